@@ -5,5 +5,6 @@
 // In the documented order: the renderer's switches, the replay (SKYVOLTA_REPLAY) and the
 // recording (SKYVOLTA_RECORD), the board's and the host input's switches, the stage-debug
 // lines (SKYVOLTA_STAGEDBG), the character-RAM and blink logs, the sound diagnostics, the
-// model watch range (SKYVOLTA_WATCH). The level jump's apply hook is filled here too.
+// model watch range (SKYVOLTA_WATCH), the animated objects' and scenery's switches
+// (object_switches). The level jump's apply hook is filled here too.
 void host_env_switches_read();
