@@ -3,14 +3,6 @@
 
 #include "board/text_print.h"
 
-namespace {
-
-void put_longs(synth_rom_set* set, uint32_t at, const int32_t* values, uint32_t count) {
-    for (uint32_t k = 0; k < count; k++) synth_put32(set, at + 4 * k, uint32_t(values[k]));
-}
-
-}  // namespace
-
 void synth_attract_scene_list(synth_rom_set* set) {
     for (uint32_t k = 0; k < 16; k++) synth_put16(set, 0x3510C + 2 * k, uint16_t(SYNTH_ATTRACT_SCENES[k]));
 }
@@ -20,22 +12,22 @@ void synth_attract_demo_tables(synth_rom_set* set) {
         synth_put8(set, 0x35354 + 2 * kind, uint8_t(SYNTH_CLOSING_FRAMES[kind]));
         synth_put8(set, 0x35358 + 2 * kind, uint8_t(SYNTH_CLOSING_LENGTHS[kind]));
     }
-    put_longs(set, 0x35394, SYNTH_DEMO_SEGMENTS, 4);
+    synth_put32s(set, 0x35394, SYNTH_DEMO_SEGMENTS, 4);
     synth_put32(set, 0x353A4, uint32_t(SYNTH_DEMO_TEXT_1));
-    put_longs(set, 0x353A8, SYNTH_DEMO_NUMBERS, 3);
+    synth_put32s(set, 0x353A8, SYNTH_DEMO_NUMBERS, 3);
     synth_put32(set, 0x353B4, uint32_t(SYNTH_DEMO_TEXT_5));
-    put_longs(set, 0x353B8, SYNTH_MODEL_A_SEGMENTS, 5);
-    put_longs(set, 0x353CC, SYNTH_MODEL_A_TEXTS, 5);
-    put_longs(set, 0x353E0, SYNTH_MODEL_A_BLOCKS, 5);
-    put_longs(set, 0x353F4, SYNTH_MODEL_B_SEGMENTS, 10);
-    put_longs(set, 0x3541C, SYNTH_MODEL_B_TEXTS, 5);
-    put_longs(set, 0x35430, SYNTH_MODEL_B_DEMOS, 5);
-    put_longs(set, 0x35484, SYNTH_MODEL_B_BLOCKS, 4);
+    synth_put32s(set, 0x353B8, SYNTH_MODEL_A_SEGMENTS, 5);
+    synth_put32s(set, 0x353CC, SYNTH_MODEL_A_TEXTS, 5);
+    synth_put32s(set, 0x353E0, SYNTH_MODEL_A_BLOCKS, 5);
+    synth_put32s(set, 0x353F4, SYNTH_MODEL_B_SEGMENTS, 10);
+    synth_put32s(set, 0x3541C, SYNTH_MODEL_B_TEXTS, 5);
+    synth_put32s(set, 0x35430, SYNTH_MODEL_B_DEMOS, 5);
+    synth_put32s(set, 0x35484, SYNTH_MODEL_B_BLOCKS, 4);
 }
 
 void synth_course_demo_tables(synth_rom_set* set) {
-    put_longs(set, 0x39858, SYNTH_COURSE_DEMO_THRESHOLDS, 5);
-    for (uint32_t c = 0; c < 4; c++) put_longs(set, 0x3986C + 28 * c, SYNTH_COURSE_DEMO_CAMERAS[c], 7);
+    synth_put32s(set, 0x39858, SYNTH_COURSE_DEMO_THRESHOLDS, 5);
+    for (uint32_t c = 0; c < 4; c++) synth_put32s(set, 0x3986C + 28 * c, SYNTH_COURSE_DEMO_CAMERAS[c], 7);
 }
 
 void synth_reveal_masks(synth_rom_set* set) {
@@ -43,7 +35,7 @@ void synth_reveal_masks(synth_rom_set* set) {
 }
 
 void synth_replay_tables(synth_rom_set* set) {
-    for (uint32_t q = 0; q < 4; q++) put_longs(set, 0x39D38 + 16 * q, SYNTH_REPLAY_VALUES[q], 4);
+    for (uint32_t q = 0; q < 4; q++) synth_put32s(set, 0x39D38 + 16 * q, SYNTH_REPLAY_VALUES[q], 4);
     for (uint32_t s = 0; s < 3; s++) synth_put8(set, 0x39D78 + s, SYNTH_REPLAY_MOVES[s]);
 }
 
@@ -52,9 +44,7 @@ void synth_replay_marker_bytes(synth_rom_set* set) {
 }
 
 void synth_demo_closing_text(synth_rom_set* set) {
-    uint32_t at = 0x3A214;
-    for (const char* c = SYNTH_DEMO_CLOSING_TEXT; *c; c++) synth_put8(set, at++, uint8_t(*c));
-    synth_put8(set, at, 0);
+    synth_put_string(set, 0x3A214, SYNTH_DEMO_CLOSING_TEXT);
 }
 
 void synth_attract_blocks(synth_rom_set* set) {
