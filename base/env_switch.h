@@ -1,7 +1,10 @@
 // Environment switches: every tunable is a variable read with getenv; unset always
 // leaves the normal behaviour.
 #pragma once
+#include <cstddef>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 // Presence: any value, the empty one included, counts.
 inline bool env_present(const char* name) {
@@ -25,4 +28,24 @@ inline int env_int(const char* name, int fallback, bool empty_is_unset = false) 
     const char* v = getenv(name);
     if (!v || (empty_is_unset && v[0] == '\0')) return fallback;
     return int(strtol(v, nullptr, 10));
+}
+
+// A dump switch "DIR:F1,F2,...": the directory into `dir` (NUL-ended) and up to
+// `max_frames` frame numbers into `frames`; returns how many. 0 when unset, without a
+// colon, or when the directory does not fit.
+inline int env_dir_frames(const char* name, char* dir, size_t dir_size, int32_t* frames, int max_frames) {
+    const char* v = getenv(name);
+    const char* colon = v ? strchr(v, ':') : nullptr;
+    if (!colon || size_t(colon - v) >= dir_size) return 0;
+    memcpy(dir, v, size_t(colon - v));
+    dir[colon - v] = '\0';
+    int count = 0;
+    for (const char* p = colon + 1; *p && count < max_frames;) {
+        char* end;
+        long f = strtol(p, &end, 10);
+        if (end == p) break;
+        frames[count++] = int32_t(f);
+        p = *end == ',' ? end + 1 : end;
+    }
+    return count;
 }
