@@ -6,7 +6,7 @@
 #include "game/services/coin_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/sound_commands.h"
-#include "tests/game/flow/flow_fixture.h"
+#include "tests/game/services/game_fixture.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +15,10 @@ namespace {
 
 constexpr int32_t COIN_SLOT = 12;  // the synthetic sound table's coin slot
 
-class Coins : public FlowTest {
+class Coins : public GameTest {
 protected:
     void SetUp() override {
-        FlowTest::SetUp();
+        GameTest::SetUp();
         coin_state_reset();
         w_cell_set(W_COINS_PER_CREDIT, 4);
     }

@@ -8,7 +8,7 @@
 #include "game/world/object_emitters.h"
 #include "game/world/scene_chains.h"
 #include "game/world/terrain_props.h"
-#include "tests/game/flow/emitter_fixture.h"
+#include "tests/game/services/emitter_fixture.h"
 
 #include <random>
 

@@ -1,6 +1,6 @@
 // The spring steps against rows worked by hand.
 #include "game/services/object_motion.h"
-#include "tests/game/flow/emitter_fixture.h"
+#include "tests/game/services/emitter_fixture.h"
 
 namespace {
 

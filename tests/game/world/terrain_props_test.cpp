@@ -3,7 +3,7 @@
 #include "game/world/animated_objects.h"
 #include "game/world/scenery_hooks.h"
 #include "game/world/terrain_props.h"
-#include "tests/game/flow/emitter_fixture.h"
+#include "tests/game/services/emitter_fixture.h"
 
 #include <cstdlib>
 

@@ -8,7 +8,7 @@
 #include "game/services/sound_ram.h"
 #include "game/world/balloon_ram.h"
 #include "game/world/run_recorder.h"
-#include "tests/game/flow/flow_fixture.h"
+#include "tests/game/services/game_fixture.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
@@ -16,10 +16,10 @@
 
 namespace {
 
-class RunRecorder : public FlowTest {
+class RunRecorder : public GameTest {
 protected:
     void SetUp() override {
-        FlowTest::SetUp();
+        GameTest::SetUp();
         game(3, 3);
         w_cell_set(W_PLAYER_X, 0x123456);
         w_cell_set(W_PLAYER_Y, 0x2000);

@@ -1,4 +1,4 @@
-// The game-flow tests: the board images as after start-up with the synthetic program
+// The game tests: the board images as after start-up with the synthetic program
 // ROM, game state and sub-state set by hand, and readers of the text cells and of the
 // sprites a frame added.
 #pragma once
@@ -13,12 +13,12 @@
 #include <vector>
 
 // A sprite as added to the record list (x and y as passed).
-struct flow_sprite {
+struct game_sprite {
     int32_t tile, x, y, width, height, p8;
-    bool operator==(const flow_sprite&) const = default;
+    bool operator==(const game_sprite&) const = default;
 };
 
-class FlowTest : public BoardTest {
+class GameTest : public BoardTest {
 protected:
     void SetUp() override {
         BoardTest::SetUp();
@@ -34,8 +34,8 @@ protected:
         return uint32_t(textram[at]) << 8 | textram[at + 1];
     }
     // The sprites of write buffer 0 in the order they were added.
-    static std::vector<flow_sprite> sprites_added() {
-        std::vector<flow_sprite> out;
+    static std::vector<game_sprite> sprites_added() {
+        std::vector<game_sprite> out;
         for (int32_t r = 1; r <= w_cell(W_SPRITE_COUNT); r++) {
             uint32_t at = W_SPRITE_BUFFERS + SPRITE_RECORD_BYTES * uint32_t(r);
             auto field = [&](uint32_t offset) { return int32_t(int16_t(w_cell(at + offset))); };

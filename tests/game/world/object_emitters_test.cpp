@@ -2,7 +2,7 @@
 // the train, the marker and the object lists, word by word on the synthetic ROM.
 #include "game/services/emitter_tables.h"
 #include "game/world/object_emitters.h"
-#include "tests/game/flow/emitter_fixture.h"
+#include "tests/game/services/emitter_fixture.h"
 
 #include <cstdlib>
 

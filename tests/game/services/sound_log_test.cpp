@@ -7,7 +7,7 @@
 #include "game/services/area_sounds.h"
 #include "game/services/sound_tables.h"
 #include "sound/sound_diagnostics.h"
-#include "tests/game/flow/sound_fixture.h"
+#include "tests/game/services/sound_fixture.h"
 #include "tests/support/synth_rom_tables.h"
 #include "tests/support/test_files.h"
 

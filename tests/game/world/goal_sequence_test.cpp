@@ -11,16 +11,16 @@
 #include "game/services/sound_ram.h"
 #include "game/world/balloon_ram.h"
 #include "game/world/goal_sequence.h"
-#include "tests/game/flow/flow_fixture.h"
+#include "tests/game/services/game_fixture.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
 
 namespace {
 
-class GoalSequence : public FlowTest {};
+class GoalSequence : public GameTest {};
 
-using sprites = std::vector<flow_sprite>;
+using sprites = std::vector<game_sprite>;
 
 sprites time_up(int32_t n) {
     int32_t p8 = int16_t(n << 9);

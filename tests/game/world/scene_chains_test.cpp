@@ -3,7 +3,7 @@
 #include "board/dspram.h"
 #include "game/services/ending_emitters.h"
 #include "game/world/scene_chains.h"
-#include "tests/game/flow/emitter_fixture.h"
+#include "tests/game/services/emitter_fixture.h"
 
 namespace {
 

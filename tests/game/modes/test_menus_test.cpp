@@ -7,7 +7,7 @@
 #include "game/modes/service_ram.h"
 #include "game/modes/test_menus.h"
 #include "game/world/stage_start.h"
-#include "tests/game/flow/emitter_fixture.h"
+#include "tests/game/services/emitter_fixture.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
 #include "game/services/run_ram.h"
-#include "tests/game/flow/flow_fixture.h"
+#include "tests/game/services/game_fixture.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -25,10 +25,10 @@ void word_set(uint32_t x, int32_t v) {
     w_write16(WRAM_BASE + x, uint32_t(v));
 }
 
-class CourseTimers : public FlowTest {
+class CourseTimers : public GameTest {
 protected:
     void SetUp() override {
-        FlowTest::SetUp();
+        GameTest::SetUp();
         dir = temp_dir_make("timers");
         path = dir + "/scores.nv";
         scores_path_set(path.c_str());

@@ -4,7 +4,7 @@
 #include "sound/chip_ring.h"
 #include "sound/sound_board.h"
 #include "sound/sound_system.h"
-#include "tests/game/flow/sound_fixture.h"
+#include "tests/game/services/sound_fixture.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/synth_sound_driver.h"
 

@@ -8,7 +8,7 @@
 #include "game/services/course_sounds.h"
 #include "game/services/sound_sweep.h"
 #include "game/services/sound_tables.h"
-#include "tests/game/flow/sound_fixture.h"
+#include "tests/game/services/sound_fixture.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>

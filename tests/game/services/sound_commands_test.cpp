@@ -6,7 +6,7 @@
 #include "game/services/course_sounds.h"
 #include "game/services/gameplay_ram.h"
 #include "game/services/sound_tables.h"
-#include "tests/game/flow/sound_fixture.h"
+#include "tests/game/services/sound_fixture.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
