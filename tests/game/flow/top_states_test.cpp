@@ -25,6 +25,7 @@
 #include "game/services/sound_tables.h"
 #include "game/world/balloon_ram.h"
 #include "tests/support/screen_harness.h"
+#include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/synth_rom_tables.h"
 
@@ -253,10 +254,13 @@ TEST_F(TopStates, StartLampPattern) {
         {"negative speed", 0, 0, -1, 40, 0, 0},
         {"steep", 0, 0, 6000, 17, 0, 6},
         {"slope at 16", 0, 0, 3072, 16, 0, 2},
+        {"slope at 15", 0, 0, 3072, 15, 0, 2},
         {"speed and word", 0, 0, 1536 * 2, 0, 6 * 3, 5},
         {"just below 6", 0, 0, 1535, 0, 6 * 5 + 5, 5},
+        {"6 shows as 5", 0, 0, 1536, 0, 6 * 5, 5},
         {"capped at 5", 0, 0, 1536 * 9, 0, 60, 5},
         {"at rest", 0, 0, 0, 0, 0, 0},
+        {"at rest with the lamp word", 0, 0, 0, 0, 6 * 2, 2},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -309,6 +313,26 @@ TEST_F(TopStates, CountdownOutsideGameplayReturnsToSubStateZero) {
     countdown_frame();
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 0);
     EXPECT_EQ(w_cell(W_GAME_STATE), 11);
+}
+
+// The seconds' digit shows while the timer is below 180: 2, 1, 0 over the last three
+// seconds, nothing before.
+TEST_F(TopStates, CountdownDigitShowsBelow180) {
+    w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_GAME_SUB_STATE, 5);
+    countdown_start();
+    for (int i = 0; i <= COUNTDOWN_FRAMES; i++) {
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        sprites_clear();
+        int32_t timer = countdown_timer();
+        pre_race_countdown();
+        std::vector<int32_t> digits;
+        for (const sprite_made& s : sprites_made())
+            if (s.tile >= 339 && s.tile <= 344) digits.push_back(s.tile - 339);
+        SCOPED_TRACE(timer);
+        EXPECT_EQ(digits, timer < 180 ? std::vector<int32_t>{timer / 60} : std::vector<int32_t>{});
+    }
+    EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 3);
 }
 
 TEST_F(TopStates, DemoReadsItsRecordsAndEndsAtTheLast) {

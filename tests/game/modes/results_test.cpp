@@ -83,6 +83,7 @@ TEST_F(Results, MultiStageDecisionByQuotaAndCoursesLeft) {
          1},
         {"quota met exactly on course 2 with a course left", {1, 2, 1000, 0, 1000, 0xC, 2}, 26, 1000, 1000, 0x8,
          0x00020003, 0, 0},
+        {"quota missed by one on course 2: continue", {1, 2, 999, 0, 1000, 0xC, 2}, 28, 999, 0, 0xC, 0x00010002, 0, 0},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.name);
@@ -118,13 +119,16 @@ TEST_F(Results, SingleCourseNameEntryOnlyWithGradeFiveAndAPlace) {
     struct row {
         const char* name;
         race r;
-        int32_t grade, sub;
+        int32_t grade, sub, slide;  // slide: the grade models' place, 848 once called in
     };
     const row rows[] = {
-        {"grade 5 and place 1: name entry", {0, 0, 5200, 0, 0, 0xF, 2}, 5, 16},
-        {"grade 5 below every place of course 1: game over", {0, 1, 600, 0, 0, 0xF, 2}, 5, 10},
-        {"grade 4 with a place: game over", {0, 0, 4500, 0, 0, 0xF, 2}, 4, 10},
-        {"grade 3 with the time and goal bonus: game over", {0, 0, 1500, 1200, 0, 0xF, 1}, 3, 10},
+        {"grade 5 and place 1: name entry", {0, 0, 5200, 0, 0, 0xF, 2}, 5, 16, 848},
+        {"grade 5 below every place of course 1: game over", {0, 1, 600, 0, 0, 0xF, 2}, 5, 10, 848},
+        {"grade 4 with a place: game over", {0, 0, 4500, 0, 0, 0xF, 2}, 4, 10, 848},
+        {"grade 3 with the time and goal bonus: game over", {0, 0, 1500, 1200, 0, 0xF, 1}, 3, 10, 848},
+        {"grade 3 at its threshold after the goal: the grade is called", {0, 0, 2000, 0, 0, 0xF, 1}, 3, 10, 848},
+        {"grade 2 a point below after the goal: no grade call", {0, 0, 1999, 0, 0, 0xF, 1}, 2, 10, 0},
+        {"grade 2 with the time up: the grade is called", {0, 0, 2999, 0, 0, 0xF, 2}, 2, 10, 848},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.name);
@@ -132,6 +136,7 @@ TEST_F(Results, SingleCourseNameEntryOnlyWithGradeFiveAndAPlace) {
         press_through();
         EXPECT_EQ(w_word(W_COURSE_GRADE), c.grade);
         EXPECT_EQ(screen_sub_state(), c.sub);
+        EXPECT_EQ(w_cell(W_GRADE_SLIDE), c.slide);
         EXPECT_EQ(w_cell(W_ATTRACT_SEQ_INDEX), 6);
         EXPECT_EQ(w_cell(W_ENDING_TOTAL), w_cell(W_TIME_SCORE));
     }
