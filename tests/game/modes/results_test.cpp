@@ -1,22 +1,27 @@
 // The results tally in the screen harness, driven by Start presses: the multi-stage
 // game's decision by quota and courses left, the single-course grade and its road to
 // name entry, a roll-up ended early showing the whole count through the real digit
-// writer, and random tables.
+// writer, the counts under the grade models, and random tables.
 #include "game/modes/results_screens.h"
 
 #include "board/board_memory.h"
 #include "board/inputs.h"
+#include "board/scores_file.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/modes/name_entry_ram.h"
+#include "game/modes/results_drawing.h"
 #include "game/modes/results_ram.h"
 #include "game/services/gameplay_ram.h"
 #include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
+#include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -188,6 +193,54 @@ TEST_F(Results, BestRecordSwingEndsAfter32Frames) {
     }
     EXPECT_EQ(frames, 32);
     EXPECT_EQ(w_cell(W_RESULTS_BEST_FLAG), 0);
+}
+
+// The single-course board's counts under the grade models, drawn once the models are in
+// place: continues (grade 3), the fifties short of the top grade plus one (grade 4), the
+// place when the best record stands (grade 5); one digit below 10, two up to 99.
+TEST_F(Results, StageCountsShowOneDigitBelowTenAndTwoUpTo99) {
+    struct row {
+        const char* name;
+        int32_t grade, continues, score, best;
+        bool in_place;
+        int32_t model;
+        std::vector<std::pair<int32_t, int32_t>> digits;  // (digit, x)
+    };
+    const row rows[] = {
+        {"one continue", 3, 1, 0, 0, true, 890, {{1, 368}}},
+        {"nine continues", 3, 9, 0, 0, true, 889, {{9, 368}}},
+        {"ten continues", 3, 10, 0, 0, true, 889, {{0, 376}, {1, 352}}},
+        {"99 continues", 3, 99, 0, 0, true, 889, {{9, 376}, {9, 352}}},
+        {"100 continues show 99", 3, 100, 0, 0, true, 889, {{9, 376}, {9, 352}}},
+        {"models still sliding: no count", 3, 5, 0, 0, false, 889, {}},
+        {"450 short: 10", 4, 0, 4550, 0, true, 887, {{0, 111}, {1, 79}}},
+        {"449 short: 9", 4, 0, 4551, 0, true, 887, {{9, 111}}},
+        {"place 1 at the best record", 5, 0, 1720, 1720, true, 862, {{1, 157}}},
+        {"place 1 beating the best record", 5, 0, 1720, 1719, true, 861, {}},
+        {"place 9", 5, 0, 1320, 1320, true, 862, {{9, 157}}},
+        {"place 10", 5, 0, 1270, 1270, true, 862, {{0, 173}, {1, 141}}},
+        {"no place", 5, 0, 10, 10, true, 863, {}},
+    };
+    screen_start();
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        w_cell_set(W_COURSE_NUMBER, 0);
+        w_word_set(W_COURSE_GRADE, r.grade);
+        w_word_set(W_COURSE_LEFT, r.continues);
+        w_cell_set(W_TIME_SCORE, r.score);
+        w_cell_set(W_BEST_RECORDS, r.best);
+        w_cell_set(W_GRADE_SLIDE, r.in_place ? 848 : 800);
+        sprites_clear();
+        size_t packets = select_packets().size();
+        results_stage_counts();
+        std::vector<dl_packet> models = select_packets();
+        ASSERT_EQ(models.size(), packets + 1);
+        EXPECT_EQ(models.back().model, r.model);
+        std::vector<std::pair<int32_t, int32_t>> digits;
+        for (const sprite_made& m : sprites_made())
+            if (m.tile >= 463 && m.tile <= 472) digits.push_back({m.tile - 463, m.x});
+        EXPECT_EQ(digits, r.digits);
+    }
 }
 
 // Random bytes in every table the screens read: no sanitizer report, the tally goes on.
