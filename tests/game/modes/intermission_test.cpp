@@ -78,6 +78,42 @@ TEST_F(Intermission, SoundScriptEntriesRunOnTheirFrames) {
     EXPECT_EQ(param(13), 32u);
 }
 
+// A raw record starts only when its slot and its parameter slot lie inside the sound
+// RAM: up to 0x3FFF and 0x3F7F. Frame 9's two records replayed with each row's slots.
+TEST_F(Intermission, RawRecordsStartUpToTheSoundRamsLastSlots) {
+    struct row {
+        uint16_t slot, param_slot;
+        bool started;
+    };
+    const row rows[] = {{0x3FFE, 3, true}, {0x3FFF, 3, true}, {0x4000, 3, false},
+                        {21, 0x3F7E, true}, {21, 0x3F7F, true}, {21, 0x3F80, false}};
+    enter(2);
+    run_to(9);
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.slot << " " << r.param_slot);
+        for (uint32_t record : {2u, 3u}) {
+            uint32_t at = 0x399FC + 8 * record;
+            const uint16_t words[4] = {r.slot, 0x0111, r.param_slot, 0x0055};
+            for (uint32_t k = 0; k < 4; k++) {
+                program_rom[at + 2 * k] = uint8_t(words[k] >> 8);
+                program_rom[at + 2 * k + 1] = uint8_t(words[k]);
+            }
+        }
+        if (r.slot <= 0x3FFF) slot_command_set(r.slot, 0);
+        if (r.param_slot <= 0x3F7F) slot_param_set(r.param_slot, 0);
+        w_word_set(W_INTER_FRAME, 9);
+        w_cell_set(W_INTER_SOUND_CURSOR, int32_t(SYNTH_INTER_SOUND_SCRIPTS + 0x200 + 4 * 6));  // frame 9's entries
+        wram_export();
+        screen_frame();
+        if (r.slot <= 0x3FFF) {
+            EXPECT_EQ(command(r.slot), r.started ? PLAYING | 0x0111 : 0u);
+        }
+        if (r.param_slot <= 0x3F7F) {
+            EXPECT_EQ(param(r.param_slot), r.started ? 0x55u : 0u);
+        }
+    }
+}
+
 TEST_F(Intermission, DayOneFadesItsSoundOutAndStopsItAtFrame220) {
     enter(1);
     EXPECT_EQ(param(1), 0x2400u);
