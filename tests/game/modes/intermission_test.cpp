@@ -162,8 +162,8 @@ TEST_F(Intermission, LastAnimationSetEndsTheSceneIntoTheDayCard) {
         frames++;
     }
     EXPECT_EQ(screen_sub_state(), 22);
-    EXPECT_GE(w_read16(WRAM_BASE + W_INTER_FRAME), SYNTH_INTER_SET_LENGTHS[3]);
-    EXPECT_LT(w_read16(WRAM_BASE + W_INTER_FRAME), 2 * SYNTH_INTER_SET_LENGTHS[3]);
+    // The frame that lists the set, then one per keyframe: it ends as the last is passed.
+    EXPECT_EQ(w_read16(WRAM_BASE + W_INTER_FRAME), SYNTH_INTER_SET_LENGTHS[3] + 1);
 }
 
 // The white fade colour holds through frame 33 and turns black from frame 34.
