@@ -100,6 +100,16 @@ TEST(CourseSelectCursor, HandleMovesWithinTheListAndPicksTheCourse) {
     EXPECT_EQ(w_cell(W_COURSE_NUMBER), 2);
 }
 
+// The course name's animation is drawn from the frame its tiles are loaded (frame 3).
+TEST(CourseSelectCursor, CourseNameShowsFromTheFrameItsTilesLoad) {
+    select_setting s;
+    select_enter(s);
+    while (w_cell(W_SELECT_FRAMES) < 3) screen_frame();
+    EXPECT_EQ(screen_text_cell(33, 9), TEXT_BLANK_CELL);
+    screen_frame();  // frame 3
+    EXPECT_NE(screen_text_cell(33, 9), TEXT_BLANK_CELL);
+}
+
 TEST(CourseSelectCursor, OneCourseLeftCannotMove) {
     select_setting s;
     s.courses_left = 0x2;
@@ -282,6 +292,33 @@ TEST(CourseSelectMap, BalloonsByTheirState) {
     EXPECT_EQ(drawn(2), all - 2);  // -127 and -128 are not below -128, -129 is
     EXPECT_EQ(drawn(4), all - 3);  // -300 is below -256
     EXPECT_EQ(drawn(5), all - 4);  // -300 is not below -320
+}
+
+// A moving object is on the map while standing or popping (status 0 and up), not once
+// gone (negative).
+TEST(CourseSelectMap, MovingObjectsShowUntilGone) {
+    select_setting s;
+    s.game_mode = 1;
+    s.continues = 1;
+    select_enter(s);
+    screen_frame();
+    balloon_system_init();
+    course_map_frame frame;
+    ASSERT_TRUE(course_map_frame_read(0x3508C, 0, &frame));  // course 0 in the map frames the screen reads
+    for (int32_t i = 0; i < MOVING_OBJECTS; i++) w_cell_set(moving_object(i) + MO_STATUS, -1);
+    uint32_t o = moving_object(0);
+    for (uint32_t k = 0; k < 3; k++) w_cell_set(o + MO_POSITION + 4 * k, 0);  // on the frame's origin
+    auto drawn = [&](int32_t status) {
+        w_cell_set(o + MO_STATUS, status);
+        size_t before = select_models(select_packets(), 912, 913).size();
+        course_map_objects(frame, 0);
+        return select_models(select_packets(), 912, 913).size() - before;
+    };
+    size_t balloons = drawn(-1);
+    EXPECT_EQ(drawn(-2), balloons);
+    EXPECT_EQ(drawn(0), balloons + 1);
+    EXPECT_EQ(drawn(1), balloons + 1);
+    EXPECT_EQ(drawn(15), balloons + 1);
 }
 
 // A map point is drawn only inside its frame's bounds, the bounds themselves included;
