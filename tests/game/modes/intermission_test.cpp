@@ -1,10 +1,12 @@
 // The intermission on the synthetic scripts: sound-script entries reach the sound RAM
 // on their frames (two on one frame, at most 32 a frame, raw records only inside the
 // sound RAM), day 1's fading parameter, the subtitles, the end by the last animation
-// set or by Start, and hostile tables.
+// set or by Start, day 2's pose, and hostile tables.
 #include "game/modes/intermission.h"
 
 #include "board/board_memory.h"
+#include "board/display_list.h"
+#include "board/dspram.h"
 #include "board/palette_mixer.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
@@ -189,6 +191,31 @@ TEST_F(Intermission, StartEndsItOnTheNextFrameWithItsSoundsStopped) {
     EXPECT_EQ(screen_sub_state(), 22);
     EXPECT_EQ(command(2) & RUNNING, 0u);
     EXPECT_EQ(command(40) & (RUNNING | PLAYING), 0u);
+}
+
+// Day 2 from frame 322 to 479: the rig's pose, its model 781 or 782 by bit 2 of the
+// frame, in its own node; before and after, and on the other days, the scene alone.
+TEST_F(Intermission, DayTwoShowsThePoseFromFrame322To479) {
+    struct row {
+        int day, fr;
+        int32_t model;  // 0: no pose
+    };
+    const row rows[] = {{2, 321, 0}, {2, 322, 781}, {2, 323, 781}, {2, 324, 782}, {2, 479, 782},
+                        {2, 480, 0}, {1, 322, 0},   {3, 400, 0}};
+    int day = -1;
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.day << " " << r.fr);
+        if (r.day != day) enter(day = r.day);
+        w_word_set(W_INTER_FRAME, uint32_t(r.fr));
+        wram_export();
+        screen_frame();
+        ASSERT_EQ(screen_sub_state(), 27);
+        const int32_t* w = dl_packet_area(dl_buffer_current());
+        int32_t pose = 0;
+        for (int i = 0; i + 3 <= int(DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4; i++)
+            if (w[i] == DL_NODE_MODEL && (w[i + 1] == 781 || w[i + 1] == 782) && w[i + 2] == 3) pose = w[i + 1];
+        EXPECT_EQ(pose, r.model);
+    }
 }
 
 // Day 2 at frame 40: the scene's cube (the set's record) and the first subtitle.
