@@ -204,7 +204,8 @@ TEST_F(Results, UnpressedStepsLastTheirFrames) {
     EXPECT_EQ(screen_sub_state(), 26);
 }
 
-// The best-record swing adds 512 and 8192 to its two halves, 32 frames, never carried.
+// The best-record swing adds 512 and 8192 to its two halves, 32 frames, never carried;
+// then it rests and its sound has played.
 TEST_F(Results, BestRecordSwingEndsAfter32Frames) {
     enter({1, 0, 500, 0, 100, 0xF, 2});
     while (w_word(W_RESULTS_STEP_WORD) != 5) screen_press(START);
@@ -215,6 +216,10 @@ TEST_F(Results, BestRecordSwingEndsAfter32Frames) {
     }
     EXPECT_EQ(frames, 32);
     EXPECT_EQ(w_cell(W_RESULTS_BEST_FLAG), 0);
+    screen_frame();  // at rest, its sound played once
+    ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), 5);
+    EXPECT_EQ(w_cell(W_RESULTS_BEST_FLAG), 0);
+    EXPECT_EQ(w_word(W_RESULTS_BEST_ANIM + 2), 1);
 }
 
 // The single-course board's counts under the grade models, drawn once the models are in
