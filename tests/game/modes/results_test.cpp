@@ -185,23 +185,31 @@ TEST_F(Results, DigitsRollUpToTheScore) {
 // Unpressed, each step of the multi-stage tally lasts its frames: the step word after
 // each frame, as (step, frames) from the set-up's frame to the decision. A timer of n
 // runs down to -1 (a wait of 64 shows for 65 frames); the fade-in's 31 frames, then
-// the score's roll-up of 120 points and the time bonus' of 100.
+// the score's roll-up of 120 points and the time bonus' of 100. With the quota missed
+// the model of the wait before the decision grows by 64 a frame to 1024.
 TEST_F(Results, UnpressedStepsLastTheirFrames) {
-    enter({1, 1, 120, 120, 100, 0xF, 1});
-    std::vector<std::pair<int32_t, int>> steps = {{w_word(W_RESULTS_STEP_WORD), 1}};
-    for (int f = 0; f < 3000 && screen_sub_state() == 7; f++) {
-        screen_frame();
-        int32_t step = w_word(W_RESULTS_STEP_WORD);
-        if (steps.back().first == step)
-            steps.back().second++;
-        else
-            steps.push_back({step, 1});
-    }
+    struct row {
+        int32_t quota, sub, growth;
+    };
     const std::vector<std::pair<int32_t, int>> expected = {
         {STEP_FADE_IN, 31}, {STEP_WAIT, 65}, {STEP_POINTS, 24}, {STEP_WAIT, 61}, {STEP_TIME_BONUS, 8}, {STEP_WAIT, 61},
         {STEP_STAGE_BONUS, 31}, {STEP_WAIT, 31}, {STEP_BEST, 91}, {STEP_WAIT, 301}, {STEP_DECISION, 2}};
-    EXPECT_EQ(steps, expected);
-    EXPECT_EQ(screen_sub_state(), 26);
+    for (const row& r : {row{1220, 26, 0}, row{1221, 28, 1024}}) {  // 1220 points: met, missed by one
+        SCOPED_TRACE(r.quota);
+        enter({1, 1, 120, 120, r.quota, 0xF, 1});
+        std::vector<std::pair<int32_t, int>> steps = {{w_word(W_RESULTS_STEP_WORD), 1}};
+        for (int f = 0; f < 3000 && screen_sub_state() == 7; f++) {
+            screen_frame();
+            int32_t step = w_word(W_RESULTS_STEP_WORD);
+            if (steps.back().first == step)
+                steps.back().second++;
+            else
+                steps.push_back({step, 1});
+        }
+        EXPECT_EQ(steps, expected);
+        EXPECT_EQ(screen_sub_state(), r.sub);
+        EXPECT_EQ(w_word(W_RESULTS_BEST_ANIM), r.growth);
+    }
 }
 
 // The best-record swing adds 512 and 8192 to its two halves, 32 frames, never carried;
