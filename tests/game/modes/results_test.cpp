@@ -185,18 +185,25 @@ TEST_F(Results, DigitsRollUpToTheScore) {
 // Unpressed, each step of the multi-stage tally lasts its frames: the step word after
 // each frame, as (step, frames) from the set-up's frame to the decision. A timer of n
 // runs down to -1 (a wait of 64 shows for 65 frames); the fade-in's 31 frames, then
-// the score's roll-up of 120 points and the time bonus' of 100. With the quota missed
-// the model of the wait before the decision grows by 64 a frame to 1024.
+// the score's roll-up of 120 points and the time bonus' of 100. In the wait before the
+// decision the model grows by 64 a frame to 1024 with the quota missed; with it met the
+// "no best" voice (0x73) speaks, but not after the final course.
 TEST_F(Results, UnpressedStepsLastTheirFrames) {
     struct row {
-        int32_t quota, sub, growth;
+        int32_t course, quota, mask, sub, growth;
+        bool no_best_voice;
     };
     const std::vector<std::pair<int32_t, int>> expected = {
-        {STEP_FADE_IN, 31}, {STEP_WAIT, 65}, {STEP_POINTS, 24}, {STEP_WAIT, 61}, {STEP_TIME_BONUS, 8}, {STEP_WAIT, 61},
-        {STEP_STAGE_BONUS, 31}, {STEP_WAIT, 31}, {STEP_BEST, 91}, {STEP_WAIT, 301}, {STEP_DECISION, 2}};
-    for (const row& r : {row{1220, 26, 0}, row{1221, 28, 1024}}) {  // 1220 points: met, missed by one
-        SCOPED_TRACE(r.quota);
-        enter({1, 1, 120, 120, r.quota, 0xF, 1});
+        {STEP_FADE_IN, 31}, {STEP_WAIT, 65}, {STEP_POINTS, 24}, {STEP_WAIT, 61}, {STEP_TIME_BONUS, 8},
+        {STEP_WAIT, 61},    {STEP_STAGE_BONUS, 31}, {STEP_WAIT, 31}, {STEP_BEST, 91}, {STEP_WAIT, 301}};
+    const row rows[] = {
+        {2, 1220, 0xC, 26, 0, true},      // 1220 points: the quota met exactly
+        {1, 1221, 0xF, 28, 1024, false},  // missed by one
+        {3, 1220, 0x8, 16, 0, false},     // the final course
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.course << " " << r.quota);
+        enter({1, r.course, 120, 120, r.quota, r.mask, 1});
         std::vector<std::pair<int32_t, int>> steps = {{w_word(W_RESULTS_STEP_WORD), 1}};
         for (int f = 0; f < 3000 && screen_sub_state() == 7; f++) {
             screen_frame();
@@ -206,9 +213,14 @@ TEST_F(Results, UnpressedStepsLastTheirFrames) {
             else
                 steps.push_back({step, 1});
         }
+        ASSERT_GT(steps.size(), expected.size());
+        steps.resize(expected.size() + 1);  // up to the decision
+        EXPECT_EQ(steps.back().first, STEP_DECISION);
+        steps.pop_back();
         EXPECT_EQ(steps, expected);
         EXPECT_EQ(screen_sub_state(), r.sub);
         EXPECT_EQ(w_word(W_RESULTS_BEST_ANIM), r.growth);
+        EXPECT_EQ(select_sound_param(38) == 0x73, r.no_best_voice);
     }
 }
 
