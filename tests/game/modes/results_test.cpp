@@ -183,23 +183,27 @@ TEST_F(Results, DigitsRollUpToTheScore) {
 }
 
 // Unpressed, each step of the multi-stage tally lasts its frames: the step word after
-// each frame, as (step, frames) from the set-up's frame to the decision. A timer of n
+// each frame, as (step, frames) from the set-up's frame to the tally's end. A timer of n
 // runs down to -1 (a wait of 64 shows for 65 frames); the fade-in's 31 frames, then
 // the score's roll-up of 120 points and the time bonus' of 100. In the wait before the
 // decision the model grows by 64 a frame to 1024 with the quota missed; with it met the
-// "no best" voice (0x73) speaks, but not after the final course.
+// "no best" voice (0x73) speaks, but not after the final course, whose board then
+// fades out.
 TEST_F(Results, UnpressedStepsLastTheirFrames) {
     struct row {
         int32_t course, quota, mask, sub, growth;
         bool no_best_voice;
+        std::vector<std::pair<int32_t, int>> end;  // the decision's step and what follows
     };
+    const std::vector<std::pair<int32_t, int>> decided = {{STEP_DECISION, 2}};
+    const std::vector<std::pair<int32_t, int>> faded = {{STEP_DECISION, 1}, {STEP_FADE_OUT, 65}};  // 4 a frame to 256
     const std::vector<std::pair<int32_t, int>> expected = {
         {STEP_FADE_IN, 31}, {STEP_WAIT, 65}, {STEP_POINTS, 24}, {STEP_WAIT, 61}, {STEP_TIME_BONUS, 8},
         {STEP_WAIT, 61},    {STEP_STAGE_BONUS, 31}, {STEP_WAIT, 31}, {STEP_BEST, 91}, {STEP_WAIT, 301}};
     const row rows[] = {
-        {2, 1220, 0xC, 26, 0, true},      // 1220 points: the quota met exactly
-        {1, 1221, 0xF, 28, 1024, false},  // missed by one
-        {3, 1220, 0x8, 16, 0, false},     // the final course
+        {2, 1220, 0xC, 26, 0, true, decided},      // 1220 points: the quota met exactly
+        {1, 1221, 0xF, 28, 1024, false, decided},  // missed by one
+        {3, 1220, 0x8, 16, 0, false, faded},       // the final course
     };
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.course << " " << r.quota);
@@ -214,10 +218,9 @@ TEST_F(Results, UnpressedStepsLastTheirFrames) {
                 steps.push_back({step, 1});
         }
         ASSERT_GT(steps.size(), expected.size());
-        steps.resize(expected.size() + 1);  // up to the decision
-        EXPECT_EQ(steps.back().first, STEP_DECISION);
-        steps.pop_back();
-        EXPECT_EQ(steps, expected);
+        std::vector<std::pair<int32_t, int>> whole = expected;
+        whole.insert(whole.end(), r.end.begin(), r.end.end());
+        EXPECT_EQ(steps, whole);
         EXPECT_EQ(screen_sub_state(), r.sub);
         EXPECT_EQ(w_word(W_RESULTS_BEST_ANIM), r.growth);
         EXPECT_EQ(select_sound_param(38) == 0x73, r.no_best_voice);
