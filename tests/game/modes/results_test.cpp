@@ -1,7 +1,8 @@
 // The results tally in the screen harness, driven by Start presses: the multi-stage
 // game's decision by quota and courses left, the single-course grade and its road to
-// name entry, a roll-up ended early showing the whole count through the real digit
-// writer, the counts under the grade models, and random tables.
+// name entry, a roll-up ended early or by its timer showing the whole count through the
+// real digit writer, each step's frames unpressed, the counts under the grade models,
+// and random tables.
 #include "game/modes/results_screens.h"
 
 #include "board/board_memory.h"
@@ -170,6 +171,22 @@ TEST_F(Results, StartEndsARollUpWithTheWholeValueShown) {
         screen_frames(10);
         EXPECT_EQ(w_cell(W_RESULTS_POINTS_SHOWN), 8 * 4321);
     }
+}
+
+// A roll-up that has not caught up ends when its timer runs out: a timer of 3 gives
+// four more frames of counting.
+TEST_F(Results, RollUpEndsWhenItsTimerRunsOut) {
+    enter({1, 0, 99999, 0, 100, 0xF, 2});
+    while (w_word(W_RESULTS_STEP_WORD) != STEP_POINTS) screen_frame();
+    w_cell_set(W_RESULTS_TIMER, 3);
+    wram_export();
+    int frames = 0;
+    while (w_word(W_RESULTS_STEP_WORD) == STEP_POINTS && frames < 100) {
+        screen_frame();
+        frames++;
+    }
+    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(shown_digits(), 99999);  // shown whole once over
 }
 
 // Unpressed, the digits roll up to the score by themselves and the step then ends.
