@@ -51,9 +51,11 @@ TEST_F(Coins, CoinAndStartCases) {
         {"coin play: second start spends a credit", 12, true, false, 6, 0, 0, 1, 2, 2, false, false, false},
         {"coin play: credit left after a start", 1, true, false, 5, 0x100, 0, 0, 2, 5, false, false, false},
         {"course select keeps its state", 13, true, false, 1, 0, 0, 0, 13, 1, true, false, false},
+        {"a coin during a game is counted", 3, false, false, 0, 0, 1, 0, 3, 1, false, true, true},
         {"stage start ignores a coin", 4, true, false, 0, 0, 1, 0, 4, 0, true, false, false},
         {"a coin in state 5 is ignored", 5, true, false, 0, 0, 1, 0, 5, 0, true, false, false},
         {"service mode ignores a start", 7, true, true, 0, 0x100, 0, 1, 7, 0, true, false, false},
+        {"a coin after the service mode is counted", 8, false, false, 0, 0, 1, 0, 8, 1, false, true, true},
     };
     for (const coin_case& c : cases) {
         SCOPED_TRACE(c.name);

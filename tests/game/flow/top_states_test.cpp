@@ -1,7 +1,7 @@
 // The top state machine and the gameplay dispatch on the synthetic ROM set: every top
 // state and sub-state reaches its handler, the flight input's dead zone, the start
-// lamp, the countdown's 331 frames and sounds, the attract demo's end and long forced
-// runs on a random and an all-zero program ROM.
+// lamp, the countdown's 331 frames, sounds and digit, the attract demo's source and end,
+// and long forced runs on a random and an all-zero program ROM.
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/display_list.h"
@@ -21,10 +21,12 @@
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
 #include "game/services/rig_ram.h"
+#include "game/services/run_ram.h"
 #include "game/services/sound_commands.h"
 #include "game/services/sound_tables.h"
 #include "game/world/balloon_ram.h"
 #include "tests/support/screen_harness.h"
+#include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/synth_rom_tables.h"
 
@@ -253,10 +255,13 @@ TEST_F(TopStates, StartLampPattern) {
         {"negative speed", 0, 0, -1, 40, 0, 0},
         {"steep", 0, 0, 6000, 17, 0, 6},
         {"slope at 16", 0, 0, 3072, 16, 0, 2},
+        {"slope at 15", 0, 0, 3072, 15, 0, 2},
         {"speed and word", 0, 0, 1536 * 2, 0, 6 * 3, 5},
         {"just below 6", 0, 0, 1535, 0, 6 * 5 + 5, 5},
+        {"6 shows as 5", 0, 0, 1536, 0, 6 * 5, 5},
         {"capped at 5", 0, 0, 1536 * 9, 0, 60, 5},
         {"at rest", 0, 0, 0, 0, 0, 0},
+        {"at rest with the lamp word", 0, 0, 0, 0, 6 * 2, 2},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -311,6 +316,26 @@ TEST_F(TopStates, CountdownOutsideGameplayReturnsToSubStateZero) {
     EXPECT_EQ(w_cell(W_GAME_STATE), 11);
 }
 
+// The seconds' digit shows while the timer is below 180: 2, 1, 0 over the last three
+// seconds, nothing before.
+TEST_F(TopStates, CountdownDigitShowsBelow180) {
+    w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_GAME_SUB_STATE, 5);
+    countdown_start();
+    for (int i = 0; i <= COUNTDOWN_FRAMES; i++) {
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        sprites_clear();
+        int32_t timer = countdown_timer();
+        pre_race_countdown();
+        std::vector<int32_t> digits;
+        for (const sprite_made& s : sprites_made())
+            if (s.tile >= 339 && s.tile <= 344) digits.push_back(s.tile - 339);
+        SCOPED_TRACE(timer);
+        EXPECT_EQ(digits, timer < 180 ? std::vector<int32_t>{timer / 60} : std::vector<int32_t>{});
+    }
+    EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 3);
+}
+
 TEST_F(TopStates, DemoReadsItsRecordsAndEndsAtTheLast) {
     screen_frame();
     force(10);
@@ -332,6 +357,43 @@ TEST_F(TopStates, DemoReadsItsRecordsAndEndsAtTheLast) {
     }
     EXPECT_EQ(frames, 128);  // 2 a frame from 0 to 256, the first step in the ending frame
     EXPECT_EQ(screen_state(), 0);
+}
+
+// A saved run of more than 600 frames is the demo, played for its frames but 1200 at
+// most; 600 or fewer leave the ROM's demo table in charge.
+TEST_F(TopStates, SavedRunPastSixHundredFramesIsTheDemoForAtMost1200) {
+    struct row {
+        int32_t saved;
+        bool saved_run;
+        int32_t played;  // records taken when the demo ends
+    };
+    const row rows[] = {{600, false, 0}, {601, true, 601}, {1201, true, 1200}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.saved);
+        restart();
+        screen_frame();
+        for (uint32_t k = 0; k < 1300; k++) {  // record k counts k + 1 frames played
+            uint32_t at = WRAM_BASE + W_DEMO_INPUT + 16 * k;
+            for (uint32_t field = 0; field < 12; field += 4) bus_write32(at + field, 0);
+            bus_write32(at + 12, k + 1);
+        }
+        both_long(W_DEMO_FRAMES, r.saved);
+        w_word_set(W_DEMO_HEADER, 2);
+        bus_write16(WRAM_BASE + W_DEMO_HEADER, 2);
+        force(10);
+        screen_frame();
+        ASSERT_EQ(screen_state(), 11);
+        bool from_saved = uint32_t(w_cell(W_DEMO_CURSOR)) - (WRAM_BASE + W_DEMO_INPUT) < 16 * 1300;
+        EXPECT_EQ(from_saved, r.saved_run);
+        if (!r.saved_run) continue;
+        EXPECT_EQ(w_cell(W_COURSE_NUMBER), 2);
+        for (int n = 0; n < 1500 && !attract_demo_ended(); n++) {
+            dl_cursor_set(dl_packet_area(dl_buffer_current()));
+            attract_demo_flight();
+        }
+        EXPECT_TRUE(attract_demo_ended());
+        EXPECT_EQ(play_frames(), r.played);
+    }
 }
 
 TEST_F(TopStates, DemoCursorOutsideRomAndWorkRamEndsTheDemo) {

@@ -1,13 +1,14 @@
 // The attract sequencer and its scenes on the synthetic ROM set, frame by frame through
 // the screen harness: the scene lengths, Start, the phase-0 toggle, the score report,
-// the idle phases, the log, the demo's closing text, the course demo's restarts, hostile
-// tables, and the pictures.
+// the idle phases, the log, the demo's closing text, the course demo's restarts, the
+// replay list's place tens and stage marks, hostile tables, and the pictures.
 #include "board/display_list.h"
 #include "board/dspram.h"
 #include "board/game_state_ram.h"
 #include "board/palette_mixer.h"
 #include "board/ranking_page.h"
 #include "board/scores_file.h"
+#include "board/text_print.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/modes/attract_ram.h"
@@ -343,6 +344,31 @@ TEST(AttractHostile, RandomTablesAndZeroRom) {
             ASSERT_TRUE(cursor >= dspram && cursor <= dspram + sizeof dspram) << variant << " " << frame;
         }
         EXPECT_EQ(screen_state(), 1) << variant;
+    }
+}
+
+// The replay's list of places 6 to 10: place 10 with its tens digit, the places below
+// without; a stage mark for the stages 0 to 9 (0 in palette 5), none for 10 or 0x7F.
+TEST(AttractScenes, ReplayListShowsPlaceTensFromTenAndStageMarksBelowTen) {
+    attract_enter(INDEX_REPLAY);
+    int32_t e = w_cell_byte(W_SCORE_HEAD);
+    for (int k = 0; k < 5; k++) e = w_cell_byte(W_SCORE_TABLE + 8 * uint32_t(e) + 7);
+    const int32_t stages[5] = {0, 9, 10, 0x7F, 8};
+    const uint16_t marks[5] = {0x5000 | 592, 0x7000 | (592 + 4 * 9), TEXT_BLANK_CELL, TEXT_BLANK_CELL, 0x7000 | (592 + 4 * 8)};
+    for (int r = 0; r < 5; r++) {
+        uint32_t entry = W_SCORE_TABLE + 8 * uint32_t(e);
+        w_cell_set(entry, stages[r] << 24 | (w_cell(entry) & 0xFFFFFF));
+        e = w_cell_byte(entry + 7);
+    }
+    wram_export();
+    screen_frames(10);
+    ASSERT_EQ(seq_index(), INDEX_REPLAY);
+    for (int r = 0; r < 5; r++) {
+        SCOPED_TRACE(6 + r);
+        int row = 8 + 3 * r;
+        EXPECT_EQ(screen_text_cell(32, row), marks[r]);
+        EXPECT_EQ(screen_text_cell(15, row), 0x1000 | (352 + 4 * ((6 + r) % 10)));
+        EXPECT_EQ(screen_text_cell(13, row), r == 4 ? 0x1000 | (352 + 4) : TEXT_BLANK_CELL);
     }
 }
 

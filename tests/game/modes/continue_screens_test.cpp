@@ -8,6 +8,7 @@
 #include "board/inputs.h"
 #include "board/palette_marks.h"
 #include "board/palette_mixer.h"
+#include "board/text_print.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/modes/name_entry_ram.h"
@@ -137,6 +138,50 @@ TEST_F(AfterResults, TimeoutLeadsToNameEntryOrTheTotal) {
         EXPECT_EQ(screen_sub_state(), r.sub);
         EXPECT_EQ(w_cell(W_ENDING_TOTAL), r.points + r.total);
         EXPECT_EQ(w_cell(W_ATTRACT_SEQ_INDEX), 11);
+    }
+}
+
+// The seconds left: the units always, the tens from ten seconds on, 99 at most.
+TEST_F(AfterResults, SecondsShowTheirTensFromTenOn) {
+    struct row {
+        int32_t frames, units, tens;  // tens -1: the cell left blank
+    };
+    const row rows[] = {{539, 8, -1}, {540, 9, -1}, {599, 9, -1}, {600, 0, 1},   {659, 0, 1},
+                        {660, 1, 1},  {5999, 9, 9}, {6000, 9, 9}, {6060, 9, 9}, {59, 0, -1}};
+    enter(28, {false, 0, 2});  // not payable: the choice's reveal leaves the text alone
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frames);
+        textram_clear();
+        words_set(W_CONTINUE_TIMER, r.frames);
+        screen_frame();
+        EXPECT_EQ(screen_text_cell(19, 13), 1 << 12 | (352 + 4 * r.units));
+        EXPECT_EQ(screen_text_cell(17, 13), r.tens < 0 ? TEXT_BLANK_CELL : 1 << 12 | (352 + 4 * r.tens));
+    }
+}
+
+// Before a continue is payable in coin play, the quota deduction is shown while the
+// stage has been continued at most twice.
+TEST_F(AfterResults, DeductionNoticeUpToTwoContinues) {
+    struct row {
+        bool free_play;
+        int32_t credits, continues;
+        bool shown;
+    };
+    const row rows[] = {{false, 0, 0, true},  {false, 0, 1, true},  {false, 0, 2, true}, {false, 0, 3, false},
+                        {false, 0, 9, false}, {true, 0, 0, false}, {false, 2, 0, false}};
+    enter(28, {false, 0, 2});
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.free_play << " " << r.credits << " " << r.continues);
+        textram_clear();
+        w_write16(WRAM_BASE + W_FREE_PLAY, r.free_play ? 1 : 0);
+        w_cell_set(W_COIN_COUNT, r.credits);
+        w_word_set(W_COURSE_LEFT, r.continues);
+        w_word_set(W_CONTINUE_ENABLED + 2, 0);
+        w_word_set(W_CONTINUE_REVEAL, -1);  // the choice revealed: no text cleared
+        words_set(W_CONTINUE_TIMER, 600);
+        EXPECT_EQ(screen_text_cell(2, 24), TEXT_BLANK_CELL);
+        screen_frame();
+        EXPECT_EQ(screen_text_cell(2, 24), r.shown ? 1 << 12 | 416 : TEXT_BLANK_CELL);
     }
 }
 

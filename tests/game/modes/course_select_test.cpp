@@ -100,6 +100,16 @@ TEST(CourseSelectCursor, HandleMovesWithinTheListAndPicksTheCourse) {
     EXPECT_EQ(w_cell(W_COURSE_NUMBER), 2);
 }
 
+// The course name's animation is drawn from the frame its tiles are loaded (frame 3).
+TEST(CourseSelectCursor, CourseNameShowsFromTheFrameItsTilesLoad) {
+    select_setting s;
+    select_enter(s);
+    while (w_cell(W_SELECT_FRAMES) < 3) screen_frame();
+    EXPECT_EQ(screen_text_cell(33, 9), TEXT_BLANK_CELL);
+    screen_frame();  // frame 3
+    EXPECT_NE(screen_text_cell(33, 9), TEXT_BLANK_CELL);
+}
+
 TEST(CourseSelectCursor, OneCourseLeftCannotMove) {
     select_setting s;
     s.courses_left = 0x2;
@@ -268,19 +278,79 @@ TEST(CourseSelectMap, BalloonsByTheirState) {
     screen_frame();
     balloon_system_init();  // course 0's layout
     for (int32_t i = 0; i < MOVING_OBJECTS; i++) w_cell_set(moving_object(i) + MO_STATUS, -1);
-    ASSERT_GE(w_cell(W_BALLOON_COUNT), 3);
-    w_write16(WRAM_BASE + W_BALLOON_STATES + 2, uint32_t(-100) & 0xFFFF);  // gone 100 frames ago
-    w_write16(WRAM_BASE + W_BALLOON_STATES + 4, uint32_t(-300) & 0xFFFF);  // gone long ago
+    ASSERT_GE(w_cell(W_BALLOON_COUNT), 5);
+    const int32_t gone[4] = {-127, -128, -129, -300};  // balloons 1 to 4: gone that many frames ago
+    for (uint32_t i = 0; i < 4; i++) w_write16(WRAM_BASE + W_BALLOON_STATES + 2 * (i + 1), uint32_t(gone[i]) & 0xFFFF);
     auto drawn = [](int32_t n) {
         size_t before = select_models(select_packets(), 912, 913).size();
         course_map_packets(n);
         return select_models(select_packets(), 912, 913).size() - before;
     };
     size_t all = drawn(0);
-    EXPECT_GE(all, 3u);
-    EXPECT_EQ(drawn(1), all);      // both below -64
-    EXPECT_EQ(drawn(2), all - 1);  // -100 is not below -128
-    EXPECT_EQ(drawn(5), all - 2);  // nor -300 below -320
+    EXPECT_GE(all, 5u);
+    EXPECT_EQ(drawn(1), all);      // all below -64
+    EXPECT_EQ(drawn(2), all - 2);  // -127 and -128 are not below -128, -129 is
+    EXPECT_EQ(drawn(4), all - 3);  // -300 is below -256
+    EXPECT_EQ(drawn(5), all - 4);  // -300 is not below -320
+}
+
+// A moving object is on the map while standing or popping (status 0 and up), not once
+// gone (negative).
+TEST(CourseSelectMap, MovingObjectsShowUntilGone) {
+    select_setting s;
+    s.game_mode = 1;
+    s.continues = 1;
+    select_enter(s);
+    screen_frame();
+    balloon_system_init();
+    course_map_frame frame;
+    ASSERT_TRUE(course_map_frame_read(0x3508C, 0, &frame));  // course 0 in the map frames the screen reads
+    for (int32_t i = 0; i < MOVING_OBJECTS; i++) w_cell_set(moving_object(i) + MO_STATUS, -1);
+    uint32_t o = moving_object(0);
+    for (uint32_t k = 0; k < 3; k++) w_cell_set(o + MO_POSITION + 4 * k, 0);  // on the frame's origin
+    auto drawn = [&](int32_t status) {
+        w_cell_set(o + MO_STATUS, status);
+        size_t before = select_models(select_packets(), 912, 913).size();
+        course_map_objects(frame, 0);
+        return select_models(select_packets(), 912, 913).size() - before;
+    };
+    size_t balloons = drawn(-1);
+    EXPECT_EQ(drawn(-2), balloons);
+    EXPECT_EQ(drawn(0), balloons + 1);
+    EXPECT_EQ(drawn(1), balloons + 1);
+    EXPECT_EQ(drawn(15), balloons + 1);
+}
+
+// A map point is drawn only inside its frame's bounds, the bounds themselves included;
+// the point is the origin plus the scaled world position.
+TEST(CourseSelectMap, PointsOnTheFramesBoundsAreDrawnAndBeyondThemNot) {
+    struct row {
+        int32_t px, pz;
+        bool drawn;
+    };
+    const row rows[] = {
+        {-101, 0, false}, {-100, 0, true}, {-99, 0, true}, {99, 0, true},  {100, 0, true},  {101, 0, false},
+        {0, -51, false},  {0, -50, true},  {0, -49, true}, {0, 49, true},  {0, 50, true},   {0, 51, false},
+        {0, 0, true},     {-101, 51, false},
+    };
+    select_setting s;
+    s.game_mode = 1;
+    select_enter(s);
+    screen_frame();
+    // Origin (20, -10) at scale 256, one to one: the point (px, pz) falls on (20 + px, pz - 10).
+    const course_map_frame frame = {20, -10, 900, 256, 120, -80, 40, -60};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.px << " " << r.pz);
+        size_t before = select_models(select_packets(), 912, 912).size();
+        course_map_plot(frame, r.px, r.pz, 912);
+        std::vector<dl_packet> after = select_packets();
+        ASSERT_EQ(select_models(after, 912, 912).size() - before, r.drawn ? 1u : 0u);
+        if (r.drawn) {
+            EXPECT_EQ(after.back().x, 20 + r.px);
+            EXPECT_EQ(after.back().y, -10 + r.pz);
+            EXPECT_EQ(after.back().z, 900);
+        }
+    }
 }
 
 TEST(CourseSelectPicture, CursorScreen) {

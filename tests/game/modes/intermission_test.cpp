@@ -1,10 +1,12 @@
 // The intermission on the synthetic scripts: sound-script entries reach the sound RAM
 // on their frames (two on one frame, at most 32 a frame, raw records only inside the
 // sound RAM), day 1's fading parameter, the subtitles, the end by the last animation
-// set or by Start, and hostile tables.
+// set or by Start, day 2's pose, and hostile tables.
 #include "game/modes/intermission.h"
 
 #include "board/board_memory.h"
+#include "board/display_list.h"
+#include "board/dspram.h"
 #include "board/palette_mixer.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
@@ -78,6 +80,42 @@ TEST_F(Intermission, SoundScriptEntriesRunOnTheirFrames) {
     EXPECT_EQ(param(13), 32u);
 }
 
+// A raw record starts only when its slot and its parameter slot lie inside the sound
+// RAM: up to 0x3FFF and 0x3F7F. Frame 9's two records replayed with each row's slots.
+TEST_F(Intermission, RawRecordsStartUpToTheSoundRamsLastSlots) {
+    struct row {
+        uint16_t slot, param_slot;
+        bool started;
+    };
+    const row rows[] = {{0x3FFE, 3, true}, {0x3FFF, 3, true}, {0x4000, 3, false},
+                        {21, 0x3F7E, true}, {21, 0x3F7F, true}, {21, 0x3F80, false}};
+    enter(2);
+    run_to(9);
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.slot << " " << r.param_slot);
+        for (uint32_t record : {2u, 3u}) {
+            uint32_t at = 0x399FC + 8 * record;
+            const uint16_t words[4] = {r.slot, 0x0111, r.param_slot, 0x0055};
+            for (uint32_t k = 0; k < 4; k++) {
+                program_rom[at + 2 * k] = uint8_t(words[k] >> 8);
+                program_rom[at + 2 * k + 1] = uint8_t(words[k]);
+            }
+        }
+        if (r.slot <= 0x3FFF) slot_command_set(r.slot, 0);
+        if (r.param_slot <= 0x3F7F) slot_param_set(r.param_slot, 0);
+        w_word_set(W_INTER_FRAME, 9);
+        w_cell_set(W_INTER_SOUND_CURSOR, int32_t(SYNTH_INTER_SOUND_SCRIPTS + 0x200 + 4 * 6));  // frame 9's entries
+        wram_export();
+        screen_frame();
+        if (r.slot <= 0x3FFF) {
+            EXPECT_EQ(command(r.slot), r.started ? PLAYING | 0x0111 : 0u);
+        }
+        if (r.param_slot <= 0x3F7F) {
+            EXPECT_EQ(param(r.param_slot), r.started ? 0x55u : 0u);
+        }
+    }
+}
+
 TEST_F(Intermission, DayOneFadesItsSoundOutAndStopsItAtFrame220) {
     enter(1);
     EXPECT_EQ(param(1), 0x2400u);
@@ -126,8 +164,8 @@ TEST_F(Intermission, LastAnimationSetEndsTheSceneIntoTheDayCard) {
         frames++;
     }
     EXPECT_EQ(screen_sub_state(), 22);
-    EXPECT_GE(w_read16(WRAM_BASE + W_INTER_FRAME), SYNTH_INTER_SET_LENGTHS[3]);
-    EXPECT_LT(w_read16(WRAM_BASE + W_INTER_FRAME), 2 * SYNTH_INTER_SET_LENGTHS[3]);
+    // The frame that lists the set, then one per keyframe: it ends as the last is passed.
+    EXPECT_EQ(w_read16(WRAM_BASE + W_INTER_FRAME), SYNTH_INTER_SET_LENGTHS[3] + 1);
 }
 
 // The white fade colour holds through frame 33 and turns black from frame 34.
@@ -153,6 +191,31 @@ TEST_F(Intermission, StartEndsItOnTheNextFrameWithItsSoundsStopped) {
     EXPECT_EQ(screen_sub_state(), 22);
     EXPECT_EQ(command(2) & RUNNING, 0u);
     EXPECT_EQ(command(40) & (RUNNING | PLAYING), 0u);
+}
+
+// Day 2 from frame 322 to 479: the rig's pose, its model 781 or 782 by bit 2 of the
+// frame, in its own node; before and after, and on the other days, the scene alone.
+TEST_F(Intermission, DayTwoShowsThePoseFromFrame322To479) {
+    struct row {
+        int day, fr;
+        int32_t model;  // 0: no pose
+    };
+    const row rows[] = {{2, 321, 0}, {2, 322, 781}, {2, 323, 781}, {2, 324, 782}, {2, 479, 782},
+                        {2, 480, 0}, {1, 322, 0},   {3, 400, 0}};
+    int day = -1;
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.day << " " << r.fr);
+        if (r.day != day) enter(day = r.day);
+        w_word_set(W_INTER_FRAME, uint32_t(r.fr));
+        wram_export();
+        screen_frame();
+        ASSERT_EQ(screen_sub_state(), 27);
+        const int32_t* w = dl_packet_area(dl_buffer_current());
+        int32_t pose = 0;
+        for (int i = 0; i + 3 <= int(DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4; i++)
+            if (w[i] == DL_NODE_MODEL && (w[i + 1] == 781 || w[i + 1] == 782) && w[i + 2] == 3) pose = w[i + 1];
+        EXPECT_EQ(pose, r.model);
+    }
 }
 
 // Day 2 at frame 40: the scene's cube (the set's record) and the first subtitle.

@@ -5,6 +5,7 @@
 
 #include "board/board_memory.h"
 #include "board/inputs.h"
+#include "board/palette_mixer.h"
 #include "board/rankings.h"
 #include "board/scores_file.h"
 #include "board/wram.h"
@@ -185,6 +186,60 @@ TEST_F(NameEntry, UntouchedEntryEndsAfter1800FramesWithTheTimeScore) {
     EXPECT_EQ(screen_sub_state(), 10);
     EXPECT_EQ(uint32_t(w_cell(W_NAME_SCORE)), 0x7F000000u + 1720);
     EXPECT_EQ(ranked_value(0, 0) & 0xFFFFFF, 1720);
+}
+
+// The stored score's top byte: the stage reached, 9 at most, in the multi-stage game with
+// stage marks on; 0x7F otherwise (the single-course game stores its time score).
+TEST_F(NameEntry, StoredScoreCarriesTheStageMarkUpToNine) {
+    struct row {
+        int mode;
+        bool marks;
+        int32_t stage;
+        uint32_t score;
+    };
+    const row rows[] = {
+        {1, true, 0, 0x00000000u + 1750}, {1, true, 8, 0x08000000u + 1750},  {1, true, 9, 0x09000000u + 1750},
+        {1, true, 10, 0x09000000u + 1750}, {1, true, 0xFFFF, 0x09000000u + 1750}, {1, false, 5, 0x7F000000u + 1750},
+        {0, true, 5, 0x7F000000u + 1720},
+    };
+    enter(1, 1750, 1720);
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.mode << " " << r.marks << " " << r.stage);
+        w_write16(WRAM_BASE + W_GAME_MODE, uint32_t(r.mode));
+        w_write16(WA_OVERALL_BEST_ON, r.marks ? 1 : 0);
+        w_word_set(W_STAGE_WORD, r.stage);
+        w_cell_set(W_GAME_SUB_STATE, 17);
+        w_word_set(W_NAME_TIMER, 0);
+        wram_export();
+        screen_frame();
+        EXPECT_EQ(screen_sub_state(), 10);
+        EXPECT_EQ(uint32_t(w_cell(W_NAME_SCORE)), r.score);
+    }
+}
+
+// Input ends when the timer falls to 149, 150 frames before the store; the fade to black
+// runs over the last 128 frames.
+TEST_F(NameEntry, InputEndsAtTheLast150FramesAndTheFadeAtTheLast128) {
+    enter(1, 1750);
+    w_word_set(W_NAME_TIMER, 151);
+    wram_export();
+    screen_frame();
+    EXPECT_EQ(timer(), 150);
+    EXPECT_EQ(slot(), 0);
+    screen_frame();
+    EXPECT_EQ(timer(), 149);
+    EXPECT_EQ(slot(), 3);
+    struct row {
+        int32_t before, fade;  // the timer the frame starts with, the fade it leaves
+    };
+    const row rows[] = {{129, 0}, {128, 0}, {127, 0}, {126, 2}, {1, 252}, {0, 254}};
+    for (const row& r : rows) {
+        w_word_set(W_NAME_TIMER, r.before);
+        wram_export();
+        screen_frame();
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.fade) << r.before;
+    }
+    EXPECT_EQ(screen_sub_state(), 10);  // the frame with the timer at 0 stored the entry
 }
 
 // Random letter models: every initial's model is read inside the ROM whatever it holds.

@@ -1,22 +1,28 @@
 // The results tally in the screen harness, driven by Start presses: the multi-stage
 // game's decision by quota and courses left, the single-course grade and its road to
-// name entry, a roll-up ended early showing the whole count through the real digit
-// writer, and random tables.
+// name entry, a roll-up ended early or by its timer showing the whole count through the
+// real digit writer, each step's frames unpressed, the counts under the grade models,
+// and random tables.
 #include "game/modes/results_screens.h"
 
 #include "board/board_memory.h"
 #include "board/inputs.h"
+#include "board/scores_file.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/modes/name_entry_ram.h"
+#include "game/modes/results_drawing.h"
 #include "game/modes/results_ram.h"
 #include "game/services/gameplay_ram.h"
 #include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
+#include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
 #include <random>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -83,6 +89,7 @@ TEST_F(Results, MultiStageDecisionByQuotaAndCoursesLeft) {
          1},
         {"quota met exactly on course 2 with a course left", {1, 2, 1000, 0, 1000, 0xC, 2}, 26, 1000, 1000, 0x8,
          0x00020003, 0, 0},
+        {"quota missed by one on course 2: continue", {1, 2, 999, 0, 1000, 0xC, 2}, 28, 999, 0, 0xC, 0x00010002, 0, 0},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.name);
@@ -118,13 +125,16 @@ TEST_F(Results, SingleCourseNameEntryOnlyWithGradeFiveAndAPlace) {
     struct row {
         const char* name;
         race r;
-        int32_t grade, sub;
+        int32_t grade, sub, slide;  // slide: the grade models' place, 848 once called in
     };
     const row rows[] = {
-        {"grade 5 and place 1: name entry", {0, 0, 5200, 0, 0, 0xF, 2}, 5, 16},
-        {"grade 5 below every place of course 1: game over", {0, 1, 600, 0, 0, 0xF, 2}, 5, 10},
-        {"grade 4 with a place: game over", {0, 0, 4500, 0, 0, 0xF, 2}, 4, 10},
-        {"grade 3 with the time and goal bonus: game over", {0, 0, 1500, 1200, 0, 0xF, 1}, 3, 10},
+        {"grade 5 and place 1: name entry", {0, 0, 5200, 0, 0, 0xF, 2}, 5, 16, 848},
+        {"grade 5 below every place of course 1: game over", {0, 1, 600, 0, 0, 0xF, 2}, 5, 10, 848},
+        {"grade 4 with a place: game over", {0, 0, 4500, 0, 0, 0xF, 2}, 4, 10, 848},
+        {"grade 3 with the time and goal bonus: game over", {0, 0, 1500, 1200, 0, 0xF, 1}, 3, 10, 848},
+        {"grade 3 at its threshold after the goal: the grade is called", {0, 0, 2000, 0, 0, 0xF, 1}, 3, 10, 848},
+        {"grade 2 a point below after the goal: no grade call", {0, 0, 1999, 0, 0, 0xF, 1}, 2, 10, 0},
+        {"grade 2 with the time up: the grade is called", {0, 0, 2999, 0, 0, 0xF, 2}, 2, 10, 848},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.name);
@@ -132,6 +142,7 @@ TEST_F(Results, SingleCourseNameEntryOnlyWithGradeFiveAndAPlace) {
         press_through();
         EXPECT_EQ(w_word(W_COURSE_GRADE), c.grade);
         EXPECT_EQ(screen_sub_state(), c.sub);
+        EXPECT_EQ(w_cell(W_GRADE_SLIDE), c.slide);
         EXPECT_EQ(w_cell(W_ATTRACT_SEQ_INDEX), 6);
         EXPECT_EQ(w_cell(W_ENDING_TOTAL), w_cell(W_TIME_SCORE));
     }
@@ -162,6 +173,22 @@ TEST_F(Results, StartEndsARollUpWithTheWholeValueShown) {
     }
 }
 
+// A roll-up that has not caught up ends when its timer runs out: a timer of 3 gives
+// four more frames of counting.
+TEST_F(Results, RollUpEndsWhenItsTimerRunsOut) {
+    enter({1, 0, 99999, 0, 100, 0xF, 2});
+    while (w_word(W_RESULTS_STEP_WORD) != STEP_POINTS) screen_frame();
+    w_cell_set(W_RESULTS_TIMER, 3);
+    wram_export();
+    int frames = 0;
+    while (w_word(W_RESULTS_STEP_WORD) == STEP_POINTS && frames < 100) {
+        screen_frame();
+        frames++;
+    }
+    EXPECT_EQ(frames, 4);
+    EXPECT_EQ(shown_digits(), 99999);  // shown whole once over
+}
+
 // Unpressed, the digits roll up to the score by themselves and the step then ends.
 TEST_F(Results, DigitsRollUpToTheScore) {
     enter({1, 0, 123, 0, 100, 0xF, 2});
@@ -172,7 +199,53 @@ TEST_F(Results, DigitsRollUpToTheScore) {
     EXPECT_EQ(w_cell(W_RESULTS_POINTS_SHOWN), 8 * 123);
 }
 
-// The best-record swing adds 512 and 8192 to its two halves, 32 frames, never carried.
+// Unpressed, each step of the multi-stage tally lasts its frames: the step word after
+// each frame, as (step, frames) from the set-up's frame to the tally's end. A timer of n
+// runs down to -1 (a wait of 64 shows for 65 frames); the fade-in's 31 frames, then
+// the score's roll-up of 120 points and the time bonus' of 100. In the wait before the
+// decision the model grows by 64 a frame to 1024 with the quota missed; with it met the
+// "no best" voice (0x73) speaks, but not after the final course, whose board then
+// fades out.
+TEST_F(Results, UnpressedStepsLastTheirFrames) {
+    struct row {
+        int32_t course, quota, mask, sub, growth;
+        bool no_best_voice;
+        std::vector<std::pair<int32_t, int>> end;  // the decision's step and what follows
+    };
+    const std::vector<std::pair<int32_t, int>> decided = {{STEP_DECISION, 2}};
+    const std::vector<std::pair<int32_t, int>> faded = {{STEP_DECISION, 1}, {STEP_FADE_OUT, 65}};  // 4 a frame to 256
+    const std::vector<std::pair<int32_t, int>> expected = {
+        {STEP_FADE_IN, 31}, {STEP_WAIT, 65}, {STEP_POINTS, 24}, {STEP_WAIT, 61}, {STEP_TIME_BONUS, 8},
+        {STEP_WAIT, 61},    {STEP_STAGE_BONUS, 31}, {STEP_WAIT, 31}, {STEP_BEST, 91}, {STEP_WAIT, 301}};
+    const row rows[] = {
+        {2, 1220, 0xC, 26, 0, true, decided},      // 1220 points: the quota met exactly
+        {1, 1221, 0xF, 28, 1024, false, decided},  // missed by one
+        {3, 1220, 0x8, 16, 0, false, faded},       // the final course
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.course << " " << r.quota);
+        enter({1, r.course, 120, 120, r.quota, r.mask, 1});
+        std::vector<std::pair<int32_t, int>> steps = {{w_word(W_RESULTS_STEP_WORD), 1}};
+        for (int f = 0; f < 3000 && screen_sub_state() == 7; f++) {
+            screen_frame();
+            int32_t step = w_word(W_RESULTS_STEP_WORD);
+            if (steps.back().first == step)
+                steps.back().second++;
+            else
+                steps.push_back({step, 1});
+        }
+        ASSERT_GT(steps.size(), expected.size());
+        std::vector<std::pair<int32_t, int>> whole = expected;
+        whole.insert(whole.end(), r.end.begin(), r.end.end());
+        EXPECT_EQ(steps, whole);
+        EXPECT_EQ(screen_sub_state(), r.sub);
+        EXPECT_EQ(w_word(W_RESULTS_BEST_ANIM), r.growth);
+        EXPECT_EQ(select_sound_param(38) == 0x73, r.no_best_voice);
+    }
+}
+
+// The best-record swing adds 512 and 8192 to its two halves, 32 frames, never carried;
+// then it rests and its sound has played.
 TEST_F(Results, BestRecordSwingEndsAfter32Frames) {
     enter({1, 0, 500, 0, 100, 0xF, 2});
     while (w_word(W_RESULTS_STEP_WORD) != 5) screen_press(START);
@@ -183,6 +256,58 @@ TEST_F(Results, BestRecordSwingEndsAfter32Frames) {
     }
     EXPECT_EQ(frames, 32);
     EXPECT_EQ(w_cell(W_RESULTS_BEST_FLAG), 0);
+    screen_frame();  // at rest, its sound played once
+    ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), 5);
+    EXPECT_EQ(w_cell(W_RESULTS_BEST_FLAG), 0);
+    EXPECT_EQ(w_word(W_RESULTS_BEST_ANIM + 2), 1);
+}
+
+// The single-course board's counts under the grade models, drawn once the models are in
+// place: continues (grade 3), the fifties short of the top grade plus one (grade 4), the
+// place when the best record stands (grade 5); one digit below 10, two up to 99.
+TEST_F(Results, StageCountsShowOneDigitBelowTenAndTwoUpTo99) {
+    struct row {
+        const char* name;
+        int32_t grade, continues, score, best;
+        bool in_place;
+        int32_t model;
+        std::vector<std::pair<int32_t, int32_t>> digits;  // (digit, x)
+    };
+    const row rows[] = {
+        {"one continue", 3, 1, 0, 0, true, 890, {{1, 368}}},
+        {"nine continues", 3, 9, 0, 0, true, 889, {{9, 368}}},
+        {"ten continues", 3, 10, 0, 0, true, 889, {{0, 376}, {1, 352}}},
+        {"99 continues", 3, 99, 0, 0, true, 889, {{9, 376}, {9, 352}}},
+        {"100 continues show 99", 3, 100, 0, 0, true, 889, {{9, 376}, {9, 352}}},
+        {"models still sliding: no count", 3, 5, 0, 0, false, 889, {}},
+        {"450 short: 10", 4, 0, 4550, 0, true, 887, {{0, 111}, {1, 79}}},
+        {"449 short: 9", 4, 0, 4551, 0, true, 887, {{9, 111}}},
+        {"place 1 at the best record", 5, 0, 1720, 1720, true, 862, {{1, 157}}},
+        {"place 1 beating the best record", 5, 0, 1720, 1719, true, 861, {}},
+        {"place 9", 5, 0, 1320, 1320, true, 862, {{9, 157}}},
+        {"place 10", 5, 0, 1270, 1270, true, 862, {{0, 173}, {1, 141}}},
+        {"no place", 5, 0, 10, 10, true, 863, {}},
+    };
+    screen_start();
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        w_cell_set(W_COURSE_NUMBER, 0);
+        w_word_set(W_COURSE_GRADE, r.grade);
+        w_word_set(W_COURSE_LEFT, r.continues);
+        w_cell_set(W_TIME_SCORE, r.score);
+        w_cell_set(W_BEST_RECORDS, r.best);
+        w_cell_set(W_GRADE_SLIDE, r.in_place ? 848 : 800);
+        sprites_clear();
+        size_t packets = select_packets().size();
+        results_stage_counts();
+        std::vector<dl_packet> models = select_packets();
+        ASSERT_EQ(models.size(), packets + 1);
+        EXPECT_EQ(models.back().model, r.model);
+        std::vector<std::pair<int32_t, int32_t>> digits;
+        for (const sprite_made& m : sprites_made())
+            if (m.tile >= 463 && m.tile <= 472) digits.push_back({m.tile - 463, m.x});
+        EXPECT_EQ(digits, r.digits);
+    }
 }
 
 // Random bytes in every table the screens read: no sanitizer report, the tally goes on.

@@ -46,12 +46,12 @@ TEST(ServiceToolkit, CursorWrapsBothWaysAndBothInOneFrame) {
         int expected;
         bool moved;
     } rows[] = {
-        {0, 4, 6, true}, {6, 8, 0, true}, {3, 4, 2, true}, {3, 8, 4, true},
+        {0, 4, 6, true}, {6, 8, 0, true}, {3, 4, 2, true}, {3, 8, 4, true}, {1, 4, 0, true}, {5, 8, 6, true},
         {0, 12, 0, true},  // up wraps to 6, then down back to 0
         {6, 12, 6, true}, {3, 0, 3, false},
     };
+    board_ready(1);
     for (const row& r : rows) {
-        board_ready(1);
         testmode_cursor_set(r.cursor);
         switches(r.edge, 0);
         EXPECT_EQ(testmode_cursor_move(7), r.moved);
@@ -68,10 +68,11 @@ TEST(ServiceToolkit, ValueWrapsAtItsBoundsAndBothDirectionsCancel) {
         bool changed;
     } rows[] = {
         {4, 9, 1, 0, true},  {4, 0, 2, 9, true},  {4, 5, 1, 6, true}, {4, 5, 3, 5, true},
+        {4, 8, 1, 9, true},  {4, 1, 2, 0, true},
         {0, 63, 1, 0, true}, {4, 5, 0, 5, false}, {9, 5, 1, 5, false},  // no record has item 9
     };
+    board_ready(19);
     for (const row& r : rows) {
-        board_ready(19);
         testmode_cursor_set(r.item);
         service_word_set(W_SOUND_DIGITS, r.item == 0 ? 0 : r.value);
         service_word_set(W_SOUND_VOL_EDIT_A, r.item == 0 ? r.value : 0);

@@ -50,6 +50,7 @@ TEST_F(TestMenuTest, ValueEditStepsWrapsAndSums) {
     } rows[] = {
         {5, true, false, -1, 4},   {5, false, true, 1, 6},   {0, true, false, -17, 9}, {9, false, true, 17, 0},
         {5, true, true, 0, 5},     {0, true, true, 0, 0},    {9, true, true, 0, 9},    {5, false, false, 0, 5},
+        {1, true, false, -1, 0},   {8, false, true, 1, 9},
     };
     cursor(0);  // the decimal record, bounds 0..9
     for (bool port : {false, true}) {
@@ -91,7 +92,8 @@ TEST_F(TestMenuTest, CursorWrapsBothWays) {
         bool up, down, moved;
         int after;
     } rows[] = {{0, true, false, true, 4}, {4, false, true, true, 0}, {2, true, false, true, 1},
-                {2, false, true, true, 3}, {3, false, false, false, 3}};
+                {2, false, true, true, 3}, {3, false, false, false, 3}, {1, true, false, true, 0},
+                {3, false, true, true, 4}};
     for (bool port : {false, true}) {
         for (const row& r : rows) {
             SCOPED_TRACE(testing::Message() << r.before << (port ? " port" : " handle"));
