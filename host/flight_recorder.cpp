@@ -37,7 +37,7 @@ struct flight_recording {
     int32_t prev_x, prev_y, prev_z;
     bool have_prev;  // never cleared: a later recording's first jump is from the last one
     bool sampled;    // the flight step of this frame has run
-    int32_t heading, pitch, roll;
+    flight_sample flight;
 };
 flight_recording rec;
 
@@ -204,12 +204,16 @@ int recording_resets() {
     return rec.resets;
 }
 
+flight_sample flight_sample_read() {
+    return {w_cell(W_PLAYER_X),       w_cell(W_PLAYER_Y),     w_cell(W_PLAYER_Z),
+            w_cell(W_TARGET_HEADING), w_cell(W_TARGET_PITCH), w_cell(W_TARGET_ROLL),
+            w_cell(W_PLAYER_SPEED),   {w_cell(W_PLAYER_PITCH), w_cell(W_PLAYER_HEADING), w_cell(W_PLAYER_ROLL)}};
+}
+
 void recording_flight_sample() {
     if (!rec.file) return;
     rec.sampled = true;
-    rec.heading = w_cell(W_TARGET_HEADING);
-    rec.pitch = w_cell(W_TARGET_PITCH);
-    rec.roll = w_cell(W_TARGET_ROLL);
+    rec.flight = flight_sample_read();
 }
 
 void recording_write_frame() {
@@ -217,9 +221,8 @@ void recording_write_frame() {
     rec.sampled = false;
     if (!rec.file || w_cell(W_GAME_STATE) != STATE_GAMEPLAY || w_cell(W_GAME_SUB_STATE) != SUB_RACING) return;
     int32_t course = w_cell(W_COURSE_NUMBER);
-    int32_t x = w_cell(W_PLAYER_X), y = w_cell(W_PLAYER_Y), z = w_cell(W_PLAYER_Z);
-    int32_t speed = w_cell(W_PLAYER_SPEED);
-    terrain_cell cell = terrain_cell_of(course, x, z);
+    const flight_sample& f = rec.flight;
+    terrain_cell cell = terrain_cell_of(course, f.x, f.z);
     int probes = 0;
     for (uint32_t i = 0; i < PROBE_COUNT; i++)
         if (probe(i, PROBE_HIT)) probes |= 1 << i;
@@ -227,20 +230,22 @@ void recording_write_frame() {
     probe_texts_build(&t);
     char faces[512];
     int col = probe_faces_text(faces, sizeof faces);
+    // The move and the hard reset are the whole frame's, from where the last frame ended.
+    int32_t x = w_cell(W_PLAYER_X), y = w_cell(W_PLAYER_Y), z = w_cell(W_PLAYER_Z);
     int64_t jump = rec.have_prev ? distance_abs(x, rec.prev_x) + distance_abs(y, rec.prev_y) +
                                        distance_abs(z, rec.prev_z)
                                  : 0;
-    bool reset = jump > RESET_JUMP && speed == RESET_SPEED;
+    bool reset = jump > RESET_JUMP && w_cell(W_PLAYER_SPEED) == RESET_SPEED;
     rec.prev_x = x, rec.prev_y = y, rec.prev_z = z;
     rec.have_prev = true;
     fprintf(rec.file,
             "F %u course=%d st=%d/%d p=%ld,%ld,%ld hdg=%ld pit=%ld rol=%ld spd=%ld cell=%d chunk=%d adc=%d,%d "
             "pedal=%d eul=%ld,%ld,%ld gates=%02X/%02X/%02X layers=%d mask=%02X contact=%d probes=%02X pfloor=%s "
             "pnf=%s psurf=%s nspr=%ld pxyz=[%s] jump=%ld%s floor=%d surf=%02X col=%d%s\n",
-            host_frame, course, w_cell(W_GAME_STATE), w_cell(W_GAME_SUB_STATE), long(x), long(y), long(z),
-            long(uint32_t(rec.heading) & 0xFFFF), long(rec.pitch), long(rec.roll), long(speed), cell.cell, cell.chunk, w_cell(W_PITCH_INPUT),
-            w_cell(W_TURN_INPUT), w_cell(W_PEDAL_DELTA), long(w_cell(W_PLAYER_PITCH)),
-            long(w_cell(W_PLAYER_HEADING)), long(w_cell(W_PLAYER_ROLL)), unsigned(w_cell_byte(W_GATE_BYTES[0])),
+            host_frame, course, w_cell(W_GAME_STATE), w_cell(W_GAME_SUB_STATE), long(f.x), long(f.y), long(f.z),
+            long(uint32_t(f.heading) & 0xFFFF), long(f.pitch), long(f.roll), long(f.speed), cell.cell, cell.chunk,
+            w_cell(W_PITCH_INPUT), w_cell(W_TURN_INPUT), w_cell(W_PEDAL_DELTA), long(f.euler[0]), long(f.euler[1]),
+            long(f.euler[2]), unsigned(w_cell_byte(W_GATE_BYTES[0])),
             unsigned(w_cell_byte(W_GATE_BYTES[1])), unsigned(w_cell_byte(W_GATE_BYTES[2])),
             w_cell(W_STAGE_LAYER_COUNT), unsigned(w_cell_byte(W_STAGE_LAYER_MASK)), probe(PROBE_CENTRE, PROBE_HIT),
             unsigned(probes), t.floors, t.faces, t.surfaces, long(w_cell(W_SPRITE_COUNT)), t.positions, long(jump),

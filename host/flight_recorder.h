@@ -4,6 +4,7 @@
 // A recording never replaces a file: a name already taken gets "_1".."_99".
 #pragma once
 #include <cstddef>
+#include <cstdint>
 #include <ctime>
 
 // The start time of a recording's name (time() outside tests).
@@ -22,11 +23,20 @@ int recording_frames();
 int recording_contact_frames();
 int recording_resets();
 
-// At the end of each flight step, after a replay has put its record back: the target
-// heading, pitch and roll, which the look-ahead probe and the avoidance search test and
-// may then rewrite. The F line's hdg, pit and rol are these (the current targets when no
-// flight step ran), so that a replay putting them back at the same point tests the same
-// directions.
+// The flight at the end of a flight step, where a replay puts a record back: the
+// position, the target heading, pitch and roll, the speed and the Euler angles.
+struct flight_sample {
+    int32_t x, y, z, heading, pitch, roll, speed, euler[3];
+};
+flight_sample flight_sample_read();
+
+// At the end of each flight step, after a replay has put its record back: the position,
+// the target heading, pitch and roll, the speed and the Euler angles, from which the
+// collision starts and which its look-ahead avoidance may then rewrite (a hard reset
+// moves the machine and sets the speed; a contact slows it and turns the targets). The
+// F line's p, hdg, pit, rol, spd and eul are these (the current values when no flight
+// step ran), so that a replay putting them back at the same point runs the same
+// collision; its jump and RESET are the whole frame's move.
 void recording_flight_sample();
 
 // After each game step: the F line of a racing frame, flushed.

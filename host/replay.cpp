@@ -27,6 +27,8 @@ constexpr size_t LINE_CHARS_MAX = 1023;
 struct replay_state {
     replay_record* records;
     int count, cursor, disagreed;
+    bool stepped;          // the flight step of this frame has run
+    flight_sample flight;  // as it ended, the record put back
 };
 replay_state rp;
 
@@ -200,16 +202,22 @@ void replay_apply_attitude() {
 
 void flight_step_end() {
     replay_apply_attitude();
+    rp.stepped = true;
+    rp.flight = flight_sample_read();
     recording_flight_sample();
 }
 
 void replay_compare() {
+    // The attitude compared is the one the recording holds: the flight step's, before the
+    // collision's avoidance rewrote it.
+    const flight_sample f = rp.stepped ? rp.flight : flight_sample_read();
+    rp.stepped = false;
     const replay_record* r = current();
     if (!r) return;
     auto w = [](uint32_t x) { return long(w_cell(x)); };
     fprintf(stderr, "[REPATT] rec_f%u hdg %d/%ld pit %d/%ld rol %d/%ld spd %d/%ld cam %ld,%ld,%ld eul %ld,%ld,%ld\n",
-            r->frame, r->hdg, w(W_EASED_HEADING) & 0xFFFF, r->pit, w(W_TARGET_PITCH), r->rol, w(W_EASED_ROLL), r->spd,
-            w(W_PLAYER_SPEED), w(W_CAMERA_PITCH), w(W_CAMERA_HEADING), w(W_CAMERA_ROLL), w(W_PLAYER_PITCH),
+            r->frame, r->hdg, long(uint32_t(f.heading) & 0xFFFF), r->pit, long(f.pitch), r->rol, long(f.roll), r->spd,
+            long(f.speed), w(W_CAMERA_PITCH), w(W_CAMERA_HEADING), w(W_CAMERA_ROLL), w(W_PLAYER_PITCH),
             w(W_PLAYER_HEADING), w(W_PLAYER_ROLL));
     char faces[512];
     int col = probe_faces_text(faces, sizeof faces);

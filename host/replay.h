@@ -41,11 +41,12 @@ void replay_apply();
 // roll and speed into the game's image, unless SKYVOLTA_REPLAY_POSONLY.
 void replay_apply_attitude();
 // The flight step's end (replay_apply_attitude_hook, filled by replay_load and
-// recording_start): a loaded replay puts its record back, then the recorder samples the
-// targets that the collision is about to test.
+// recording_start): a loaded replay puts its record back, then the flight that the
+// collision is about to start from is sampled for the [REPATT] line and the recorder.
 void flight_step_end();
-// After each game step: the [REPATT] and [REPLAY] lines, a [REPLAY-DIFF] when contact or
-// face count disagree; the cursor moves on.
+// After each game step: the [REPATT] line (the recorded targets and speed against those
+// the collision started from, as the recording took them), the [REPLAY] line, a
+// [REPLAY-DIFF] when contact or face count disagree; the cursor moves on.
 void replay_compare();
 
 // True while records remain after the cursor.

@@ -33,12 +33,13 @@ constexpr uint32_t KEYFRAME_PAIRS_MAX = 32;
 struct limb {
     uint32_t upper;  // the lower segment is the next node
     int32_t length_upper, length_lower, sum_squares, twice_product;
-    int32_t bend;    // +1 or -1: the side the knee or elbow goes
+    int32_t bend;     // +1 or -1: the side the knee or elbow goes
+    int32_t heading;  // the upper segment's: 0, or UPPER_ARM_HEADING
 };
-constexpr limb ARM_A = {NODE_ARM_A, ARM_UPPER, ARM_LOWER, ARM_SUM_SQUARES, ARM_TWICE_PRODUCT, -1};
-constexpr limb ARM_B = {NODE_ARM_B, ARM_UPPER, ARM_LOWER, ARM_SUM_SQUARES, ARM_TWICE_PRODUCT, -1};
-constexpr limb LEG_L = {NODE_LEG_L, LEG_UPPER, LEG_LOWER, LEG_SUM_SQUARES, LEG_TWICE_PRODUCT, 1};
-constexpr limb LEG_R = {NODE_LEG_R, LEG_UPPER, LEG_LOWER, LEG_SUM_SQUARES, LEG_TWICE_PRODUCT, 1};
+constexpr limb ARM_A = {NODE_ARM_A, ARM_UPPER, ARM_LOWER, ARM_SUM_SQUARES, ARM_TWICE_PRODUCT, -1, UPPER_ARM_HEADING};
+constexpr limb ARM_B = {NODE_ARM_B, ARM_UPPER, ARM_LOWER, ARM_SUM_SQUARES, ARM_TWICE_PRODUCT, -1, UPPER_ARM_HEADING};
+constexpr limb LEG_L = {NODE_LEG_L, LEG_UPPER, LEG_LOWER, LEG_SUM_SQUARES, LEG_TWICE_PRODUCT, 1, 0};
+constexpr limb LEG_R = {NODE_LEG_R, LEG_UPPER, LEG_LOWER, LEG_SUM_SQUARES, LEG_TWICE_PRODUCT, 1, 0};
 
 bool ikdump() {
     static const bool on = env_present("SKYVOLTA_IKDUMP");
@@ -81,7 +82,9 @@ int32_t leg_constant(uint32_t i) {
 
 // The limb from root to target: the upper segment's roll turns its plane through the
 // target, the lower segment's pitch is the bend of the law of cosines (straight past
-// the reach), the upper pitch aims the pair at the target.
+// the reach), the upper pitch aims the pair at the target. An upper segment turned half
+// a turn about its own axis (y) has x and z reversed below it: the same limb is then
+// reached with the roll, the aim and the bend negated.
 void limb_solve(const limb& lb, const int32_t root[3], const int32_t target[3]) {
     int64_t dx = int64_t(target[0]) - root[0], dy = int64_t(target[1]) - root[1], dz = int64_t(target[2]) - root[2];
     dx = std::clamp<int64_t>(dx, -REACH_LIMIT, REACH_LIMIT);
@@ -98,8 +101,11 @@ void limb_solve(const limb& lb, const int32_t root[3], const int32_t target[3]) 
     int32_t lower_along = narrow((int64_t(lb.length_lower) * math_cos(bend)) >> 15);
     int32_t offset_angle = math_atan2(-lower_across, lb.length_upper + lower_along);
 
+    int32_t pitch = wrap_sub(aim, offset_angle);
+    if (lb.heading == UPPER_ARM_HEADING) roll = wrap_neg(roll), pitch = wrap_neg(pitch), bend = wrap_neg(bend);
+
     node_offset_set(lb.upper, root);
-    node_angles_set(lb.upper, wrap_sub(aim, offset_angle), 0, roll);
+    node_angles_set(lb.upper, pitch, lb.heading, roll);
     const int32_t elbow[3] = {0, -lb.length_upper, 0};
     node_offset_set(lb.upper + 1, elbow);
     node_angles_set(lb.upper + 1, bend, 0, 0);

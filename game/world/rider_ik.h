@@ -3,8 +3,9 @@
 // or, in gameplay with SKYVOLTA_RIG_IK_GAMEPLAY=0, poses from ROM keyframe tables.
 //
 // The limbs hang from the machine's frame (node 0): an upper segment placed at the
-// shoulder or hip, turned by its roll (the limb's plane) and pitch, and a lower
-// segment one upper length down its local -y, bent by its own pitch. Shoulders and hips
+// shoulder or hip, turned by its roll (the limb's plane) and pitch (an upper arm also
+// half a turn by its heading), and a lower segment one upper length down its local -y,
+// bent by its own pitch. Shoulders and hips
 // are carried through the rider's body nodes with the renderer's own composition
 // (pitch, then roll, then heading, on row vectors).
 #pragma once
@@ -16,6 +17,8 @@ constexpr uint32_t KEYFRAME_ROWS = 4, KEYFRAME_COLUMNS = 9;
 
 constexpr int32_t CRANK_OPPOSITE = 9102;  // the pedals' own pitch is this minus the crank's
 constexpr int32_t ARM_UPPER = 416, ARM_LOWER = 256;
+// The upper arms' heading: the rider's arm models are drawn facing backwards.
+constexpr int32_t UPPER_ARM_HEADING = 0x8000;
 constexpr int32_t LEG_UPPER = 221, LEG_LOWER = 290;
 constexpr int32_t SHOULDER[3] = {152, 260, -60};  // arm A's shoulder in the torso's frame
 // The grips the hands hold, in the machine's frame, bobbing with the crank by cs and cc

@@ -181,25 +181,40 @@ TEST_F(FlightRecorderChild, FrameLinesFromPreparedWorkRam) {
     EXPECT_NE(lines[18].find(" jump=5 floor="), std::string::npos) << lines[18];
 }
 
-// The look-ahead avoidance rewrites the targets after the flight step; the line keeps
-// those that the collision tested, which a replay puts back at the flight step's end.
-TEST_F(FlightRecorder, AttitudeIsTheTargetsAtTheFlightStepsEnd) {
+// The look-ahead avoidance rewrites the targets after the flight step, slows the machine
+// on a contact and moves it on a hard reset; the line keeps the flight that the collision
+// started from, which a replay puts back at the flight step's end, and the jump and RESET
+// of the whole frame.
+TEST_F(FlightRecorder, TheFlightIsTheFlightStepsEndAndTheJumpTheFrames) {
     std::string path = start();
     racing_frame_prepare(0);
+    w_cell_set(W_PLAYER_SPEED, 3000);
+    recording_write_frame();  // no flight step this frame: the flight as it is
+    std::string line = file_lines(path).back();
+    EXPECT_NE(line.find(" p=0,-2000,294912 hdg=9029 pit=-300 rol=150 spd=3000 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" eul=10,70000,-5 "), std::string::npos) << line;
+
+    w_cell_set(W_PLAYER_X, 40);
     replay_apply_attitude_hook();  // the flight step's end
     w_cell_set(W_TARGET_HEADING, 0x2000);
     w_cell_set(W_TARGET_PITCH, 0x800);
     w_cell_set(W_TARGET_ROLL, 0);
+    w_cell_set(W_PLAYER_X, 40 + 0x18000);  // the hard reset, into the next cell
+    w_cell_set(W_PLAYER_SPEED, 0x900);
+    w_cell_set(W_PLAYER_HEADING, 0);
     recording_write_frame();
-    std::string line = file_lines(path).back();
-    EXPECT_NE(line.find(" hdg=9029 pit=-300 rol=150 "), std::string::npos) << line;
-    recording_write_frame();  // no flight step this frame: the targets as they are
     line = file_lines(path).back();
-    EXPECT_NE(line.find(" hdg=8192 pit=2048 rol=0 "), std::string::npos) << line;
-    w_cell_set(W_TARGET_ROLL, 40);
-    recording_write_frame();  // again none: not the last frame's targets
+    EXPECT_NE(line.find(" p=40,-2000,294912 hdg=9029 pit=-300 rol=150 spd=3000 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" cell=24 "), std::string::npos) << line;  // the line's position's
+    EXPECT_NE(line.find(" eul=10,70000,-5 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" jump=98344 RESET "), std::string::npos) << line;
+    EXPECT_EQ(recording_resets(), 1);
+
+    recording_write_frame();  // again none: the flight as it is now, not the last step's
     line = file_lines(path).back();
-    EXPECT_NE(line.find(" hdg=8192 pit=2048 rol=40 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" p=98344,-2000,294912 hdg=8192 pit=2048 rol=0 spd=2304 cell=25 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" eul=10,0,-5 "), std::string::npos) << line;
+    EXPECT_NE(line.find(" jump=0 floor="), std::string::npos) << line;
 }
 
 TEST_F(FlightRecorder, FaceListIsClampedToSixteenAndStaysShort) {

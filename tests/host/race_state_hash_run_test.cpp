@@ -26,9 +26,9 @@ const std::string RACE = "SKYVOLTA_COURSE=0 SKYVOLTA_LOOPDBG=1 SKYVOLTA_WRAMDUMP
 constexpr uint32_t HOST_POINTER_LONGS[] = {0x0CA4, 0x09B4};
 
 // Recorded from this run.
-constexpr uint64_t DSPRAM_HASH = 0x95AFF8859D7F4075ull;
-constexpr uint64_t WRAM_HASH = 0x21BBD91183097F5Bull;
-constexpr uint64_t PICTURE_HASH = 0xCE4192AD15CE3FF7ull;
+constexpr uint64_t DSPRAM_HASH = 0xE9794527C86202FCull;
+constexpr uint64_t WRAM_HASH = 0xFACC2C774DF9F631ull;
+constexpr uint64_t PICTURE_HASH = 0xF8B4883245D0AC5Cull;
 
 // 64-bit FNV-1a of the bytes.
 uint64_t fnv1a(const std::vector<uint8_t>& bytes) {

@@ -133,6 +133,29 @@ TEST_F(Replay, ThreeRecordsThenNothingChanges) {
     EXPECT_EQ(bus_read32(WRAM_BASE + W_PLAYER_X), 30);
 }
 
+// A hard reset after the flight step turns the targets, sets the speed and moves the
+// machine; the attitude line compares the record with the flight the collision started
+// from, as the recording took it, and without a flight step with the attitude as it is.
+TEST_F(Replay, TheAttitudeComparedIsTheOneTheCollisionStartedFrom) {
+    load("F 7 p=5,6,7 hdg=100 pit=-40 rol=12 spd=3000\nF 8 p=5,6,7 hdg=100 pit=-40 rol=12 spd=3000\n");
+    testing::internal::CaptureStderr();
+    replay_apply();
+    replay_apply_attitude_hook();
+    w_cell_set(W_TARGET_HEADING, 4000);
+    w_cell_set(W_TARGET_PITCH, 900);
+    w_cell_set(W_TARGET_ROLL, 0);
+    w_cell_set(W_PLAYER_SPEED, 0x900);
+    w_cell_set(W_PLAYER_X, 90000);
+    replay_compare();
+    std::string out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("[REPATT] rec_f7 hdg 100/100 pit -40/-40 rol 12/12 spd 3000/3000 "), std::string::npos) << out;
+    testing::internal::CaptureStderr();
+    replay_apply();
+    replay_compare();
+    out = testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("[REPATT] rec_f8 hdg 100/4000 pit -40/900 rol 12/0 spd 3000/2304 "), std::string::npos) << out;
+}
+
 TEST_F(Replay, ContactOrFaceCountThatDiffersIsCounted) {
     load("F 5 p=0,0,0 contact=0 floor=0 col=0\nF 6 p=0,0,0 contact=1 floor=9 col=2\n");
     w_cell_set(probe_field(PROBE_CENTRE, PROBE_HIT), 1);

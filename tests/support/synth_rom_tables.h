@@ -211,7 +211,9 @@ constexpr uint32_t SYNTH_TEX_GROUND_V = 16;
 constexpr uint32_t SYNTH_TEX_GROUND_SIZE = 64;
 // Boxes (corners lo..hi in model units) of the player's machine (69..74, and 44..49 of
 // the cinematic set), the rider (92..109), its spinner and pennant (110..126) and the
-// sky (779..782), each model drawn like the cube.
+// sky (779..782), each model drawn like the cube. The limbs (100..109) hang from their
+// joint along -y, so an upper arm looks the same turned half a turn about its axis, as
+// the rig turns it for the board's arm models.
 constexpr int32_t SYNTH_MODEL_CODE_BASE = 69;  // point-ROM code = display-list number + 69
 struct synth_box {
     int32_t first, last, lo[3], hi[3];
