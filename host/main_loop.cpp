@@ -35,6 +35,7 @@
 #include "host/settings.h"
 #include "host/terrain_cell.h"
 #include "host/void_log.h"
+#include "host/window.h"
 #include "render/cz_fog.h"
 #include "render/engine_frame.h"
 #include "render/frame_render.h"
@@ -209,11 +210,17 @@ float target_prepare(SDL_Window* window, int* target_w, int* target_h) {
 }
 
 // The window shows the board's video output, which ends in the mixer's colour table when
-// it is in use; the map view is no picture of the board and goes without. True when the
-// stage ran over the target's width x height.
+// it is in use; the map view is no picture of the board and goes without, and a table
+// that gives every level back changes nothing. A software renderer (or a driver without
+// the GLSL stage) looks the table up on the CPU in the render target: there a pass with
+// three dependent texture reads per pixel costs several times the read-back and upload.
+// True when the table was applied over the target's width x height.
 bool colour_stage_run(int width, int height) {
-    if (!fog_current_valid || !fog_current.lut_active || map_view_active()) return false;
-    post_stage_apply(fog_current.lut[0], fog_current.lut[1], fog_current.lut[2], width, height);
+    const fog_state& f = fog_current;
+    if (!fog_current_valid || !f.lut_active || map_view_active() || fog_lut_identity(&f)) return false;
+    bool on_cpu = gl_renderer_software || post_method == POST_PIXEL_MAP;
+    if (on_cpu && render_target_tables_apply(f.lut[0], f.lut[1], f.lut[2])) return true;
+    post_stage_apply(f.lut[0], f.lut[1], f.lut[2], width, height);
     return true;
 }
 
