@@ -50,7 +50,7 @@ static bool rows_top_first_set() {
     bool listed = false;
     for (const char* p = all; p && (p = strstr(p, name)) != nullptr; p += n)
         listed |= (p == all || p[-1] == ' ') && (p[n] == ' ' || p[n] == 0);
-    auto parameter = reinterpret_cast<void (*)(GLenum, GLenum, GLint)>(gl_proc_loader("glFramebufferParameteri"));
+    auto parameter = reinterpret_cast<PFNGLFRAMEBUFFERPARAMETERIPROC>(gl_proc_loader("glFramebufferParameteri"));
     if (!listed || !parameter) return false;
     parameter(GL_FRAMEBUFFER, FRAMEBUFFER_FLIP_Y, GL_TRUE);
     return true;
