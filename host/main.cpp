@@ -154,6 +154,11 @@ int main(int argc, char** argv) {
         bool have = SDL_GetDisplayUsableBounds(0, &usable) == 0;
         size = windowed_size(have ? &usable : nullptr, env_text("SKYVOLTA_WINDOW"));
         flags |= SDL_WINDOW_SHOWN | SDL_WINDOW_RESIZABLE;
+        // The picture is drawn into the render target, which carries the depth buffer; a
+        // window without one lets a software renderer pass the present's pixels straight
+        // through. (Without framebuffer objects the picture goes to the window, where only
+        // the perspective preview would miss its depth test.)
+        SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
     }
     SDL_Window* window = SDL_CreateWindow("Sky Volta", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                           size.w, size.h, flags);
@@ -189,7 +194,12 @@ int main(int argc, char** argv) {
     layer2d_texture_create();
     renderer_reset();
     render_textures_open();
-    if (!headless) post_stage_prepare();  // the window's frames end in the colour stage
+    // The window's frames end in the colour stage: on a software renderer the render
+    // target's pixels go through the table on the CPU, elsewhere the GLSL pass is built now.
+    if (!headless && gl_renderer_software)
+        fprintf(stderr, "[POST] final colour stage: CPU table (software renderer)\n");
+    else if (!headless)
+        post_stage_prepare();
     palette_source_init(cl.rom_dir);
 
     if (cl.framedump_path) {

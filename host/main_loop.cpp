@@ -16,6 +16,7 @@
 #include "host/flight_log.h"
 #include "host/flight_recorder.h"
 #include "host/frame_pacing.h"
+#include "host/frame_timing.h"
 #include "host/gui_backend.h"
 #include "host/headless_picture.h"
 #include "host/host_ram.h"
@@ -35,6 +36,7 @@
 #include "host/settings.h"
 #include "host/terrain_cell.h"
 #include "host/void_log.h"
+#include "host/window.h"
 #include "render/cz_fog.h"
 #include "render/engine_frame.h"
 #include "render/frame_render.h"
@@ -56,12 +58,10 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <utility>
 
 namespace {
 
 constexpr int FORCED_TITLE_STATE = 6;
-constexpr double MISSED_VSYNC_MS = 25.0;
 constexpr double FALLBACK_ASPECT = 4.0 / 3.0;  // a wide target too narrow for wide margins
 
 double game_seconds, render_seconds;
@@ -69,6 +69,7 @@ SDL_Window* pacing_window;
 bool screenshot_requested;
 bool headless_product_lost;  // the headless run's screenshot could not be written
 uint32_t camera_step_ms;  // SDL ticks of the last keyboard camera step (0: none yet)
+frame_part_clock part_clock;
 
 constexpr double CAMERA_FIRST_STEP_S = 0.016, CAMERA_LONGEST_STEP_S = 0.1;
 constexpr float FREE_CAMERA_STEP = 100, FREE_CAMERA_FAST_STEP = 1000;
@@ -80,6 +81,11 @@ uint64_t counter_ns() {
 
 void log_to_stderr(const char* line) {
     fputs(line, stderr);
+}
+
+// The time since the last mark was spent in `part` of this frame.
+void part_end(frame_part part) {
+    frame_part_end(&part_clock, part, counter_ns());
 }
 
 // The model viewer steps to the next or previous model code.
@@ -209,11 +215,17 @@ float target_prepare(SDL_Window* window, int* target_w, int* target_h) {
 }
 
 // The window shows the board's video output, which ends in the mixer's colour table when
-// it is in use; the map view is no picture of the board and goes without. True when the
-// stage ran over the target's width x height.
+// it is in use; the map view is no picture of the board and goes without, and a table
+// that gives every level back changes nothing. A software renderer (or a driver without
+// the GLSL stage) looks the table up on the CPU in the render target: there a pass with
+// three dependent texture reads per pixel costs several times the read-back and upload.
+// True when the table was applied over the target's width x height.
 bool colour_stage_run(int width, int height) {
-    if (!fog_current_valid || !fog_current.lut_active || map_view_active()) return false;
-    post_stage_apply(fog_current.lut[0], fog_current.lut[1], fog_current.lut[2], width, height);
+    const fog_state& f = fog_current;
+    if (!fog_current_valid || !f.lut_active || map_view_active() || fog_lut_identity(&f)) return false;
+    bool on_cpu = gl_renderer_software || post_method == POST_PIXEL_MAP;
+    if (on_cpu && render_target_tables_apply(f.lut[0], f.lut[1], f.lut[2])) return true;
+    post_stage_apply(f.lut[0], f.lut[1], f.lut[2], width, height);
     return true;
 }
 
@@ -233,47 +245,25 @@ void letterbox_clear(int width, int height, const GLint picture[4]) {
     glDisable(GL_SCISSOR_TEST);
 }
 
-// SKYVOLTA_EXIT_AT=N: iteration times after frame SKYVOLTA_FPS_FROM, a summary line
-// at frame N, then the run ends.
-struct exit_statistics {
-    bool read;
-    int exit_at, fps_from;
-    double* ms;
-    int count;
-    uint64_t last_ns;
-};
-exit_statistics exit_stats;
-
-void exit_statistics_tick() {
-    exit_statistics& s = exit_stats;
-    if (!s.read) {
-        s.read = true;
+// SKYVOLTA_EXIT_AT=N: the times of the frames after SKYVOLTA_FPS_FROM (read after the
+// first frame, which is not kept), the [FPS] summary at frame N, then the run ends.
+void exit_statistics_tick(uint32_t frame, double ms) {
+    static bool read;
+    static frame_time_summary s;
+    if (!read) {
+        read = true;
         s.exit_at = env_int("SKYVOLTA_EXIT_AT", 0);
         s.fps_from = env_int("SKYVOLTA_FPS_FROM", 0);
         if (s.exit_at > 0) s.ms = static_cast<double*>(calloc(size_t(s.exit_at) + 1, sizeof(double)));
-        if (s.exit_at > 0 && !s.ms) s.exit_at = 0;
-        s.last_ns = counter_ns();
+        if (!s.ms) s.exit_at = 0;
         return;
     }
     if (s.exit_at <= 0) return;
-    uint64_t now = counter_ns();
-    if (int64_t(host_frame) > s.fps_from && s.count < s.exit_at + 1) s.ms[s.count++] = double(now - s.last_ns) / 1e6;
-    s.last_ns = now;
-    if (int64_t(host_frame) < s.exit_at) return;
+    frame_time_keep(&s, frame, ms);
+    if (int64_t(frame) < s.exit_at) return;
     run_flag = 0;
-    if (!s.count) return;
-    double sum = 0;
-    int missed = 0;
-    for (int i = 1; i < s.count; i++)
-        for (int j = i; j > 0 && s.ms[j - 1] > s.ms[j]; j--) std::swap(s.ms[j - 1], s.ms[j]);
-    for (int i = 0; i < s.count; i++) {
-        sum += s.ms[i];
-        missed += s.ms[i] > MISSED_VSYNC_MS;
-    }
-    printf("[FPS] frames %d-%d: %.1f fps average, frame ms p50 %.2f p99 %.2f max %.2f, %d of %d frames missed vsync "
-           "(>25 ms)\n",
-           s.fps_from + 1, s.exit_at, s.count * 1000.0 / sum, s.ms[s.count / 2], s.ms[int(0.99 * s.count)],
-           s.ms[s.count - 1], missed, s.count);
+    char line[256];
+    if (frame_time_summary_line(&s, line, sizeof line)) fputs(line, stdout);
 }
 
 // F12, or every SKYVOLTA_SHOT_EVERY frames: a PNG of the window, marked in the blink log.
@@ -302,19 +292,24 @@ void shown_picture_hold() {
     raise(SIGSTOP);
 }
 
-// SKYVOLTA_PERFFRAME=N: a "[SLOW]" line for each frame whose game and render time since
-// the last check reach N ms.
-void slow_frame_check() {
+// SKYVOLTA_PERFFRAME=N: a "[SLOW]" line for each frame longer than N ms, with its parts.
+void slow_frame_report(uint32_t frame, const frame_parts& parts) {
     static const int limit_ms = env_int("SKYVOLTA_PERFFRAME", 0);
-    static double game_before, render_before;
     if (limit_ms <= 0) return;
-    double game = (game_seconds - game_before) * 1000, render = (render_seconds - render_before) * 1000;
-    game_before = game_seconds, render_before = render_seconds;
-    if (game + render < limit_ms) return;
     const frame_stage_times& f = frame_times;
-    fprintf(stderr, "[SLOW] f%d %.2fms = game %.2f + render %.2f (walk %.2f flush %.2f text %.2f)  quads %d  tex hit %d miss %d evict %d\n",
-            int(host_frame), game + render, game, render, f.walk.wall * 1000, f.quads.wall * 1000, f.text.wall * 1000,
-            int(last_frame_quad_count()), int(tex_counters.hit), int(tex_counters.miss), int(tex_counters.evict));
+    slow_frame_detail d{f.walk.wall * 1000,         f.quads.wall * 1000,     f.text.wall * 1000,
+                        int(last_frame_quad_count()), int(tex_counters.hit), int(tex_counters.miss),
+                        int(tex_counters.evict)};
+    char line[512];
+    if (slow_frame_line(line, sizeof line, frame, limit_ms, parts, d)) fputs(line, stderr);
+}
+
+// With SKYVOLTA_PERFFRAME the driver's deferred drawing is finished where a part asked
+// for it, so that the [SLOW] line counts it there and not in a later part.
+void part_finish(frame_part part) {
+    static const bool finish = env_int("SKYVOLTA_PERFFRAME", 0) > 0;
+    if (finish) glFinish();
+    part_end(part);
 }
 
 void iteration(SDL_Window* window, const command_line* cl) {
@@ -333,11 +328,15 @@ void iteration(SDL_Window* window, const command_line* cl) {
     else if (!menu_is_open())
         paused_camera();
     if (paused) loop_hooks_paused();
+    part_end(PART_OTHER);
     frame_game_step();
+    part_end(PART_GAME);
     audio_frame();
+    part_end(PART_SOUND);
     input_log_frame();
     flight_log_frame();
     if (host_frame == 5) palette_dump_write();
+    part_end(PART_OTHER);
     float aspect = 0;
     int target_w = 0, target_h = 0;
     GLint picture[4] = {0, 0, 0, 0};
@@ -346,27 +345,36 @@ void iteration(SDL_Window* window, const command_line* cl) {
         glGetIntegerv(GL_VIEWPORT, picture);
     }
     frame_picture_draw();
+    part_finish(PART_SCENE);
     if (!headless) {
         picture_colour_staged = colour_stage_run(target_w, target_h);
+        part_finish(PART_COLOUR);
         letterbox_clear(target_w, target_h, picture);
         render_target_present(window, aspect == 0);
+        part_end(PART_PRESENT);
     }
     test_menu_open();
     bool quit = false;
     menu_draw(window, &quit);
     if (quit) run_flag = 0;
+    part_end(PART_MENU);
     screenshot_take(window);
     void_log_check(window);
-    if (headless)
+    part_end(PART_OTHER);
+    if (headless) {
         glFinish();
-    else {
+        part_end(PART_PRESENT);
+    } else {
         // The first call anchors both clocks at the first picture.
         if (!pacing.rate_fixed) set_picture_rate(host_settings.frame_rate);
-        pacing_present_and_wait();
+        pacing_present_and_wait();  // its swaps mark their own part
+        part_end(PART_WAIT);
         shown_picture_hold();
     }
-    host_frame++;
-    exit_statistics_tick();
+    uint32_t frame = host_frame++;
+    frame_parts parts = frame_clock_close(&part_clock, counter_ns());
+    exit_statistics_tick(host_frame, parts.total_ms);
+    slow_frame_report(frame, parts);
     if (!headless) return;
     if (int64_t(host_frame) >= cl->screenshot_frame) {
         bbox_report();
@@ -443,7 +451,6 @@ void frame_scene_draw() {
         double start = monotonic_seconds();
         render_frame_3d();
         render_seconds += monotonic_seconds() - start;
-        slow_frame_check();
     }
     // The simpler 2D path when the renderer did not take this frame's 2D input (a frame
     // dump brings its own, or none); the map view and the model viewer have no 2D layers.
@@ -466,7 +473,11 @@ void pacing_init(SDL_Window* window) {
     pacing_window = window;
     pacing_io.now_ns = counter_ns;
     pacing_io.delay_ms = [](uint32_t ms) { SDL_Delay(ms); };
-    pacing_io.present = [] { SDL_GL_SwapWindow(pacing_window); };
+    pacing_io.present = [] {
+        part_end(PART_WAIT);
+        SDL_GL_SwapWindow(pacing_window);
+        part_end(PART_PRESENT);
+    };
     pacing_io.swap_interval_set = [](int interval) { return SDL_GL_SetSwapInterval(interval) == 0; };
     pacing_io.reshow_capture = [](bool reference) { return reshow_capture(pacing_window, reference); };
     pacing_io.reshow_draw = [](bool compare) { return reshow_draw(pacing_window, compare); };
@@ -485,6 +496,7 @@ void pacing_init(SDL_Window* window) {
 }
 
 bool main_loop(SDL_Window* window, const command_line* cl) {
+    frame_clock_start(&part_clock, counter_ns());
     while (run_flag) iteration(window, cl);
     return !headless_product_lost;
 }

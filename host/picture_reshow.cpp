@@ -1,6 +1,6 @@
 #include "host/picture_reshow.h"
 
-#include "render/engine_frame.h"
+#include "render/screen_quads.h"
 
 #include <SDL_opengl.h>
 #include <cstring>

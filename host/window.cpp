@@ -33,6 +33,8 @@ window_size windowed_size(const SDL_Rect* usable, const char* window_env) {
     return s;
 }
 
+bool gl_renderer_software;
+
 bool gl_driver_check(SDL_Window* window) {
     static const char* const software[] = {"llvmpipe", "softpipe", "swrast", "GDI Generic",
                                            "Microsoft Basic Render", "SwiftShader", "Software Rasterizer"};
@@ -43,6 +45,7 @@ bool gl_driver_check(SDL_Window* window) {
     if (headless || !renderer) return true;
     for (const char* name : software) {
         if (!strstr(renderer, name)) continue;
+        gl_renderer_software = true;
         fprintf(stderr,
                 "[GL] WARNING: \"%s\" is a SOFTWARE renderer: the graphics card is not being used and the game "
                 "will be slow. Install your graphics driver, or on a laptop with two graphics chips make sure the "

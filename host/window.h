@@ -13,9 +13,11 @@ window_size headless_window_size(const char* wide);
 // (1280x960 without bounds), or SKYVOLTA_WINDOW when at least 160x120.
 window_size windowed_size(const SDL_Rect* usable, const char* window_env);
 
-// Prints the GL strings; warns about a software renderer; false (after a message box)
-// for the basic "GDI Generic" driver, which ends the program.
+// Prints the GL strings; warns about a software renderer (and notes it in
+// gl_renderer_software); false (after a message box) for the basic "GDI Generic" driver,
+// which ends the program.
 bool gl_driver_check(SDL_Window* window);
+extern bool gl_renderer_software;
 
 // In sanitizer builds, keeps every shared library loaded now (the GL driver's, which the
 // context just brought in) loaded until exit: SDL_Quit would unload them, and

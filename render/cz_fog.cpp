@@ -146,6 +146,13 @@ void fog_lut_apply(const fog_state* st, uint8_t* rgb) {
     for (int c = 0; c < 3; c++) rgb[c] = st->lut[c][rgb[c]];
 }
 
+bool fog_lut_identity(const fog_state* st) {
+    for (const uint8_t* table : st->lut)
+        for (int i = 0; i < 256; i++)
+            if (table[i] != i) return false;
+    return true;
+}
+
 void mixer_colour_lut_apply(uint8_t* r, uint8_t* g, uint8_t* b) {
     if (!fog_current_valid) return;
     uint8_t rgb[3] = {*r, *g, *b};

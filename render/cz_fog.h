@@ -56,6 +56,8 @@ int fog_density_lookup(const uint8_t* table, int bias, int32_t depth);
 void mixer_colour_lut_apply(uint8_t* r, uint8_t* g, uint8_t* b);
 // The same through a given record's tables (when in use).
 void fog_lut_apply(const fog_state* st, uint8_t* rgb);
+// True when the record's three tables give every level back unchanged.
+bool fog_lut_identity(const fog_state* st);
 
 // Frame-dump files of frame N: CZ registers, mixer registers and four density banks.
 bool fog_dump_read(fog_state* out, const char* dir, int frame);

@@ -5,6 +5,8 @@
 #include "render/dl_packet_decode.h"
 #include "render/frame_render.h"
 #include "render/framedump_draw.h"
+#include "render/gl_functions.h"
+#include "render/screen_quads.h"
 #include "render/wide_margins.h"
 
 #include <SDL.h>
@@ -28,24 +30,7 @@ struct collected_list {
 collected_list collected;
 
 // ---- Final colour stage --------------------------------------------------------------
-struct glsl_entry_points {
-    PFNGLCREATESHADERPROC create_shader;
-    PFNGLSHADERSOURCEPROC shader_source;
-    PFNGLCOMPILESHADERPROC compile_shader;
-    PFNGLGETSHADERIVPROC get_shader;
-    PFNGLGETSHADERINFOLOGPROC shader_log;
-    PFNGLCREATEPROGRAMPROC create_program;
-    PFNGLATTACHSHADERPROC attach_shader;
-    PFNGLLINKPROGRAMPROC link_program;
-    PFNGLGETPROGRAMIVPROC get_program;
-    PFNGLUSEPROGRAMPROC use_program;
-    PFNGLGETUNIFORMLOCATIONPROC uniform_location;
-    PFNGLUNIFORM1IPROC uniform1i;
-    PFNGLACTIVETEXTUREPROC active_texture;
-};
-
 struct post_state {
-    glsl_entry_points gl;
     GLuint program;
     GLuint frame_texture, lut_texture;
     int frame_w, frame_h;
@@ -64,65 +49,13 @@ void main() {
                         texture2D(lut, vec2(k.b, 0.5)).b, 1.0);
 }
 )";
-const char* const POST_VERTEX = R"(
-void main() {
-    gl_TexCoord[0] = gl_MultiTexCoord0;
-    gl_Position = ftransform();
-}
-)";
-
-template <typename F>
-bool entry_point(F* out, const char* name) {
-    *out = reinterpret_cast<F>(SDL_GL_GetProcAddress(name));
-    return *out != nullptr;
-}
-
-bool glsl_entry_points_load(glsl_entry_points* g) {
-    return entry_point(&g->create_shader, "glCreateShader") && entry_point(&g->shader_source, "glShaderSource") &&
-           entry_point(&g->compile_shader, "glCompileShader") && entry_point(&g->get_shader, "glGetShaderiv") &&
-           entry_point(&g->shader_log, "glGetShaderInfoLog") && entry_point(&g->create_program, "glCreateProgram") &&
-           entry_point(&g->attach_shader, "glAttachShader") && entry_point(&g->link_program, "glLinkProgram") &&
-           entry_point(&g->get_program, "glGetProgramiv") && entry_point(&g->use_program, "glUseProgram") &&
-           entry_point(&g->uniform_location, "glGetUniformLocation") && entry_point(&g->uniform1i, "glUniform1i") &&
-           entry_point(&g->active_texture, "glActiveTexture");
-}
-
-GLuint shader_compile(const glsl_entry_points& g, GLenum kind, const char* source) {
-    GLuint s = g.create_shader(kind);
-    g.shader_source(s, 1, &source, nullptr);
-    g.compile_shader(s);
-    GLint ok = 0;
-    g.get_shader(s, GL_COMPILE_STATUS, &ok);
-    if (ok) return s;
-    char log[512] = "";
-    g.shader_log(s, sizeof log, nullptr, log);
-    fprintf(stderr, "[POST] shader: %s\n", log);
-    return 0;
-}
-
-bool glsl_program_build() {
-    glsl_entry_points& g = post.gl;
-    if (!glsl_entry_points_load(&g)) return false;
-    GLuint vertex = shader_compile(g, GL_VERTEX_SHADER, POST_VERTEX);
-    GLuint fragment = vertex ? shader_compile(g, GL_FRAGMENT_SHADER, POST_FRAGMENT) : 0;
-    if (!fragment) return false;
-    GLuint p = g.create_program();
-    g.attach_shader(p, vertex);
-    g.attach_shader(p, fragment);
-    g.link_program(p);
-    GLint linked = 0;
-    g.get_program(p, GL_LINK_STATUS, &linked);
-    if (!linked) return false;
-    g.use_program(p);
-    g.uniform1i(g.uniform_location(p, "frame"), 0);
-    g.uniform1i(g.uniform_location(p, "lut"), 1);
-    g.use_program(0);
-    post.program = p;
-    return true;
-}
 
 void post_method_choose() {
-    post_method = glsl_program_build() ? POST_GLSL : POST_PIXEL_MAP;
+    char log[512] = "";
+    post.program = 0;
+    if (gl_glsl_functions_load()) post.program = gl_program_build(GL_PASS_VERTEX_SHADER, POST_FRAGMENT, log, sizeof log);
+    if (log[0]) fprintf(stderr, "[POST] shader: %s\n", log);
+    post_method = post.program ? POST_GLSL : POST_PIXEL_MAP;
     fprintf(stderr, "[POST] final colour stage: %s\n", post_method == POST_GLSL ? "GLSL" : "pixel map (slow)");
 }
 
@@ -150,7 +83,7 @@ void frame_copy(int width, int height) {
 }
 
 void glsl_apply(const uint8_t* const tables[3], int width, int height) {
-    glsl_entry_points& g = post.gl;
+    const gl_glsl_functions& g = gl_glsl;
     uint8_t rgb[LUT_ENTRIES * 3];
     for (int i = 0; i < LUT_ENTRIES; i++)
         for (int c = 0; c < 3; c++) rgb[3 * i + c] = tables[c][i];
@@ -224,30 +157,6 @@ const quad_record* engine_quads() {
 
 int32_t engine_quad_count() {
     return collected.count;
-}
-
-void fullscreen_quad_draw(float u, float v) {
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(0, 1, 0, 1, -1, 1);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-    glEnable(GL_TEXTURE_2D);
-    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
-    glColor4f(1, 1, 1, 1);
-    glBegin(GL_QUADS);
-    glTexCoord2f(0, 0), glVertex2f(0, 0);
-    glTexCoord2f(u, 0), glVertex2f(1, 0);
-    glTexCoord2f(u, v), glVertex2f(1, 1);
-    glTexCoord2f(0, v), glVertex2f(0, 1);
-    glEnd();
-    glDisable(GL_TEXTURE_2D);
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
 }
 
 void post_stage_apply(const uint8_t* red, const uint8_t* green, const uint8_t* blue, int width, int height) {

@@ -59,3 +59,28 @@ void screen_colour_draw(float x0, float y0, float x1, float y1, float r, float g
     glColor4f(1.0f, 1.0f, 1.0f, 1.0f);
     driver_span_end();
 }
+
+void fullscreen_quad_draw(float u, float v, bool rows_top_first) {
+    float bottom = rows_top_first ? v : 0, top = rows_top_first ? 0 : v;
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(0, 1, 0, 1, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+    glEnable(GL_TEXTURE_2D);
+    glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_MODULATE);
+    glColor4f(1, 1, 1, 1);
+    glBegin(GL_QUADS);
+    glTexCoord2f(0, bottom), glVertex2f(0, 0);
+    glTexCoord2f(u, bottom), glVertex2f(1, 0);
+    glTexCoord2f(u, top), glVertex2f(1, 1);
+    glTexCoord2f(0, top), glVertex2f(0, 1);
+    glEnd();
+    glDisable(GL_TEXTURE_2D);
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+}

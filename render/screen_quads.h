@@ -1,5 +1,6 @@
 // Flat screen-space rectangles of the 2D layers: a texture of RGBA pixels blended over
-// the picture, and the translucent fade rectangle. Drawn in the current projection.
+// the picture, and the translucent fade rectangle, drawn in the current projection; and
+// the one quad over the whole viewport that the full-picture passes draw.
 #pragma once
 #include <SDL_opengl.h>
 #include <cstdint>
@@ -19,3 +20,9 @@ void screen_texture_draw(GLuint texture, float x0, float y0, float x1, float y1,
 // An untextured rectangle in (r, g, b, a), blended the same way (a faint fade must not
 // fall to the alpha test); leaves blending and the alpha test off.
 void screen_colour_draw(float x0, float y0, float x1, float y1, float r, float g, float b, float a);
+
+// One textured quad over the whole viewport through its own 0..1 projection, white,
+// texture coordinates 0..u and 0..v (the part of the texture the picture fills), v at the
+// bottom and 0 at the top for a texture that holds its top row first; both matrices are
+// restored.
+void fullscreen_quad_draw(float u = 1, float v = 1, bool rows_top_first = false);

@@ -1,9 +1,11 @@
 // The final colour stage: by GLSL and by pixel maps, every level of every channel comes
-// out within one level of the mixer's colour table on the CPU; the engine frame's sink
-// keeps the guard-band vertices and numbers the records.
+// out within one level of the mixer's colour table on the CPU, also run in the render
+// target and presented into the window as a graphics card's window frame runs it; the
+// engine frame's sink keeps the guard-band vertices and numbers the records.
 #include "render/engine_frame.h"
 
 #include "render/cz_fog.h"
+#include "render/render_target.h"
 #include "tests/support/gl_test_window.h"
 
 #include <gtest/gtest.h>
@@ -91,6 +93,26 @@ TEST_F(PostStage, GlslMatchesTheTableOnTheCpu) {
 TEST_F(PostStage, PixelMapsMatchTheTableOnTheCpu) {
     post_method = POST_PIXEL_MAP;
     expect_table_applied(staged());
+}
+
+TEST_F(PostStage, GlslStageInTheRenderTargetShowsInTheWindow) {
+    render_target_reset();
+    int w = 0, h = 0;
+    render_target_begin(gl_engine_window, 0, 0, &w, &h);
+    GLint target = 0;
+    glGetIntegerv(GL_FRAMEBUFFER_BINDING, &target);
+    ASSERT_NE(target, 0);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    staged();
+    ASSERT_EQ(post_method, POST_GLSL);
+    render_target_present(gl_engine_window, false);
+    // The picture's bottom rows, as the window shows them.
+    std::vector<uint8_t> out(size_t(W) * H * 4);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    render_target_reset();
+    expect_table_applied(out);
 }
 
 TEST(EngineSink, BandVerticesReplaceTheNearOnesAndRecordsAreNumbered) {

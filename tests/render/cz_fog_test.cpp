@@ -163,6 +163,21 @@ TEST_F(live_fog_fixture, LookupTablesApplyOnlyWhenInUse) {
     EXPECT_EQ(r, 245);
 }
 
+// The window skips the colour stage for tables that give every level back: any one
+// level moved in any channel is no identity.
+TEST(fog_lut, IdentityOnlyWhenEveryLevelOfEveryChannelIsItsOwn) {
+    fog_state st{};
+    for (auto& table : st.lut)
+        for (int i = 0; i < 256; i++) table[i] = uint8_t(i);
+    EXPECT_TRUE(fog_lut_identity(&st));
+    for (int c = 0; c < 3; c++)
+        for (int level : {0, 128, 255}) {
+            fog_state moved = st;
+            moved.lut[c][level] = uint8_t(level ^ 1);
+            EXPECT_FALSE(fog_lut_identity(&moved)) << "channel " << c << " level " << level;
+        }
+}
+
 TEST(fog_density, VisibilityRule) {
     uint8_t table[FOG_TABLE_SIZE];
     for (int i = 0; i < FOG_TABLE_SIZE; i++) table[i] = uint8_t(i / 32);

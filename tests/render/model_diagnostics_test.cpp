@@ -219,6 +219,7 @@ TEST(ModelImmediateDraw, EveryQuadLayoutIsReadWithinItsRecord) {
 }
 
 TEST(DistanceStatistics, NearestFarthestAndPercentiles) {
+    dist_stats_flush();  // the samples an earlier frame of this program left
     for (int i = 1; i <= 5; i++) dist_sample_add(100 + i, double(i * 1000) * (i * 1000));
     dist_sample_add(200, double(0x700000) * 0x700000);
     testing::internal::CaptureStdout();

@@ -120,20 +120,114 @@ TEST_F(RenderTargetGl, FractionalScaleFiltersLinearlyAndWholeScaleStaysSharp) {
     }
 }
 
-TEST_F(RenderTargetGl, NoTargetWhenTheWantedSizeIsTheWindowOrZero) {
+TEST_F(RenderTargetGl, TheWindowsSizeOrZeroDrawsIntoAWindowSizedTargetShownOneToOne) {
     const int wanted[][2] = {{1920, 1080}, {0, 480}, {640, 0}};
     for (const auto& want : wanted) {
+        SCOPED_TRACE(testing::Message() << want[0] << "x" << want[1]);
+        clear_window(0, 0, 255);
         int w = 0, h = 0;
+        testing::internal::CaptureStderr();
         render_target_begin(gl_engine_window, want[0], want[1], &w, &h);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a target of the window's own size is not announced";
         EXPECT_EQ(w, 1920);
         EXPECT_EQ(h, 1080);
-        GLint bound = -1;
+        GLint bound = 0;
         glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
-        EXPECT_EQ(bound, 0);
+        EXPECT_NE(bound, 0);
+        paint_target(w, h, true);
         render_target_present(gl_engine_window, false);
         std::vector<uint8_t> px = gl_read_row(540, 1920, 1080);
-        EXPECT_TRUE(pixel_is(px, 0, 0, 0, 255)) << "present must leave the window alone";
-        EXPECT_TRUE(pixel_is(px, 960, 0, 0, 255));
+        for (int x : {0, 1, 958, 959, 1918, 1919}) {
+            int v = x % 2 ? 255 : 0;
+            EXPECT_TRUE(pixel_is(px, x, v, v, v)) << "column " << x;
+        }
+    }
+}
+
+// Smooth-shaded triangles, some blended, at fractional positions: a software rasteriser
+// interpolates them from its tile origins, which lie where the framebuffer's first row is.
+static void shaded_triangles_draw(int w, int h) {
+    glViewport(0, 0, w, h);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(0, 640, 480, 0, -1, 1);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glClearColor(0.3f, 0.2f, 0.7f, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    uint32_t seed = 7;
+    auto next = [&seed](uint32_t n) { return ((seed = seed * 1103515245u + 12345u) >> 8 & 0xFFFF) % n; };
+    for (bool blend : {false, true}) {
+        if (blend) glEnable(GL_BLEND);
+        glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        glBegin(GL_TRIANGLES);
+        for (int i = 0; i < 3 * 150; i++) {
+            glColor4ub(GLubyte(next(256)), GLubyte(next(256)), GLubyte(next(256)), GLubyte(blend ? next(256) : 255));
+            glVertex2f(float(next(64000)) / 100, float(next(48000)) / 100);
+        }
+        glEnd();
+    }
+    glDisable(GL_BLEND);
+}
+
+TEST_F(RenderTargetGl, APictureDrawnIntoTheTargetEqualsTheOneDrawnIntoTheWindow) {
+    shaded_triangles_draw(1920, 1080);
+    std::vector<uint8_t> window(size_t(1920) * 1080 * 4), presented(window.size());
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, 1920, 1080, GL_RGBA, GL_UNSIGNED_BYTE, window.data());
+    int w = 0, h = 0;
+    render_target_begin(gl_engine_window, 0, 0, &w, &h);
+    shaded_triangles_draw(w, h);
+    render_target_present(gl_engine_window, false);
+    glReadPixels(0, 0, 1920, 1080, GL_RGBA, GL_UNSIGNED_BYTE, presented.data());
+    int differing = 0;
+    for (size_t i = 0; i < window.size(); i++) differing += i % 4 != 3 && window[i] != presented[i];
+    EXPECT_EQ(differing, 0);
+}
+
+static void* loader_without_glsl(const char* name) {
+    if (strcmp(name, "glCreateShader") == 0) return nullptr;
+    return SDL_GL_GetProcAddress(name);
+}
+
+// The tables applied to the target show in the window, through the present's pass or,
+// without GLSL, through the blit.
+TEST_F(RenderTargetGl, TablesAppliedToTheTargetShowInTheWindow) {
+    uint8_t red[256], green[256], blue[256];
+    for (int i = 0; i < 256; i++) red[i] = uint8_t(255 - i), green[i] = uint8_t(i / 2), blue[i] = uint8_t(i ^ 0x5A);
+    EXPECT_FALSE(render_target_tables_apply(red, green, blue)) << "no frame in the target yet";
+    for (bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "present pass" : "blit");
+        render_target_reset();
+        gl_proc_loader = glsl ? SDL_GL_GetProcAddress : loader_without_glsl;
+        int w = 0, h = 0;
+        render_target_begin(gl_engine_window, 0, 0, &w, &h);
+        // Columns of the levels 0..255 (red up, green down, blue by sevens), one per x.
+        std::vector<uint8_t> levels(size_t(w) * 4);
+        for (int x = 0; x < w; x++) {
+            uint8_t* p = &levels[size_t(x) * 4];
+            p[0] = uint8_t(x), p[1] = uint8_t(255 - x), p[2] = uint8_t(x * 7), p[3] = 255;
+        }
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glViewport(0, 0, w, h);
+        glMatrixMode(GL_PROJECTION);
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glLoadIdentity();
+        glRasterPos2f(-1, -1);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+        glDrawPixels(w, 1, GL_RGBA, GL_UNSIGNED_BYTE, levels.data());
+        EXPECT_TRUE(render_target_tables_apply(red, green, blue));
+        render_target_present(gl_engine_window, false);
+        std::vector<uint8_t> px = gl_read_row(1079, 1920, 1080);
+        int wrong = 0;
+        for (int x = 0; x < 1920; x++) {
+            const uint8_t* in = &levels[size_t(x) * 4];
+            wrong += !pixel_is(px, x, red[in[0]], green[in[1]], blue[in[2]]);
+        }
+        EXPECT_EQ(wrong, 0);
+        EXPECT_FALSE(render_target_tables_apply(red, green, blue)) << "the present ends the frame";
     }
 }
 
@@ -169,7 +263,7 @@ TEST_F(RenderTargetGl, TargetFollowsAChangedSizeAndIsReusedOtherwise) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[DISPLAY] render target 320x240\n");
     EXPECT_EQ(w, 320);
     EXPECT_EQ(h, 240);
-    GLint colour_w = 0, bound = 0;
+    GLint colour_w = 0, colour_bits = 0, bound = 0, kind = 0;
     glGetIntegerv(GL_FRAMEBUFFER_BINDING, &bound);
     EXPECT_NE(bound, 0);
     GLint rb = 0;
@@ -178,10 +272,16 @@ TEST_F(RenderTargetGl, TargetFollowsAChangedSizeAndIsReusedOtherwise) {
             SDL_GL_GetProcAddress("glGetFramebufferAttachmentParameteriv"));
     PFNGLGETRENDERBUFFERPARAMETERIVPROC renderbuffer_param =
         reinterpret_cast<PFNGLGETRENDERBUFFERPARAMETERIVPROC>(SDL_GL_GetProcAddress("glGetRenderbufferParameteriv"));
+    // The colour is a texture (the present draws it), of 8 bits a channel.
+    attachment_param(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_TYPE, &kind);
+    EXPECT_EQ(kind, GL_TEXTURE);
     attachment_param(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &rb);
-    gl_fbo.bind_renderbuffer(GL_RENDERBUFFER, GLuint(rb));
-    renderbuffer_param(GL_RENDERBUFFER, GL_RENDERBUFFER_WIDTH, &colour_w);
+    glBindTexture(GL_TEXTURE_2D, GLuint(rb));
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &colour_w);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_RED_SIZE, &colour_bits);
+    glBindTexture(GL_TEXTURE_2D, 0);
     EXPECT_EQ(colour_w, 320);
+    EXPECT_EQ(colour_bits, 8);
     GLint depth_bits = 0;
     attachment_param(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_FRAMEBUFFER_ATTACHMENT_OBJECT_NAME, &rb);
     gl_fbo.bind_renderbuffer(GL_RENDERBUFFER, GLuint(rb));

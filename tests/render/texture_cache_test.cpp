@@ -35,7 +35,11 @@ protected:
     // The atlas of the switches' defaults and the quad batch's flush, which the batch
     // installs only once per process, for the tests that follow.
     void TearDown() override {
-        for (const char* name : {"ENG_ATLAS_DIM", "ENG_ATLAS_PREALLOC"}) unsetenv(name);
+        // The switches a case set go too: the atlas of the defaults is what the tests
+        // that follow (the quad batch's among them) find.
+        for (const char* name : {"ENG_ATLAS_DIM", "ENG_ATLAS_PREALLOC", "SKYVOLTA_TEXBUDGET", "SKYVOLTA_TEXATLAS",
+                                 "SKYVOLTA_TEXORPHAN"})
+            unsetenv(name);
         atlas_evict_callback_set(batch_evict_callback);
         testing::internal::CaptureStderr();
         tex_cache_reset();
