@@ -1,6 +1,8 @@
 // Environment switches: every tunable is a variable read here and nowhere else; unset
 // always leaves the normal behaviour.
 #pragma once
+#include "base/number_text.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -33,7 +35,7 @@ inline bool env_default_on(const char* name) {
 inline int env_int(const char* name, int fallback, bool empty_is_unset = false) {
     const char* v = getenv(name);
     if (!v || (empty_is_unset && v[0] == '\0')) return fallback;
-    return int(strtol(v, nullptr, 10));
+    return int_saturated(v);
 }
 
 // A dump switch "DIR:F1,F2,...": the directory into `dir` (NUL-ended) and up to
@@ -48,9 +50,9 @@ inline int env_dir_frames(const char* name, char* dir, size_t dir_size, int32_t*
     int count = 0;
     for (const char* p = colon + 1; *p && count < max_frames;) {
         char* end;
-        long f = strtol(p, &end, 10);
+        int32_t f = int_saturated(p, &end);
         if (end == p) break;
-        frames[count++] = int32_t(f);
+        frames[count++] = f;
         p = *end == ',' ? end + 1 : end;
     }
     return count;

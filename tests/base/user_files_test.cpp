@@ -1,0 +1,274 @@
+// The door for the user's files: what it opens for reading, how a write replaces a file
+// (links kept or replaced, planted links never followed, failures leaving the old file
+// whole), the backup copy, and numbers that saturate instead of wrapping.
+#include "base/number_text.h"
+#include "base/user_files.h"
+#include "tests/support/test_files.h"
+
+#include <gtest/gtest.h>
+#include <climits>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <string>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+std::vector<uint8_t> bytes_of(const std::string& text) {
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+std::string text_of(const std::string& path) {
+    std::vector<uint8_t> b = file_read(path);
+    return std::string(b.begin(), b.end());
+}
+
+bool is_link(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+// Writes beyond `bytes` fail with EFBIG, as a nearly full disk fails them.
+struct file_size_limit {
+    explicit file_size_limit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old);
+        old_handler = signal(SIGXFSZ, SIG_IGN);
+        rlimit low = old;
+        low.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &low);
+    }
+    ~file_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, old_handler);
+    }
+    rlimit old;
+    sighandler_t old_handler;
+};
+
+class UserFiles : public testing::Test {
+protected:
+    void SetUp() override { dir = temp_dir_make("user_files"); }
+    void TearDown() override { temp_dir_remove(dir); }
+    std::string at(const char* name) const { return dir + "/" + name; }
+    std::string dir;
+};
+
+// A FIFO or a device opens at once and is refused; a folder too. A missing file is no
+// fault of the door's: it says nothing and leaves ENOENT. Without the non-blocking open
+// the FIFO case would wait for a writer forever: the alarm ends the program instead.
+TEST_F(UserFiles, OnlyRegularFilesOpenForReading) {
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(at("folder").c_str(), 0755), 0);
+    ASSERT_TRUE(file_write(at("plain"), bytes_of("abc")));
+    const struct {
+        std::string path;
+        std::string said;
+    } refused[] = {
+        {at("fifo"), "[T] " + at("fifo") + " is not a file\n"},
+        {at("folder"), "[T] " + at("folder") + " is not a file\n"},
+        {"/dev/zero", "[T] /dev/zero is not a file\n"},
+        {at("missing"), ""},
+        {at("plain/below"), ""},  // a file where a folder of the path should be: missing
+    };
+    alarm(20);
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path);
+        testing::internal::CaptureStderr();
+        errno = 0;
+        EXPECT_EQ(user_file_open(c.path.c_str(), "[T]"), -1);
+        int error = errno;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        if (c.said.empty()) {
+            EXPECT_EQ(error, ENOENT);
+        } else {
+            EXPECT_NE(error, ENOENT);
+        }
+    }
+    alarm(0);
+
+    FILE* f = user_file_fopen(at("plain").c_str(), "[T]");
+    ASSERT_NE(f, nullptr);
+    char got[8] = {};
+    EXPECT_EQ(fread(got, 1, sizeof got, f), 3u);
+    EXPECT_STREQ(got, "abc");
+    EXPECT_EQ(fcntl(fileno(f), F_GETFL) & O_NONBLOCK, 0);
+    fclose(f);
+}
+
+// A new file, a file replaced (keeping its permissions), and the temporary file gone.
+TEST_F(UserFiles, WriteReplacesTheFileWhole) {
+    std::string target = at("settings.cfg");
+    ASSERT_TRUE(user_file_write(target.c_str(), "one\n", 4, "[T]"));
+    EXPECT_EQ(text_of(target), "one\n");
+    ASSERT_EQ(chmod(target.c_str(), 0600), 0);
+    ASSERT_TRUE(user_file_write(target.c_str(), "two\n", 4, "[T]"));
+    EXPECT_EQ(text_of(target), "two\n");
+    struct stat st;
+    ASSERT_EQ(stat(target.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(file_size(target + ".tmp"), -1);
+}
+
+// A link at the target is kept and the file it leads to replaced, along a chain of links,
+// relative ones read from their own folder, and a link to a file not yet made makes it.
+TEST_F(UserFiles, LinkAtTheTargetIsKept) {
+    ASSERT_EQ(mkdir(at("dotfiles").c_str(), 0755), 0);
+    ASSERT_TRUE(file_write(at("dotfiles/real.cfg"), bytes_of("old\n")));
+    ASSERT_EQ(symlink("real.cfg", at("dotfiles/mid.cfg").c_str()), 0);
+    ASSERT_EQ(symlink("dotfiles/mid.cfg", at("game.cfg").c_str()), 0);
+    ASSERT_TRUE(user_file_write(at("game.cfg").c_str(), "new\n", 4, "[T]"));
+    EXPECT_TRUE(is_link(at("game.cfg")));
+    EXPECT_TRUE(is_link(at("dotfiles/mid.cfg")));
+    EXPECT_EQ(text_of(at("dotfiles/real.cfg")), "new\n");
+    EXPECT_EQ(file_size(at("dotfiles/real.cfg.tmp")), -1);
+    EXPECT_EQ(file_size(at("game.cfg.tmp")), -1);
+
+    ASSERT_EQ(symlink(at("dotfiles/later.cfg").c_str(), at("dangling.cfg").c_str()), 0);
+    ASSERT_TRUE(user_file_write(at("dangling.cfg").c_str(), "made\n", 5, "[T]"));
+    EXPECT_TRUE(is_link(at("dangling.cfg")));
+    EXPECT_EQ(text_of(at("dotfiles/later.cfg")), "made\n");
+
+    // A loop of links is said, and nothing is written.
+    ASSERT_EQ(symlink("loop_b", at("loop_a").c_str()), 0);
+    ASSERT_EQ(symlink("loop_a", at("loop_b").c_str()), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(user_file_write(at("loop_a").c_str(), "x", 1, "[T]"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[T] cannot write " + at("loop_a") + ": " + strerror(ELOOP) + "\n");
+}
+
+// A link planted at the temporary name is removed, never written through; under
+// USER_FILE_REPLACE_LINK a link at the target itself is replaced by the file.
+TEST_F(UserFiles, PlantedLinksAreNeverFollowed) {
+    std::string outside = at("outside");
+    ASSERT_TRUE(file_write(outside, bytes_of("keep me")));
+    ASSERT_EQ(symlink(outside.c_str(), at("rom.bin.part").c_str()), 0);
+    ASSERT_EQ(symlink(outside.c_str(), at("rom.bin").c_str()), 0);
+    user_file_out out;
+    ASSERT_TRUE(user_file_out_open(&out, at("rom.bin").c_str(), "[T]", USER_FILE_REPLACE_LINK, ".part"));
+    ASSERT_TRUE(user_file_out_write(&out, "ROM", 3));
+    ASSERT_TRUE(user_file_out_commit(&out));
+    EXPECT_EQ(text_of(outside), "keep me");
+    EXPECT_FALSE(is_link(at("rom.bin")));
+    EXPECT_EQ(text_of(at("rom.bin")), "ROM");
+    EXPECT_EQ(file_size(at("rom.bin.part")), -1);
+
+    // Without the mode, a link planted at the temporary name is not followed either.
+    ASSERT_EQ(symlink(outside.c_str(), at("kept.cfg.tmp").c_str()), 0);
+    ASSERT_TRUE(user_file_write(at("kept.cfg").c_str(), "cfg", 3, "[T]"));
+    EXPECT_EQ(text_of(outside), "keep me");
+    EXPECT_EQ(text_of(at("kept.cfg")), "cfg");
+}
+
+// Under USER_FILE_NO_CLOBBER an existing name is kept and the refusal said by no line.
+TEST_F(UserFiles, NoClobberKeepsAnExistingFile) {
+    std::string shot = at("shot.png");
+    ASSERT_TRUE(user_file_write(shot.c_str(), "first", 5, "[T]", USER_FILE_NO_CLOBBER));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(user_file_write(shot.c_str(), "second", 6, "[T]", USER_FILE_NO_CLOBBER));
+    int error = errno;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(error, EEXIST);
+    EXPECT_EQ(text_of(shot), "first");
+    EXPECT_EQ(file_size(shot + ".tmp"), -1);
+}
+
+// A write that fails half-way (a full disk) or at its rename leaves the old file byte for
+// byte, removes the temporary file and names the path and the reason.
+TEST_F(UserFiles, FailedWriteKeepsTheOldFile) {
+    std::string target = at("scores.nv");
+    std::string old(5000, 'o');
+    ASSERT_TRUE(file_write(target, bytes_of(old)));
+    std::string big(20000, 'n');
+    testing::internal::CaptureStderr();
+    {
+        file_size_limit limit(4096);
+        EXPECT_FALSE(user_file_write(target.c_str(), big.data(), big.size(), "[T]"));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[T] cannot write " + target + ": " + strerror(EFBIG) + "\n");
+    EXPECT_EQ(text_of(target), old);
+    EXPECT_EQ(file_size(target + ".tmp"), -1);
+
+    user_file_rename = [](const char*, const char*) {
+        errno = EXDEV;
+        return -1;
+    };
+    testing::internal::CaptureStderr();
+    bool written = user_file_write(target.c_str(), "x", 1, "[T]");
+    user_file_rename = rename;
+    EXPECT_FALSE(written);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[T] cannot write " + target + ": " + strerror(EXDEV) + "\n");
+    EXPECT_EQ(text_of(target), old);
+    EXPECT_EQ(file_size(target + ".tmp"), -1);
+}
+
+// The backup copy: whole or not at all. A missing original is silent (ENOENT), one that
+// is no file is said, and a copy that fails leaves the earlier backup as it was.
+TEST_F(UserFiles, BackupCopyReplacesTheOldBackupOnlyWhenWhole) {
+    std::string from = at("cfg"), to = at("cfg.bak");
+    std::string damaged(30000, 'd'), earlier(12288, 'e');
+    ASSERT_TRUE(file_write(from, bytes_of(damaged)));
+    ASSERT_TRUE(file_write(to, bytes_of(earlier)));
+    testing::internal::CaptureStderr();
+    {
+        file_size_limit limit(16384);
+        EXPECT_FALSE(user_file_copy(from.c_str(), to.c_str(), "[T]"));
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + to + ": " + strerror(EFBIG) + "\n");
+    EXPECT_EQ(text_of(to), earlier);
+    EXPECT_EQ(text_of(from), damaged);
+    EXPECT_EQ(file_size(to + ".tmp"), -1);
+
+    ASSERT_TRUE(user_file_copy(from.c_str(), to.c_str(), "[T]"));
+    EXPECT_EQ(text_of(to), damaged);
+
+    testing::internal::CaptureStderr();
+    errno = 0;
+    EXPECT_FALSE(user_file_copy(at("none").c_str(), to.c_str(), "[T]"));
+    EXPECT_EQ(errno, ENOENT);
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
+    EXPECT_FALSE(user_file_copy(at("fifo").c_str(), to.c_str(), "[T]"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] " + at("fifo") + " is not a file\n");
+    EXPECT_EQ(text_of(to), damaged);
+}
+
+TEST(NumberText, SaturatesAtTheLimitsInsteadOfWrapping) {
+    const struct {
+        const char* text;
+        long long lo, hi, want;
+        size_t read;  // characters taken
+    } cases[] = {
+        {"150\n", 0, 100, 100, 3},
+        {"100", 0, 100, 100, 3},
+        {"101", 0, 100, 100, 3},
+        {"99", 0, 100, 99, 2},
+        {"-5", 0, 100, 0, 2},
+        {"0", 0, 100, 0, 1},
+        {"-1", 0, 100, 0, 2},
+        {"99999999999999999999", INT_MIN, INT_MAX, INT_MAX, 20},
+        {"-99999999999999999999", INT_MIN, INT_MAX, INT_MIN, 21},
+        {"2147483647", INT_MIN, INT_MAX, INT_MAX, 10},
+        {"2147483648", INT_MIN, INT_MAX, INT_MAX, 10},
+        {"-2147483648", INT_MIN, INT_MAX, INT_MIN, 11},
+        {"-2147483649", INT_MIN, INT_MAX, INT_MIN, 11},
+        {"  +12x", INT_MIN, INT_MAX, 12, 5},
+        {"x", -3, 3, 0, 0},
+        {"", -3, 3, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        char* end = nullptr;
+        EXPECT_EQ(number_clamped(c.text, c.lo, c.hi, &end), c.want);
+        EXPECT_EQ(size_t(end - c.text), c.read);
+    }
+    EXPECT_EQ(int_saturated("9999999999999999999"), INT_MAX);
+    EXPECT_EQ(int_saturated("-9999999999"), INT_MIN);
+    EXPECT_EQ(int_saturated("-7"), -7);
+}
+
+}  // namespace
