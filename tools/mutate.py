@@ -199,7 +199,7 @@ def operand_context(code, start, end):
         elif depth == 0 and not (c.isalnum() or c in "_.:-!~*&" or (c == ">" and code[m - 1] == "-")):
             break
         m += 1
-    return code[j:i][-40:], code[k:m][:40]
+    return (j, i), (k, m)
 
 
 def line_slips(lines, masked, index):
@@ -212,7 +212,8 @@ def line_slips(lines, masked, index):
     for regex, flip in ((COMPARE_RE, COMPARE_FLIP), (LOGIC_RE, {"&&": "||", "||": "&&"})):
         for m in regex.finditer(code):
             op, new = m.group(1), flip[m.group(1)]
-            left, right = operand_context(code, m.start(), m.end())
+            (j, i), (k, e) = operand_context(code, m.start(), m.end())
+            left, right = line[j:i][-40:], line[k:e][:40]
             slips.append((f"{left} {op} {right} -> {left} {new} {right}".strip(),
                           line[:m.start()] + new + line[m.end():]))
     if statement_starts(masked, index):
