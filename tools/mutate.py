@@ -313,6 +313,25 @@ def programs_for(path, args, table):
     return list(dict.fromkeys(progs))
 
 
+def suite_of(case):
+    """`Inst/Suite.Name/3` -> `Suite`."""
+    return case.split(".")[0].split("/")[-1]
+
+
+def suites_near(path):
+    """The suites defined in the test files named after the file: tests/**/<stem>*_test.cpp."""
+    stem = os.path.splitext(os.path.basename(path))[0]
+    found = set()
+    for root, _, names in os.walk(os.path.join(TOP, "tests")):
+        for name in names:
+            if name.startswith(stem) and name.endswith("_test.cpp"):
+                with open(os.path.join(root, name), errors="replace") as f:
+                    text = f.read()
+                found |= set(re.findall(r"^TEST(?:_F|_P)?\(\s*(\w+)", text, re.M))
+                found |= set(re.findall(r"INSTANTIATE_TEST_SUITE_P\(\s*\w+,\s*(\w+)", text))
+    return found
+
+
 class Interrupted(Exception):
     pass
 
@@ -390,12 +409,15 @@ class Runner:
             return max(30.0, 4 * self.seconds[key])
         return 300.0
 
-    def run_cases(self, progs, baseline=False):
+    def run_cases(self, progs, baseline=False, path=None):
         """Runs the programs' cases, at most --jobs at once. Gives None when all pass, else
         (program, case, how) of the first failure; on the baseline run, times every case and
-        notes the failing ones instead."""
+        notes the failing ones instead. The cases that killed earlier slips go first, then
+        those of the test files named after the slipped file, then the longest."""
         todo = [(p, c) for p in progs for c in self.list_cases(p) if (p, c) not in self.broken]
         first = [k for k in self.killers if k in todo]
+        near = suites_near(path) if path else set()
+        first += [k for k in todo if k not in first and suite_of(k[1]) in near]
         rest = sorted((k for k in todo if k not in first), key=lambda k: -self.seconds.get(k, 0))
         queue, active, failure = first + rest, [], None
         env, scratch = self.env(), tempfile.mkdtemp(prefix="mutate-")
@@ -581,7 +603,7 @@ def main():
                 if not runner.make(targets):
                     outcome, by = "no build", ""
                 else:
-                    failure = runner.run_cases(targets)
+                    failure = runner.run_cases(targets, path=path)
                     if failure:
                         runner.killers = [(failure[0], failure[1])] + [
                             k for k in runner.killers if k != (failure[0], failure[1])]
