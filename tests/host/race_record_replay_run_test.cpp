@@ -20,6 +20,7 @@ struct race_flight {
     std::string inputs;
     int frames;
     int contact_cell;            // the cell whose ground the machine touches
+    int hard_resets;             // RESET lines, at least
     int resets_across_cells;     // hard resets that throw it into another cell, at least
 };
 
@@ -28,14 +29,14 @@ const race_flight FLIGHTS[] = {
     {"OntoTheFlatCell",
      "SKYVOLTA_WARP=131072,10600,131072,0,0 SKYVOLTA_TEST_PEDAL=20 SKYVOLTA_TEST_ANALOG=511,831 "
      "SKYVOLTA_TEST_STEER=40,200,420 ",
-     480, SYNTH_CELL_FLAT, 0},
+     480, SYNTH_CELL_FLAT, 0, 0},
     // Over the ledge towards the empty cell beside it, the handle pushed further: the
     // look-ahead finds no way on and the hard resets throw the machine back onto the
     // layered cell, whose terrain differs from the cell the collision started in.
     {"HardResetsOntoTheLayeredCell",
      "SKYVOLTA_WARP=292000,11700,226000,0,39665 SKYVOLTA_TEST_PEDAL=20 SKYVOLTA_TEST_ANALOG=900,831 "
      "SKYVOLTA_TEST_STEER=40,200,420 ",
-     600, SYNTH_CELL_LAYERS, 1},
+     600, SYNTH_CELL_LAYERS, 2, 1},
 };
 
 class RaceRecordReplayRun : public ProgramRunFixture, public testing::WithParamInterface<race_flight> {
@@ -65,9 +66,9 @@ TEST_P(RaceRecordReplayRun, ARecordedRaceReplaysWithoutDisagreement) {
     ASSERT_NE(at, std::string::npos) << out;
     std::string path = out.substr(at + 19, out.find('\n', at) - at - 19);
 
-    // Every F line is a racing frame; the machine touches the cell's ground, and is thrown
-    // into another cell as often as the flight asks.
-    int frames = 0, contact = 0, across = 0;
+    // Every F line is a racing frame; the machine touches the cell's ground, is reset as
+    // often as the flight asks and thrown into another cell by it.
+    int frames = 0, contact = 0, resets = 0, across = 0;
     std::string reset_cell;
     for (const std::string& line : file_lines(dir + "/" + path)) {
         if (line.rfind("F ", 0) != 0) continue;
@@ -76,10 +77,13 @@ TEST_P(RaceRecordReplayRun, ARecordedRaceReplaysWithoutDisagreement) {
         std::string cell = field(line, "cell");
         contact += cell == std::to_string(flight.contact_cell) && field(line, "probes") != "00";
         across += !reset_cell.empty() && cell != reset_cell;
-        reset_cell = line.find(" RESET ") != std::string::npos ? cell : "";
+        bool reset = line.find(" RESET ") != std::string::npos;
+        resets += reset;
+        reset_cell = reset ? cell : "";
     }
     ASSERT_GT(frames, 0);
     EXPECT_GT(contact, 0);
+    EXPECT_GE(resets, flight.hard_resets);
     EXPECT_GE(across, flight.resets_across_cells);
 
     // The same inputs, and then none at all: the replay alone puts the recorded flight back.

@@ -121,16 +121,16 @@ TEST_F(RiderTest, HandsHoldTheGripsAndFeetThePedalsOverACrankTurn) {
                         point_through(root, grips[side], grip);
                         worst_hand = std::max(worst_hand, distance(wrist, grip));
                     }
+                    // The hands reach the grips with the upper arms (nodes 13 and 15) half
+                    // a turn round at every crank frame, as the rider's arm models are drawn for.
+                    for (uint32_t arm : {13u, 15u}) {
+                        EXPECT_EQ(node(arm, NODE_HEADING), 0x8000) << "crank frame " << f;
+                        EXPECT_EQ(node(arm + 1, NODE_HEADING), 0) << "crank frame " << f;
+                        EXPECT_EQ(node(arm + 1, NODE_ROLL), 0) << "crank frame " << f;
+                    }
                 }
                 EXPECT_LT(worst_foot, 0.02 * leg_reach);
                 EXPECT_LT(worst_hand, 0.02 * arm_reach);
-                // The hands reach the grips with the upper arms half a turn round, as the
-                // rider's arm models are drawn for.
-                for (uint32_t arm : {NODE_ARM_A, NODE_ARM_B}) {
-                    EXPECT_EQ(node(arm, NODE_HEADING), 0x8000);
-                    EXPECT_EQ(node(arm + 1, NODE_HEADING), 0);
-                    EXPECT_EQ(node(arm + 1, NODE_ROLL), 0);
-                }
             }
 }
 
