@@ -22,11 +22,14 @@ struct gate_context {
 };
 
 // Attract off; the setting's word (and so its long) set; only its long set; state 1;
-// the race before and at timer 56 and after its end; state 5.
+// the race before and at timer 56 and after its end; states 5, 2 and 6 at the edges of
+// the state gate; sub-state 3 outside state 3 and state 3 outside sub-state 3, where the
+// race gate does not hold back.
 const gate_context CONTEXTS[] = {
-    {"attract off", 0, 0, 0, 0, 0},   {"attract word", 0, 0, 0x00010000, 0, 0}, {"attract long", 0, 0, 1, 0, 0},
-    {"state 1", 1, 0, 0, 0, 0},       {"race 55", 3, 3, 0, 55, 0},             {"race 56", 3, 3, 0, 56, 0},
-    {"race ended", 3, 3, 0, 56, 1},   {"state 5", 5, 0, 0, 0, 0},
+    {"attract off", 0, 0, 0, 0, 0},    {"attract word", 0, 0, 0x00010000, 0, 0}, {"attract long", 0, 0, 1, 0, 0},
+    {"state 1", 1, 0, 0, 0, 0},        {"race 55", 3, 3, 0, 55, 0},             {"race 56", 3, 3, 0, 56, 0},
+    {"race ended", 3, 3, 0, 56, 1},    {"state 5", 5, 0, 0, 0, 0},              {"state 2", 2, 0, 0, 0, 0},
+    {"state 6", 6, 0, 0, 0, 0},        {"state 2, sub 3", 2, 3, 0, 0, 0},       {"state 3, sub 2", 3, 2, 0, 0, 0},
 };
 
 struct gate_row {
@@ -35,11 +38,11 @@ struct gate_row {
     const char* writes;  // per context: '1' the sound RAM changes, '0' it does not
 };
 
-const std::string ALL = "11111111";
-const std::string GATE_WORD_RACE = "01000101";  // G (word) and R
-const std::string GATE_LONG = "01101111";       // G (long)
-const std::string GATE_LONG_RACE = "01100101";  // G (long) and R
-const std::string COOLDOWN_GATES = "11101101";  // own gates: no end flag, not state 1 unless attract sound
+const std::string ALL = "111111111111";
+const std::string GATE_WORD_RACE = "010001011011";  // G (word) and R
+const std::string GATE_LONG = "011011111011";       // G (long)
+const std::string GATE_LONG_RACE = "011001011011";  // G (long) and R
+const std::string COOLDOWN_GATES = "111011011111";  // own gates: no end flag, not state 1 unless attract sound
 
 using SoundGates = SoundTest;
 
@@ -74,7 +77,7 @@ TEST_F(SoundGates, EveryOperationInEveryGateContext) {
         {"sound_param_level_set", [] { sound_param_level_set(4 << 16 | 100); }, ALL.c_str()},
         {"scenery_sound_play", [] { scenery_sound_play(0, 0x1000); }, GATE_WORD_RACE.c_str()},
         {"sound_mailbox_write", [] { sound_mailbox_write(1, 2); }, ALL.c_str()},
-        {"area_sound_update", [] { area_sound_update(); }, "01101110"},
+        {"area_sound_update", [] { area_sound_update(); }, "011011100001"},
         {"music_stem_update", [] { music_stem_update(); }, ALL.c_str()},
     };
     for (const gate_row& row : rows) {
@@ -164,6 +167,45 @@ TEST_F(SoundGates, WritesStayInsideTheSlotRanges) {
     }
 }
 
+// The slot accessors and the sound RAM words at each edge of their ranges: the last slot
+// inside reads and writes its word, the first outside is refused and writes nothing.
+TEST_F(SoundGates, AccessorsRefuseTheFirstSlotOutside) {
+    enum kind { COMMAND, PARAM, RAM };
+    struct row {
+        kind k;
+        int32_t slot;    // RAM: the byte offset
+        int32_t offset;  // of the word inside, -1 outside
+    };
+    const row rows[] = {
+        {COMMAND, -1, -1},     {COMMAND, 0, 0},        {COMMAND, 0x3FFF, 0x7FFE}, {COMMAND, 0x4000, -1},
+        {PARAM, -129, -1},     {PARAM, -128, 0},       {PARAM, 16255, 0x7FFE},    {PARAM, 16256, -1},
+        {RAM, 0x7FFE, 0x7FFE}, {RAM, 0x7FFF, -1},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "kind " << r.k << " slot " << r.slot);
+        SetUp();
+        for (uint32_t i = 0; i < sizeof commsram; i++) commsram[i] = uint8_t(i * 7 + 1);
+        std::vector<uint8_t> before = sound_ram();
+        uint32_t word = 0xDEAD;  // RAM: the word read, 0 outside
+        bool read = r.k == COMMAND ? slot_command(r.slot, &word)
+                    : r.k == PARAM ? slot_param(r.slot, &word)
+                                   : (word = sound_ram_word(uint32_t(r.slot))) != 0;
+        bool wrote = r.k == COMMAND ? slot_command_set(r.slot, 0x1234)
+                     : r.k == PARAM ? slot_param_set(r.slot, 0x1234)
+                                    : (sound_ram_word_set(uint32_t(r.slot), 0x1234), true);
+        EXPECT_EQ(read, r.offset >= 0);
+        if (r.k != RAM) EXPECT_EQ(wrote, r.offset >= 0);
+        if (r.offset >= 0) {
+            EXPECT_EQ(word, uint32_t(before[r.offset]) << 8 | before[r.offset + 1]);
+            EXPECT_EQ(changed(before), std::vector<uint32_t>({uint32_t(r.offset), uint32_t(r.offset) + 1}));
+            EXPECT_EQ(commsram[r.offset] << 8 | commsram[r.offset + 1], 0x1234);
+        } else {
+            EXPECT_EQ(word, r.k == RAM ? 0u : 0xDEADu);
+            EXPECT_TRUE(changed(before).empty());
+        }
+    }
+}
+
 TEST_F(SoundGates, StopClearsOnlyTheRunningBit) {
     const uint32_t cases[][2] = {{0xC0C5, 0x40C5}, {0x40C5, 0x40C5}, {0xE105, 0x6105}, {0x8000, 0x0000}};
     for (const auto& c : cases) {
@@ -180,11 +222,14 @@ TEST_F(SoundGates, HoldAndDeferPlaysOnlyTheLastDeferredIdOnThe286thTick) {
     EXPECT_EQ(command(5), 0xA105u);
     EXPECT_EQ(w_word(W_SOUND_HOLD_TIMER), 285);
     std::vector<uint8_t> before = sound_ram();
-    for (int32_t id : {6, 7, 9}) sound_play_or_defer(id);
+    for (int32_t id : {6, 7}) sound_play_or_defer(id);
     EXPECT_TRUE(changed(before).empty());
-    EXPECT_EQ(w_word(W_SOUND_DEFERRED_ID), 9);
+    EXPECT_EQ(w_word(W_SOUND_DEFERRED_ID), 7);
     for (int tick = 1; tick <= 285; tick++) sound_defer_tick();
+    EXPECT_EQ(w_word(W_SOUND_HOLD_TIMER), 0);
+    sound_play_or_defer(9);  // the timer at 0 still holds
     EXPECT_TRUE(changed(before).empty()) << "still held after 285 ticks";
+    EXPECT_EQ(w_word(W_SOUND_DEFERRED_ID), 9);
     sound_defer_tick();
     EXPECT_EQ(changed(before), std::vector<uint32_t>({18, 19}));
     EXPECT_EQ(command(9), 0x4109u);
@@ -246,6 +291,11 @@ TEST_F(SoundGates, SecondParameterOfThePlays) {
     sound_param2_set(85, 0x0102);
     EXPECT_EQ(param(3), 0x0102u);
     EXPECT_EQ(command(20), 0x4155u);
+    // 0 is a value like any other: it replaces the record's second parameter and goes
+    // into the parameter slot.
+    sound_play_p2(85 << 16, 0);
+    EXPECT_EQ(param(3), 0u);
+    EXPECT_EQ(param(-128), 0u);
 }
 
 TEST_F(SoundGates, CooldownHoldsTheScrapeSound) {
@@ -268,6 +318,15 @@ TEST_F(SoundGates, CooldownHoldsTheScrapeSound) {
     wram_long_set(W_PITCH_INPUT, 0);
     balloon_sound_cooldown();
     EXPECT_EQ(param(26), 82u);
+    // State 1 holds it back only without the attract sound.
+    for (int32_t attract : {0, 0x10000}) {
+        command_put(26, 0);
+        w_word_set(W_SOUND_COOLDOWN, 0);
+        game(1, 0);
+        wram_long_set(W_ATTRACT_SOUND, attract);
+        sound_play_cooldown(83);
+        EXPECT_EQ(command(26), attract != 0 ? 0x411Au : 0u) << "state 1, attract " << attract;
+    }
 }
 
 TEST_F(SoundGates, PlayOnceStopsTheUpperSlotsOnce) {
@@ -321,6 +380,11 @@ TEST_F(SoundGates, IndexedPlays) {
     std::vector<uint8_t> before = sound_ram();
     for (int32_t i : {3, 7, -1}) sound_play_indexed(i);
     EXPECT_TRUE(changed(before).empty());
+    // An entry 0 is the voice's parameter 0, not an empty entry.
+    bus_write16(0x0359F6 + 2 * 4, 0);
+    param_put(30, 0x99);
+    sound_play_indexed(4);
+    EXPECT_EQ(param(30), 0u);
 }
 
 TEST_F(SoundGates, PresetRestartsOnlyItsRunningCommand) {
@@ -330,6 +394,10 @@ TEST_F(SoundGates, PresetRestartsOnlyItsRunningCommand) {
         sound_preset_from_rom();
         EXPECT_EQ(command(10), c[1]) << std::hex << c[0];
     }
+    bus_write16(0x0357D8, 0);  // the preset on slot 0, the first slot
+    command_put(0, 0x802F);
+    sound_preset_from_rom();
+    EXPECT_EQ(command(0), 0x002Fu);
 }
 
 TEST_F(SoundGates, ParameterLevels) {
@@ -341,6 +409,7 @@ TEST_F(SoundGates, ParameterLevels) {
         {4 << 16 | 100, 0, 4, 100},        {4 << 16 | 100, 200, 4, 255},      {4 << 16 | 0xFFF0, 0, 4, 0},
         {4 << 16 | 50, -60, 4, 0},         {4 << 16 | 256, 0, 4, 255},        {-128 * 65536 | 7, 0, -128, 7},
         {0x3F7F << 16 | 9, 0, 16255, 9},   {0x3F80 << 16 | 1, 0, 16256, -1},  {-0x800001, 0, -129, -1},
+        {-0x800000, 5, -128, 5},           {0x3F7FFFFF, 10, 16255, 9},  // the lowest and highest arguments
     };
     for (const row& r : rows) {
         SetUp();
@@ -402,6 +471,9 @@ TEST_F(SoundGates, ScenerySoundAheadAndBehind) {
         {0, -0x4000, 0x8000, true}, // the camera turned toward it
         {0, 0x4004, 0x0BFF, true},  // at the cone's edge: d = 4101 plays ahead
         {0, 0x4004, 0x0C00, false}, // just outside it: beyond 4095
+        {0, 114575, 0, true},       // ahead, d = 114575 x 256 / 1023 = 0x6FFF
+        {0, 114578, 0, false},      // ahead, d = 0x7000
+        {0, -0x3FFC, 0, true},      // behind, d = 4095
     };
     game(5);
     for (const row& r : rows) {

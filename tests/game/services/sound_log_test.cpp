@@ -43,6 +43,10 @@ TEST_F(SoundLogChild, Script) {
     sound_stop_all();
     sound_param_level_set(8 << 16 | 0xFFF0);
     sound_play_ungated(87);
+    sound_play_ungated(88);  // its slot lies just outside: no command written, no line
+    sound_stop(88);
+    sound_play_p2val(86, 3);  // written without a line
+    sound_play_p_ungated(SOUND_GOAL << 16);  // parameter 0 is shown
     fprintf(stderr, "%s\n", AREA_MARK);
     game(3, 3);
     wram_long_set(W_RACE_TIMER, 3000);
@@ -104,6 +108,11 @@ TEST(SoundLog, LinesAreExact) {
         "T fc=42 st=5 sub=7 fn=sound_param_level_set id=8 par=fff0",
         "T fc=42 st=5 sub=7 fn=sound_play_ungated id=57 par=-1",
         "[SOUND] f1234   sub=7   sound_play_ungated     id=0x57  slot 16383 cmd=4157",
+        "T fc=42 st=5 sub=7 fn=sound_play_ungated id=58 par=-1",
+        "T fc=42 st=5 sub=7 fn=sound_stop id=58 par=-1",
+        "T fc=42 st=5 sub=7 fn=sound_play_p2val id=56 par=3",
+        "T fc=42 st=5 sub=7 fn=sound_play_p_ungated id=26 par=0",
+        "[SOUND] f1234   sub=7   sound_play_p_ungated   id=0x26  slot 14 cmd=4126  param=0x00",
     };
     EXPECT_EQ(traced, expected) << out;
     // Two near records of the point list play sound 8 twice in one call.
