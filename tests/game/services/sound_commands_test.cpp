@@ -194,7 +194,9 @@ TEST_F(SoundGates, AccessorsRefuseTheFirstSlotOutside) {
                      : r.k == PARAM ? slot_param_set(r.slot, 0x1234)
                                     : (sound_ram_word_set(uint32_t(r.slot), 0x1234), true);
         EXPECT_EQ(read, r.offset >= 0);
-        if (r.k != RAM) EXPECT_EQ(wrote, r.offset >= 0);
+        if (r.k != RAM) {
+            EXPECT_EQ(wrote, r.offset >= 0);
+        }
         if (r.offset >= 0) {
             EXPECT_EQ(word, uint32_t(before[r.offset]) << 8 | before[r.offset + 1]);
             EXPECT_EQ(changed(before), std::vector<uint32_t>({uint32_t(r.offset), uint32_t(r.offset) + 1}));
