@@ -1,5 +1,8 @@
 #include "base/rom_files.h"
 
+#include "base/user_files.h"
+
+#include <cerrno>
 #include <cstdio>
 
 const uint32_t* point_rom = nullptr;
@@ -10,9 +13,11 @@ uint32_t sprite_rom_size = 0;
 long rom_read_upto(const char* dir, const char* name, void* buf, size_t len) {
     char path[512];
     snprintf(path, sizeof path, "%s/%s", dir, name);
-    FILE* f = fopen(path, "rb");
+    // A FIFO, device or folder under a ROM name is refused by the door in its own line,
+    // and then fails the load as a missing file does.
+    FILE* f = user_file_fopen(path, "[ROM]");
     if (!f) {
-        fprintf(stderr, "  Cannot open: %s\n", path);
+        if (errno == ENOENT) fprintf(stderr, "  Cannot open: %s\n", path);
         return -1;
     }
     size_t got = fread(buf, 1, len, f);

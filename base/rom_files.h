@@ -16,12 +16,15 @@ extern uint32_t point_rom_count;
 extern const uint8_t* sprite_rom;
 extern uint32_t sprite_rom_size;
 
-// Reads exactly len bytes of "dir/name" into buf + offset; names the file on failure.
+// Reads exactly len bytes of "dir/name" into buf + offset; names the file on failure
+// (the "Cannot open" or "Short read" line, or the door's "[ROM] ..." line for a path that
+// is not a readable file).
 bool rom_read_at(const char* dir, const char* name, void* buf, size_t offset, size_t len);
 
 // The one line that names a file shorter than a loader needs.
 void rom_short_read_report(const char* dir, const char* name, size_t got, size_t want);
 
-// Reads at most len bytes of "dir/name" into buf; returns the count, or -1 (with the
-// "Cannot open" line) when the file does not open.
+// Reads at most len bytes of "dir/name" into buf; returns the count, or -1 when the file
+// does not open: the "Cannot open" line for a missing file, the door's "[ROM] <path> is not
+// a file" or "[ROM] cannot read <path>: <reason>" for anything else, never both.
 long rom_read_upto(const char* dir, const char* name, void* buf, size_t len);

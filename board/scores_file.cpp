@@ -2,8 +2,8 @@
 
 #include "base/byte_order.h"
 #include "base/env_switch.h"
-#include "base/file_copy.h"
 #include "base/run_flags.h"
+#include "base/user_files.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 
@@ -11,13 +11,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-void (*scores_before_rename)(const char* temporary_path) = nullptr;
 
 namespace {
+
+constexpr const char* TAG = "[SCORES]";
 
 constexpr char MAGIC[8] = {'S', 'V', 'H', 'S', 'C', 'R', '0', '1'};
 constexpr size_t DATA_OFFSET = 8;
@@ -91,14 +89,6 @@ void data_store(const uint8_t* data) {
     w_cell_set(W_SCORE_HEAD, data[HEAD_OFFSET - DATA_OFFSET]);
 }
 
-// Writes the whole image to the temporary file and syncs it; false (errno set) on any
-// failure.
-bool temporary_write(const char* tmp, const uint8_t* image) {
-    int fd = open(tmp, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) return false;
-    return fd_closed(fd, fd_write_all(fd, image, SCORES_FILE_SIZE) && fsync(fd) == 0);
-}
-
 }  // namespace
 
 void scores_path_set(const char* path) {
@@ -155,10 +145,10 @@ void scores_load() {
     scores_data_gather(session.saved);
     session.saved_valid = true;
 
-    FILE* f = fopen(session.path, "rb");
+    // Whatever is there and cannot be read (the door says why) is kept aside before a save.
+    FILE* f = user_file_fopen(session.path, TAG);
     if (!f) {
         session.backup_due = errno != ENOENT;
-        if (session.backup_due) fprintf(stderr, "[SCORES] cannot read %s: %s\n", session.path, strerror(errno));
         return;
     }
     uint8_t image[SCORES_FILE_SIZE];
@@ -187,30 +177,23 @@ void scores_save() {
 
     uint8_t image[SCORES_FILE_SIZE];
     scores_image_build(data, image);
-    char tmp[SCORES_PATH_MAX + 8], bak[SCORES_PATH_MAX + 8];
-    snprintf(tmp, sizeof tmp, "%s.tmp", session.path);
-    snprintf(bak, sizeof bak, "%s.bak", session.path);
-    // Each failure names the file it met and why; the temporary file goes.
-    const char* failed = nullptr;
-    if (!temporary_write(tmp, image)) {
-        failed = tmp;
-    } else if (session.backup_due) {
-        const char* copy_failed = file_copy(session.path, bak);
-        if (!copy_failed)
+    // The new table goes to a temporary file beside the file (or beside where a link at
+    // it leads). A file that did not load cleanly is first copied aside whole; when that
+    // fails, nothing is replaced. Each failure is said once, by the door.
+    user_file_out out;
+    if (!user_file_out_open(&out, session.path, TAG)) return;
+    if (user_file_out_write(&out, image, sizeof image) && session.backup_due) {
+        char bak[SCORES_PATH_MAX + 8];
+        snprintf(bak, sizeof bak, "%s.bak", session.path);
+        if (user_file_copy(session.path, bak, TAG)) {
             fprintf(stderr, "[SCORES] the old %s is kept as %s\n", session.path, bak);
-        else if (copy_failed == session.path && errno == ENOENT)
-            copy_failed = nullptr;  // gone meanwhile: nothing left to keep
-        failed = copy_failed;
-        session.backup_due = copy_failed != nullptr;
+        } else if (errno != ENOENT) {  // gone meanwhile: nothing left to keep
+            user_file_out_abandon(&out);
+            return;
+        }
+        session.backup_due = false;
     }
-    if (!failed && scores_before_rename) scores_before_rename(tmp);
-    if (!failed && rename(tmp, session.path) != 0) failed = session.path;
-    if (failed) {
-        int error = errno;
-        unlink(tmp);
-        fprintf(stderr, "[SCORES] cannot write %s: %s\n", failed, strerror(error));
-        return;
-    }
+    if (!user_file_out_commit(&out)) return;
     memcpy(session.saved, data, sizeof data);
     session.saved_valid = true;
     fprintf(stderr, "[SCORES] saved %s\n", session.path);

@@ -40,13 +40,16 @@ const char* scores_path();
 void scores_saves_hold();
 // Called by every game initialisation. The first call of a session reads the file into
 // work RAM (a missing file is silent, an invalid one leaves the defaults with one
-// message, bytes after a valid table are reported once); later calls only lift the hold.
+// message, bytes after a valid table are reported once, a path that is not a readable
+// file, such as a FIFO, is refused at once in one line); later calls only lift the hold.
 void scores_load();
-// Writes the file when the table's bytes differ from the last saved (or loaded) ones:
-// "%s.tmp" written and synced, then renamed over the file. A file that did not load
-// cleanly is first copied to "%s.bak" (said once). Nothing before the first scores_load
-// of the session, while held, or without a path. A failure names the file and the
-// reason and leaves the file as it was.
+// Writes the file when the table's bytes differ from the last saved (or loaded) ones,
+// through the door (base/user_files): "%s.tmp" beside the file (or beside the file a link
+// at the path leads to, the link kept) written and synced, then renamed over it. A file
+// that did not load cleanly is first copied whole to "%s.bak" (said once); when that copy
+// fails the earlier .bak and the file stay as they were and nothing is written. Nothing
+// before the first scores_load of the session, while held, or without a path. A failure
+// names the file and the reason in one line and leaves the file as it was.
 void scores_save();
 // After the game wrote count bytes at a 68020 address or work-RAM cell: saves when the
 // range meets W 0x4030..0x40A8.
@@ -60,7 +63,3 @@ void scores_data_gather(uint8_t data[SCORES_DATA_SIZE]);
 bool scores_image_apply(const uint8_t* image, size_t size);
 // The 133 file bytes of the data bytes.
 void scores_image_build(const uint8_t data[SCORES_DATA_SIZE], uint8_t image[SCORES_FILE_SIZE]);
-
-// Test hook: when set, called with the temporary path after it was written and synced
-// and before the rename.
-extern void (*scores_before_rename)(const char* temporary_path);

@@ -2,17 +2,20 @@
 #include "dsp/c25.h"
 
 #include "base/byte_order.h"
+#include "base/user_files.h"
 
+#include <cerrno>
 #include <cstdio>
 
 namespace {
 
-// Words from the file at path into prog[base..], at most max_words; false (with its
-// message) when the file cannot be opened.
+// Words from the file at path into prog[base..], at most max_words; false (with one
+// message: its own for a missing file, the door's for anything else) when the file cannot
+// be opened.
 bool load_words(uint16_t* prog, const char* path, uint32_t base, uint32_t max_words) {
-    FILE* f = fopen(path, "rb");
+    FILE* f = user_file_fopen(path, "[MASTER]");
     if (!f) {
-        fprintf(stderr, "[MASTER] cannot open DSP program file %s\n", path);
+        if (errno == ENOENT) fprintf(stderr, "[MASTER] cannot open DSP program file %s\n", path);
         return false;
     }
     uint8_t bytes[2];

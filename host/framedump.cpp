@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -71,17 +72,11 @@ void shown_words_set(uint32_t* words, uint32_t count, bool owned) {
     framedump_shown.count = count;
 }
 
-// Reads one poly file; false (with one line) when it cannot be opened or memory cannot
-// be had.
+// Reads one poly file; false (with one line: this one for a missing file, the reader's
+// for anything else) when it cannot be had.
 bool words_read(const char* path, uint32_t** words, uint32_t* count) {
-    FILE* probe = fopen(path, "rb");
-    if (!probe) {
-        fprintf(stderr, "framedump: cannot open %s\n", path);
-        return false;
-    }
-    fclose(probe);
     if (!side_file_read_words(path, words, count)) {
-        fprintf(stderr, "framedump: cannot read %s\n", path);
+        if (errno == ENOENT) fprintf(stderr, "framedump: cannot open %s\n", path);
         return false;
     }
     for (uint32_t i = 0; i < *count; i++) (*words)[i] &= 0xFFFFFF;

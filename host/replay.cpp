@@ -2,6 +2,7 @@
 
 #include "base/env_switch.h"
 #include "base/host_hooks.h"
+#include "base/user_files.h"
 #include "board/game_state_ram.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
@@ -136,9 +137,10 @@ void both_images_position(const replay_record& r) {
 
 bool replay_load(const char* path) {
     replay_unload();
-    FILE* f = fopen(path, "r");
+    // Only a regular file is read: a FIFO or a device (/dev/zero) would never end.
+    FILE* f = user_file_fopen(path, "[REPLAY]");
     if (!f) {
-        fprintf(stderr, "[REPLAY] cannot open %s\n", path);
+        if (errno == ENOENT) fprintf(stderr, "[REPLAY] cannot open %s\n", path);
         return false;
     }
     // Two passes: the records are counted first, so that the array holds exactly one

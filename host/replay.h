@@ -28,8 +28,9 @@ extern int replay_frames_max;
 
 // Reads the F lines of a recording into one array of exactly one record per line. A
 // line over 1,023 characters, an unparsable one and a truncated last line are skipped.
-// False, with one message and nothing loaded, when the file cannot be opened or read
-// twice, holds more than replay_frames_max records, or the array cannot be had.
+// False, with one message and nothing loaded, when the file is missing or is not a
+// readable file (a FIFO or a device is refused at once), cannot be read twice, holds more
+// than replay_frames_max records, or the array cannot be had.
 bool replay_load(const char* path);
 // Drops the loaded records.
 void replay_unload();

@@ -2,13 +2,13 @@
 
 #include "base/byte_order.h"
 #include "base/run_flags.h"
+#include "base/user_files.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -59,6 +59,7 @@ constexpr uint64_t MAX_COMMENT = 65535;
 constexpr size_t NAME_MAX_LEN = 63;           // longer member names match no table name
 constexpr size_t READ_CHUNK = 64 * 1024;      // packed bytes read per step
 constexpr uint32_t OUTPUT_CHUNK = 256 * 1024; // member bytes made between quit checks
+constexpr const char* TAG = "ROM setup:";      // the lines the door says for the installer
 
 uint32_t rom_size(int entry) {
     return rom_test_sizes ? rom_test_sizes[entry] : rom_table[entry].size;
@@ -90,6 +91,7 @@ struct unpack_run {
     size_t errlen;
     bool tried[ROM_COUNT];    // a member of this file was inflated once: later ones are skipped
     bool present[ROM_COUNT];  // written under its table name
+    bool said;                // the failure in err was said already, by the door
 };
 
 // True when n bytes at offset at lie within the archive.
@@ -190,18 +192,22 @@ member_data inflate_read(const unpack_run& u, int entry, uint64_t at, uint32_t p
 }
 
 // Writes a good member as "<name>.part" and renames it to its table name, so that a
-// failed write never leaves a short file under that name.
-bool rom_member_write(const unpack_run& u, int entry, const uint8_t* data, uint32_t size) {
-    char path[1024], part[1030];
+// failed write never leaves a short file under that name. The .part file is made afresh
+// (whatever held the name is removed, never followed) and the rename replaces a link at
+// the table name instead of writing through it: no planted link leads the bytes out of
+// the folder.
+bool rom_member_write(unpack_run& u, int entry, const uint8_t* data, uint32_t size) {
+    char path[1024];
     snprintf(path, sizeof path, "%s/%s", u.dir, rom_table[entry].name);
-    snprintf(part, sizeof part, "%s.part", path);
-    FILE* f = fopen(part, "wb");
-    bool ok = f && fwrite(data, 1, size, f) == size;
-    if (f && fclose(f) != 0) ok = false;
-    if (ok && rename(part, path) != 0) ok = false;
+    user_file_out out;
+    bool ok = user_file_out_open(&out, path, TAG, USER_FILE_REPLACE_LINK, ".part");
+    if (ok) {
+        user_file_out_write(&out, data, size);
+        ok = user_file_out_commit(&out);
+    }
     if (!ok) {
-        unlink(part);
         snprintf(u.err, u.errlen, "cannot write %s", path);
+        u.said = true;
     }
     return ok;
 }
@@ -293,6 +299,22 @@ bool archive_unpack(unpack_run& u) {
     return ok;
 }
 
+// Unpacks the archive opened as fd (closed here) into dir. *said, when given, tells
+// whether the failure in err was said already (by the door, for a member it could not
+// write).
+bool opened_unpack(int fd, const char* zip_path, const char* dir, char* err, size_t errlen, bool* said) {
+    unpack_run u{};
+    u.fd = fd;
+    u.zip_path = zip_path;
+    u.dir = dir;
+    u.err = err;
+    u.errlen = errlen;
+    bool ok = archive_unpack(u);
+    close(fd);
+    if (said) *said = u.said;
+    return ok;
+}
+
 }  // namespace
 
 bool rom_set_complete(const char* dir) {
@@ -300,26 +322,20 @@ bool rom_set_complete(const char* dir) {
         if (rom_table[e].optional) continue;
         char path[1024];
         snprintf(path, sizeof path, "%s/%s", dir, rom_table[e].name);
-        FILE* f = fopen(path, "rb");
-        if (!f) return false;
-        bool ok = fseek(f, 0, SEEK_END) == 0 && ftell(f) == long(rom_size(e));
-        fclose(f);
-        if (!ok) return false;
+        // Looked at, never opened: a FIFO under a ROM name cannot stall the check.
+        struct stat st;
+        if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) != rom_size(e)) return false;
     }
     return true;
 }
 
 bool unpack_rom_zip(const char* zip_path, const char* dir, char* err, size_t errlen) {
-    unpack_run u{};
-    u.zip_path = zip_path;
-    u.dir = dir;
-    u.err = err;
-    u.errlen = errlen;
-    u.fd = open(zip_path, O_RDONLY | O_CLOEXEC);
-    if (u.fd < 0) return unpack_fail(u, "cannot open %s");
-    bool ok = archive_unpack(u);
-    close(u.fd);
-    return ok;
+    int fd = user_file_open(zip_path, TAG);
+    if (fd < 0) {
+        snprintf(err, errlen, "cannot open %s", zip_path);
+        return false;
+    }
+    return opened_unpack(fd, zip_path, dir, err, errlen, nullptr);
 }
 
 bool find_rom_zip(const char* dir, const char* base_path, char* err, size_t errlen) {
@@ -332,17 +348,30 @@ bool find_rom_zip(const char* dir, const char* base_path, char* err, size_t errl
         snprintf(cands[n++], sizeof cands[0], "%s/skyvolta.zip", base_path);
         snprintf(cands[n++], sizeof cands[0], "%s/roms/skyvolta.zip", base_path);
     }
+    int fd = -1;
     const char* found = nullptr;
+    bool refused = false;
     for (int i = 0; i < n && !found; i++) {
-        FILE* f = fopen(cands[i], "rb");
-        if (!f) continue;
-        if (fseek(f, 0, SEEK_END) == 0 && ftell(f) > 0) found = cands[i];
-        fclose(f);
+        fd = user_file_open(cands[i], TAG);
+        if (fd < 0) {
+            // A folder, FIFO or unreadable file of that name: the door has named it and
+            // why, the search goes on, and the first such reason stays for the caller.
+            if (errno != ENOENT && !refused) {
+                refused = true;
+                if (errno == EINVAL) snprintf(err, errlen, "%s is not a file", cands[i]);
+                else snprintf(err, errlen, "cannot read %s: %s", cands[i], strerror(errno));
+            }
+            continue;
+        }
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_size > 0) found = cands[i];
+        else close(fd);
     }
     if (!found) return false;
     printf("Unpacking ROMs from %s into %s ...\n", found, dir);
-    if (!unpack_rom_zip(found, dir, err, errlen)) {
-        fprintf(stderr, "ROM setup: %s\n", err);
+    bool said = false;
+    if (!opened_unpack(fd, found, dir, err, errlen, &said)) {
+        if (!said) fprintf(stderr, "ROM setup: %s\n", err);
         return false;
     }
     printf("ROMs unpacked.\n");

@@ -14,17 +14,23 @@ struct rom_entry {
 constexpr int ROM_COUNT = 28;
 extern const rom_entry rom_table[ROM_COUNT];
 
-// True when every required file exists in dir with exactly its table size.
+// True when every required file is a regular file in dir (a link to one counts) with
+// exactly its table size. The files are looked at, never opened.
 bool rom_set_complete(const char* dir);
 
 // Looks for skyvolta.zip (working directory, roms/, then base_path and base_path/roms)
-// and unpacks it into dir. On failure leaves one line in err.
+// and unpacks it into dir. The files are opened through the door (base/user_files): a
+// candidate that is there but is not a readable file (a folder, a FIFO, no permission)
+// is named with the reason in a "ROM setup: " line and passed over. On failure leaves one
+// line in err (the first such reason when no archive was found) and says it once.
 bool find_rom_zip(const char* dir, const char* base_path, char* err, size_t errlen);
 
 // Unpacks and checks the archive at zip_path into dir, reading the central directory and
 // each member through the file. Each table file is inflated at most once; a quit signal
-// (run_flag cleared) stops the unpack between members and between inflate chunks. On
-// failure leaves one line in err.
+// (run_flag cleared) stops the unpack between members and between inflate chunks. Each
+// member is written as "<name>.part", made afresh, and renamed over its table name: a
+// link planted at either name is replaced, never written through. On failure leaves one
+// line in err.
 bool unpack_rom_zip(const char* zip_path, const char* dir, char* err, size_t errlen);
 
 // Test hooks. When rom_test_sizes is set, the set check and the installer expect these

@@ -1,5 +1,8 @@
 #include "render/side_files.h"
 
+#include "base/user_files.h"
+
+#include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
@@ -13,8 +16,15 @@ bool side_path(char (&out)[SIDE_PATH_MAX], const char* format, ...) {
     return n >= 0 && size_t(n) < sizeof out;
 }
 
+namespace {
+
+// Every side file is part of a frame dump or of a capture of the board's palette.
+constexpr const char* SIDE_TAG = "framedump:";
+
+}  // namespace
+
 bool side_file_read(const char* path, void* buf, size_t n) {
-    FILE* f = fopen(path, "rb");
+    FILE* f = user_file_fopen(path, SIDE_TAG);
     if (!f) return false;
     size_t got = fread(buf, 1, n, f);
     bool exact = got == n && fgetc(f) == EOF;
@@ -25,7 +35,7 @@ bool side_file_read(const char* path, void* buf, size_t n) {
 bool side_file_read_words(const char* path, uint32_t** words, uint32_t* count) {
     *words = nullptr;
     *count = 0;
-    FILE* f = fopen(path, "rb");
+    FILE* f = user_file_fopen(path, SIDE_TAG);
     if (!f) return false;
     uint8_t* bytes = nullptr;
     size_t size = 0, cap = 0;
@@ -58,6 +68,10 @@ bool side_file_read_words(const char* path, uint32_t** words, uint32_t* count) {
         }
     }
     free(bytes);
+    if (!ok) {
+        fprintf(stderr, "%s cannot read %s: %s\n", SIDE_TAG, path, strerror(ENOMEM));
+        errno = ENOMEM;
+    }
     return ok;
 }
 

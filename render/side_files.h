@@ -11,13 +11,17 @@ constexpr size_t SIDE_PATH_MAX = 4096;
 // Formats a path into out; false when it does not fit.
 bool side_path(char (&out)[SIDE_PATH_MAX], const char* format, ...) __attribute__((format(printf, 2, 3)));
 
+// The files are opened through the door (base/user_files): a missing one is silent, a
+// path that is not a readable file is said once ("framedump: <path> is not a file") and
+// then treated as missing.
+
 // Reads a file that must hold exactly n bytes into buf; false when it does not open or
 // its size differs (buf may then hold part of it).
 bool side_file_read(const char* path, void* buf, size_t n);
 
 // Reads a whole file as big-endian 32-bit words into a malloc'd array (null and 0 for
-// an empty file; a trailing partial word is dropped); false when it does not open or
-// memory cannot be had.
+// an empty file; a trailing partial word is dropped); false when it does not open (errno
+// ENOENT and nothing said for a missing file) or memory cannot be had (said in one line).
 bool side_file_read_words(const char* path, uint32_t** words, uint32_t* count);
 
 // Reads a file of exactly n bytes; when `shared` holds the same bytes it is used and

@@ -51,18 +51,18 @@ void chip_release() {
     wave_image = nullptr;
 }
 
-// Both wave ROMs into a zero-filled 16 MB image; false (the image freed) when one is
-// missing or empty.
+// Both wave ROMs into a zero-filled 16 MB image; false (the image freed) when one is not
+// there whole. The file's own line says why (missing, short, not a file), then one line
+// says what it costs.
 bool wave_roms_load(const char* rom_dir) {
     static const struct { const char* name; uint32_t offset; } files[] = {
         {"kv1wavea.2l", 0}, {"kv1waveb.1l", 0x800000}};
     wave_image = static_cast<uint8_t*>(calloc(WAVE_ROM_IMAGE_SIZE, 1));
     if (!wave_image) return false;
     for (const auto& f : files) {
-        long got = rom_read_upto(rom_dir, f.name, wave_image + f.offset, WAVE_ROM_FILE_MAX);
-        if (got < 0) fprintf(stderr, "[AUDIO_HLE] no %s/%s -- the chip path stays off, gameplay will be silent\n",
-                             rom_dir, f.name);
-        if (got <= 0) {
+        if (!rom_read_at(rom_dir, f.name, wave_image, f.offset, WAVE_ROM_FILE_SIZE)) {
+            fprintf(stderr, "[AUDIO_HLE] no %s/%s -- the chip path stays off, gameplay will be silent\n", rom_dir,
+                    f.name);
             free(wave_image);
             wave_image = nullptr;
             return false;

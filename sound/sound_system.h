@@ -4,7 +4,7 @@
 
 constexpr uint32_t SOUND_DRIVER_ROM_SIZE = 0x80000;  // kv1data.8k
 constexpr uint32_t WAVE_ROM_IMAGE_SIZE = 0x1000000;  // kv1wavea.2l at 0, kv1waveb.1l at 0x800000
-constexpr uint32_t WAVE_ROM_FILE_MAX = 0x400000;
+constexpr uint32_t WAVE_ROM_FILE_SIZE = 0x400000;   // each wave ROM file, which must be whole
 constexpr uint64_t SOUND_CYCLES_PER_FRAME = 273066;  // sound-CPU cycles per video frame
 
 // Loads the coin effect (sfx_dir, null: "sounds"), the wave and driver ROMs from rom_dir

@@ -1,13 +1,16 @@
 #include "board/scores_file.h"
 
 #include "base/run_flags.h"
+#include "base/user_files.h"
 #include "board/rankings.h"
 #include "board/wram_cell.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/test_files.h"
 
+#include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -37,7 +40,7 @@ protected:
         scores_path_set(path.c_str());
     }
     void TearDown() override {
-        scores_before_rename = nullptr;
+        user_file_rename = rename;
         scores_path_set(nullptr);
         temp_dir_remove(dir);
     }
@@ -215,6 +218,64 @@ TEST_F(ScoresFileTest, ADamagedFileThatCannotBeKeptIsNotOverwritten) {
     EXPECT_EQ(file_size(path + ".tmp"), -1) << "temporary removed";
 }
 
+// A full disk while the damaged file is copied aside: the earlier backup and the file stay
+// byte for byte, no temporary file is left, and the next save with room makes the copy.
+TEST_F(ScoresFileTest, AFailedBackupCopyKeepsTheOldBackupAndTheFile) {
+    bytes damaged(30000, 0x5A), earlier(12288, 0xEE);
+    ASSERT_TRUE(file_write(path, damaged));
+    ASSERT_TRUE(file_write(path + ".bak", earlier));
+    EXPECT_EQ(init_and_load(), "[SCORES] " + path + " is not a valid score file -- ignored\n");
+    w_cell_set(W_SCORE_TABLE, 31);
+    std::string said;
+    {
+        file_size_limit limit(16384);
+        said = save();
+    }
+    EXPECT_EQ(said, "[SCORES] cannot write " + path + ".bak: " + strerror(EFBIG) + "\n");
+    EXPECT_EQ(file_read(path + ".bak"), earlier);
+    EXPECT_EQ(file_read(path), damaged);
+    EXPECT_EQ(file_size(path + ".tmp"), -1);
+    EXPECT_EQ(file_size(path + ".bak.tmp"), -1);
+
+    bytes next = table_image();
+    EXPECT_EQ(save(), "[SCORES] the old " + path + " is kept as " + path + ".bak\n[SCORES] saved " + path + "\n");
+    EXPECT_EQ(file_read(path + ".bak"), damaged);
+    EXPECT_EQ(file_read(path), next);
+}
+
+// A scores file kept elsewhere through a link: the save replaces the file the link leads
+// to, and the link stays.
+TEST_F(ScoresFileTest, ALinkAtTheScoresFileIsKept) {
+    std::string kept = dir + "/dotfiles/scores.nv";
+    ASSERT_EQ(mkdir((dir + "/dotfiles").c_str(), 0755), 0);
+    ASSERT_TRUE(file_write(kept, custom_image()));
+    ASSERT_EQ(symlink("dotfiles/scores.nv", path.c_str()), 0);
+    EXPECT_EQ(init_and_load(), "[SCORES] loaded " + path + "\n");
+    w_cell_set(W_SCORE_TABLE + 4, 77);
+    EXPECT_EQ(save(), "[SCORES] saved " + path + "\n");
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is kept";
+    EXPECT_EQ(file_read(kept), table_image());
+    EXPECT_EQ(file_size(kept + ".tmp"), -1);
+}
+
+// A FIFO at the path is refused at once (the alarm ends a load that waits for a writer),
+// and, as a file that could not be read, is never replaced: it cannot be kept aside.
+TEST_F(ScoresFileTest, AFifoIsRefusedAtOnceAndNotReplaced) {
+    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+    alarm(20);
+    EXPECT_EQ(init_and_load(), "[SCORES] " + path + " is not a file\n");
+    alarm(0);
+    w_cell_set(W_SCORE_TABLE, 8);
+    EXPECT_EQ(save(), "[SCORES] " + path + " is not a file\n");
+    struct stat st;
+    ASSERT_EQ(lstat(path.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(file_size(path + ".tmp"), -1);
+    EXPECT_EQ(file_size(path + ".bak"), -1);
+}
+
 TEST_F(ScoresFileTest, KilledBetweenWriteAndRenameLeavesThePreviousFile) {
     bytes previous = custom_image();
     ASSERT_TRUE(file_write(path, previous));
@@ -225,7 +286,7 @@ TEST_F(ScoresFileTest, KilledBetweenWriteAndRenameLeavesThePreviousFile) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        scores_before_rename = [](const char*) { raise(SIGKILL); };
+        user_file_rename = [](const char*, const char*) { return raise(SIGKILL); };
         scores_save();
         _exit(0);
     }
@@ -256,7 +317,7 @@ TEST_F(ScoresFileTest, FailedSavesSayWhyInOneLineAndKeepTheOldFile) {
     scores_path_set(nowhere.c_str());
     init_and_load();
     w_cell_set(W_SCORE_TABLE, 6);
-    EXPECT_EQ(save(), "[SCORES] cannot write " + nowhere + ".tmp: No such file or directory\n");
+    EXPECT_EQ(save(), "[SCORES] cannot write " + nowhere + ": No such file or directory\n");
     EXPECT_EQ(lines_of(save()), 1) << "a later attempt says so again, once";
 }
 

@@ -6,9 +6,12 @@
 #include "tests/support/zip_writer.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -67,6 +70,16 @@ TEST_F(RomSetTest, CompleteOnlyWithEveryFileAtItsExactSize) {
     EXPECT_FALSE(rom_set_complete(roms.c_str()));
 
     remove(last.c_str());
+    EXPECT_FALSE(rom_set_complete(roms.c_str()));
+
+    // A FIFO or a folder under the name is no ROM file; the check never waits on a FIFO
+    // (the alarm ends a check that opens one).
+    ASSERT_EQ(mkfifo(last.c_str(), 0644), 0);
+    alarm(20);
+    EXPECT_FALSE(rom_set_complete(roms.c_str()));
+    alarm(0);
+    remove(last.c_str());
+    ASSERT_EQ(mkdir(last.c_str(), 0755), 0);
     EXPECT_FALSE(rom_set_complete(roms.c_str()));
 }
 
@@ -160,8 +173,33 @@ TEST_F(RomSetTest, HeadersPointingOutsideTheFileAreSkipped) {
 TEST_F(RomSetTest, UnwritableDirectoryFailsTheUnpack) {
     ASSERT_TRUE(file_write(dir + "/out", {1}));  // a file where the directory should be
     std::string err;
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(unpack(zip_build(members(), 0), &err));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ROM setup: cannot write " + dir + "/out/kv2ver-a.1: " + strerror(ENOTDIR) + "\n");
     EXPECT_EQ(err, "cannot write " + dir + "/out/kv2ver-a.1");
+}
+
+// Links planted in the ROM folder at a member's temporary name and at its final name,
+// both leading out of the folder: the files outside keep their bytes, and the member ends
+// up a regular file of its own under its name.
+TEST_F(RomSetTest, PlantedLinksAreReplacedNeverWrittenThrough) {
+    std::string out = dir + "/out", part_target = dir + "/outside_part", final_target = dir + "/outside_final";
+    ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
+    ASSERT_TRUE(file_write(part_target, {'p', 'a', 'r', 't'}));
+    ASSERT_TRUE(file_write(final_target, {'f', 'i', 'n', 'a', 'l'}));
+    ASSERT_EQ(symlink(part_target.c_str(), (out + "/kv2ver-a.1.part").c_str()), 0);
+    ASSERT_EQ(symlink(final_target.c_str(), (out + "/kv2ver-a.1").c_str()), 0);
+    std::string err;
+    EXPECT_TRUE(unpack(zip_build(members(), 0), &err)) << err;
+    EXPECT_EQ(file_read(part_target), std::vector<uint8_t>({'p', 'a', 'r', 't'}));
+    EXPECT_EQ(file_read(final_target), std::vector<uint8_t>({'f', 'i', 'n', 'a', 'l'}));
+    struct stat st;
+    ASSERT_EQ(lstat((out + "/kv2ver-a.1").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    EXPECT_EQ(file_read(out + "/kv2ver-a.1"), synth_rom_file(synth_rom_shared(), 0));
+    EXPECT_NE(lstat((out + "/kv2ver-a.1.part").c_str(), &st), 0);
+    EXPECT_TRUE(rom_set_complete(out.c_str()));
 }
 
 // The small archive whose 65,535 central entries all name one 4 MB member: the member is
@@ -235,6 +273,36 @@ TEST_F(RomSetTest, WrongArchiveLeavesNoNewFolder) {
     // One good member written: the folder holds it.
     EXPECT_FALSE(unpack(zip_build({{"kv1data.8k", synth_rom_file(synth_rom_shared(), 25), 8}}, 0), &err));
     EXPECT_EQ(file_size(dir + "/out/kv1data.8k"), long(rom_table[25].size));
+}
+
+// A skyvolta.zip that is there but is no readable file (a folder, a FIFO) is named with
+// the reason, at once, and passed over for the next place; with none left, the caller gets
+// the first reason.
+TEST_F(RomSetTest, AnArchiveThatIsNotAFileIsNamedAndPassedOver) {
+    char err[256];
+    std::string work = dir + "/work", base = dir + "/base";
+    ASSERT_EQ(system(("mkdir -p " + work + "/roms " + base + "/roms").c_str()), 0);
+    ASSERT_EQ(mkdir((work + "/skyvolta.zip").c_str(), 0755), 0);
+    ASSERT_EQ(mkfifo((work + "/roms/skyvolta.zip").c_str(), 0644), 0);
+    std::string old = std::filesystem::current_path();
+    std::filesystem::current_path(work);
+    alarm(20);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(find_rom_zip("extracted", base.c_str(), err, sizeof err));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "ROM setup: skyvolta.zip is not a file\nROM setup: roms/skyvolta.zip is not a file\n");
+    EXPECT_STREQ(err, "skyvolta.zip is not a file");
+
+    ASSERT_TRUE(zip_write((base + "/roms/skyvolta.zip").c_str(), members(), 0));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(find_rom_zip("extracted", base.c_str(), err, sizeof err));
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Unpacking ROMs from " + base + "/roms/skyvolta.zip into extracted ...\nROMs unpacked.\n");
+    alarm(0);
+    EXPECT_TRUE(rom_set_complete("extracted"));
+    std::filesystem::current_path(old);
 }
 
 TEST_F(RomSetTest, FindLooksBesideTheProgramToo) {

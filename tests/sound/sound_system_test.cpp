@@ -13,7 +13,10 @@
 #include <gtest/gtest.h>
 #include <cmath>
 #include <cstdlib>
+#include <functional>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -154,15 +157,49 @@ TEST_F(SoundSystemTest, CoinEffectPlaysOnlyForIdZero) {
     EXPECT_FALSE(sfx_voices.voices[0].active);
 }
 
-TEST_F(SoundSystemTest, MissingOrShortRoms) {
-    // kv1waveb.1l missing: no chip, no driver.
-    write_sound_roms(dir, SOUND_DRIVER_ROM_SIZE, false);
-    std::string err = init_capture(dir.c_str(), dir.c_str());
-    EXPECT_NE(err.find("[AUDIO_HLE] no " + dir + "/kv1waveb.1l -- the chip path stays off, gameplay will be silent\n"),
-              std::string::npos)
-        << err;
-    EXPECT_FALSE(chip_present.load());
-    EXPECT_FALSE(sound_driver_loaded());
+// A wave ROM that is not there whole turns the chip and the driver off, with the file's
+// own line (as the other ROM files say theirs) and the line that says what it costs.
+TEST_F(SoundSystemTest, AWaveRomThatIsNotWholeTurnsSoundOff) {
+    const std::string a = dir + "/kv1wavea.2l", b = dir + "/kv1waveb.1l";
+    const struct {
+        const char* what;
+        std::string damaged;
+        std::function<void(const std::string&)> damage;
+        std::string said;
+    } cases[] = {
+        {"B missing", b, [](const std::string& p) { remove(p.c_str()); }, "  Cannot open: " + b + "\n"},
+        {"A empty", a, [](const std::string& p) { file_write(p, {}); }, "  Short read: " + a + " (0/4194304)\n"},
+        {"A one byte", a, [](const std::string& p) { file_write(p, {7}); }, "  Short read: " + a + " (1/4194304)\n"},
+        {"A a byte short", a, [](const std::string& p) { file_write(p, std::vector<uint8_t>(0x400000 - 1)); },
+         "  Short read: " + a + " (4194303/4194304)\n"},
+        {"A a folder", a, [](const std::string& p) { remove(p.c_str()); mkdir(p.c_str(), 0755); },
+         "[ROM] " + a + " is not a file\n"},
+        {"A a FIFO", a, [](const std::string& p) { remove(p.c_str()); mkfifo(p.c_str(), 0644); },
+         "[ROM] " + a + " is not a file\n"},
+    };
+    ASSERT_TRUE(file_write(dir + "/sfx_coin.wav", wav_bytes({1, 2})));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_sound_roms(dir);
+        c.damage(c.damaged);
+        alarm(20);  // a load that waits on the FIFO ends the program
+        std::string err = init_capture(dir.c_str(), dir.c_str());
+        alarm(0);
+        EXPECT_EQ(err, c.said + "[AUDIO_HLE] no " + c.damaged +
+                           " -- the chip path stays off, gameplay will be silent\n");
+        EXPECT_FALSE(chip_present.load());
+        EXPECT_FALSE(sound_driver_loaded());
+        remove(c.damaged.c_str());
+        rmdir(c.damaged.c_str());
+    }
+    write_sound_roms(dir);
+    EXPECT_EQ(init_capture(dir.c_str(), dir.c_str()), "");
+    EXPECT_TRUE(chip_present.load());
+    EXPECT_TRUE(sound_driver_loaded());
+}
+
+TEST_F(SoundSystemTest, MissingOrShortDriverRom) {
+    std::string err;
     // A driver one byte short: the chip is there but never goes live.
     write_sound_roms(dir, SOUND_DRIVER_ROM_SIZE - 1);
     err = init_capture(dir.c_str(), dir.c_str());
