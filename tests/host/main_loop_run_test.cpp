@@ -4,7 +4,9 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -66,7 +68,38 @@ TEST_F(ProgramRun, WidePictureAndTrace) {
 TEST_F(ProgramRun, UnwritableScreenshotFailsTheRun) {
     std::string out;
     EXPECT_EQ(program_run(dir, "", "--screenshot no/such/dir.ppm 2", &out), 1) << out;
-    EXPECT_NE(out.find("Can't open no/such/dir.ppm\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("[SHOT] cannot write no/such/dir.ppm: ") + strerror(ENOENT) + "\n"),
+              std::string::npos)
+        << out;
+}
+
+// A nearly full disk (a file size limit below every output, SIGXFSZ ignored as a full disk
+// does not send it): the picture and the dumps are refused whole, each with its reason,
+// the earlier ones stay byte for byte and no temporary file is left; the run fails.
+TEST_F(ProgramRun, FullDiskKeepsTheEarlierPictureAndDumps) {
+    const char* outputs[] = {"s.ppm", "dspram_dump.bin", "palette_dump.bin", "wram_dump.bin"};
+    for (const char* name : outputs) {
+        std::string old = std::string("earlier ") + name + "\n";
+        ASSERT_TRUE(file_write(dir + "/" + name, std::vector<uint8_t>(old.begin(), old.end())));
+    }
+    std::string out;
+    // dash counts the limit in 512-byte blocks: 8 KB, below the smallest output (24 KB).
+    EXPECT_EQ(run_in(dir, "trap '' XFSZ; ulimit -f 16; " + headless_env + "SKYVOLTA_WRAMDUMP=1 " + skyvolta_exe +
+                              " --screenshot s.ppm 6",
+                     &out),
+              1)
+        << out;
+    const std::string too_large = std::string(": ") + strerror(EFBIG) + "\n";
+    expect_lines_in_order(out, {"[SHOT] cannot write palette_dump.bin" + too_large, "[SHOT] cannot write s.ppm" + too_large,
+                                "[SHOT] cannot write dspram_dump.bin" + too_large,
+                                "[SHOT] cannot write wram_dump.bin" + too_large});
+    EXPECT_EQ(out.find("Screenshot saved"), std::string::npos) << out;
+    EXPECT_EQ(out.find("DSP RAM dumped"), std::string::npos) << out;
+    for (const char* name : outputs) {
+        std::vector<uint8_t> now = file_read(dir + "/" + name);
+        EXPECT_EQ(std::string(now.begin(), now.end()), std::string("earlier ") + name + "\n");
+        EXPECT_EQ(file_size(dir + "/" + name + ".tmp"), -1) << name;
+    }
 }
 
 // A window on a virtual X display at 60 Hz with vsync switched off: the timer paces the
