@@ -102,6 +102,14 @@ TEST_F(ProgramRun, FullDiskKeepsTheEarlierPictureAndDumps) {
     }
 }
 
+// SKYVOLTA_WIDE far beyond any display: the picture is the widest frame, 32:9.
+TEST_F(ProgramRun, OverWideFrameSaturates) {
+    std::string out;
+    ASSERT_EQ(program_run(dir, "SKYVOLTA_WIDE=5e6", "--screenshot w.ppm 2", &out), 0) << out;
+    EXPECT_NE(out.find("[WIDE] SKYVOLTA_WIDE=5e6 is wider than 32:9: 1706x480\n"), std::string::npos) << out;
+    EXPECT_EQ(ppm_header(dir + "/w.ppm"), "P6\n1706 480\n255\n");
+}
+
 // A window on a virtual X display at 60 Hz with vsync switched off: the timer paces the
 // game at 59.906 Hz and never faster. Whether a machine keeps up is a matter for the
 // benchmarks (and the pacing arithmetic is tested on a fake clock), so the run leaves the
