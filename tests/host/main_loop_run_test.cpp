@@ -102,6 +102,35 @@ TEST_F(ProgramRun, FullDiskKeepsTheEarlierPictureAndDumps) {
     }
 }
 
+// A quit signal in the middle of a headless run ends it before its picture: status 1 and
+// the "stopped" line, no picture, no dumps of the end. The run is time-limited, so a
+// signal that no longer ends it fails the test instead of hanging it.
+TEST_F(ProgramRun, QuitSignalStopsAHeadlessRunWithoutAPicture) {
+    for (const char* signal : {"INT", "TERM", "HUP"}) {
+        SCOPED_TRACE(signal);
+        std::string out;
+        int status = run_in(dir,
+                            "rm -f run.log; timeout -s KILL 120 " + headless_env + skyvolta_exe +
+                                " --screenshot s.ppm 100000 > run.log 2>&1 & run=$!; i=0; "
+                                "while [ $i -lt 900 ] && ! grep -q '  frame 10 / 100000' run.log; do "
+                                "sleep 0.1; i=$((i + 1)); done; kill -" +
+                                signal + " $run; wait $run; status=$?; cat run.log; exit $status",
+                            &out);
+        EXPECT_EQ(status, 1) << out;
+        ASSERT_NE(out.find("  frame 10 / 100000\n"), std::string::npos) << out;
+        const std::string stopped = "[RUN] stopped at frame ";
+        size_t at = out.find(stopped);
+        ASSERT_NE(at, std::string::npos) << out;
+        char* end = nullptr;
+        long frame = strtol(out.c_str() + at + stopped.size(), &end, 10);
+        EXPECT_GE(frame, 10);
+        EXPECT_EQ(std::string(end, strcspn(end, "\n") + 1), " of 100000 -- no screenshot\n");
+        EXPECT_EQ(out.find("Screenshot saved"), std::string::npos) << out;
+        EXPECT_EQ(file_size(dir + "/s.ppm"), -1);
+        EXPECT_EQ(file_size(dir + "/dspram_dump.bin"), -1);
+    }
+}
+
 // SKYVOLTA_WIDE far beyond any display: the picture is the widest frame, 32:9.
 TEST_F(ProgramRun, OverWideFrameSaturates) {
     std::string out;
