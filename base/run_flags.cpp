@@ -6,10 +6,12 @@
 #include <ctime>
 
 volatile sig_atomic_t run_flag = 1;
+volatile sig_atomic_t quit_signal = 0;
 uint8_t headless = 0;
 uint8_t paused = 0;
 
-void on_quit_signal(int) {
+void on_quit_signal(int sig) {
+    quit_signal = sig;
     run_flag = 0;
 }
 

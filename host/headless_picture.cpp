@@ -2,12 +2,14 @@
 
 #include "base/env_switch.h"
 #include "base/run_flags.h"
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "host/map_view.h"
 #include "render/cz_fog.h"
 #include "render/wide_margins.h"
 
 #include <SDL_opengl.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,21 +20,20 @@ constexpr int SHOT_HEIGHT = 480;
 constexpr uint32_t PALETTE_DUMP_ENTRIES = 8192;
 constexpr uint32_t PLANE = 0x8000;
 
-bool file_write_all(const char* path, const void* data, size_t n, const char* header = nullptr) {
-    FILE* f = fopen(path, "wb");
-    if (!f) return false;
-    bool ok = (!header || fputs(header, f) >= 0) && fwrite(data, 1, n, f) == n;
-    return fclose(f) == 0 && ok;
-}
+constexpr const char* SHOT_TAG = "[SHOT]";
 
 }  // namespace
 
 bool picture_colour_staged;
 
-bool ppm_write(const char* path, int width, int height, const uint8_t* rgb) {
+bool ppm_write(const char* path, int width, int height, const uint8_t* rgb, const char* tag) {
     char header[48];
-    snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
-    return file_write_all(path, rgb, size_t(width) * size_t(height) * 3, header);
+    int n = snprintf(header, sizeof header, "P6\n%d %d\n255\n", width, height);
+    user_file_out out;
+    if (!user_file_out_open(&out, path, tag)) return false;
+    user_file_out_write(&out, header, size_t(n));
+    user_file_out_write(&out, rgb, size_t(width) * size_t(height) * 3);
+    return user_file_out_commit(&out);
 }
 
 uint8_t* picture_read_back(int width, int height, bool colour_table) {
@@ -59,27 +60,24 @@ bool headless_screenshot_write(const char* path) {
     int width = int(hud_margin_right - hud_margin_left + 0.5);
     uint8_t* rgb = picture_read_back(width, SHOT_HEIGHT, true);
     if (!rgb) {
-        fprintf(stderr, "malloc failed for screenshot\n");
+        fprintf(stderr, "%s cannot write %s: %s\n", SHOT_TAG, path, strerror(ENOMEM));
         return false;
     }
-    bool ok = ppm_write(path, width, SHOT_HEIGHT, rgb);
+    bool ok = ppm_write(path, width, SHOT_HEIGHT, rgb, SHOT_TAG);
     free(rgb);
-    if (!ok) {
-        fprintf(stderr, "Can't open %s\n", path);
-        return false;
-    }
+    if (!ok) return false;
     printf("Screenshot saved to %s\n", path);
     return true;
 }
 
 bool dspram_dump_write() {
-    if (!file_write_all("dspram_dump.bin", dspram, sizeof dspram)) return false;
+    if (!user_file_write("dspram_dump.bin", dspram, sizeof dspram, SHOT_TAG)) return false;
     printf("DSP RAM dumped to dspram_dump.bin (%d bytes)\n", int(sizeof dspram));
     return true;
 }
 
 bool wram_dump_write() {
-    if (!file_write_all("wram_dump.bin", wram_bytes, sizeof wram_bytes)) return false;
+    if (!user_file_write("wram_dump.bin", wram_bytes, sizeof wram_bytes, SHOT_TAG)) return false;
     printf("Work RAM dumped to wram_dump.bin (%d bytes)\n", int(sizeof wram_bytes));
     return true;
 }
@@ -88,7 +86,7 @@ bool palette_dump_write() {
     static uint8_t triples[PALETTE_DUMP_ENTRIES * 3];
     for (uint32_t i = 0; i < PALETTE_DUMP_ENTRIES; i++)
         for (uint32_t c = 0; c < 3; c++) triples[3 * i + c] = palette_ram[PLANE * c + i];
-    if (!file_write_all("palette_dump.bin", triples, sizeof triples)) return false;
+    if (!user_file_write("palette_dump.bin", triples, sizeof triples, SHOT_TAG)) return false;
     if (verbose_enabled()) printf("PALETTE DUMPED to palette_dump.bin (8192 entries)\n");
     return true;
 }

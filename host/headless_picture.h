@@ -3,9 +3,10 @@
 #pragma once
 #include <cstdint>
 
-// "P6\n%d %d\n255\n" and the RGB rows, top row first. False when the file cannot be
-// opened or a write falls short.
-bool ppm_write(const char* path, int width, int height, const uint8_t* rgb);
+// "P6\n%d %d\n255\n" and the RGB rows, top row first, through a temporary file that
+// replaces path only when whole. False with one line "<tag> cannot write <path>: <reason>"
+// (the file at path then as it was).
+bool ppm_write(const char* path, int width, int height, const uint8_t* rgb, const char* tag);
 
 // Whether the picture of this frame went through the final colour stage already (the
 // windowed frame does): read-backs then leave the colour tables out.
@@ -20,6 +21,7 @@ uint8_t* picture_read_back(int width, int height, bool colour_table);
 // mixer's colour tables, rows flipped, into a PPM at path; prints the outcome.
 bool headless_screenshot_write(const char* path);
 
+// The dumps below are written whole or not at all, as ppm_write writes (tag "[SHOT]").
 // dspram_dump.bin in the working directory: the 0x20000 bytes of DSP RAM.
 bool dspram_dump_write();
 

@@ -44,14 +44,39 @@
 
 namespace {
 
-void quit_signals_install() {
+// SA_RESTART: a quit signal must not turn a write to a slow log pipe, or a call inside SDL
+// or the GL driver, into a failure. Nothing at start-up waits on a file any more (the
+// user's files open without blocking and only when they are regular files), so a
+// restarted call never keeps a quit from being seen: the run flag is looked at after
+// every start-up step and every frame.
+void quit_signals_install(void (*handler)(int)) {
     struct sigaction sa {};
-    sa.sa_handler = on_quit_signal;
+    sa.sa_handler = handler;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     sigaction(SIGINT, &sa, nullptr);
     sigaction(SIGTERM, &sa, nullptr);
     sigaction(SIGHUP, &sa, nullptr);
+}
+
+// While the message box of a missing ROM set waits for the user in SDL's event loop, which
+// never looks at the run flag, a quit signal ends the program at once, saying so as a quit
+// after that step does.
+void quit_at_once(int) {
+    static const char line[] = "[RUN] stopped during start-up (ROM set)\n";
+    [[maybe_unused]] ssize_t said = write(STDERR_FILENO, line, sizeof line - 1);
+    _exit(1);
+}
+
+// After a start-up step that can take time: true, with one line, when a quit signal came
+// meanwhile (start-up then ends with status 1). SKYVOLTA_TEST_QUIT=<step> sends SIGINT at
+// the end of that step, so that tests reach each of these points.
+bool start_up_stopped(const char* step) {
+    static const char* test_step = env_text("SKYVOLTA_TEST_QUIT");
+    if (test_step && strcmp(test_step, step) == 0) raise(SIGINT);
+    if (run_flag) return false;
+    fprintf(stderr, "[RUN] stopped during start-up (%s)\n", step);
+    return true;
 }
 
 // Finds a complete ROM directory, else unpacks skyvolta.zip into the chosen one.
@@ -69,7 +94,9 @@ void rom_directory_prepare(command_line* cl) {
              "Sky Volta needs its ROMs.\n\nPut your skyvolta.zip (the board's ROM set) in the \"roms\" folder "
              "next to this program, then start it again.\n\n(%s)",
              err);
-    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Sky Volta", text, nullptr);
+    quit_signals_install(quit_at_once);
+    if (run_flag) SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Sky Volta", text, nullptr);
+    quit_signals_install(on_quit_signal);
 }
 
 // The settings file's free-play choice into the game's free-play word.
@@ -116,7 +143,7 @@ int restart_exec(char** argv) {
 int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOLBF, 0);  // progress and warnings keep their order in a log
     set_overrides_collect(&argc, argv);
-    quit_signals_install();
+    quit_signals_install(on_quit_signal);
     command_line cl;
     options_parse(argc, argv, &cl);
     if (cl.joytest) return joytest_run();
@@ -128,8 +155,10 @@ int main(int argc, char** argv) {
     board_memory_clear();
 
     rom_directory_prepare(&cl);
-    if (!run_flag) return 1;  // quit during start-up: a stopped unpack said so
-    if (!load_roms(cl.rom_dir)) {
+    if (start_up_stopped("ROM set")) return 1;
+    bool loaded = load_roms(cl.rom_dir);
+    if (start_up_stopped("ROM load")) return 1;
+    if (!loaded) {
         fprintf(stderr, "Failed to load ROMs\n");
         return 1;
     }
@@ -174,15 +203,19 @@ int main(int argc, char** argv) {
     gl_driver_libraries_pin();
     if (!headless) pacing_init(window);
     if (!gl_driver_check(window)) return 1;
+    if (start_up_stopped("window")) return 1;
 
     audio_open(!headless && !cl.no_audio && !env_present("SKYVOLTA_NOAUDIO"));
     printf("  [GL] %s | %s%s\n", reinterpret_cast<const char*>(glGetString(GL_RENDERER)),
            reinterpret_cast<const char*>(glGetString(GL_VERSION)), headless ? "  (headless)" : "");
     glViewport(0, 0, size.w, size.h);
     audio_init(nullptr, cl.rom_dir);
+    if (start_up_stopped("audio")) return 1;
 
     menu_init(window);
+    if (start_up_stopped("menu")) return 1;
     host_env_switches_read();
+    if (start_up_stopped("switches")) return 1;
     stage_timing = env_present("SKYVOLTA_PERF") || env_present("SKYVOLTA_PERFFRAME");
     driver_time_split = env_present("SKYVOLTA_PERF");
     map_view_from_environment();
@@ -201,9 +234,11 @@ int main(int argc, char** argv) {
     else if (!headless)
         post_stage_prepare();
     palette_source_init(cl.rom_dir);
+    if (start_up_stopped("renderer")) return 1;
 
     if (cl.framedump_path) {
-        if (!framedump_open(cl.framedump_path)) return 1;
+        bool opened = framedump_open(cl.framedump_path);
+        if (start_up_stopped("frame dump") || !opened) return 1;
         setenv("SKYVOLTA_FRAMEDUMP", "1", 1);
         setenv("SKYVOLTA_GEO_HW", "1", 1);
     }
@@ -213,8 +248,10 @@ int main(int argc, char** argv) {
     scores_path_from_environment();
     printf("Running game init...\n");
     game_init();
+    if (start_up_stopped("game init")) return 1;
     freeplay_apply();
     master_boot(cl.rom_dir);
+    if (start_up_stopped("master DSP")) return 1;
     printf("Game init complete, entering main loop\n");
     if (cl.model > 0) {
         model_viewer_select(cl.model);

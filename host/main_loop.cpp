@@ -67,7 +67,8 @@ constexpr double FALLBACK_ASPECT = 4.0 / 3.0;  // a wide target too narrow for w
 double game_seconds, render_seconds;
 SDL_Window* pacing_window;
 bool screenshot_requested;
-bool headless_product_lost;  // the headless run's screenshot could not be written
+bool headless_ended;         // the headless run reached its screenshot frame
+bool headless_product_lost;  // and its screenshot could not be written
 uint32_t camera_step_ms;  // SDL ticks of the last keyboard camera step (0: none yet)
 frame_part_clock part_clock;
 
@@ -378,6 +379,7 @@ void iteration(SDL_Window* window, const command_line* cl) {
     if (!headless) return;
     if (int64_t(host_frame) >= cl->screenshot_frame) {
         bbox_report();
+        headless_ended = true;
         headless_product_lost = !headless_end(cl->screenshot_path);
     }
     else if (host_frame % 10 == 0)
@@ -498,6 +500,12 @@ void pacing_init(SDL_Window* window) {
 bool main_loop(SDL_Window* window, const command_line* cl) {
     frame_clock_start(&part_clock, counter_ns());
     while (run_flag) iteration(window, cl);
+    // A headless run that a quit signal stopped before its picture made nothing. (One that
+    // the menu's Exit or SKYVOLTA_EXIT_AT ended did as it was told.)
+    if (headless && quit_signal && !headless_ended) {
+        fprintf(stderr, "[RUN] stopped at frame %u of %d -- no screenshot\n", host_frame, cl->screenshot_frame);
+        return false;
+    }
     return !headless_product_lost;
 }
 

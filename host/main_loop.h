@@ -11,7 +11,8 @@ struct command_line;
 void pacing_init(SDL_Window* window);
 
 // Runs iterations while run_flag is set; a headless run ends at the screenshot frame.
-// False when that run's screenshot could not be written.
+// False when that run's screenshot could not be written, or when a quit signal stopped
+// the run before it ("[RUN] stopped at frame N of M -- no screenshot").
 bool main_loop(SDL_Window* window, const command_line* cl);
 
 // One pump of SDL events (windowed runs): quit, hot-plug, the controller's right-stick

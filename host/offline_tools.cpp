@@ -37,13 +37,9 @@ void buffers_free(layer_test_buffers* b) {
     free(b->rgb);
 }
 
-// The RGB picture as a 640 x 480 PPM; status 1 with "cannot write" when it fails.
-int layer_picture_write(const char* out, const uint8_t* rgb) {
-    if (!ppm_write(out, TOOL_W, TOOL_H, rgb)) {
-        fprintf(stderr, "cannot write %s\n", out);
-        return 1;
-    }
-    return 0;
+// The RGB picture as a 640 x 480 PPM; status 1 when it fails ("<tool>: cannot write ...").
+int layer_picture_write(const char* out, const uint8_t* rgb, const char* tool) {
+    return ppm_write(out, TOOL_W, TOOL_H, rgb, tool) ? 0 : 1;
 }
 
 }  // namespace
@@ -61,7 +57,7 @@ int texttest_run(const layer_test& t) {
     else {
         text_layer_raster(&text, b.fog, b.rgba, true);
         for (size_t i = 0; i < TOOL_PIXELS; i++) memcpy(b.rgb + 3 * i, b.rgba + 4 * i, 3);
-        status = layer_picture_write(t.out, b.rgb);
+        status = layer_picture_write(t.out, b.rgb, "texttest:");
         if (status == 0) printf("texttest: wrote %s\n", t.out);
     }
     text_input_free(&text);
@@ -92,7 +88,7 @@ int sprtest_run(const layer_test& t) {
             memcpy(px, b.rgba + 4 * i, 3);
             fog_lut_apply(b.fog, px);
         }
-        status = layer_picture_write(t.out, b.rgb);
+        status = layer_picture_write(t.out, b.rgb, "sprtest:");
         if (status == 0) printf("sprtest: %ld sprite pixels -> %s\n", count, t.out);
     }
     sprite_input_free(&sprites);
@@ -177,7 +173,7 @@ bool offline_tool_run(const command_line* cl) {
 
 bool write_ppm(const char* path, int width, int height) {
     uint8_t* rgb = picture_read_back(width, height, false);
-    bool ok = rgb && ppm_write(path, width, height, rgb);
+    bool ok = rgb && ppm_write(path, width, height, rgb, "[SHOT]");
     free(rgb);
     return ok;
 }

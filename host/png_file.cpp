@@ -3,10 +3,9 @@
 #include "base/byte_order.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
-#include <unistd.h>
 #include <zlib.h>
 
 namespace {
@@ -32,61 +31,52 @@ uint8_t* png_idat_build(int width, int height, const uint8_t* rgb, uLongf* packe
     return packed;
 }
 
-}  // namespace
-
-bool png_write_chunk(FILE* file, const char* type, const uint8_t* data, uint32_t length) {
+// Writes one chunk: length, type, data and the CRC-32 of type and data (big-endian). A
+// failed write is kept in out and reported by its commit.
+void png_write_chunk(user_file_out* out, const char* type, const uint8_t* data, uint32_t length) {
     uint8_t head[8], tail[4];
     store_be32(head, length);
     memcpy(head + 4, type, 4);
     uLong crc = crc32(0L, head + 4, 4);
     if (length) crc = crc32(crc, data, length);
     store_be32(tail, uint32_t(crc));
-    return fwrite(head, 1, 8, file) == 8 && (length == 0 || fwrite(data, 1, length, file) == length) &&
-           fwrite(tail, 1, 4, file) == 4;
+    user_file_out_write(out, head, 8);
+    user_file_out_write(out, data, length);
+    user_file_out_write(out, tail, 4);
 }
 
-namespace {
+}  // namespace
 
-// Writes the picture into the open file f (which it closes); removes the file at path
-// when anything falls short.
-bool png_stream_write(FILE* f, const char* path, int width, int height, const uint8_t* rgb) {
-    if (!f) return false;
+bool png_write_rgb(const char* path, int width, int height, const uint8_t* rgb, const char* tag, unsigned mode) {
+    if (width <= 0 || height <= 0) {
+        fprintf(stderr, "%s cannot write %s: the picture is %dx%d\n", tag, path, width, height);
+        errno = EINVAL;
+        return false;
+    }
     uLongf packed_size = 0;
-    uint8_t* packed = width > 0 && height > 0 ? png_idat_build(width, height, rgb, &packed_size) : nullptr;
+    uint8_t* packed = png_idat_build(width, height, rgb, &packed_size);
+    if (!packed) {
+        fprintf(stderr, "%s cannot write %s: %s\n", tag, path, strerror(ENOMEM));
+        errno = ENOMEM;
+        return false;
+    }
     static const uint8_t signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     uint8_t ihdr[13] = {};
     store_be32(ihdr, uint32_t(width));
     store_be32(ihdr + 4, uint32_t(height));
     ihdr[8] = 8;  // bit depth
     ihdr[9] = 2;  // RGB
-    bool ok = packed && fwrite(signature, 1, 8, f) == 8 && png_write_chunk(f, "IHDR", ihdr, 13) &&
-              png_write_chunk(f, "IDAT", packed, uint32_t(packed_size)) && png_write_chunk(f, "IEND", nullptr, 0);
-    if (fclose(f) != 0) ok = false;
-    if (!ok) remove(path);
+    user_file_out out;
+    bool ok = user_file_out_open(&out, path, tag, mode);
+    if (ok) {
+        user_file_out_write(&out, signature, 8);
+        png_write_chunk(&out, "IHDR", ihdr, 13);
+        png_write_chunk(&out, "IDAT", packed, uint32_t(packed_size));
+        png_write_chunk(&out, "IEND", nullptr, 0);
+        ok = user_file_out_commit(&out);
+    }
+    int error = errno;
     free(packed);
+    errno = error;
     return ok;
-}
-
-}  // namespace
-
-bool png_write_rgb(const char* path, int width, int height, const uint8_t* rgb) {
-    if (width <= 0 || height <= 0) return false;
-    return png_stream_write(fopen(path, "wb"), path, width, height, rgb);
-}
-
-bool png_create_rgb(const char* path, int width, int height, const uint8_t* rgb, bool* taken) {
-    *taken = false;
-    if (width <= 0 || height <= 0) return false;
-    int fd = open(path, O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0) {
-        *taken = errno == EEXIST;
-        return false;
-    }
-    FILE* f = fdopen(fd, "wb");
-    if (!f) {
-        close(fd);
-        remove(path);
-        return false;
-    }
-    return png_stream_write(f, path, width, height, rgb);
 }

@@ -1,15 +1,12 @@
 // PNG files of RGB pictures: signature, IHDR, one IDAT of zlib level 6, IEND.
 #pragma once
+#include "base/user_files.h"
+
 #include <cstdint>
-#include <cstdio>
 
-// Writes one chunk: length, type, data and the CRC-32 of type and data (big-endian).
-bool png_write_chunk(FILE* file, const char* type, const uint8_t* data, uint32_t length);
-
-// Writes width x height RGB bytes (top row first) as a PNG; a failed write removes the
-// partial file. False on any failure (the caller prints its own line).
-bool png_write_rgb(const char* path, int width, int height, const uint8_t* rgb);
-
-// The same into a file that must not exist yet: false with *taken set when the name is
-// already in use (nothing is touched then).
-bool png_create_rgb(const char* path, int width, int height, const uint8_t* rgb, bool* taken);
+// Writes width x height RGB bytes (top row first) as a PNG through a temporary file that
+// takes the name only when whole (`mode` as user_file_write's). False with one line
+// "<tag> cannot write <path>: <reason>", the file at path as it was; under
+// USER_FILE_NO_CLOBBER a name already taken gives false with errno EEXIST and no line.
+bool png_write_rgb(const char* path, int width, int height, const uint8_t* rgb, const char* tag,
+                   unsigned mode = USER_FILE_KEEP_LINK);

@@ -39,8 +39,10 @@ const char* shot_directory() {
 }
 
 const char* screenshot_save(const char* directory, uint32_t frame, int width, int height, const uint8_t* rgb) {
-    if (mkdir(directory, 0755) != 0 && errno != EEXIST)
+    if (mkdir(directory, 0755) != 0 && errno != EEXIST) {
         fprintf(stderr, "[shot] cannot create %s: %s\n", directory, strerror(errno));
+        return nullptr;
+    }
     time_t now = screenshot_io.now();
     struct tm local;
     char stamp[32] = "00000000-000000";
@@ -50,15 +52,18 @@ const char* screenshot_save(const char* directory, uint32_t frame, int width, in
             snprintf(shot_path, sizeof shot_path, "%s/shot_%s_f%06u.png", directory, stamp, frame);
         else
             snprintf(shot_path, sizeof shot_path, "%s/shot_%s_f%06u_%d.png", directory, stamp, frame, k);
-        bool taken = false;
-        if (png_create_rgb(shot_path, width, height, rgb, &taken)) {
+        // A shot never replaces a file, nor follows a link at its name; a name seen taken is
+        // passed over without a write, and the write's own refusal covers a name taken since.
+        struct stat st;
+        if (lstat(shot_path, &st) == 0) continue;
+        if (png_write_rgb(shot_path, width, height, rgb, "[shot]", USER_FILE_NO_CLOBBER | USER_FILE_REPLACE_LINK)) {
             printf("[shot] %s (%dx%d)\n", shot_path, width, height);
             fflush(stdout);
             return shot_path;
         }
-        if (!taken) break;
+        if (errno != EEXIST) return nullptr;  // said by the write
     }
-    fprintf(stderr, "[shot] failed to write %s\n", shot_path);
+    fprintf(stderr, "[shot] failed to write %s\n", shot_path);  // every name of the second taken
     return nullptr;
 }
 

@@ -12,12 +12,21 @@
 
 window_size headless_window_size(const char* wide) {
     window_size s{640, 480};
-    float aspect = wide ? strtof(wide, nullptr) : 0.0f;
-    if (aspect > 4.0f / 3.0f) {
-        s.w = int(aspect * 480.0f + 0.5f) & ~1;
-        hud_margin_left = (640 - s.w) / 2;
-        hud_margin_right = (s.w - 640) / 2 + 640;
+    if (!wide || !wide[0]) return s;
+    char* end = nullptr;
+    float aspect = strtof(wide, &end);
+    // Up to 4:3 (0 included) the frame is simply not wide; no number, not-a-number or a
+    // negative aspect is said.
+    if (end == wide || !(aspect >= 0.0f)) {
+        fprintf(stderr, "[WIDE] SKYVOLTA_WIDE=%s is no aspect: 640x480\n", wide);
+        return s;
     }
+    if (!(aspect > 4.0f / 3.0f)) return s;
+    bool too_wide = aspect > HEADLESS_ASPECT_MAX;
+    s.w = int((too_wide ? HEADLESS_ASPECT_MAX : aspect) * 480.0f + 0.5f) & ~1;
+    if (too_wide) fprintf(stderr, "[WIDE] SKYVOLTA_WIDE=%s is wider than 32:9: %dx480\n", wide, s.w);
+    hud_margin_left = (640 - s.w) / 2;
+    hud_margin_right = (s.w - 640) / 2 + 640;
     return s;
 }
 

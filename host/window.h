@@ -6,7 +6,12 @@ struct window_size {
     int w, h;
 };
 
-// Headless: 640x480, or wider for SKYVOLTA_WIDE above 4/3 (sets the HUD margins).
+// The widest headless frame: 32:9, the widest displays made (5120x1440), 1706x480.
+constexpr float HEADLESS_ASPECT_MAX = 32.0f / 9.0f;
+
+// Headless: 640x480, or wider for SKYVOLTA_WIDE above 4/3 (sets the HUD margins). An aspect
+// above HEADLESS_ASPECT_MAX (infinity included) is taken as that, and a value that is no
+// aspect (no number, not-a-number, negative) as 4:3, each with one "[WIDE]" line.
 window_size headless_window_size(const char* wide);
 
 // Windowed: 90% of the usable bounds in whole 640x480 steps between 1x and 2x

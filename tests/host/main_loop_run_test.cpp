@@ -4,7 +4,9 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -66,7 +68,75 @@ TEST_F(ProgramRun, WidePictureAndTrace) {
 TEST_F(ProgramRun, UnwritableScreenshotFailsTheRun) {
     std::string out;
     EXPECT_EQ(program_run(dir, "", "--screenshot no/such/dir.ppm 2", &out), 1) << out;
-    EXPECT_NE(out.find("Can't open no/such/dir.ppm\n"), std::string::npos) << out;
+    EXPECT_NE(out.find(std::string("[SHOT] cannot write no/such/dir.ppm: ") + strerror(ENOENT) + "\n"),
+              std::string::npos)
+        << out;
+}
+
+// A nearly full disk (a file size limit below every output, SIGXFSZ ignored as a full disk
+// does not send it): the picture and the dumps are refused whole, each with its reason,
+// the earlier ones stay byte for byte and no temporary file is left; the run fails.
+TEST_F(ProgramRun, FullDiskKeepsTheEarlierPictureAndDumps) {
+    const char* outputs[] = {"s.ppm", "dspram_dump.bin", "palette_dump.bin", "wram_dump.bin"};
+    for (const char* name : outputs) {
+        std::string old = std::string("earlier ") + name + "\n";
+        ASSERT_TRUE(file_write(dir + "/" + name, std::vector<uint8_t>(old.begin(), old.end())));
+    }
+    std::string out;
+    // dash counts the limit in 512-byte blocks: 8 KB, below the smallest output (24 KB).
+    EXPECT_EQ(run_in(dir, "trap '' XFSZ; ulimit -f 16; " + headless_env + "SKYVOLTA_WRAMDUMP=1 " + skyvolta_exe +
+                              " --screenshot s.ppm 6",
+                     &out),
+              1)
+        << out;
+    const std::string too_large = std::string(": ") + strerror(EFBIG) + "\n";
+    expect_lines_in_order(out, {"[SHOT] cannot write palette_dump.bin" + too_large, "[SHOT] cannot write s.ppm" + too_large,
+                                "[SHOT] cannot write dspram_dump.bin" + too_large,
+                                "[SHOT] cannot write wram_dump.bin" + too_large});
+    EXPECT_EQ(out.find("Screenshot saved"), std::string::npos) << out;
+    EXPECT_EQ(out.find("DSP RAM dumped"), std::string::npos) << out;
+    for (const char* name : outputs) {
+        std::vector<uint8_t> now = file_read(dir + "/" + name);
+        EXPECT_EQ(std::string(now.begin(), now.end()), std::string("earlier ") + name + "\n");
+        EXPECT_EQ(file_size(dir + "/" + name + ".tmp"), -1) << name;
+    }
+}
+
+// A quit signal in the middle of a headless run ends it before its picture: status 1 and
+// the "stopped" line, no picture, no dumps of the end. The run is time-limited, so a
+// signal that no longer ends it fails the test instead of hanging it.
+TEST_F(ProgramRun, QuitSignalStopsAHeadlessRunWithoutAPicture) {
+    for (const char* signal : {"INT", "TERM", "HUP"}) {
+        SCOPED_TRACE(signal);
+        std::string out;
+        int status = run_in(dir,
+                            "rm -f run.log; timeout -s KILL 120 " + headless_env + skyvolta_exe +
+                                " --screenshot s.ppm 100000 > run.log 2>&1 & run=$!; i=0; "
+                                "while [ $i -lt 900 ] && ! grep -q '  frame 10 / 100000' run.log; do "
+                                "sleep 0.1; i=$((i + 1)); done; kill -" +
+                                signal + " $run; wait $run; status=$?; cat run.log; exit $status",
+                            &out);
+        EXPECT_EQ(status, 1) << out;
+        ASSERT_NE(out.find("  frame 10 / 100000\n"), std::string::npos) << out;
+        const std::string stopped = "[RUN] stopped at frame ";
+        size_t at = out.find(stopped);
+        ASSERT_NE(at, std::string::npos) << out;
+        char* end = nullptr;
+        long frame = strtol(out.c_str() + at + stopped.size(), &end, 10);
+        EXPECT_GE(frame, 10);
+        EXPECT_EQ(std::string(end, strcspn(end, "\n") + 1), " of 100000 -- no screenshot\n");
+        EXPECT_EQ(out.find("Screenshot saved"), std::string::npos) << out;
+        EXPECT_EQ(file_size(dir + "/s.ppm"), -1);
+        EXPECT_EQ(file_size(dir + "/dspram_dump.bin"), -1);
+    }
+}
+
+// SKYVOLTA_WIDE far beyond any display: the picture is the widest frame, 32:9.
+TEST_F(ProgramRun, OverWideFrameSaturates) {
+    std::string out;
+    ASSERT_EQ(program_run(dir, "SKYVOLTA_WIDE=5e6", "--screenshot w.ppm 2", &out), 0) << out;
+    EXPECT_NE(out.find("[WIDE] SKYVOLTA_WIDE=5e6 is wider than 32:9: 1706x480\n"), std::string::npos) << out;
+    EXPECT_EQ(ppm_header(dir + "/w.ppm"), "P6\n1706 480\n255\n");
 }
 
 // A window on a virtual X display at 60 Hz with vsync switched off: the timer paces the

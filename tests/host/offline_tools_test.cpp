@@ -12,6 +12,7 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <sys/stat.h>
@@ -73,14 +74,15 @@ TEST_F(OfflineTools, LayerTestsDrawTheDumpsSideFiles) {
 TEST_F(OfflineTools, LayerTestsNameWhatIsMissing) {
     std::string shell;
     ASSERT_EQ(run_in(dir, "rm -rf part && cp -r dump part && rm part/mix_f" + FRAME + ".bin", &shell), 0) << shell;
+    const std::string no_dir = std::string(strerror(ENOENT)) + "\n";
     const struct {
         std::string args, line;
     } cases[] = {
         {"--texttest part " + FRAME + " t.ppm", "texttest: no mixer data for frame " + FRAME + "\n"},
         {"--sprtest part " + FRAME + " s.ppm", "sprtest: no mixer/fog data for frame " + FRAME + "\n"},
         {"--texttest dump 7 t.ppm", "texttest: no mixer data for frame 7\n"},
-        {"--texttest dump " + FRAME + " nodir/t.ppm", "cannot write nodir/t.ppm\n"},
-        {"--sprtest dump " + FRAME + " nodir/s.ppm", "cannot write nodir/s.ppm\n"},
+        {"--texttest dump " + FRAME + " nodir/t.ppm", "texttest: cannot write nodir/t.ppm: " + no_dir},
+        {"--sprtest dump " + FRAME + " nodir/s.ppm", "sprtest: cannot write nodir/s.ppm: " + no_dir},
         {"--geodump g.txt", "--geodump requires --framedump <poly_fN.bin>\n"},
         {"--framedump " + dump() + " --geodump nodir/g.txt", "cannot write nodir/g.txt\n"},
     };

@@ -4,6 +4,8 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -14,7 +16,7 @@ TEST(PngFile, RoundTripsAndComparesWithTolerance) {
     pic.height = 5;
     for (int i = 0; i < pic.width * pic.height * 3; i++) pic.rgb.push_back(uint8_t(i * 7));
     std::string path = dir + "/p.png";
-    ASSERT_TRUE(png_write_rgb(path.c_str(), pic.width, pic.height, pic.rgb.data()));
+    ASSERT_TRUE(png_write_rgb(path.c_str(), pic.width, pic.height, pic.rgb.data(), "[T]"));
 
     rgb_picture back;
     std::string why;
@@ -42,8 +44,11 @@ TEST(PngFile, RoundTripsAndComparesWithTolerance) {
 TEST(PngFile, FailedWriteLeavesNoFile) {
     std::string dir = temp_dir_make("png");
     uint8_t px[3] = {1, 2, 3};
-    EXPECT_FALSE(png_write_rgb((dir + "/missing/p.png").c_str(), 1, 1, px));
-    EXPECT_FALSE(png_write_rgb((dir + "/zero.png").c_str(), 0, 1, px));
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(png_write_rgb((dir + "/missing/p.png").c_str(), 1, 1, px, "[T]"));
+    EXPECT_FALSE(png_write_rgb((dir + "/zero.png").c_str(), 0, 1, px, "[T]"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + dir + "/missing/p.png: " + strerror(ENOENT) +
+                                                          "\n[T] cannot write " + dir + "/zero.png: the picture is 0x1\n");
     EXPECT_EQ(file_size(dir + "/zero.png"), -1);
     rgb_picture back;
     std::string why;

@@ -9,6 +9,7 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <dirent.h>
@@ -126,6 +127,16 @@ TEST_F(Screenshot, ShotsOfOneFrameInOneSecondTakeTheNextFreeName) {
     testing::internal::GetCapturedStdout();
     EXPECT_EQ(first, shots() + "/shot_" + stamp() + "_f000123.png");
     EXPECT_EQ(second, shots() + "/shot_" + stamp() + "_f000123_1.png");
+
+    // A link at a shot's name is a name taken: never followed to make the file it names.
+    std::string base = shots() + "/shot_" + stamp() + "_f000124", outside = dir + "/outside.png";
+    ASSERT_EQ(symlink(outside.c_str(), (base + ".png").c_str()), 0);
+    testing::internal::CaptureStdout();
+    const char* third = screenshot_save(shots().c_str(), 124, SHOT_W, SHOT_H, rgb.data());
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(third, nullptr);
+    EXPECT_EQ(std::string(third), base + "_1.png");
+    EXPECT_EQ(file_size(outside), -1);
 }
 
 TEST_F(Screenshot, WhenEveryNameIsTakenNothingIsReplaced) {
@@ -149,26 +160,41 @@ TEST_F(Screenshot, AnEmptyDrawableCapturesNothing) {
     EXPECT_EQ(file_size(shots()), -1);
 }
 
-// A file size limit below the PNG's: the write falls short and the file goes.
+// A file size limit below the PNG's, as a nearly full disk: the write is refused whole
+// with its reason, the shot that holds the first name stays byte for byte and nothing
+// else is left, no temporary file either. (In a child process: the limit is the process's.)
 TEST_F(Screenshot, AFailedWriteLeavesNoFile) {
     std::vector<uint8_t> rgb(size_t(SHOT_W) * SHOT_H * 3);
     for (size_t i = 0; i < rgb.size(); i++) rgb[i] = uint8_t(i * 7919 >> 3);
     ASSERT_EQ(mkdir(shots().c_str(), 0755), 0);
+    std::string base = shots() + "/shot_" + stamp() + "_f000009";
+    const std::vector<uint8_t> earlier = {'e', 'a', 'r', 'l', 'i', 'e', 'r'};
+    ASSERT_TRUE(file_write(base + ".png", earlier));
+    int said[2];
+    ASSERT_EQ(pipe(said), 0);
     fflush(nullptr);
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        dup2(said[1], STDERR_FILENO);
         signal(SIGXFSZ, SIG_IGN);
         struct rlimit limit = {200, 200};
         setrlimit(RLIMIT_FSIZE, &limit);
         bool failed = screenshot_save(shots().c_str(), 9, SHOT_W, SHOT_H, rgb.data()) == nullptr;
         _exit(failed ? 0 : 1);
     }
+    close(said[1]);
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
+    char text[512] = {};
+    ssize_t n = read(said[0], text, sizeof text - 1);
+    close(said[0]);
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
-    EXPECT_TRUE(files_in(shots()).empty());
+    EXPECT_EQ(std::string(text, size_t(n > 0 ? n : 0)),
+              "[shot] cannot write " + base + "_1.png: " + strerror(EFBIG) + "\n");
+    EXPECT_EQ(files_in(shots()), std::vector<std::string>{"shot_" + stamp() + "_f000009.png"});
+    EXPECT_EQ(file_read(base + ".png"), earlier);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 
 namespace {
 
@@ -36,6 +37,63 @@ TEST(Startup, InfoZipArchiveIsUnpackedOnce) {
 
     ASSERT_EQ(run_in(dir, run, &out), 0) << out;
     EXPECT_EQ(out.find("Unpacking"), std::string::npos) << out;
+    temp_dir_remove(dir);
+}
+
+class StartupRun : public ProgramRunFixture {};
+
+// What the menu's start-up (the --set line) and the environment switches (SKYVOLTA_WATCH)
+// print.
+const std::string MENU_LINE = "[SET] volume = 5 (command line, this run only)\n";
+const std::string SWITCHES_LINE = "[WATCH] armed for codes 395..402";
+
+// A quit signal at the end of each start-up step that can take time ends the program
+// there: status 1, the step's line, and nothing of the steps after it. (The program sends
+// itself SIGINT at the step SKYVOLTA_TEST_QUIT names.)
+TEST_F(StartupRun, QuitSignalEndsStartUpAfterEachStep) {
+    const struct {
+        const char* step;
+        std::string args, done, next;  // the step's last line, and a line of the steps after it
+    } steps[] = {
+        {"ROM set", "", "Headless mode:", "Loading ROMs from:"},
+        {"ROM load", "", "ROM loading complete\n", "OpenGL:"},
+        {"window", "", "OpenGL:", "  [GL] "},
+        {"audio", "", "  [GL] ", MENU_LINE},
+        {"menu", "", MENU_LINE, SWITCHES_LINE},
+        {"switches", "", SWITCHES_LINE, "[TEX] atlas pages"},
+        {"renderer", "", "  [3D] Palette:", "Running game init...\n"},
+        {"frame dump", " --framedump none.bin", "  [3D] Palette:", "Running game init...\n"},
+        {"game init", "", "Running game init...\n", "Game init complete"},
+        {"master DSP", "", "Running game init...\n", "Game init complete"},
+    };
+    for (const auto& s : steps) {
+        SCOPED_TRACE(s.step);
+        std::string out;
+        EXPECT_EQ(program_run(dir, std::string("SKYVOLTA_WATCH=395-402 SKYVOLTA_TEST_QUIT='") + s.step + "'",
+                              "--set volume=5 --screenshot s.ppm 5" + s.args, &out),
+                  1)
+            << out;
+        expect_lines_in_order(out, {s.done, std::string("[RUN] stopped during start-up (") + s.step + ")\n"});
+        EXPECT_EQ(out.find(s.next), std::string::npos) << out;
+        EXPECT_EQ(count_of(out, "[RUN]"), 1) << out;
+        EXPECT_EQ(file_size(dir + "/s.ppm"), -1);
+    }
+}
+
+// Without its ROM set a windowed start shows a message box that waits for the user; a quit
+// signal ends the program while it is up. (Under a virtual X display; the run has a time
+// limit, so a box deaf to the signal fails the test instead of hanging it.)
+TEST(Startup, QuitSignalClosesTheMissingRomsBox) {
+    if (system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    std::string dir = temp_dir_make("nobox"), out;
+    std::string inner = "timeout -s KILL 60 env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " + skyvolta_exe +
+                        " > run.log 2>&1 & run=$!; i=0; "
+                        "shown() { xwininfo -root -tree | grep -q \"Sky Volta\"; }; "
+                        "while [ $i -lt 300 ] && ! shown; do sleep 0.1; i=$((i + 1)); done; "
+                        "shown && echo box shown; kill -INT $run; wait $run; status=$?; cat run.log; exit $status";
+    EXPECT_EQ(run_in(dir, "xvfb-run -a sh -c '" + inner + "'", &out), 1) << out;
+    EXPECT_NE(out.find("box shown\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[RUN] stopped during start-up (ROM set)\n"), std::string::npos) << out;
     temp_dir_remove(dir);
 }
 

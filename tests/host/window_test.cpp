@@ -3,20 +3,52 @@
 #include "render/wide_margins.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
+// The frame widens with the aspect up to 32:9 (1706 wide) and saturates there, however
+// large the value, with one line; what is no aspect leaves 640 with one line; up to 4:3
+// the frame is simply not wide.
 TEST(WindowSize, HeadlessWideFrame) {
-    const struct { const char* wide; int w, left, right; } cases[] = {
-        {nullptr, 640, 0, 640}, {"1.3333", 640, 0, 640}, {"1.7777", 852, -106, 746}, {"2.0", 960, -160, 800}};
+    const std::string too_wide = " is wider than 32:9: 1706x480\n", no_aspect = " is no aspect: 640x480\n";
+    const struct {
+        const char* wide;
+        int w, left, right;
+        std::string said;
+    } cases[] = {
+        {nullptr, 640, 0, 640, ""},
+        {"", 640, 0, 640, ""},
+        {"0", 640, 0, 640, ""},
+        {"1", 640, 0, 640, ""},
+        {"1.3333", 640, 0, 640, ""},
+        {"1.7777", 852, -106, 746, ""},
+        {"2.0", 960, -160, 800, ""},
+        {"3.5", 1680, -520, 1160, ""},
+        {"3.5555", 1706, -533, 1173, ""},
+        {"3.6", 1706, -533, 1173, too_wide},
+        {"5e6", 1706, -533, 1173, too_wide},
+        {"9223372036854775808", 1706, -533, 1173, too_wide},  // 2^63
+        {"1e39", 1706, -533, 1173, too_wide},                 // beyond a float: infinity
+        {"inf", 1706, -533, 1173, too_wide},
+        {"nan", 640, 0, 640, no_aspect},
+        {"-1.7777", 640, 0, 640, no_aspect},
+        {"-inf", 640, 0, 640, no_aspect},
+        {"-5e6", 640, 0, 640, no_aspect},
+        {"wide", 640, 0, 640, no_aspect},
+    };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.wide ? c.wide : "unset");
         hud_margin_left = 0;
         hud_margin_right = 640;
+        testing::internal::CaptureStderr();
         window_size s = headless_window_size(c.wide);
-        EXPECT_EQ(s.w, c.w) << (c.wide ? c.wide : "unset");
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(s.w, c.w);
         EXPECT_EQ(s.h, 480);
         EXPECT_EQ(hud_margin_left, c.left);
         EXPECT_EQ(hud_margin_right, c.right);
+        EXPECT_EQ(said, c.said.empty() ? "" : "[WIDE] SKYVOLTA_WIDE=" + std::string(c.wide) + c.said);
     }
     hud_margin_left = 0;
     hud_margin_right = 640;

@@ -89,7 +89,7 @@ std::string picture_difference(const rgb_picture& got, const rgb_picture& want, 
 
 std::string golden_check(const rgb_picture& got, const std::string& reference_path, int tolerance) {
     if (env_present("SKYVOLTA_UPDATE_GOLDEN")) {
-        return png_write_rgb(reference_path.c_str(), got.width, got.height, got.rgb.data())
+        return png_write_rgb(reference_path.c_str(), got.width, got.height, got.rgb.data(), "[GOLDEN]")
                    ? std::string()
                    : "cannot write " + reference_path;
     }
