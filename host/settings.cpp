@@ -1,6 +1,7 @@
 #include "host/settings.h"
 
 #include "base/env_switch.h"
+#include "base/user_files.h"
 #include "base/file_copy.h"
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
@@ -13,7 +14,6 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
 #include <unistd.h>
 
 int key_bindings[CONTROL_COUNT];
@@ -222,13 +222,9 @@ void apply_env_overrides() {
 }
 
 bool load_settings_file() {
-    FILE* f = fopen(SETTINGS_FILE, "r");
-    struct stat st {};
-    if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
-        fprintf(stderr, "[SETTINGS] %s is not a file -- the defaults stay\n", SETTINGS_FILE);
-        fclose(f);
-        f = nullptr;
-    }
+    // A missing file is silent; one that cannot be read, or is no regular file, is said
+    // by the door in one line. Either way the defaults stay.
+    FILE* f = user_file_fopen(SETTINGS_FILE, "[SETTINGS]");
     if (!f) {
         apply_env_overrides();
         return false;

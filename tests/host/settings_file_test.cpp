@@ -405,7 +405,7 @@ TEST_F(SettingsFile, AFolderInThePlaceOfTheFileIsReportedAtLoad) {
     ASSERT_EQ(mkdir(SETTINGS_FILE, 0755), 0);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(load_settings_file());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SETTINGS] skyvolta_controls.cfg is not a file -- the defaults stay\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SETTINGS] skyvolta_controls.cfg is not a file\n");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(save_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SETTINGS] cannot write skyvolta_controls.cfg: Is a directory\n");
