@@ -2,7 +2,6 @@
 
 #include "base/env_switch.h"
 #include "base/user_files.h"
-#include "base/file_copy.h"
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
 #include "host/pads.h"
@@ -14,19 +13,18 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <unistd.h>
 
 int key_bindings[CONTROL_COUNT];
 host_settings_state host_settings = {
     .freeplay_override = -1, .widescreen = 0, .wide_hud = 1, .aspect = 1, .window_mode = 0,
     .resolution_w = 0, .resolution_h = 0, .frame_rate = 0, .display_settings_changed = 0,
 };
-int (*settings_rename)(const char* from, const char* to) = rename;
 
 namespace {
 
 constexpr int LINE_PIECE = 256;              // a line read takes at most 255 characters
 constexpr size_t ENV_KEY_MAX = 128, ENV_VALUE_MAX = 256;
+constexpr size_t SETTINGS_TEXT_MAX = 4096;    // the whole file takes under 2 KB
 
 const char* const control_names[CONTROL_COUNT] = {
     "Insert coin", "Start", "Service", "Test", "Steer left", "Steer right", "Lean up", "Lean down", "Pedal",
@@ -91,9 +89,11 @@ void trim_into(char* out, size_t size, const char* begin, const char* end) {
     out[n] = 0;
 }
 
-void write_failed(const char* what) {
-    fprintf(stderr, "[SETTINGS] cannot write %s: %s\n", what, strerror(errno));
-}
+// The file's whole text, as a save writes it.
+struct settings_text {
+    char bytes[SETTINGS_TEXT_MAX];
+    size_t size;
+};
 
 void settings_write(FILE* f) {
     fprintf(f, "# Sky Volta control bindings (SDL scancodes)\n");
@@ -106,14 +106,32 @@ void settings_write(FILE* f) {
     joy_settings_write(f);
 }
 
-// The damaged file, byte for byte, into the .bak, before the save replaces it.
-bool backup_write() {
-    const char* failed = file_copy(SETTINGS_FILE, SETTINGS_BACKUP_FILE);
-    if (failed == SETTINGS_FILE && errno == ENOENT) return true;  // nothing left to keep
-    if (failed) {
-        write_failed(SETTINGS_BACKUP_FILE);
+// The settings in force rendered as the file's text; false (said) when it does not fit.
+bool settings_render(settings_text* out) {
+    out->size = 0;
+    FILE* f = fmemopen(out->bytes, sizeof out->bytes, "w");
+    if (!f) {
+        fprintf(stderr, "[SETTINGS] cannot write %s: %s\n", SETTINGS_FILE, strerror(errno));
         return false;
     }
+    setbuf(f, nullptr);
+    settings_write(f);
+    long size = ftell(f);
+    bool whole = !ferror(f) && size >= 0 && size_t(size) < sizeof out->bytes;
+    fclose(f);
+    if (!whole) {
+        fprintf(stderr, "[SETTINGS] cannot write %s: the settings take more than %zu bytes\n", SETTINGS_FILE,
+                sizeof out->bytes - 1);
+        return false;
+    }
+    out->size = size_t(size);
+    return true;
+}
+
+// The damaged file, byte for byte, into the .bak, before the save replaces it. The copy
+// replaces an earlier .bak only when whole; a missing file leaves nothing to keep.
+bool backup_write() {
+    if (!user_file_copy(SETTINGS_FILE, SETTINGS_BACKUP_FILE, "[SETTINGS]")) return errno == ENOENT;
     fprintf(stderr, "[SETTINGS] the old %s is kept as %s\n", SETTINGS_FILE, SETTINGS_BACKUP_FILE);
     return true;
 }
@@ -252,32 +270,16 @@ bool load_settings_file() {
 }
 
 bool save_settings_file() {
-    FILE* f = fopen(SETTINGS_TEMP_FILE, "w");
-    if (!f) {
-        write_failed(SETTINGS_FILE);
+    static settings_text now;
+    if (!settings_render(&now)) return false;
+    user_file_out out;
+    if (!user_file_out_open(&out, SETTINGS_FILE, "[SETTINGS]")) return false;
+    user_file_out_write(&out, now.bytes, now.size);
+    if (loaded_file_damaged && !backup_write()) {
+        user_file_out_abandon(&out);
         return false;
     }
-    settings_write(f);
-    bool ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
-    int saved_errno = errno;
-    if (fclose(f) != 0 && ok) {
-        ok = false;
-        saved_errno = errno;
-    }
-    if (ok && loaded_file_damaged && !backup_write()) {
-        unlink(SETTINGS_TEMP_FILE);
-        return false;
-    }
-    if (ok && settings_rename(SETTINGS_TEMP_FILE, SETTINGS_FILE) != 0) {
-        ok = false;
-        saved_errno = errno;
-    }
-    if (!ok) {
-        errno = saved_errno;
-        write_failed(SETTINGS_FILE);
-        unlink(SETTINGS_TEMP_FILE);
-        return false;
-    }
+    if (!user_file_out_commit(&out)) return false;
     loaded_file_damaged = false;
     return true;
 }

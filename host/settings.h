@@ -7,7 +7,6 @@
 #include <cstdio>
 
 constexpr const char* SETTINGS_FILE = "skyvolta_controls.cfg";
-constexpr const char* SETTINGS_TEMP_FILE = "skyvolta_controls.cfg.tmp";
 constexpr const char* SETTINGS_BACKUP_FILE = "skyvolta_controls.cfg.bak";
 
 // The board's controls, in the file's order; the names are the file's keys.
@@ -58,10 +57,9 @@ void apply_env_overrides();
 // Lines that are neither comments nor key=value are counted and reported once.
 bool load_settings_file();
 
-// Writes the whole file through a temporary file, fsync and rename; a file whose last
-// load found damaged lines is first kept as skyvolta_controls.cfg.bak. False, with one
-// "[SETTINGS]" line, when any step fails; the old file then stays as it was.
+// Writes the whole file through a temporary file beside it, synced and renamed over it (a
+// link at the file's name stays, and the file it leads to is replaced); a file whose last
+// load found damaged lines is first kept as skyvolta_controls.cfg.bak, replacing an
+// earlier one only with a whole copy. False, with one "[SETTINGS]" line, when any step
+// fails; the file and its backup then stay as they were.
 bool save_settings_file();
-
-// Test seam: the rename that puts the new file in place.
-extern int (*settings_rename)(const char* from, const char* to);

@@ -7,11 +7,9 @@
 
 #include <gtest/gtest.h>
 #include <climits>
-#include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -30,23 +28,6 @@ bool is_link(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
 }
-
-// Writes beyond `bytes` fail with EFBIG, as a nearly full disk fails them.
-struct file_size_limit {
-    explicit file_size_limit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &old);
-        old_handler = signal(SIGXFSZ, SIG_IGN);
-        rlimit low = old;
-        low.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &low);
-    }
-    ~file_size_limit() {
-        setrlimit(RLIMIT_FSIZE, &old);
-        signal(SIGXFSZ, old_handler);
-    }
-    rlimit old;
-    sighandler_t old_handler;
-};
 
 class UserFiles : public testing::Test {
 protected:

@@ -3,6 +3,7 @@
 // save, the free-play box, the level and ending jumps, the course map, the flight
 // recorder, the list windows and the toast.
 #include "base/run_flags.h"
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
@@ -85,7 +86,7 @@ protected:
     }
     void TearDown() override {
         recording_stop();
-        settings_rename = rename;
+        user_file_rename = rename;
         gui_window_close(window);
         menu = initial_menu;  // closed: the input of the tests that follow reaches the board
         ASSERT_EQ(chdir("/"), 0);
@@ -190,7 +191,7 @@ TEST_F(Menu, AudioPresetSetsTheVolumeAndOnlySaveKeepsIt) {
 }
 
 TEST_F(Menu, FailedSaveIsToldOnceTheMenuCloses) {
-    settings_rename = [](const char*, const char*) {
+    user_file_rename = [](const char*, const char*) {
         errno = EACCES;
         return -1;
     };

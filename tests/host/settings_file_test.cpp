@@ -1,5 +1,6 @@
 // The settings and controls file: reading rules, value rules, ENG_SET, and saves that
 // never lose the user's file.
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "host/encoder.h"
@@ -68,6 +69,9 @@ void expect_same(const snapshot& a, const snapshot& b, const char* what) {
     EXPECT_EQ(a.enc_serial, b.enc_serial) << what;
     EXPECT_EQ(a.enc_source, b.enc_source) << what;
 }
+
+// Where a save writes before its rename.
+const std::string temp_file = std::string(SETTINGS_FILE) + ".tmp";
 
 std::string text_of(const std::string& path) {
     std::vector<uint8_t> b = file_read(path);
@@ -247,7 +251,7 @@ TEST_F(SettingsFile, EngSetLinesAreAnnounced) {
 TEST_F(SettingsFile, DefaultsSaveAsTheirTextAndReadBack) {
     ASSERT_TRUE(save_settings_file());
     EXPECT_EQ(text_of(SETTINGS_FILE), default_file);
-    EXPECT_EQ(file_size(SETTINGS_TEMP_FILE), -1);
+    EXPECT_EQ(file_size(temp_file), -1);
 
     // Every kind of setting changed, saved, forgotten and read back.
     key_bindings[CONTROL_STEER_LEFT] = 4;
@@ -291,7 +295,7 @@ TEST_F(SettingsFile, KillBeforeRenameKeepsTheOldFile) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        settings_rename = [](const char*, const char*) {
+        user_file_rename = [](const char*, const char*) {
             raise(SIGKILL);
             return -1;
         };
@@ -304,32 +308,32 @@ TEST_F(SettingsFile, KillBeforeRenameKeepsTheOldFile) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(text_of(SETTINGS_FILE), "Pedal=57\n");
-    EXPECT_NE(text_of(SETTINGS_TEMP_FILE).find("Pedal=12\n"), std::string::npos);  // written whole, never renamed
+    EXPECT_NE(text_of(temp_file).find("Pedal=12\n"), std::string::npos);  // written whole, never renamed
 }
 
 TEST_F(SettingsFile, FailedSavesSayWhyAndKeepTheOldFile) {
     write("Pedal=57\n");
     // The temporary file cannot be created.
-    ASSERT_EQ(mkdir(SETTINGS_TEMP_FILE, 0755), 0);
+    ASSERT_EQ(mkdir(temp_file.c_str(), 0755), 0);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(save_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[SETTINGS] cannot write skyvolta_controls.cfg: Is a directory\n");
     EXPECT_EQ(text_of(SETTINGS_FILE), "Pedal=57\n");
-    ASSERT_EQ(rmdir(SETTINGS_TEMP_FILE), 0);
+    ASSERT_EQ(rmdir(temp_file.c_str()), 0);
 
     // The rename fails: the temporary file goes, the old one stays.
-    settings_rename = [](const char*, const char*) {
+    user_file_rename = [](const char*, const char*) {
         errno = EXDEV;
         return -1;
     };
     testing::internal::CaptureStderr();
     EXPECT_FALSE(save_settings_file());
-    settings_rename = rename;
+    user_file_rename = rename;
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string("[SETTINGS] cannot write skyvolta_controls.cfg: ") + strerror(EXDEV) + "\n");
     EXPECT_EQ(text_of(SETTINGS_FILE), "Pedal=57\n");
-    EXPECT_EQ(file_size(SETTINGS_TEMP_FILE), -1);
+    EXPECT_EQ(file_size(temp_file), -1);
 }
 
 // A binary file with a 1 MB line: read in 255-character pieces, the damaged ones
@@ -366,6 +370,62 @@ TEST_F(SettingsFile, DamagedFileLoadsAndIsKeptAsBackup) {
     ASSERT_TRUE(save_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(file_size(SETTINGS_BACKUP_FILE), -1);
+}
+
+// A save due to keep a damaged file as the .bak, on a nearly full disk: the copy fails,
+// and the earlier .bak and the file itself stay byte for byte; the save is refused with
+// the one line that names the backup.
+TEST_F(SettingsFile, AFailedBackupKeepsTheEarlierBackupAndTheFile) {
+    const std::string damaged = "Pedal=57\n" + std::string(30000, 'd') + "\n", earlier(12288, 'e');
+    write(damaged);
+    ASSERT_TRUE(file_write(SETTINGS_BACKUP_FILE, std::vector<uint8_t>(earlier.begin(), earlier.end())));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(load_settings_file());
+    testing::internal::GetCapturedStderr();
+    key_bindings[CONTROL_PEDAL] = 12;
+
+    testing::internal::CaptureStderr();
+    {
+        file_size_limit limit(16384);
+        EXPECT_FALSE(save_settings_file());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("[SETTINGS] cannot write skyvolta_controls.cfg.bak: ") + strerror(EFBIG) + "\n");
+    EXPECT_TRUE(text_of(SETTINGS_BACKUP_FILE) == earlier) << file_size(SETTINGS_BACKUP_FILE) << " bytes in the .bak";
+    EXPECT_TRUE(text_of(SETTINGS_FILE) == damaged) << file_size(SETTINGS_FILE) << " bytes in the file";
+    EXPECT_EQ(file_size(temp_file), -1);
+    EXPECT_EQ(file_size(std::string(SETTINGS_BACKUP_FILE) + ".tmp"), -1);
+
+    // With room again the same save keeps the damaged file and replaces it.
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(save_settings_file());
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(text_of(SETTINGS_BACKUP_FILE) == damaged) << file_size(SETTINGS_BACKUP_FILE) << " bytes in the .bak";
+    EXPECT_NE(text_of(SETTINGS_FILE).find("\nPedal=12\n"), std::string::npos);
+}
+
+// Settings kept in a dotfiles folder and linked: the save replaces the file the link
+// leads to (its temporary file beside it) and the link stays.
+TEST_F(SettingsFile, ASaveThroughALinkKeepsTheLink) {
+    ASSERT_EQ(mkdir("dotfiles", 0755), 0);
+    ASSERT_EQ(mkdir("game", 0755), 0);
+    ASSERT_EQ(chdir("game"), 0);
+    ASSERT_TRUE(file_write("../dotfiles/skyvolta.cfg", {'P', 'e', 'd', 'a', 'l', '=', '5', '7', '\n'}));
+    ASSERT_EQ(symlink("../dotfiles/skyvolta.cfg", SETTINGS_FILE), 0);
+    ASSERT_TRUE(load_settings_file());
+    EXPECT_EQ(key_bindings[CONTROL_PEDAL], 57);
+
+    key_bindings[CONTROL_START] = 11;
+    ASSERT_TRUE(save_settings_file());
+    struct stat st;
+    ASSERT_EQ(lstat(SETTINGS_FILE, &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const std::string saved = text_of("../dotfiles/skyvolta.cfg");
+    EXPECT_NE(saved.find("\nStart=11\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nPedal=57\n"), std::string::npos) << saved;
+    EXPECT_EQ(file_size("../dotfiles/skyvolta.cfg.tmp"), -1);
+    EXPECT_EQ(file_size(temp_file), -1);
+    ASSERT_EQ(chdir(".."), 0);
 }
 
 // A binding that names no key would leave the control unreachable (no way to start a

@@ -1,7 +1,9 @@
 // Scratch directories, file helpers and child-process runs for tests.
 #pragma once
+#include <csignal>
 #include <cstdint>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 // A fresh empty directory under $TMPDIR (or /tmp), removed by temp_dir_remove.
@@ -34,3 +36,21 @@ bool test_child();
 // Runs the child case `suite_and_name` in a fresh process of this program with `env`
 // added; its exit status, its output (stdout and stderr) in *out.
 int test_child_run(const std::string& env, const char* suite_and_name, std::string* out);
+
+// While it lives, writes beyond `bytes` of a file fail with EFBIG, as a nearly full disk
+// fails them (SIGXFSZ ignored).
+struct file_size_limit {
+    explicit file_size_limit(rlim_t bytes) {
+        getrlimit(RLIMIT_FSIZE, &old);
+        old_handler = signal(SIGXFSZ, SIG_IGN);
+        rlimit low = old;
+        low.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &low);
+    }
+    ~file_size_limit() {
+        setrlimit(RLIMIT_FSIZE, &old);
+        signal(SIGXFSZ, old_handler);
+    }
+    rlimit old;
+    sighandler_t old_handler;
+};
