@@ -95,36 +95,83 @@ struct settings_text {
     size_t size;
 };
 
-void settings_write(FILE* f) {
+// The settings as the file stood and as the command line's overrides left them, rendered
+// at load: a save writes a line the overrides changed as the file had it, unless the
+// line has changed since (the menu's doing).
+settings_text file_text, overridden_text;
+
+// The file's text; `freeplay` below 0 leaves its line out.
+void settings_write(FILE* f, int freeplay) {
     fprintf(f, "# Sky Volta control bindings (SDL scancodes)\n");
     for (int i = 0; i < CONTROL_COUNT; i++) fprintf(f, "%s=%d\n", control_names[i], key_bindings[i]);
     fprintf(f, "volume=%d\n", int(master_volume_get() * 100.0f + 0.5f));
-    fprintf(f, "freeplay=%d\n", (bus_read16(WRAM_BASE + W_FREE_PLAY) & 0xFFFF) != 0 ? 1 : 0);
+    if (freeplay >= 0) fprintf(f, "freeplay=%d\n", freeplay);
     const host_settings_state& s = host_settings;
     fprintf(f, "widescreen=%d\nwide_hud=%d\naspect=%d\nwindow_mode=%d\nresolution=%dx%d\nframe_rate=%d\n",
             s.widescreen, s.wide_hud, s.aspect, s.window_mode, s.resolution_w, s.resolution_h, s.frame_rate);
     joy_settings_write(f);
 }
 
-// The settings in force rendered as the file's text; false (said) when it does not fit.
-bool settings_render(settings_text* out) {
+// The settings in force rendered as the file's text; false when it does not fit.
+bool settings_render(settings_text* out, int freeplay) {
     out->size = 0;
     FILE* f = fmemopen(out->bytes, sizeof out->bytes, "w");
-    if (!f) {
-        fprintf(stderr, "[SETTINGS] cannot write %s: %s\n", SETTINGS_FILE, strerror(errno));
-        return false;
-    }
+    if (!f) return false;
     setbuf(f, nullptr);
-    settings_write(f);
+    settings_write(f, freeplay);
     long size = ftell(f);
     bool whole = !ferror(f) && size >= 0 && size_t(size) < sizeof out->bytes;
     fclose(f);
-    if (!whole) {
-        fprintf(stderr, "[SETTINGS] cannot write %s: the settings take more than %zu bytes\n", SETTINGS_FILE,
-                sizeof out->bytes - 1);
-        return false;
+    out->size = whole ? size_t(size) : 0;
+    return whole;
+}
+
+// The length of the line at `line` (its newline included), within `left` bytes.
+size_t line_size(const char* line, size_t left) {
+    const char* newline = static_cast<const char*>(memchr(line, '\n', left));
+    return newline ? size_t(newline - line) + 1 : left;
+}
+
+// The line of `text` that sets the key of `key_size` bytes at `key`, or null.
+const char* line_of(const settings_text& text, const char* key, size_t key_size, size_t* size) {
+    for (size_t at = 0; at < text.size; at += *size) {
+        const char* line = text.bytes + at;
+        *size = line_size(line, text.size - at);
+        if (*size > key_size && line[key_size] == '=' && memcmp(line, key, key_size) == 0) return line;
     }
-    out->size = size_t(size);
+    *size = 0;
+    return nullptr;
+}
+
+bool same_line(const char* a, size_t a_size, const char* b, size_t b_size) {
+    return a_size == b_size && (a_size == 0 || memcmp(a, b, a_size) == 0);
+}
+
+// The text a save writes: the settings as they are now, except that a line the
+// overrides changed at load, and that has not changed since, is written as the file had
+// it (or left out when the file had none: a free-play line the file never chose).
+bool overrides_unmade(const settings_text& now, settings_text* out) {
+    out->size = 0;
+    for (size_t at = 0, n = 0; at < now.size; at += n) {
+        const char* line = now.bytes + at;
+        n = line_size(line, now.size - at);
+        const char* eq = static_cast<const char*>(memchr(line, '=', n));
+        const char* kept = line;
+        size_t kept_size = n;
+        if (line[0] != '#' && eq) {
+            size_t key_size = size_t(eq - line), file_size = 0, overridden_size = 0;
+            const char* in_file = line_of(file_text, line, key_size, &file_size);
+            const char* overridden = line_of(overridden_text, line, key_size, &overridden_size);
+            if (!same_line(in_file, file_size, overridden, overridden_size) &&
+                same_line(line, n, overridden, overridden_size)) {
+                kept = in_file;
+                kept_size = file_size;
+            }
+        }
+        if (kept_size > sizeof out->bytes - out->size) return false;
+        if (kept_size) memcpy(out->bytes + out->size, kept, kept_size);
+        out->size += kept_size;
+    }
     return true;
 }
 
@@ -239,12 +286,28 @@ void apply_env_overrides() {
     }
 }
 
+namespace {
+
+// ENG_SET over the settings as the file left them, both rendered for the saves.
+void env_overrides_taken() {
+    settings_render(&file_text, host_settings.freeplay_override);
+    apply_env_overrides();
+    settings_overrides_taken();
+}
+
+}  // namespace
+
+void settings_overrides_taken() {
+    settings_render(&overridden_text, host_settings.freeplay_override);
+}
+
 bool load_settings_file() {
+    loaded_file_damaged = false;
     // A missing file is silent; one that cannot be read, or is no regular file, is said
     // by the door in one line. Either way the defaults stay.
     FILE* f = user_file_fopen(SETTINGS_FILE, "[SETTINGS]");
     if (!f) {
-        apply_env_overrides();
+        env_overrides_taken();
         return false;
     }
     char line[LINE_PIECE];
@@ -265,16 +328,21 @@ bool load_settings_file() {
     if (damaged)
         fprintf(stderr, "[SETTINGS] %s: %d lines that are neither comments nor key=value were ignored\n",
                 SETTINGS_FILE, damaged);
-    apply_env_overrides();
+    env_overrides_taken();
     return true;
 }
 
 bool save_settings_file() {
-    static settings_text now;
-    if (!settings_render(&now)) return false;
+    static settings_text now, saved;
+    int freeplay = (bus_read16(WRAM_BASE + W_FREE_PLAY) & 0xFFFF) != 0 ? 1 : 0;
+    if (!settings_render(&now, freeplay) || !overrides_unmade(now, &saved)) {
+        fprintf(stderr, "[SETTINGS] cannot write %s: the settings take more than %zu bytes\n", SETTINGS_FILE,
+                sizeof saved.bytes);
+        return false;
+    }
     user_file_out out;
     if (!user_file_out_open(&out, SETTINGS_FILE, "[SETTINGS]")) return false;
-    user_file_out_write(&out, now.bytes, now.size);
+    user_file_out_write(&out, saved.bytes, saved.size);
     if (loaded_file_damaged && !backup_write()) {
         user_file_out_abandon(&out);
         return false;

@@ -15,6 +15,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -87,11 +88,13 @@ protected:
         ASSERT_EQ(chdir(dir.c_str()), 0);
         reset();
     }
-    // The program's start: defaults everywhere, no settings file, no ENG_SET.
+    // The program's start: defaults everywhere, no settings file, no ENG_SET (and so
+    // nothing overridden).
     static void reset() {
         unsetenv("ENG_SET");
         std::remove(SETTINGS_FILE);
         forget();
+        load_settings_file();
     }
     // The settings in memory back to the defaults; the file stays.
     static void forget() {
@@ -152,7 +155,7 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
          [](snapshot& x) { x.bindings[CONTROL_COIN] = 34; }, nullptr},
         {"the file splits at the last '='", "enc_serial=/dev/tty=x\n", nullptr, [](snapshot&) {}, nullptr},
         {"ENG_SET splits at the first '='", nullptr, " enc_serial = /dev/tty=x \r",
-         [](snapshot& x) { x.enc_serial = "/dev/tty=x"; }, "enc_serial=/dev/tty=x\n"},
+         [](snapshot& x) { x.enc_serial = "/dev/tty=x"; }, "\nenc_serial=\n"},  // this run only
         {"volume above 100", "volume=150\n", nullptr, [](snapshot&) {}, "volume=100\n"},
         {"volume below 0", "volume=-5\n", nullptr, [](snapshot& x) { x.volume = 0; }, "volume=0\n"},
         {"frame_rate not offered", "frame_rate=144\nframe_rate=100\n", nullptr, [](snapshot&) {}, "frame_rate=0\n"},
@@ -278,6 +281,80 @@ TEST_F(SettingsFile, DefaultsSaveAsTheirTextAndReadBack) {
     EXPECT_EQ(encoder_config.counts_per_rev, counts);
     EXPECT_EQ(encoder_config.axis_bits, bits);
     EXPECT_EQ(encoder_config.serial_proto, proto);
+}
+
+// The command line's overrides hold for the run only: a save writes each line they
+// changed as the file had it (the default where the file had none), unless the menu
+// changed that line since. The free-play line the file never chose stays out.
+TEST_F(SettingsFile, OverridesAreSavedAsTheFileHadThem) {
+    const struct {
+        const char* what;
+        const char* file;  // null: no file
+        const char* eng_set;
+        std::function<void()> menu;  // what the menu changes afterwards
+        std::vector<std::string> saved, not_saved;
+    } cases[] = {
+        {"bindings and volume", "Pedal=57\nvolume=80\n", "Pedal=45\nvolume=5", [] {},
+         {"\nPedal=57\n", "\nvolume=80\n"}, {}},
+        {"the defaults where the file had none", nullptr, "Pedal=45\nvolume=5", [] {},
+         {"\nPedal=44\n", "\nvolume=100\n"}, {}},
+        {"other keys the menu changed", "Pedal=57\nvolume=80\n", "Pedal=45\nvolume=5",
+         [] {
+             key_bindings[CONTROL_START] = 11;
+             host_settings.frame_rate = 75;
+         },
+         {"\nStart=11\n", "\nframe_rate=75\n", "\nPedal=57\n", "\nvolume=80\n"}, {}},
+        {"an overridden key the menu changed", "Pedal=57\nvolume=80\n", "Pedal=45\nvolume=5",
+         [] {
+             key_bindings[CONTROL_PEDAL] = 20;
+             master_volume_set(0.5f);
+         },
+         {"\nPedal=20\n", "\nvolume=50\n"}, {}},
+        {"--fullscreen", "window_mode=0\n", "fullscreen=1", [] {}, {"\nwindow_mode=0\n"}, {}},
+        {"--fullscreen, then the menu's exclusive mode", "window_mode=0\n", "fullscreen=1",
+         [] { host_settings.window_mode = 2; }, {"\nwindow_mode=2\n"}, {}},
+        {"aspect 4 is the widescreen line", "widescreen=0\naspect=2\n", "aspect=4", [] {},
+         {"\nwidescreen=0\n", "\naspect=2\n"}, {}},
+        {"free play the file never chose", nullptr, "freeplay=1", [] { bus_write16(0xE03FF4, 1); }, {},
+         {"freeplay="}},
+        {"free play as the file chose it", "freeplay=0\n", "freeplay=1", [] { bus_write16(0xE03FF4, 1); },
+         {"\nfreeplay=0\n"}, {}},
+        {"free play the menu ticked", nullptr, "freeplay=0",
+         [] {
+             host_settings.freeplay_override = 1;
+             bus_write16(0xE03FF4, 1);
+         },
+         {"\nfreeplay=1\n"}, {}},
+        {"a path the override replaced", "enc_serial=/dev/ttyUSB0\n", "enc_serial=/dev/ttyACM1", [] {},
+         {"\nenc_serial=/dev/ttyUSB0\n"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        if (c.file) write(c.file);
+        setenv("ENG_SET", c.eng_set, 1);
+        testing::internal::CaptureStderr();
+        load_settings_file();
+        testing::internal::GetCapturedStderr();
+        c.menu();
+        ASSERT_TRUE(save_settings_file());
+        const std::string saved = text_of(SETTINGS_FILE);
+        for (const std::string& line : c.saved) EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
+        for (const std::string& line : c.not_saved) EXPECT_EQ(saved.find(line), std::string::npos) << line << " in\n" << saved;
+
+        // The file read back alone gives what was saved: the next save keeps every line.
+        unsetenv("ENG_SET");
+        forget();
+        ASSERT_TRUE(load_settings_file());
+        if (host_settings.freeplay_override >= 0) bus_write16(0xE03FF4, uint16_t(host_settings.freeplay_override));
+        ASSERT_TRUE(save_settings_file());
+        const std::string again = text_of(SETTINGS_FILE);
+        for (size_t at = 0, next; at < saved.size(); at = next) {
+            next = saved.find('\n', at);
+            next = next == std::string::npos ? saved.size() : next + 1;
+            EXPECT_NE(again.find(saved.substr(at, next - at)), std::string::npos) << saved.substr(at, next - at);
+        }
+    }
 }
 
 // The free-play line is the game's own word at the time of saving.
