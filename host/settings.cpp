@@ -1,6 +1,7 @@
 #include "host/settings.h"
 
 #include "base/env_switch.h"
+#include "base/number_text.h"
 #include "base/user_files.h"
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
@@ -37,7 +38,7 @@ const int accepted_rates[] = {0, 24, 30, 50, 60, 75, 90, 120, 144, 165, 240};
 bool loaded_file_damaged;
 
 int number(const char* value) {
-    return int(strtol(value, nullptr, 10));
+    return int_saturated(value);
 }
 
 // "WxH" as printf's "%dx%d" reads it; numbers beyond an int are refused.

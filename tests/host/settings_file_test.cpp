@@ -11,6 +11,7 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
@@ -221,6 +222,46 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
          },
          "joy_pedal=2 invert half\n"},
         {"unknown keys and comments", "# Pedal=1\nnothing=3\nPEDAL=9\n", nullptr, [](snapshot&) {}, nullptr},
+        // Numbers past an int saturate at its limits, then meet each key's rule.
+        {"volume past an int is full volume", "volume=50\nvolume=99999999999999999999\n", nullptr, [](snapshot&) {},
+         "\nvolume=100\n"},
+        {"volume at the int's top", "volume=50\nvolume=2147483647\n", nullptr, [](snapshot&) {}, "\nvolume=100\n"},
+        {"volume one past the int's top", "volume=50\nvolume=2147483648\n", nullptr, [](snapshot&) {},
+         "\nvolume=100\n"},
+        {"volume at the int's bottom", "volume=-2147483648\n", nullptr, [](snapshot& x) { x.volume = 0; },
+         "\nvolume=0\n"},
+        {"volume one past the int's bottom", "volume=-2147483649\n", nullptr, [](snapshot& x) { x.volume = 0; },
+         "\nvolume=0\n"},
+        {"joystick numbers at the int's limits", "joy_lean=2147483647\njoy_start=-2147483648\n", nullptr,
+         [](snapshot& x) {
+             x.joy.lean = {INT_MAX, false, false};
+             x.joy.start = INT_MIN;
+         },
+         "\njoy_lean=2147483647\n"},
+        {"joystick numbers one past the int's limits", "joy_lean=2147483648\njoy_start=-2147483649\n", nullptr,
+         [](snapshot& x) {
+             x.joy.lean = {INT_MAX, false, false};
+             x.joy.start = INT_MIN;
+         },
+         "\njoy_start=-2147483648\n"},
+        {"free play past an int", "freeplay=4294967296\n", nullptr, [](snapshot& x) { x.s.freeplay_override = 1; },
+         nullptr},
+        {"window_mode past an int", "window_mode=4294967297\n", nullptr,
+         [](snapshot& x) { x.s.display_settings_changed = 1; }, "\nwindow_mode=0\n"},
+        {"aspect past an int", "aspect=4294967298\n", nullptr, [](snapshot& x) { x.s.display_settings_changed = 1; },
+         "\naspect=1\n"},
+        {"frame_rate past an int", "frame_rate=4294967356\n", nullptr, [](snapshot&) {}, "\nframe_rate=0\n"},
+        {"joystick numbers past an int", "joy_pedal=99999999999 half\njoy_coin=-99999999999\n", nullptr,
+         [](snapshot& x) {
+             x.joy.pedal = {INT_MAX, false, true};
+             x.joy.coin = INT_MIN;
+         },
+         "\njoy_pedal=2147483647 half\n"},
+        {"encoder bits past an int", "enc_axis_bits=4294967298\n", nullptr, [](snapshot&) {}, "\nenc_axis_bits=16\n"},
+        {"encoder invert past an int", "enc_invert=4294967296\n", nullptr, [](snapshot&) {},
+         "\nenc_invert=2147483647\n"},
+        {"encoder button past an int", "enc_joy_a=4294967297\nenc_serial_baud=-99999999999\n", nullptr,
+         [](snapshot&) {}, "\nenc_joy_a=2147483647\n"},
     };
     for (const load_case& c : cases) {
         reset();
