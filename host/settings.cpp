@@ -5,13 +5,13 @@
 #include "base/user_files.h"
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
+#include "host/display_settings.h"
 #include "host/pads.h"
 #include "render/renderer_switches.h"
 #include "sound/audio_output.h"
 
 #include <SDL_scancode.h>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -41,17 +41,14 @@ int number(const char* value) {
     return int_saturated(value);
 }
 
-// "WxH" as printf's "%dx%d" reads it; numbers beyond an int are refused.
+// "WxH" as printf's "%dx%d" reads it, numbers beyond an int saturating.
 bool resolution_parse(const char* value, int* w, int* h) {
     char* end = nullptr;
-    long a = strtol(value, &end, 10);
+    *w = int_saturated(value, &end);
     if (end == value || *end != 'x') return false;
     const char* second = end + 1;
-    long b = strtol(second, &end, 10);
-    if (end == second || a < INT_MIN || a > INT_MAX || b < INT_MIN || b > INT_MAX) return false;
-    *w = int(a);
-    *h = int(b);
-    return true;
+    *h = int_saturated(second, &end);
+    return end != second;
 }
 
 bool is_blank_line(const char* s, size_t length) {
@@ -218,6 +215,27 @@ void binding_apply(int control, const char* key, const char* value, int line) {
         fprintf(stderr, "[SET] %s=%.*s is not a key; the default stays\n", key, shown, value);
 }
 
+// A size below 320x240 (other than 0x0, the target's own size) is refused without a word;
+// one larger than a render target can be, with one line naming where it came from.
+void resolution_apply(const char* value, int line) {
+    host_settings_state& s = host_settings;
+    int w = 0, h = 0, most_w = 0, most_h = 0;
+    if (!resolution_parse(value, &w, &h) || !((w >= 320 && h >= 240) || (w == 0 && h == 0))) return;
+    render_size_limit(&most_w, &most_h);
+    if (w <= most_w && h <= most_h) {
+        s.resolution_w = w;
+        s.resolution_h = h;
+        return;
+    }
+    char where[32];
+    if (line > 0)
+        snprintf(where, sizeof where, "[SETTINGS] line %d:", line);
+    else
+        snprintf(where, sizeof where, "[SET]");
+    fprintf(stderr, "%s resolution=%.*s is larger than a render target can be (%dx%d); the resolution stays %dx%d\n",
+            where, int(strcspn(value, "\r\n")), value, most_w, most_h, s.resolution_w, s.resolution_h);
+}
+
 // One key=value pair from file line `line` (0: not from the file).
 void setting_apply(const char* key, const char* value, int line) {
     host_settings_state& s = host_settings;
@@ -248,11 +266,7 @@ void setting_apply(const char* key, const char* value, int line) {
         if (unsigned(n) <= 2) s.window_mode = n;
         s.display_settings_changed = 1;
     } else if (strcmp(key, "resolution") == 0) {
-        int w = 0, h = 0;
-        if (resolution_parse(value, &w, &h) && ((w >= 320 && h >= 240) || (w == 0 && h == 0))) {
-            s.resolution_w = w;
-            s.resolution_h = h;
-        }
+        resolution_apply(value, line);
         s.display_settings_changed = 1;
     } else if (!joy_setting_apply(key, value)) {
         for (int i = 0; i < CONTROL_COUNT; i++)

@@ -3,6 +3,7 @@
 #include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
+#include "host/display_settings.h"
 #include "host/encoder.h"
 #include "host/pads.h"
 #include "host/settings.h"
@@ -178,8 +179,14 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
              x.s.display_settings_changed = 1;
          },
          "resolution=320x240\n"},
-        {"resolution past an int", "resolution=99999999999x1080\nresolution=1920x\nresolution=x1080\n", nullptr,
+        {"resolution without both numbers", "resolution=1920x\nresolution=x1080\nresolution=1920\n", nullptr,
          [](snapshot& x) { x.s.display_settings_changed = 1; }, nullptr},
+        {"resolution 8192x8192, the largest target", "resolution=8192x8192\n", nullptr,
+         [](snapshot& x) {
+             x.s.resolution_w = 8192, x.s.resolution_h = 8192;
+             x.s.display_settings_changed = 1;
+         },
+         "resolution=8192x8192\n"},
         {"resolution 0x0", "resolution=1920x1080\nresolution=0x0\n", nullptr,
          [](snapshot& x) { x.s.display_settings_changed = 1; }, "resolution=0x0\n"},
         {"resolution 1920x1080", "resolution=1920x1080\n", nullptr,
@@ -576,6 +583,55 @@ TEST_F(SettingsFile, ABindingThatNamesNoKeyKeepsItsDefault) {
               "[SET] Pedal=99999 is not a key; the default stays\n");
     EXPECT_EQ(key_bindings[CONTROL_START], defaults[CONTROL_START]);
     EXPECT_EQ(key_bindings[CONTROL_PEDAL], defaults[CONTROL_PEDAL]);
+}
+
+// A render size beyond what a render target can be (the driver's limits when a GL context
+// is current, and never more than 8192 a side) is refused with one line naming where it
+// came from; the resolution in force stays, and so does the file's.
+TEST_F(SettingsFile, AResolutionBeyondARenderTargetIsRefusedWithOneLine) {
+    int most_w = 0, most_h = 0;
+    render_size_limit(&most_w, &most_h);
+    ASSERT_LE(most_w, 8192);
+    ASSERT_LE(most_h, 8192);
+    ASSERT_GE(most_w, 1920);
+    ASSERT_GE(most_h, 1080);
+    auto size = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
+    const struct {
+        std::string value;
+        int w, h;  // 0: refused
+        bool said;
+    } cases[] = {
+        {size(most_w, most_h), most_w, most_h, false},
+        {size(most_w - 1, most_h - 1), most_w - 1, most_h - 1, false},
+        {size(most_w + 1, most_h), 0, 0, true},
+        {size(most_w, most_h + 1), 0, 0, true},
+        {"16384x16384", 0, 0, true},
+        {"99999x99999", 0, 0, true},
+        {"99999999999x1080", 0, 0, true},
+        {"1920x-99999999999", 0, 0, false},  // below 240: refused without a word, as 1920x100 is
+    };
+    const std::string tail =
+        " is larger than a render target can be (" + size(most_w, most_h) + "); the resolution stays 1920x1080\n";
+    for (const auto& c : cases) {
+        for (bool by_file : {true, false}) {
+            SCOPED_TRACE(c.value + (by_file ? " in the file" : " by --set"));
+            reset();
+            write(by_file ? "resolution=1920x1080\nresolution=" + c.value + "\r\n" : "resolution=1920x1080\n");
+            if (!by_file) setenv("ENG_SET", ("resolution=" + c.value).c_str(), 1);
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(load_settings_file());
+            std::string said = by_file ? "" : "[SET] resolution = " + c.value + " (command line, this run only)\n";
+            if (c.said)
+                said += (by_file ? "[SETTINGS] line 2: resolution=" : "[SET] resolution=") + c.value + tail;
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+            EXPECT_EQ(host_settings.resolution_w, c.w ? c.w : 1920);
+            EXPECT_EQ(host_settings.resolution_h, c.h ? c.h : 1080);
+            EXPECT_EQ(host_settings.display_settings_changed, 1);
+            ASSERT_TRUE(save_settings_file());
+            EXPECT_NE(text_of(SETTINGS_FILE).find("\nresolution=" + (c.w && by_file ? c.value : "1920x1080") + "\n"),
+                      std::string::npos);
+        }
+    }
 }
 
 // A folder where the file should be is no settings file: said at load, not taken for one.
