@@ -1,6 +1,7 @@
 #include "host/options.h"
 
 #include "base/env_switch.h"
+#include "base/number_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -124,13 +125,13 @@ void options_parse(int argc, char** argv, command_line* cl) {
         } else if ((strcmp(a, "--sprtest") == 0 || strcmp(a, "--texttest") == 0) && left >= 3) {
             layer_test* t = a[2] == 's' ? &cl->sprtest : &cl->texttest;
             t->dir = argv[i + 1];
-            t->frame = int(strtol(argv[i + 2], nullptr, 10));
+            t->frame = int_saturated(argv[i + 2]);
             t->out = argv[i + 3];
             i += 3;
         } else if (strcmp(a, "--geodump") == 0 && left >= 1) {
             cl->geodump_out = argv[++i];
         } else if (strcmp(a, "--geotest") == 0 && left >= 1) {
-            cl->geotest_model = int(strtol(argv[++i], nullptr, 10));
+            cl->geotest_model = int_saturated(argv[++i]);
         } else if (strcmp(a, "--level") == 0 && left >= 1) {
             setenv("SKYVOLTA_LEVEL", argv[++i], 1);
         } else if (a[0] != '-') {

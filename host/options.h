@@ -35,6 +35,7 @@ struct command_line {
 void set_overrides_collect(int* argc, char** argv);
 
 // Reads the options left to right (argv[0] is the program); sets SKYVOLTA_LEVEL for --level.
+// The --sprtest/--texttest frames and the --geotest model saturate at an int's limits.
 void options_parse(int argc, char** argv, command_line* cl);
 
 // True when an offline tool was asked for (each makes the run headless).

@@ -4,6 +4,7 @@
 #include "base/env_switch.h"
 
 #include <gtest/gtest.h>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -131,6 +132,22 @@ TEST(Options, ParseLeftToRight) {
         {"--texttest short of values is ignored", {"--texttest", "d", "5"}, [](const command_line& c) {
              EXPECT_EQ(c.texttest.dir, nullptr);
              EXPECT_FALSE(options_offline_tool(&c));
+         }},
+        {"numbers one past an int's limits",
+         {"--sprtest", "d", "2147483648", "o.png", "--geotest", "-2147483649"},
+         [](const command_line& c) {
+             EXPECT_EQ(c.sprtest.frame, INT_MAX);
+             EXPECT_EQ(c.geotest_model, INT_MIN);
+         }},
+        {"numbers at their limits", {"--texttest", "d", "2147483647", "o.png", "--geotest", "-2147483648"},
+         [](const command_line& c) {
+             EXPECT_EQ(c.texttest.frame, INT_MAX);
+             EXPECT_EQ(c.geotest_model, INT_MIN);
+         }},
+        {"numbers past an int", {"--sprtest", "d", "99999999999999999999", "o.png", "--geotest", "4294967306"},
+         [](const command_line& c) {
+             EXPECT_EQ(c.sprtest.frame, INT_MAX);
+             EXPECT_EQ(c.geotest_model, INT_MAX);
          }},
         {"--joytest stops at once", {"--joytest", "r"}, [](const command_line& c) {
              EXPECT_TRUE(c.joytest);
