@@ -2,8 +2,10 @@
 
 #include "host/settings.h"
 
+#include <SDL_opengl.h>
 #include <cmath>
 #include <cstdlib>
+#include <initializer_list>
 
 const aspect_row aspect_table[ASPECT_ROWS] = {
     {0.0f, "Stretch to window"},
@@ -35,6 +37,35 @@ float display_aspect() {
     return a >= 0 && a < ASPECT_ROWS ? aspect_table[a].ratio : aspect_table[1].ratio;
 }
 
+void render_size_most(int renderbuffer, int texture, int viewport_w, int viewport_h, int* w, int* h) {
+    *w = *h = RENDER_SIDE_MAX;
+    for (int most : {renderbuffer, texture}) {
+        if (most > 0 && most < *w) *w = most;
+        if (most > 0 && most < *h) *h = most;
+    }
+    if (viewport_w > 0 && viewport_w < *w) *w = viewport_w;
+    if (viewport_h > 0 && viewport_h < *h) *h = viewport_h;
+}
+
+void render_size_limit(int* w, int* h) {
+    static int known_w = 0, known_h = 0;  // the driver's, asked once: a query can stall a threaded driver
+    if (known_w) {
+        *w = known_w;
+        *h = known_h;
+        return;
+    }
+    render_size_most(0, 0, 0, 0, w, h);
+    if (!SDL_GL_GetCurrentContext()) return;
+    GLint renderbuffer = 0, texture = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    if (renderbuffer <= 0) glGetError();  // no framebuffer objects: the query's error is no one's
+    render_size_most(renderbuffer, texture, viewport[0], viewport[1], w, h);
+    known_w = *w;
+    known_h = *h;
+}
+
 void render_size(SDL_Window* window, int* w, int* h) {
     *w = host_settings.resolution_w;
     *h = host_settings.resolution_h;
@@ -43,8 +74,17 @@ void render_size(SDL_Window* window, int* w, int* h) {
     SDL_GL_GetDrawableSize(window, &dw, &dh);
     if (dw <= 0 || dh <= 0) SDL_GetWindowSize(window, &dw, &dh);
     if (dw <= 0 || dh <= 0) return;
-    int wide = int(std::lround(double(*h) * dw / dh));
-    *w = wide + (wide & 1);
+    double wide = double(*h) * dw / dh;
+    int most_w = 0, most_h = 0;
+    render_size_limit(&most_w, &most_h);
+    long width = wide <= most_w ? std::lround(wide) : long(most_w) + 1;
+    width += width & 1;
+    if (width > most_w) {
+        // A window wider than the target can be: the height gives way, the aspect stays.
+        width = most_w & ~1;
+        *h = int(std::lround(double(width) * dh / dw));
+    }
+    *w = int(width);
 }
 
 void display_mode_add(int w, int h) {

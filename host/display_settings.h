@@ -14,8 +14,18 @@ extern const aspect_row aspect_table[ASPECT_ROWS];
 // -1 when widescreen is on, else the ratio of the aspect row (0 = stretch).
 float display_aspect();
 
+// The largest render target, per side: the target is a colour texture with a depth
+// renderbuffer, drawn through a viewport of its size, so each of the driver's limits for
+// those (<= 0: not known) holds, and never more than RENDER_SIDE_MAX (16384 a side takes
+// gigabytes and stalls a software renderer).
+constexpr int RENDER_SIDE_MAX = 8192;
+void render_size_most(int renderbuffer, int texture, int viewport_w, int viewport_h, int* w, int* h);
+// The current GL context's largest target (RENDER_SIDE_MAX a side while there is none).
+void render_size_limit(int* w, int* h);
+
 // The internal render size: the resolution setting; with widescreen on and a positive
-// resolution, its width follows the window's drawable aspect (rounded, then even).
+// resolution, its width follows the window's drawable aspect (rounded, then even), and
+// when that width is beyond the largest target the height shrinks to keep the aspect.
 void render_size(SDL_Window* window, int* w, int* h);
 
 struct display_mode_entry {

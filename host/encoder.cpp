@@ -1,6 +1,7 @@
 #include "host/encoder.h"
 
 #include "base/env_switch.h"
+#include "base/number_text.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -220,7 +221,7 @@ bool encoder_setting_apply(const char* raw_key, const char* raw_value) {
     trim_spaces(key, KEY_MAX, raw_key);
     trim_spaces(value, VALUE_MAX, raw_value);
     encoder_settings& c = encoder_config;
-    int n = int(strtol(value, nullptr, 10));
+    int n = int_saturated(value);  // numbers past an int saturate, never wrap
     if (strcmp(key, "enc_source") == 0)
         c.source = name_index(source_names, 4, value, ENC_NONE);
     else if (strcmp(key, "enc_joy_a") == 0)

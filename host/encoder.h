@@ -60,7 +60,8 @@ void encoder_config_load();
 
 // enc_* keys go to encoder_setting_apply; others are not the encoder's.
 bool encoder_key_apply(const char* key, const char* value);
-// Both trimmed; false for an unknown enc_ key.
+// Both trimmed; false for an unknown enc_ key. Integers past an int saturate (then meet
+// the key's own rule: enc_axis_bits=4294967298 gives 16).
 bool encoder_setting_apply(const char* key, const char* value);
 // The enc_* block of the controls file.
 void encoder_settings_write(FILE* f);

@@ -110,6 +110,8 @@ void menu_init(SDL_Window* window) {
         host_settings.window_mode = 1;
         apply_window_mode(window);
     }
+    // What the start-up made of the file is this run's, not the player's choice.
+    settings_overrides_taken();
 }
 
 bool menu_is_open() {

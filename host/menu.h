@@ -6,7 +6,9 @@
 #include <SDL.h>
 
 // The GUI context and font, the list rows' colours, the default bindings, the settings
-// file and ENG_SET, then SKYVOLTA_MENU_OPEN, the display mode and SKYVOLTA_FULLSCREEN.
+// file and ENG_SET, then SKYVOLTA_MENU_OPEN, the display mode and SKYVOLTA_FULLSCREEN;
+// what these made of the file's settings is taken as this run's overrides (never saved
+// by themselves).
 void menu_init(SDL_Window* window);
 
 // True while the menu is shown and takes all input.

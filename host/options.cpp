@@ -1,6 +1,7 @@
 #include "host/options.h"
 
 #include "base/env_switch.h"
+#include "base/number_text.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,12 +11,36 @@ namespace {
 
 constexpr size_t SET_BUFFER_SIZE = 8192;
 
-// Appends a line to buf (after a newline when buf is not empty) when it fits.
-void set_line_append(char* buf, const char* line) {
-    size_t have = strlen(buf), add = strlen(line);
-    if (have + add + 2 > SET_BUFFER_SIZE - 1) return;  // too long: dropped without a word
-    if (have) buf[have++] = '\n';
-    memcpy(buf + have, line, add + 1);
+// ENG_SET as the command line makes it: whole lines, and how many did not fit.
+struct set_lines {
+    char text[SET_BUFFER_SIZE];
+    size_t size;
+    int dropped;
+};
+
+// Appends a line of n bytes (after a newline when there is text already) when it fits;
+// counts it as dropped when it does not.
+void set_line_append(set_lines* s, const char* line, size_t n) {
+    size_t gap = s->size ? 1 : 0;
+    if (s->size + gap + n + 1 > sizeof s->text) {
+        s->dropped++;
+        return;
+    }
+    if (gap) s->text[s->size++] = '\n';
+    memcpy(s->text + s->size, line, n);
+    s->size += n;
+    s->text[s->size] = 0;
+}
+
+// The inherited ENG_SET, line by line: a value too long loses whole lines, never part of one.
+void set_lines_inherit(set_lines* s, const char* inherited) {
+    *s = set_lines{};
+    for (const char* line = inherited; line && *line;) {
+        const char* newline = strchr(line, '\n');
+        size_t n = newline ? size_t(newline - line) : strlen(line);
+        set_line_append(s, line, n);
+        line = newline ? newline + 1 : nullptr;
+    }
 }
 
 void argv_remove(int* argc, char** argv, int at, int n) {
@@ -23,17 +48,12 @@ void argv_remove(int* argc, char** argv, int at, int n) {
     *argc -= n;
 }
 
-void eng_set_from(const char* inherited, char* buf) {
-    buf[0] = 0;
-    if (inherited) snprintf(buf, SET_BUFFER_SIZE, "%s", inherited);
-}
-
 }  // namespace
 
 void set_overrides_collect(int* argc, char** argv) {
-    static char set_lines[SET_BUFFER_SIZE];
-    eng_set_from(env_text("ENG_SET"), set_lines);
-    int counted = 0;
+    static set_lines lines;
+    set_lines_inherit(&lines, env_text("ENG_SET"));
+    bool collected = false;
     for (int i = 1; i < *argc;) {
         const char* text = nullptr;
         if (strcmp(argv[i], "--set") == 0 && i + 1 < *argc) {
@@ -50,22 +70,24 @@ void set_overrides_collect(int* argc, char** argv) {
             fprintf(stderr, "[SET] ignored \"%s\": use --set KEY=VALUE\n", text);
             continue;
         }
-        set_line_append(set_lines, text);
-        counted++;
+        set_line_append(&lines, text, strlen(text));
+        collected = true;
     }
-    if (counted) setenv("ENG_SET", set_lines, 1);
-
-    static char fullscreen_lines[SET_BUFFER_SIZE];
     for (int i = 1; i < *argc;) {
         if (strcmp(argv[i], "--fullscreen") != 0) {
             i++;
             continue;
         }
         argv_remove(argc, argv, i, 1);
-        eng_set_from(env_text("ENG_SET"), fullscreen_lines);
-        set_line_append(fullscreen_lines, "fullscreen=1");
-        setenv("ENG_SET", fullscreen_lines, 1);
+        set_line_append(&lines, "fullscreen=1", strlen("fullscreen=1"));
+        collected = true;
     }
+    // An inherited ENG_SET is left as it is unless the command line adds to it.
+    if (!collected) return;
+    setenv("ENG_SET", lines.text, 1);
+    if (lines.dropped)
+        fprintf(stderr, "[SET] %d of the overrides dropped: together they hold at most %zu bytes\n", lines.dropped,
+                sizeof lines.text - 1);
 }
 
 void options_parse(int argc, char** argv, command_line* cl) {
@@ -103,13 +125,13 @@ void options_parse(int argc, char** argv, command_line* cl) {
         } else if ((strcmp(a, "--sprtest") == 0 || strcmp(a, "--texttest") == 0) && left >= 3) {
             layer_test* t = a[2] == 's' ? &cl->sprtest : &cl->texttest;
             t->dir = argv[i + 1];
-            t->frame = int(strtol(argv[i + 2], nullptr, 10));
+            t->frame = int_saturated(argv[i + 2]);
             t->out = argv[i + 3];
             i += 3;
         } else if (strcmp(a, "--geodump") == 0 && left >= 1) {
             cl->geodump_out = argv[++i];
         } else if (strcmp(a, "--geotest") == 0 && left >= 1) {
-            cl->geotest_model = int(strtol(argv[++i], nullptr, 10));
+            cl->geotest_model = int_saturated(argv[++i]);
         } else if (strcmp(a, "--level") == 0 && left >= 1) {
             setenv("SKYVOLTA_LEVEL", argv[++i], 1);
         } else if (a[0] != '-') {

@@ -29,10 +29,13 @@ struct command_line {
 };
 
 // Takes every "--set KEY=VALUE", "--set=KEY=VALUE" and "--fullscreen" out of argv
-// (updating *argc) and appends their lines to ENG_SET, after any inherited value.
+// (updating *argc) and appends their lines to ENG_SET, after any inherited value. ENG_SET
+// then holds whole lines only, at most 8191 bytes: the lines that do not fit are dropped,
+// and one "[SET]" line says how many.
 void set_overrides_collect(int* argc, char** argv);
 
 // Reads the options left to right (argv[0] is the program); sets SKYVOLTA_LEVEL for --level.
+// The --sprtest/--texttest frames and the --geotest model saturate at an int's limits.
 void options_parse(int argc, char** argv, command_line* cl);
 
 // True when an offline tool was asked for (each makes the run headless).

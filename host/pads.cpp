@@ -1,5 +1,6 @@
 #include "host/pads.h"
 
+#include "base/number_text.h"
 #include "base/run_flags.h"
 #include "host/encoder.h"
 #include "host/input_update.h"
@@ -163,14 +164,14 @@ bool joy_setting_apply(const char* key, const char* value) {
     if (strncmp(key, "enc_", 4) == 0) return encoder_key_apply(key, value);
     for (const auto& a : axis_keys) {
         if (strcmp(key, a.key) != 0) continue;
-        a.axis->axis = int(strtol(value, nullptr, 10));
+        a.axis->axis = int_saturated(value);
         a.axis->invert = strstr(value, "invert") != nullptr;
         a.axis->half = strstr(value, "half") != nullptr;
         return true;
     }
     for (const auto& b : button_keys) {
         if (strcmp(key, b.key) != 0) continue;
-        *b.button = int(strtol(value, nullptr, 10));
+        *b.button = int_saturated(value);
         return true;
     }
     return false;

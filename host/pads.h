@@ -50,7 +50,8 @@ bool joy_button_held(int button);
 int pad_axis_max(SDL_GameControllerAxis axis);
 
 // The controls-file hook: joy_* keys here, enc_* keys to the encoder. False for any
-// other key.
+// other key. A number past an int saturates (an axis or button no device has reads as
+// nothing held).
 bool joy_setting_apply(const char* key, const char* value);
 // The raw-joystick block of the controls file, then the encoder's.
 void joy_settings_write(FILE* f);

@@ -1,32 +1,31 @@
 #include "host/settings.h"
 
 #include "base/env_switch.h"
-#include "base/file_copy.h"
+#include "base/number_text.h"
+#include "base/user_files.h"
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
+#include "host/display_settings.h"
 #include "host/pads.h"
 #include "render/renderer_switches.h"
 #include "sound/audio_output.h"
 
 #include <SDL_scancode.h>
 #include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 int key_bindings[CONTROL_COUNT];
 host_settings_state host_settings = {
     .freeplay_override = -1, .widescreen = 0, .wide_hud = 1, .aspect = 1, .window_mode = 0,
     .resolution_w = 0, .resolution_h = 0, .frame_rate = 0, .display_settings_changed = 0,
 };
-int (*settings_rename)(const char* from, const char* to) = rename;
 
 namespace {
 
 constexpr int LINE_PIECE = 256;              // a line read takes at most 255 characters
 constexpr size_t ENV_KEY_MAX = 128, ENV_VALUE_MAX = 256;
+constexpr size_t SETTINGS_TEXT_MAX = 4096;    // the whole file takes under 2 KB
 
 const char* const control_names[CONTROL_COUNT] = {
     "Insert coin", "Start", "Service", "Test", "Steer left", "Steer right", "Lean up", "Lean down", "Pedal",
@@ -39,20 +38,17 @@ const int accepted_rates[] = {0, 24, 30, 50, 60, 75, 90, 120, 144, 165, 240};
 bool loaded_file_damaged;
 
 int number(const char* value) {
-    return int(strtol(value, nullptr, 10));
+    return int_saturated(value);
 }
 
-// "WxH" as printf's "%dx%d" reads it; numbers beyond an int are refused.
+// "WxH" as printf's "%dx%d" reads it, numbers beyond an int saturating.
 bool resolution_parse(const char* value, int* w, int* h) {
     char* end = nullptr;
-    long a = strtol(value, &end, 10);
+    *w = int_saturated(value, &end);
     if (end == value || *end != 'x') return false;
     const char* second = end + 1;
-    long b = strtol(second, &end, 10);
-    if (end == second || a < INT_MIN || a > INT_MAX || b < INT_MIN || b > INT_MAX) return false;
-    *w = int(a);
-    *h = int(b);
-    return true;
+    *h = int_saturated(second, &end);
+    return end != second;
 }
 
 bool is_blank_line(const char* s, size_t length) {
@@ -91,29 +87,96 @@ void trim_into(char* out, size_t size, const char* begin, const char* end) {
     out[n] = 0;
 }
 
-void write_failed(const char* what) {
-    fprintf(stderr, "[SETTINGS] cannot write %s: %s\n", what, strerror(errno));
-}
+// The file's whole text, as a save writes it.
+struct settings_text {
+    char bytes[SETTINGS_TEXT_MAX];
+    size_t size;
+};
 
-void settings_write(FILE* f) {
+// The settings as the file stood and as the command line's overrides left them, rendered
+// at load: a save writes a line the overrides changed as the file had it, unless the
+// line has changed since (the menu's doing).
+settings_text file_text, overridden_text;
+
+// The file's text; `freeplay` below 0 leaves its line out.
+void settings_write(FILE* f, int freeplay) {
     fprintf(f, "# Sky Volta control bindings (SDL scancodes)\n");
     for (int i = 0; i < CONTROL_COUNT; i++) fprintf(f, "%s=%d\n", control_names[i], key_bindings[i]);
     fprintf(f, "volume=%d\n", int(master_volume_get() * 100.0f + 0.5f));
-    fprintf(f, "freeplay=%d\n", (bus_read16(WRAM_BASE + W_FREE_PLAY) & 0xFFFF) != 0 ? 1 : 0);
+    if (freeplay >= 0) fprintf(f, "freeplay=%d\n", freeplay);
     const host_settings_state& s = host_settings;
     fprintf(f, "widescreen=%d\nwide_hud=%d\naspect=%d\nwindow_mode=%d\nresolution=%dx%d\nframe_rate=%d\n",
             s.widescreen, s.wide_hud, s.aspect, s.window_mode, s.resolution_w, s.resolution_h, s.frame_rate);
     joy_settings_write(f);
 }
 
-// The damaged file, byte for byte, into the .bak, before the save replaces it.
-bool backup_write() {
-    const char* failed = file_copy(SETTINGS_FILE, SETTINGS_BACKUP_FILE);
-    if (failed == SETTINGS_FILE && errno == ENOENT) return true;  // nothing left to keep
-    if (failed) {
-        write_failed(SETTINGS_BACKUP_FILE);
-        return false;
+// The settings in force rendered as the file's text; false when it does not fit.
+bool settings_render(settings_text* out, int freeplay) {
+    out->size = 0;
+    FILE* f = fmemopen(out->bytes, sizeof out->bytes, "w");
+    if (!f) return false;
+    setbuf(f, nullptr);
+    settings_write(f, freeplay);
+    long size = ftell(f);
+    bool whole = !ferror(f) && size >= 0 && size_t(size) < sizeof out->bytes;
+    fclose(f);
+    out->size = whole ? size_t(size) : 0;
+    return whole;
+}
+
+// The length of the line at `line` (its newline included), within `left` bytes.
+size_t line_size(const char* line, size_t left) {
+    const char* newline = static_cast<const char*>(memchr(line, '\n', left));
+    return newline ? size_t(newline - line) + 1 : left;
+}
+
+// The line of `text` that sets the key of `key_size` bytes at `key`, or null.
+const char* line_of(const settings_text& text, const char* key, size_t key_size, size_t* size) {
+    for (size_t at = 0; at < text.size; at += *size) {
+        const char* line = text.bytes + at;
+        *size = line_size(line, text.size - at);
+        if (*size > key_size && line[key_size] == '=' && memcmp(line, key, key_size) == 0) return line;
     }
+    *size = 0;
+    return nullptr;
+}
+
+bool same_line(const char* a, size_t a_size, const char* b, size_t b_size) {
+    return a_size == b_size && (a_size == 0 || memcmp(a, b, a_size) == 0);
+}
+
+// The text a save writes: the settings as they are now, except that a line the
+// overrides changed at load, and that has not changed since, is written as the file had
+// it (or left out when the file had none: a free-play line the file never chose).
+bool overrides_unmade(const settings_text& now, settings_text* out) {
+    out->size = 0;
+    for (size_t at = 0, n = 0; at < now.size; at += n) {
+        const char* line = now.bytes + at;
+        n = line_size(line, now.size - at);
+        const char* eq = static_cast<const char*>(memchr(line, '=', n));
+        const char* kept = line;
+        size_t kept_size = n;
+        if (line[0] != '#' && eq) {
+            size_t key_size = size_t(eq - line), file_size = 0, overridden_size = 0;
+            const char* in_file = line_of(file_text, line, key_size, &file_size);
+            const char* overridden = line_of(overridden_text, line, key_size, &overridden_size);
+            if (!same_line(in_file, file_size, overridden, overridden_size) &&
+                same_line(line, n, overridden, overridden_size)) {
+                kept = in_file;
+                kept_size = file_size;
+            }
+        }
+        if (kept_size > sizeof out->bytes - out->size) return false;
+        if (kept_size) memcpy(out->bytes + out->size, kept, kept_size);
+        out->size += kept_size;
+    }
+    return true;
+}
+
+// The damaged file, byte for byte, into the .bak, before the save replaces it. The copy
+// replaces an earlier .bak only when whole; a missing file leaves nothing to keep.
+bool backup_write() {
+    if (!user_file_copy(SETTINGS_FILE, SETTINGS_BACKUP_FILE, "[SETTINGS]")) return errno == ENOENT;
     fprintf(stderr, "[SETTINGS] the old %s is kept as %s\n", SETTINGS_FILE, SETTINGS_BACKUP_FILE);
     return true;
 }
@@ -152,6 +215,27 @@ void binding_apply(int control, const char* key, const char* value, int line) {
         fprintf(stderr, "[SET] %s=%.*s is not a key; the default stays\n", key, shown, value);
 }
 
+// A size below 320x240 (other than 0x0, the target's own size) is refused without a word;
+// one larger than a render target can be, with one line naming where it came from.
+void resolution_apply(const char* value, int line) {
+    host_settings_state& s = host_settings;
+    int w = 0, h = 0, most_w = 0, most_h = 0;
+    if (!resolution_parse(value, &w, &h) || !((w >= 320 && h >= 240) || (w == 0 && h == 0))) return;
+    render_size_limit(&most_w, &most_h);
+    if (w <= most_w && h <= most_h) {
+        s.resolution_w = w;
+        s.resolution_h = h;
+        return;
+    }
+    char where[32];
+    if (line > 0)
+        snprintf(where, sizeof where, "[SETTINGS] line %d:", line);
+    else
+        snprintf(where, sizeof where, "[SET]");
+    fprintf(stderr, "%s resolution=%.*s is larger than a render target can be (%dx%d); the resolution stays %dx%d\n",
+            where, int(strcspn(value, "\r\n")), value, most_w, most_h, s.resolution_w, s.resolution_h);
+}
+
 // One key=value pair from file line `line` (0: not from the file).
 void setting_apply(const char* key, const char* value, int line) {
     host_settings_state& s = host_settings;
@@ -182,11 +266,7 @@ void setting_apply(const char* key, const char* value, int line) {
         if (unsigned(n) <= 2) s.window_mode = n;
         s.display_settings_changed = 1;
     } else if (strcmp(key, "resolution") == 0) {
-        int w = 0, h = 0;
-        if (resolution_parse(value, &w, &h) && ((w >= 320 && h >= 240) || (w == 0 && h == 0))) {
-            s.resolution_w = w;
-            s.resolution_h = h;
-        }
+        resolution_apply(value, line);
         s.display_settings_changed = 1;
     } else if (!joy_setting_apply(key, value)) {
         for (int i = 0; i < CONTROL_COUNT; i++)
@@ -221,16 +301,28 @@ void apply_env_overrides() {
     }
 }
 
+namespace {
+
+// ENG_SET over the settings as the file left them, both rendered for the saves.
+void env_overrides_taken() {
+    settings_render(&file_text, host_settings.freeplay_override);
+    apply_env_overrides();
+    settings_overrides_taken();
+}
+
+}  // namespace
+
+void settings_overrides_taken() {
+    settings_render(&overridden_text, host_settings.freeplay_override);
+}
+
 bool load_settings_file() {
-    FILE* f = fopen(SETTINGS_FILE, "r");
-    struct stat st {};
-    if (f && (fstat(fileno(f), &st) != 0 || !S_ISREG(st.st_mode))) {
-        fprintf(stderr, "[SETTINGS] %s is not a file -- the defaults stay\n", SETTINGS_FILE);
-        fclose(f);
-        f = nullptr;
-    }
+    loaded_file_damaged = false;
+    // A missing file is silent; one that cannot be read, or is no regular file, is said
+    // by the door in one line. Either way the defaults stay.
+    FILE* f = user_file_fopen(SETTINGS_FILE, "[SETTINGS]");
     if (!f) {
-        apply_env_overrides();
+        env_overrides_taken();
         return false;
     }
     char line[LINE_PIECE];
@@ -251,37 +343,26 @@ bool load_settings_file() {
     if (damaged)
         fprintf(stderr, "[SETTINGS] %s: %d lines that are neither comments nor key=value were ignored\n",
                 SETTINGS_FILE, damaged);
-    apply_env_overrides();
+    env_overrides_taken();
     return true;
 }
 
 bool save_settings_file() {
-    FILE* f = fopen(SETTINGS_TEMP_FILE, "w");
-    if (!f) {
-        write_failed(SETTINGS_FILE);
+    static settings_text now, saved;
+    int freeplay = (bus_read16(WRAM_BASE + W_FREE_PLAY) & 0xFFFF) != 0 ? 1 : 0;
+    if (!settings_render(&now, freeplay) || !overrides_unmade(now, &saved)) {
+        fprintf(stderr, "[SETTINGS] cannot write %s: the settings take more than %zu bytes\n", SETTINGS_FILE,
+                sizeof saved.bytes);
         return false;
     }
-    settings_write(f);
-    bool ok = fflush(f) == 0 && !ferror(f) && fsync(fileno(f)) == 0;
-    int saved_errno = errno;
-    if (fclose(f) != 0 && ok) {
-        ok = false;
-        saved_errno = errno;
-    }
-    if (ok && loaded_file_damaged && !backup_write()) {
-        unlink(SETTINGS_TEMP_FILE);
+    user_file_out out;
+    if (!user_file_out_open(&out, SETTINGS_FILE, "[SETTINGS]")) return false;
+    user_file_out_write(&out, saved.bytes, saved.size);
+    if (loaded_file_damaged && !backup_write()) {
+        user_file_out_abandon(&out);
         return false;
     }
-    if (ok && settings_rename(SETTINGS_TEMP_FILE, SETTINGS_FILE) != 0) {
-        ok = false;
-        saved_errno = errno;
-    }
-    if (!ok) {
-        errno = saved_errno;
-        write_failed(SETTINGS_FILE);
-        unlink(SETTINGS_TEMP_FILE);
-        return false;
-    }
+    if (!user_file_out_commit(&out)) return false;
     loaded_file_damaged = false;
     return true;
 }

@@ -7,7 +7,6 @@
 #include <cstdio>
 
 constexpr const char* SETTINGS_FILE = "skyvolta_controls.cfg";
-constexpr const char* SETTINGS_TEMP_FILE = "skyvolta_controls.cfg.tmp";
 constexpr const char* SETTINGS_BACKUP_FILE = "skyvolta_controls.cfg.bak";
 
 // The board's controls, in the file's order; the names are the file's keys.
@@ -52,16 +51,23 @@ void apply_setting(const char* key, const char* value);
 // announced on stderr as a command-line override.
 void apply_env_overrides();
 
+// The settings as they now stand are what the run's overrides made of the file: a save
+// writes each line that differs from the file's as the file had it, unless it changed
+// after this call. Called by load_settings_file after ENG_SET, and by any override of
+// the run applied later, before the menu can change anything.
+void settings_overrides_taken();
+
 // Reads the file (lines of at most 255 characters, split at the last '='), then
 // ENG_SET. False when the file cannot be opened or is no regular file (said in one
 // line; ENG_SET is applied all the same).
 // Lines that are neither comments nor key=value are counted and reported once.
 bool load_settings_file();
 
-// Writes the whole file through a temporary file, fsync and rename; a file whose last
-// load found damaged lines is first kept as skyvolta_controls.cfg.bak. False, with one
-// "[SETTINGS]" line, when any step fails; the old file then stays as it was.
+// Writes the whole file: the settings in force, except that a line an override of this
+// run changed and nothing changed since is written as the file had it. It goes through
+// a temporary file beside the file, synced and renamed over it (a link at the file's
+// name stays, and the file it leads to is replaced); a file whose last load found
+// damaged lines is first kept as skyvolta_controls.cfg.bak, replacing an earlier one
+// only with a whole copy. False, with one "[SETTINGS]" line, when any step fails; the
+// file and its backup then stay as they were.
 bool save_settings_file();
-
-// Test seam: the rename that puts the new file in place.
-extern int (*settings_rename)(const char* from, const char* to);

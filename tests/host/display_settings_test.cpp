@@ -2,6 +2,7 @@
 // the display-mode list the menu offers.
 #include "host/display_settings.h"
 #include "host/settings.h"
+#include "tests/support/gl_test_window.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -51,7 +52,13 @@ TEST_F(DisplaySettings, RenderSizeFollowsTheWindowWhenWide) {
         {0, 640, 480, window, 640, 480},  {1, 640, 480, window, 854, 480},  // 853.3 rounded, then even
         {1, 0, 0, window, 0, 0},          {1, 640, 480, nullptr, 640, 480},
         {1, 1280, 1024, window, 1820, 1024},
+        // No wider than the largest target (8192 here): beyond it the height gives way.
+        {1, 4607, 4607, window, 8190, 4607},  {1, 4608, 4608, window, 8192, 4608},
+        {1, 4609, 4609, window, 8192, 4608},  {1, 8192, 8192, window, 8192, 4608},
     };
+    int most_w = 0, most_h = 0;
+    render_size_limit(&most_w, &most_h);
+    ASSERT_EQ(most_w, RENDER_SIDE_MAX) << "a driver whose targets reach 8192 a side";
     for (const auto& c : cases) {
         host_settings.widescreen = c.widescreen;
         host_settings.resolution_w = c.res_w;
@@ -63,6 +70,59 @@ TEST_F(DisplaySettings, RenderSizeFollowsTheWindowWhenWide) {
     }
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);  // what the test started: the program's GL window keeps video
+}
+
+// Each of the driver's limits holds for its side, a limit not known (0 or less) is no
+// limit, and no side is beyond 8192.
+TEST_F(DisplaySettings, LargestRenderTargetTakesEachLimit) {
+    const struct {
+        int renderbuffer, texture, viewport_w, viewport_h, w, h;
+    } cases[] = {
+        {0, 0, 0, 0, 8192, 8192},
+        {-1, 0, -1, 0, 8192, 8192},
+        {16384, 16384, 16384, 16384, 8192, 8192},
+        {8193, 8193, 8193, 8193, 8192, 8192},
+        {8192, 8192, 8192, 8192, 8192, 8192},
+        {8191, 16384, 16384, 16384, 8191, 8191},
+        {16384, 8191, 16384, 16384, 8191, 8191},
+        {16384, 16384, 8191, 16384, 8191, 8192},
+        {16384, 16384, 16384, 8191, 8192, 8191},
+        {0, 4096, 8192, 4095, 4096, 4095},
+        {2048, 4096, 0, 0, 2048, 2048},
+    };
+    for (const auto& c : cases) {
+        int w = -1, h = -1;
+        render_size_most(c.renderbuffer, c.texture, c.viewport_w, c.viewport_h, &w, &h);
+        EXPECT_EQ(w, c.w) << c.renderbuffer << " " << c.texture << " " << c.viewport_w << "x" << c.viewport_h;
+        EXPECT_EQ(h, c.h) << c.renderbuffer << " " << c.texture << " " << c.viewport_w << "x" << c.viewport_h;
+    }
+}
+
+// With a GL context the largest render target is within the driver's limits, and never
+// beyond 8192 a side; asking leaves no GL error behind.
+TEST_F(DisplaySettings, LargestRenderTargetIsWithinTheDriversLimits) {
+    ASSERT_TRUE(gl_test_window());
+    while (glGetError() != GL_NO_ERROR) {
+    }
+    int w = 0, h = 0;
+    render_size_limit(&w, &h);
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
+    glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);
+    glGetIntegerv(GL_MAX_VIEWPORT_DIMS, viewport);
+    EXPECT_GE(w, 640);
+    EXPECT_GE(h, 480);
+    EXPECT_LE(w, RENDER_SIDE_MAX);
+    EXPECT_LE(h, RENDER_SIDE_MAX);
+    EXPECT_LE(w, texture);
+    EXPECT_LE(h, texture);
+    EXPECT_LE(w, viewport[0]);
+    EXPECT_LE(h, viewport[1]);
+    if (renderbuffer > 0) {
+        EXPECT_LE(w, renderbuffer);
+        EXPECT_LE(h, renderbuffer);
+    }
 }
 
 TEST_F(DisplaySettings, ModeListRulesAndOrder) {

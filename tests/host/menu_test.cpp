@@ -3,6 +3,7 @@
 // save, the free-play box, the level and ending jumps, the course map, the flight
 // recorder, the list windows and the toast.
 #include "base/run_flags.h"
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
@@ -32,6 +33,7 @@
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -85,7 +87,7 @@ protected:
     }
     void TearDown() override {
         recording_stop();
-        settings_rename = rename;
+        user_file_rename = rename;
         gui_window_close(window);
         menu = initial_menu;  // closed: the input of the tests that follow reaches the board
         ASSERT_EQ(chdir("/"), 0);
@@ -189,8 +191,46 @@ TEST_F(Menu, AudioPresetSetsTheVolumeAndOnlySaveKeepsIt) {
     EXPECT_NE(settings_text().find("volume=50\n"), std::string::npos) << settings_text();
 }
 
+// The command line's overrides are this run's: Audio's Save writes the volume chosen and,
+// for the keys only an override changed, what the file had.
+TEST_F(Menu, SaveWritesTheFilesValuesWhereOnlyAnOverrideChangedThem) {
+    const std::string file = "Pedal=57\nvolume=80\nframe_rate=60\n";
+    ASSERT_TRUE(file_write(dir + "/" + SETTINGS_FILE, std::vector<uint8_t>(file.begin(), file.end())));
+    setenv("ENG_SET", "Pedal=45\nvolume=5\nframe_rate=144", 1);
+    testing::internal::CaptureStderr();
+    menu_init(window);
+    testing::internal::GetCapturedStderr();
+    unsetenv("ENG_SET");
+    ASSERT_EQ(key_bindings[CONTROL_PEDAL], 45);
+    ASSERT_EQ(host_settings.frame_rate, 144);
+
+    toggle_menu();
+    menu_frame(window);
+    open_and_click(AUDIO_HEADER, VOLUME_HALF);
+    menu_click(window, AUDIO_SAVE.x, AUDIO_SAVE.y);
+    const std::string saved = settings_text();
+    EXPECT_NE(saved.find("\nvolume=50\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nPedal=57\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nframe_rate=60\n"), std::string::npos) << saved;
+    EXPECT_EQ(key_bindings[CONTROL_PEDAL], 45) << "the override stays in force for the run";
+
+    // SKYVOLTA_FULLSCREEN makes this run's window fullscreen, not the player's.
+    SDL_ShowWindow(window);
+    setenv("SKYVOLTA_FULLSCREEN", "1", 1);
+    testing::internal::CaptureStderr();
+    menu_init(window);
+    testing::internal::GetCapturedStderr();
+    unsetenv("SKYVOLTA_FULLSCREEN");
+    ASSERT_EQ(host_settings.window_mode, 1);
+    ASSERT_TRUE(menu_is_open());
+    std::remove((dir + "/" + SETTINGS_FILE).c_str());
+    menu_frame(window);
+    open_and_click(CONTROLS_HEADER, CONTROLS_SAVE);
+    EXPECT_NE(settings_text().find("\nwindow_mode=0\n"), std::string::npos) << settings_text();
+}
+
 TEST_F(Menu, FailedSaveIsToldOnceTheMenuCloses) {
-    settings_rename = [](const char*, const char*) {
+    user_file_rename = [](const char*, const char*) {
         errno = EACCES;
         return -1;
     };

@@ -4,6 +4,7 @@
 #include "base/env_switch.h"
 
 #include <gtest/gtest.h>
+#include <climits>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -39,6 +40,10 @@ struct set_case {
 
 TEST(SetOverrides, CollectIntoEngSet) {
     const std::string big(8000, 'x');
+    const std::string long_inherited = "a=" + big + "\nb=" + big, long_kept = "a=" + big + "\nk=v";
+    // After "a=1\n", lines of 8186, 8187 and 8188 bytes: ENG_SET one below, at and one above 8191.
+    const std::string below = "k=" + std::string(8184, 'x'), at = "k=" + std::string(8185, 'x'),
+                      above = "k=" + std::string(8186, 'x'), below_kept = "a=1\n" + below, at_kept = "a=1\n" + at;
     const set_case cases[] = {
         {"two texts and one without '='", "a=1", {"--set", "volume=50", "--set=freeplay=1", "--set", "oops", "roms"},
          "a=1\nvolume=50\nfreeplay=1", {"roms"}, "[SET] ignored \"oops\": use --set KEY=VALUE\n"},
@@ -47,7 +52,14 @@ TEST(SetOverrides, CollectIntoEngSet) {
         {"only an ignored text", "a=1", {"--set", "bad"}, "a=1", {}, "[SET] ignored \"bad\": use --set KEY=VALUE\n"},
         {"--fullscreen appends a line", "a=1", {"--fullscreen", "--set", "k=v"}, "a=1\nk=v\nfullscreen=1", {}, ""},
         {"--fullscreen alone", nullptr, {"--fullscreen"}, "fullscreen=1", {}, ""},
-        {"a text too long is dropped but counts", "a=1", {"--set", "k=" + big + big}, "a=1", {}, ""},
+        {"a text too long is dropped, said once", "a=1", {"--set", "k=" + big + big, "--set", "x=" + big + big},
+         "a=1", {}, "[SET] 2 of the overrides dropped: together they hold at most 8191 bytes\n"},
+        {"8190 bytes in all", "a=1", {"--set", below}, below_kept.c_str(), {}, ""},
+        {"8191 bytes in all", "a=1", {"--set", at}, at_kept.c_str(), {}, ""},
+        {"8192 bytes in all", "a=1", {"--set", above, "--fullscreen"}, "a=1\nfullscreen=1", {},
+         "[SET] 1 of the overrides dropped: together they hold at most 8191 bytes\n"},
+        {"an inherited value too long keeps whole lines", long_inherited.c_str(), {"--set", "k=v"},
+         long_kept.c_str(), {}, "[SET] 1 of the overrides dropped: together they hold at most 8191 bytes\n"},
     };
     for (const set_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -121,6 +133,22 @@ TEST(Options, ParseLeftToRight) {
              EXPECT_EQ(c.texttest.dir, nullptr);
              EXPECT_FALSE(options_offline_tool(&c));
          }},
+        {"numbers one past an int's limits",
+         {"--sprtest", "d", "2147483648", "o.png", "--geotest", "-2147483649"},
+         [](const command_line& c) {
+             EXPECT_EQ(c.sprtest.frame, INT_MAX);
+             EXPECT_EQ(c.geotest_model, INT_MIN);
+         }},
+        {"numbers at their limits", {"--texttest", "d", "2147483647", "o.png", "--geotest", "-2147483648"},
+         [](const command_line& c) {
+             EXPECT_EQ(c.texttest.frame, INT_MAX);
+             EXPECT_EQ(c.geotest_model, INT_MIN);
+         }},
+        {"numbers past an int", {"--sprtest", "d", "99999999999999999999", "o.png", "--geotest", "4294967306"},
+         [](const command_line& c) {
+             EXPECT_EQ(c.sprtest.frame, INT_MAX);
+             EXPECT_EQ(c.geotest_model, INT_MAX);
+         }},
         {"--joytest stops at once", {"--joytest", "r"}, [](const command_line& c) {
              EXPECT_TRUE(c.joytest);
              EXPECT_STREQ(c.rom_dir, "extracted");
@@ -133,6 +161,36 @@ TEST(Options, ParseLeftToRight) {
         options_parse(av.argc(), av.ptrs.data(), &cl);
         c.check(cl);
     }
+}
+
+// Ten thousand overrides: those that fit in ENG_SET are kept whole and in order, the
+// rest dropped with one line that counts them.
+TEST(SetOverrides, TooManyAreCountedOnce) {
+    unsetenv("ENG_SET");
+    std::vector<std::string> words;
+    for (int i = 0; i < 10002; i++) {
+        words.push_back("--set");
+        words.push_back("k" + std::to_string(i) + "=1");
+    }
+    fake_argv av(words);
+    int argc = av.argc();
+    testing::internal::CaptureStderr();
+    set_overrides_collect(&argc, av.ptrs.data());
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(argc, 1);
+    const std::string kept = env_text("ENG_SET");
+    unsetenv("ENG_SET");
+    ASSERT_LE(kept.size(), 8191u);
+    int lines = 0;
+    for (size_t at = 0; at <= kept.size(); lines++) {
+        size_t end = kept.find('\n', at);
+        if (end == std::string::npos) end = kept.size();
+        ASSERT_EQ(kept.substr(at, end - at), "k" + std::to_string(lines) + "=1");
+        at = end + 1;
+    }
+    EXPECT_GT(kept.size() + 8, 8191u) << "the next line would not have fitted";
+    EXPECT_EQ(said, "[SET] " + std::to_string(10002 - lines) +
+                        " of the overrides dropped: together they hold at most 8191 bytes\n");
 }
 
 TEST(Options, LevelSetsTheEnvironment) {

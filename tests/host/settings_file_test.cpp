@@ -1,7 +1,9 @@
 // The settings and controls file: reading rules, value rules, ENG_SET, and saves that
 // never lose the user's file.
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
+#include "host/display_settings.h"
 #include "host/encoder.h"
 #include "host/pads.h"
 #include "host/settings.h"
@@ -10,10 +12,12 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
+#include <vector>
 #include <string>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -69,6 +73,9 @@ void expect_same(const snapshot& a, const snapshot& b, const char* what) {
     EXPECT_EQ(a.enc_source, b.enc_source) << what;
 }
 
+// Where a save writes before its rename.
+const std::string temp_file = std::string(SETTINGS_FILE) + ".tmp";
+
 std::string text_of(const std::string& path) {
     std::vector<uint8_t> b = file_read(path);
     return std::string(b.begin(), b.end());
@@ -83,11 +90,13 @@ protected:
         ASSERT_EQ(chdir(dir.c_str()), 0);
         reset();
     }
-    // The program's start: defaults everywhere, no settings file, no ENG_SET.
+    // The program's start: defaults everywhere, no settings file, no ENG_SET (and so
+    // nothing overridden).
     static void reset() {
         unsetenv("ENG_SET");
         std::remove(SETTINGS_FILE);
         forget();
+        load_settings_file();
     }
     // The settings in memory back to the defaults; the file stays.
     static void forget() {
@@ -148,7 +157,7 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
          [](snapshot& x) { x.bindings[CONTROL_COIN] = 34; }, nullptr},
         {"the file splits at the last '='", "enc_serial=/dev/tty=x\n", nullptr, [](snapshot&) {}, nullptr},
         {"ENG_SET splits at the first '='", nullptr, " enc_serial = /dev/tty=x \r",
-         [](snapshot& x) { x.enc_serial = "/dev/tty=x"; }, "enc_serial=/dev/tty=x\n"},
+         [](snapshot& x) { x.enc_serial = "/dev/tty=x"; }, "\nenc_serial=\n"},  // this run only
         {"volume above 100", "volume=150\n", nullptr, [](snapshot&) {}, "volume=100\n"},
         {"volume below 0", "volume=-5\n", nullptr, [](snapshot& x) { x.volume = 0; }, "volume=0\n"},
         {"frame_rate not offered", "frame_rate=144\nframe_rate=100\n", nullptr, [](snapshot&) {}, "frame_rate=0\n"},
@@ -170,8 +179,14 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
              x.s.display_settings_changed = 1;
          },
          "resolution=320x240\n"},
-        {"resolution past an int", "resolution=99999999999x1080\nresolution=1920x\nresolution=x1080\n", nullptr,
+        {"resolution without both numbers", "resolution=1920x\nresolution=x1080\nresolution=1920\n", nullptr,
          [](snapshot& x) { x.s.display_settings_changed = 1; }, nullptr},
+        {"resolution 8192x8192, the largest target", "resolution=8192x8192\n", nullptr,
+         [](snapshot& x) {
+             x.s.resolution_w = 8192, x.s.resolution_h = 8192;
+             x.s.display_settings_changed = 1;
+         },
+         "resolution=8192x8192\n"},
         {"resolution 0x0", "resolution=1920x1080\nresolution=0x0\n", nullptr,
          [](snapshot& x) { x.s.display_settings_changed = 1; }, "resolution=0x0\n"},
         {"resolution 1920x1080", "resolution=1920x1080\n", nullptr,
@@ -214,6 +229,46 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
          },
          "joy_pedal=2 invert half\n"},
         {"unknown keys and comments", "# Pedal=1\nnothing=3\nPEDAL=9\n", nullptr, [](snapshot&) {}, nullptr},
+        // Numbers past an int saturate at its limits, then meet each key's rule.
+        {"volume past an int is full volume", "volume=50\nvolume=99999999999999999999\n", nullptr, [](snapshot&) {},
+         "\nvolume=100\n"},
+        {"volume at the int's top", "volume=50\nvolume=2147483647\n", nullptr, [](snapshot&) {}, "\nvolume=100\n"},
+        {"volume one past the int's top", "volume=50\nvolume=2147483648\n", nullptr, [](snapshot&) {},
+         "\nvolume=100\n"},
+        {"volume at the int's bottom", "volume=-2147483648\n", nullptr, [](snapshot& x) { x.volume = 0; },
+         "\nvolume=0\n"},
+        {"volume one past the int's bottom", "volume=-2147483649\n", nullptr, [](snapshot& x) { x.volume = 0; },
+         "\nvolume=0\n"},
+        {"joystick numbers at the int's limits", "joy_lean=2147483647\njoy_start=-2147483648\n", nullptr,
+         [](snapshot& x) {
+             x.joy.lean = {INT_MAX, false, false};
+             x.joy.start = INT_MIN;
+         },
+         "\njoy_lean=2147483647\n"},
+        {"joystick numbers one past the int's limits", "joy_lean=2147483648\njoy_start=-2147483649\n", nullptr,
+         [](snapshot& x) {
+             x.joy.lean = {INT_MAX, false, false};
+             x.joy.start = INT_MIN;
+         },
+         "\njoy_start=-2147483648\n"},
+        {"free play past an int", "freeplay=4294967296\n", nullptr, [](snapshot& x) { x.s.freeplay_override = 1; },
+         nullptr},
+        {"window_mode past an int", "window_mode=4294967297\n", nullptr,
+         [](snapshot& x) { x.s.display_settings_changed = 1; }, "\nwindow_mode=0\n"},
+        {"aspect past an int", "aspect=4294967298\n", nullptr, [](snapshot& x) { x.s.display_settings_changed = 1; },
+         "\naspect=1\n"},
+        {"frame_rate past an int", "frame_rate=4294967356\n", nullptr, [](snapshot&) {}, "\nframe_rate=0\n"},
+        {"joystick numbers past an int", "joy_pedal=99999999999 half\njoy_coin=-99999999999\n", nullptr,
+         [](snapshot& x) {
+             x.joy.pedal = {INT_MAX, false, true};
+             x.joy.coin = INT_MIN;
+         },
+         "\njoy_pedal=2147483647 half\n"},
+        {"encoder bits past an int", "enc_axis_bits=4294967298\n", nullptr, [](snapshot&) {}, "\nenc_axis_bits=16\n"},
+        {"encoder invert past an int", "enc_invert=4294967296\n", nullptr, [](snapshot&) {},
+         "\nenc_invert=2147483647\n"},
+        {"encoder button past an int", "enc_joy_a=4294967297\nenc_serial_baud=-99999999999\n", nullptr,
+         [](snapshot&) {}, "\nenc_joy_a=2147483647\n"},
     };
     for (const load_case& c : cases) {
         reset();
@@ -247,7 +302,7 @@ TEST_F(SettingsFile, EngSetLinesAreAnnounced) {
 TEST_F(SettingsFile, DefaultsSaveAsTheirTextAndReadBack) {
     ASSERT_TRUE(save_settings_file());
     EXPECT_EQ(text_of(SETTINGS_FILE), default_file);
-    EXPECT_EQ(file_size(SETTINGS_TEMP_FILE), -1);
+    EXPECT_EQ(file_size(temp_file), -1);
 
     // Every kind of setting changed, saved, forgotten and read back.
     key_bindings[CONTROL_STEER_LEFT] = 4;
@@ -276,6 +331,80 @@ TEST_F(SettingsFile, DefaultsSaveAsTheirTextAndReadBack) {
     EXPECT_EQ(encoder_config.serial_proto, proto);
 }
 
+// The command line's overrides hold for the run only: a save writes each line they
+// changed as the file had it (the default where the file had none), unless the menu
+// changed that line since. The free-play line the file never chose stays out.
+TEST_F(SettingsFile, OverridesAreSavedAsTheFileHadThem) {
+    const struct {
+        const char* what;
+        const char* file;  // null: no file
+        const char* eng_set;
+        std::function<void()> menu;  // what the menu changes afterwards
+        std::vector<std::string> saved, not_saved;
+    } cases[] = {
+        {"bindings and volume", "Pedal=57\nvolume=80\n", "Pedal=45\nvolume=5", [] {},
+         {"\nPedal=57\n", "\nvolume=80\n"}, {}},
+        {"the defaults where the file had none", nullptr, "Pedal=45\nvolume=5", [] {},
+         {"\nPedal=44\n", "\nvolume=100\n"}, {}},
+        {"other keys the menu changed", "Pedal=57\nvolume=80\n", "Pedal=45\nvolume=5",
+         [] {
+             key_bindings[CONTROL_START] = 11;
+             host_settings.frame_rate = 75;
+         },
+         {"\nStart=11\n", "\nframe_rate=75\n", "\nPedal=57\n", "\nvolume=80\n"}, {}},
+        {"an overridden key the menu changed", "Pedal=57\nvolume=80\n", "Pedal=45\nvolume=5",
+         [] {
+             key_bindings[CONTROL_PEDAL] = 20;
+             master_volume_set(0.5f);
+         },
+         {"\nPedal=20\n", "\nvolume=50\n"}, {}},
+        {"--fullscreen", "window_mode=0\n", "fullscreen=1", [] {}, {"\nwindow_mode=0\n"}, {}},
+        {"--fullscreen, then the menu's exclusive mode", "window_mode=0\n", "fullscreen=1",
+         [] { host_settings.window_mode = 2; }, {"\nwindow_mode=2\n"}, {}},
+        {"aspect 4 is the widescreen line", "widescreen=0\naspect=2\n", "aspect=4", [] {},
+         {"\nwidescreen=0\n", "\naspect=2\n"}, {}},
+        {"free play the file never chose", nullptr, "freeplay=1", [] { bus_write16(0xE03FF4, 1); }, {},
+         {"freeplay="}},
+        {"free play as the file chose it", "freeplay=0\n", "freeplay=1", [] { bus_write16(0xE03FF4, 1); },
+         {"\nfreeplay=0\n"}, {}},
+        {"free play the menu ticked", nullptr, "freeplay=0",
+         [] {
+             host_settings.freeplay_override = 1;
+             bus_write16(0xE03FF4, 1);
+         },
+         {"\nfreeplay=1\n"}, {}},
+        {"a path the override replaced", "enc_serial=/dev/ttyUSB0\n", "enc_serial=/dev/ttyACM1", [] {},
+         {"\nenc_serial=/dev/ttyUSB0\n"}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        if (c.file) write(c.file);
+        setenv("ENG_SET", c.eng_set, 1);
+        testing::internal::CaptureStderr();
+        load_settings_file();
+        testing::internal::GetCapturedStderr();
+        c.menu();
+        ASSERT_TRUE(save_settings_file());
+        const std::string saved = text_of(SETTINGS_FILE);
+        for (const std::string& line : c.saved) EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
+        for (const std::string& line : c.not_saved) EXPECT_EQ(saved.find(line), std::string::npos) << line << " in\n" << saved;
+
+        // The file read back alone gives what was saved: the next save keeps every line.
+        unsetenv("ENG_SET");
+        forget();
+        ASSERT_TRUE(load_settings_file());
+        if (host_settings.freeplay_override >= 0) bus_write16(0xE03FF4, uint16_t(host_settings.freeplay_override));
+        ASSERT_TRUE(save_settings_file());
+        const std::string again = text_of(SETTINGS_FILE);
+        for (size_t at = 0, next; at < saved.size(); at = next) {
+            next = saved.find('\n', at);
+            next = next == std::string::npos ? saved.size() : next + 1;
+            EXPECT_NE(again.find(saved.substr(at, next - at)), std::string::npos) << saved.substr(at, next - at);
+        }
+    }
+}
+
 // The free-play line is the game's own word at the time of saving.
 TEST_F(SettingsFile, FreePlayIsTheGamesWord) {
     host_settings.freeplay_override = 1;
@@ -291,7 +420,7 @@ TEST_F(SettingsFile, KillBeforeRenameKeepsTheOldFile) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        settings_rename = [](const char*, const char*) {
+        user_file_rename = [](const char*, const char*) {
             raise(SIGKILL);
             return -1;
         };
@@ -304,32 +433,32 @@ TEST_F(SettingsFile, KillBeforeRenameKeepsTheOldFile) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(text_of(SETTINGS_FILE), "Pedal=57\n");
-    EXPECT_NE(text_of(SETTINGS_TEMP_FILE).find("Pedal=12\n"), std::string::npos);  // written whole, never renamed
+    EXPECT_NE(text_of(temp_file).find("Pedal=12\n"), std::string::npos);  // written whole, never renamed
 }
 
 TEST_F(SettingsFile, FailedSavesSayWhyAndKeepTheOldFile) {
     write("Pedal=57\n");
     // The temporary file cannot be created.
-    ASSERT_EQ(mkdir(SETTINGS_TEMP_FILE, 0755), 0);
+    ASSERT_EQ(mkdir(temp_file.c_str(), 0755), 0);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(save_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[SETTINGS] cannot write skyvolta_controls.cfg: Is a directory\n");
     EXPECT_EQ(text_of(SETTINGS_FILE), "Pedal=57\n");
-    ASSERT_EQ(rmdir(SETTINGS_TEMP_FILE), 0);
+    ASSERT_EQ(rmdir(temp_file.c_str()), 0);
 
     // The rename fails: the temporary file goes, the old one stays.
-    settings_rename = [](const char*, const char*) {
+    user_file_rename = [](const char*, const char*) {
         errno = EXDEV;
         return -1;
     };
     testing::internal::CaptureStderr();
     EXPECT_FALSE(save_settings_file());
-    settings_rename = rename;
+    user_file_rename = rename;
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string("[SETTINGS] cannot write skyvolta_controls.cfg: ") + strerror(EXDEV) + "\n");
     EXPECT_EQ(text_of(SETTINGS_FILE), "Pedal=57\n");
-    EXPECT_EQ(file_size(SETTINGS_TEMP_FILE), -1);
+    EXPECT_EQ(file_size(temp_file), -1);
 }
 
 // A binary file with a 1 MB line: read in 255-character pieces, the damaged ones
@@ -368,6 +497,62 @@ TEST_F(SettingsFile, DamagedFileLoadsAndIsKeptAsBackup) {
     EXPECT_EQ(file_size(SETTINGS_BACKUP_FILE), -1);
 }
 
+// A save due to keep a damaged file as the .bak, on a nearly full disk: the copy fails,
+// and the earlier .bak and the file itself stay byte for byte; the save is refused with
+// the one line that names the backup.
+TEST_F(SettingsFile, AFailedBackupKeepsTheEarlierBackupAndTheFile) {
+    const std::string damaged = "Pedal=57\n" + std::string(30000, 'd') + "\n", earlier(12288, 'e');
+    write(damaged);
+    ASSERT_TRUE(file_write(SETTINGS_BACKUP_FILE, std::vector<uint8_t>(earlier.begin(), earlier.end())));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(load_settings_file());
+    testing::internal::GetCapturedStderr();
+    key_bindings[CONTROL_PEDAL] = 12;
+
+    testing::internal::CaptureStderr();
+    {
+        file_size_limit limit(16384);
+        EXPECT_FALSE(save_settings_file());
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("[SETTINGS] cannot write skyvolta_controls.cfg.bak: ") + strerror(EFBIG) + "\n");
+    EXPECT_TRUE(text_of(SETTINGS_BACKUP_FILE) == earlier) << file_size(SETTINGS_BACKUP_FILE) << " bytes in the .bak";
+    EXPECT_TRUE(text_of(SETTINGS_FILE) == damaged) << file_size(SETTINGS_FILE) << " bytes in the file";
+    EXPECT_EQ(file_size(temp_file), -1);
+    EXPECT_EQ(file_size(std::string(SETTINGS_BACKUP_FILE) + ".tmp"), -1);
+
+    // With room again the same save keeps the damaged file and replaces it.
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(save_settings_file());
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(text_of(SETTINGS_BACKUP_FILE) == damaged) << file_size(SETTINGS_BACKUP_FILE) << " bytes in the .bak";
+    EXPECT_NE(text_of(SETTINGS_FILE).find("\nPedal=12\n"), std::string::npos);
+}
+
+// Settings kept in a dotfiles folder and linked: the save replaces the file the link
+// leads to (its temporary file beside it) and the link stays.
+TEST_F(SettingsFile, ASaveThroughALinkKeepsTheLink) {
+    ASSERT_EQ(mkdir("dotfiles", 0755), 0);
+    ASSERT_EQ(mkdir("game", 0755), 0);
+    ASSERT_EQ(chdir("game"), 0);
+    ASSERT_TRUE(file_write("../dotfiles/skyvolta.cfg", {'P', 'e', 'd', 'a', 'l', '=', '5', '7', '\n'}));
+    ASSERT_EQ(symlink("../dotfiles/skyvolta.cfg", SETTINGS_FILE), 0);
+    ASSERT_TRUE(load_settings_file());
+    EXPECT_EQ(key_bindings[CONTROL_PEDAL], 57);
+
+    key_bindings[CONTROL_START] = 11;
+    ASSERT_TRUE(save_settings_file());
+    struct stat st;
+    ASSERT_EQ(lstat(SETTINGS_FILE, &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    const std::string saved = text_of("../dotfiles/skyvolta.cfg");
+    EXPECT_NE(saved.find("\nStart=11\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nPedal=57\n"), std::string::npos) << saved;
+    EXPECT_EQ(file_size("../dotfiles/skyvolta.cfg.tmp"), -1);
+    EXPECT_EQ(file_size(temp_file), -1);
+    ASSERT_EQ(chdir(".."), 0);
+}
+
 // A binding that names no key would leave the control unreachable (no way to start a
 // game): it keeps its default, said once with the file's line; good neighbours still load.
 TEST_F(SettingsFile, ABindingThatNamesNoKeyKeepsItsDefault) {
@@ -400,12 +585,61 @@ TEST_F(SettingsFile, ABindingThatNamesNoKeyKeepsItsDefault) {
     EXPECT_EQ(key_bindings[CONTROL_PEDAL], defaults[CONTROL_PEDAL]);
 }
 
+// A render size beyond what a render target can be (the driver's limits when a GL context
+// is current, and never more than 8192 a side) is refused with one line naming where it
+// came from; the resolution in force stays, and so does the file's.
+TEST_F(SettingsFile, AResolutionBeyondARenderTargetIsRefusedWithOneLine) {
+    int most_w = 0, most_h = 0;
+    render_size_limit(&most_w, &most_h);
+    ASSERT_LE(most_w, 8192);
+    ASSERT_LE(most_h, 8192);
+    ASSERT_GE(most_w, 1920);
+    ASSERT_GE(most_h, 1080);
+    auto size = [](int w, int h) { return std::to_string(w) + "x" + std::to_string(h); };
+    const struct {
+        std::string value;
+        int w, h;  // 0: refused
+        bool said;
+    } cases[] = {
+        {size(most_w, most_h), most_w, most_h, false},
+        {size(most_w - 1, most_h - 1), most_w - 1, most_h - 1, false},
+        {size(most_w + 1, most_h), 0, 0, true},
+        {size(most_w, most_h + 1), 0, 0, true},
+        {"16384x16384", 0, 0, true},
+        {"99999x99999", 0, 0, true},
+        {"99999999999x1080", 0, 0, true},
+        {"1920x-99999999999", 0, 0, false},  // below 240: refused without a word, as 1920x100 is
+    };
+    const std::string tail =
+        " is larger than a render target can be (" + size(most_w, most_h) + "); the resolution stays 1920x1080\n";
+    for (const auto& c : cases) {
+        for (bool by_file : {true, false}) {
+            SCOPED_TRACE(c.value + (by_file ? " in the file" : " by --set"));
+            reset();
+            write(by_file ? "resolution=1920x1080\nresolution=" + c.value + "\r\n" : "resolution=1920x1080\n");
+            if (!by_file) setenv("ENG_SET", ("resolution=" + c.value).c_str(), 1);
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(load_settings_file());
+            std::string said = by_file ? "" : "[SET] resolution = " + c.value + " (command line, this run only)\n";
+            if (c.said)
+                said += (by_file ? "[SETTINGS] line 2: resolution=" : "[SET] resolution=") + c.value + tail;
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+            EXPECT_EQ(host_settings.resolution_w, c.w ? c.w : 1920);
+            EXPECT_EQ(host_settings.resolution_h, c.h ? c.h : 1080);
+            EXPECT_EQ(host_settings.display_settings_changed, 1);
+            ASSERT_TRUE(save_settings_file());
+            EXPECT_NE(text_of(SETTINGS_FILE).find("\nresolution=" + (c.w && by_file ? c.value : "1920x1080") + "\n"),
+                      std::string::npos);
+        }
+    }
+}
+
 // A folder where the file should be is no settings file: said at load, not taken for one.
 TEST_F(SettingsFile, AFolderInThePlaceOfTheFileIsReportedAtLoad) {
     ASSERT_EQ(mkdir(SETTINGS_FILE, 0755), 0);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(load_settings_file());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SETTINGS] skyvolta_controls.cfg is not a file -- the defaults stay\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SETTINGS] skyvolta_controls.cfg is not a file\n");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(save_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SETTINGS] cannot write skyvolta_controls.cfg: Is a directory\n");
