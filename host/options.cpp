@@ -107,7 +107,7 @@ void options_parse(int argc, char** argv, command_line* cl) {
             if (!left) return;
             if (argv[i + 1][0] == '-') continue;
             cl->screenshot_path = argv[++i];
-            if (i + 1 < argc && argv[i + 1][0] != '-') cl->screenshot_frame = int(strtol(argv[++i], nullptr, 10));
+            if (i + 1 < argc && argv[i + 1][0] != '-') cl->screenshot_frame = int_saturated(argv[++i]);
         } else if (strcmp(a, "--autostart") == 0) {
             cl->autostart_course = 0;
             if (!left) return;

@@ -103,6 +103,10 @@ TEST(Options, ParseLeftToRight) {
              EXPECT_EQ(c.screenshot_frame, 42);
              EXPECT_STREQ(c.rom_dir, "r");
          }},
+        {"--screenshot frames at an int's top", {"--screenshot", "s.ppm", "2147483647"},
+         [](const command_line& c) { EXPECT_EQ(c.screenshot_frame, INT_MAX); }},
+        {"--screenshot frames past an int", {"--screenshot", "s.ppm", "9999999999999999999"},
+         [](const command_line& c) { EXPECT_EQ(c.screenshot_frame, INT_MAX); }},
         {"--screenshot then an option", {"--screenshot", "--noaudio"}, [](const command_line& c) {
              EXPECT_TRUE(c.screenshot);
              EXPECT_TRUE(c.no_audio);
