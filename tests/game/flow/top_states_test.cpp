@@ -68,6 +68,7 @@ struct state_case {
     const char* name;
     int32_t state, sub;
     std::function<void()> check;
+    std::function<void()> before = [] {};  // what an earlier run left, planted before the state is forced
 };
 
 TEST_F(TopStates, EachTopStateReachesItsHandler) {
@@ -78,10 +79,22 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
              EXPECT_EQ(w_cell(W_ATTRACT_SCENE_FLAG), 0);
          }},
         {"1 attract rests", 1, 0, [] { EXPECT_EQ(screen_state(), 1); }},
-        {"2 gameplay init: sub-state 20 entered, 21 next", 2, 9, [] {
+        // A new game forgets the last one's score, the HUD's points and the stage an
+        // attract demo or a game left, and offers every course again.
+        {"2 gameplay init: sub-state 20 entered, 21 next", 2, 9,
+         [] {
              EXPECT_EQ(screen_state(), 3);
              EXPECT_EQ(screen_sub_state(), 21);
+             for (uint32_t w : {W_ENDING_TOTAL, W_RUN_SCORE, W_RACE_POINTS, W_COURSE_PAIR})
+                 EXPECT_EQ(w_cell(w), 0) << std::hex << w;
              EXPECT_EQ(w_read16(WRAM_BASE + W_COURSES_LEFT), 0x000F);
+         },
+         [] {
+             both_long(W_ENDING_TOTAL, 4321);
+             both_long(W_RUN_SCORE, 250);
+             both_long(W_RACE_POINTS, 200);
+             both_long(W_COURSE_PAIR, 0x00020000);  // the word: stage 2, as a demo leaves it
+             both_long(W_COURSES_LEFT, 0x00040000);  // the word: only course 2 left
          }},
         {"4 stage start prepared", 4, 0, [] {
              EXPECT_EQ(screen_state(), 5);
@@ -123,6 +136,7 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
         SCOPED_TRACE(c.name);
         restart();
         screen_frame();
+        c.before();
         force(c.state, c.sub);
         screen_frame();
         c.check();

@@ -141,6 +141,31 @@ TEST(CourseSelectCursor, PortButtonsMoveAndPressConfirms) {
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 2);  // a second one does
 }
 
+// The pointer moves a sixteenth of the way to its course's place (192 per course) plus
+// one step a frame, and rests once there.
+TEST(CourseSelectCursor, PointerEasesTowardTheChosenCourse) {
+    struct row {
+        int32_t before, after;
+    };
+    const row rows[] = {
+        {0, 13}, {13, 25}, {191, 192}, {192, 192}, {193, 192}, {400, 386},
+    };
+    select_setting s;
+    select_enter(s);
+    screen_frame();
+    course_select_stage_cursor();
+    EXPECT_EQ(w_cell(W_SELECT_POINTER_X), 0);  // course 0's place: it stays
+    w_cell_set(W_SWITCH_PORT0 + SP_REPEAT, 0x10);
+    course_select_stage_cursor();
+    w_cell_set(W_SWITCH_PORT0 + SP_REPEAT, 0);
+    ASSERT_EQ(w_cell(W_COURSE_NUMBER), 1);
+    for (const row& r : rows) {
+        w_cell_set(W_SELECT_POINTER_X, r.before);
+        course_select_stage_cursor();
+        EXPECT_EQ(w_cell(W_SELECT_POINTER_X), r.after) << r.before;
+    }
+}
+
 // Confirmed by Start at frame k, the screen ends when select_anim passes 256.
 TEST(CourseSelectEnd, StartConfirmsThenTheCoursesDropAway) {
     select_setting s;

@@ -184,6 +184,9 @@ TEST(EndingSink, ObjectGoesFrom8192ToMinus0x11000AboveItsRomHeight) {
 TEST(EndingStaffRoll, ZoomInEndsOnTheViewOfAnUnfadedStart) {
     flight_run run;
     run.at(3, 2145);
+    // Entered by a jump: the view words are what the last scene left.
+    w_write16(WRAM_BASE + W_VIEW_CENTRE + 2, 161);
+    w_write16(WRAM_BASE + W_VIEW_WIDTH, 0xD7);
     for (int32_t t = 0; t < 210; t++) {
         run.frame();
         if (t < 120) {

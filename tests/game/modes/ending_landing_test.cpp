@@ -15,6 +15,7 @@
 #include "game/modes/ending_landing.h"
 #include "game/modes/ending_phases.h"
 #include "game/modes/ending_ram.h"
+#include "game/services/run_ram.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
@@ -73,6 +74,23 @@ TEST(EndingLanding, ApproachEndsAtRadius4096ThenGlidesTouchesDownAndBounces) {
     for (size_t i = 0; i < 10; i++) early = std::max(early, std::abs(spring[i]));
     for (size_t i = spring.size() - 10; i < spring.size(); i++) late = std::max(late, std::abs(spring[i]));
     EXPECT_LT(late, early);
+}
+
+// After the approach the camera's heading settles toward the ROM camera's (+16) by the
+// difference x 256 over a divisor that starts at 46080 and loses 352 a frame, whatever
+// the scratch long held before the landing.
+TEST(EndingLanding, CameraHeadingSettlesSlowlyFromTheApproachsEnd) {
+    ending_enter(1, 7, LANDING_FIRST);
+    ending_scratch_set(LAND_EASE, 41);  // the fly-in's tile step shares the long
+    for (int32_t t = 0; t < 600; t++) ending_dispatch();
+    constexpr int32_t SETTLED = 0xCE9E;  // the synthetic landing camera's +16
+    for (int32_t k = 0; k < 4; k++) {
+        int32_t h = ending_object(16);
+        ASSERT_NE(h, SETTLED);
+        ending_dispatch();
+        int64_t step = (int64_t(SETTLED) - h) * 256 / (46080 - 352 * k);
+        EXPECT_EQ(ending_object(16), h + step) << "frame " << 600 + k;
+    }
 }
 
 TEST(EndingLanding, GroundContactsTurnWithTheModel) {
@@ -138,6 +156,43 @@ std::vector<int32_t> models_in_list(int32_t first, int32_t last) {
     for (const int32_t* p = area; p < dl_cursor_get(); p++)
         if (*p >= first && *p <= last) found.push_back(*p);
     return found;
+}
+
+// The free camera's set piece: models 1092 to 1119 in order, each at 40960 above the
+// origin, seven of them moved, then the backdrop's two models; none while the goal's
+// debug aid repeats.
+TEST(EndingFreeCamera, SetPieceOfModels1092To1119) {
+    struct moved {
+        int32_t model, dx, dz;
+    };
+    const moved rows[] = {{1096, 3250, -450},   {1105, -2080, 165},  {1106, -2080, 165}, {1107, -2080, -1405},
+                          {1108, -2080, -1405}, {1109, -2080, -650}, {1110, -2080, -650}};
+    constexpr int32_t FIRST = 1092, COUNT = 28;
+    auto set_piece = []() -> const int32_t* {
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        for (const int32_t* p = area; p + 4 * (COUNT + 2) <= dl_cursor_get(); p++)
+            if (p[0] == FIRST && p[4] == FIRST + 1) return p;
+        return nullptr;
+    };
+    ending_enter(1, 10, FREE_FIRST);
+    ending_dispatch();
+    const int32_t* p = set_piece();
+    ASSERT_NE(p, nullptr);
+    const int32_t cx = wram_long(W_CAMERA_X), cy = wram_long(W_CAMERA_Y), cz = wram_long(W_CAMERA_Z);
+    for (int32_t k = 0; k < COUNT; k++) {
+        int32_t dx = 0, dz = 0;
+        for (const moved& m : rows)
+            if (m.model == FIRST + k) dx = m.dx, dz = m.dz;
+        const int32_t* e = p + 4 * k;
+        EXPECT_EQ(std::vector<int32_t>(e, e + 4), (std::vector<int32_t>{FIRST + k, dx - cx, 40960 - cy, dz - cz}))
+            << "model " << FIRST + k;
+    }
+    EXPECT_EQ(p[4 * COUNT], 41);  // after model 1119, the backdrop
+    EXPECT_EQ(p[4 * COUNT + 4], 39);
+
+    wram_long_set(W_GOAL_DEBUG_REPEAT, 1);
+    ending_dispatch();
+    EXPECT_EQ(set_piece(), nullptr);
 }
 
 TEST(EndingCrew, EntriesStepEveryFourAndTwoFrames) {

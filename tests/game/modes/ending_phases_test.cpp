@@ -17,10 +17,12 @@
 #include "game/modes/test_env.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/object_ram.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -71,6 +73,31 @@ TEST(EndingStart, PhaseAndCounterFromFlagSwitchAndRequest) {
         }
     }
     unsetenv("SKYVOLTA_ENDING_PHASE");
+}
+
+// The race writes the scene flags every frame; the ending's first frame draws the same
+// list whatever they were: entered at its start (good or bad) or at the passes or the
+// sink by a request, which keep the flags they find but the lights.
+TEST(EndingStart, SceneFlagsLeftByTheRaceChangeNothing) {
+    struct row {
+        int32_t flag, requested;
+    };
+    const row rows[] = {{1, -1}, {2, -1}, {1, 1}, {1, 2}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "flag " << r.flag << " request " << r.requested);
+        auto first_list = [&](int32_t leftover) {
+            ending_board(r.flag);
+            w_word_set(W_OBJECT_MODE, leftover);
+            requested_ending_phase = r.requested;
+            dl_cursor_set(dl_packet_area(dl_buffer_current()));
+            ending_init();
+            int32_t* area = dl_packet_area(dl_buffer_current());
+            return std::vector<int32_t>(area, dl_cursor_get());
+        };
+        std::vector<int32_t> clean = first_list(0);
+        ASSERT_FALSE(clean.empty());
+        EXPECT_EQ(first_list(0x7F), clean);
+    }
 }
 
 TEST(EndingStart, TotalSwitchReplacesTheTotal) {

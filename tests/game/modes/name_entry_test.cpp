@@ -16,6 +16,7 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -165,6 +166,32 @@ TEST_F(NameEntry, ThreeLettersAreStoredAndSaved) {
     EXPECT_EQ(record[4], 3);
     EXPECT_EQ(record[5], 14);
     EXPECT_EQ(record[6], 25);
+}
+
+// A letter taken back while it still drops in climbs 64 a frame, through the top of
+// its swing, to rest at 0x4000; a typed one drops 512 a frame.
+TEST_F(NameEntry, LetterTakenBackWhileDroppingClimbsToRest) {
+    auto letter = [] { return w_word(W_NAME_LETTER_ANIM); };
+    enter(1, 1000);
+    press_on(5);
+    int32_t typed = letter();
+    screen_frame();
+    EXPECT_EQ(letter(), typed + 512);
+    press_on(NAME_CELL_BACK);
+    ASSERT_EQ(slot(), 0);
+    ASSERT_LT(letter(), -64);
+    std::vector<int32_t> steps;
+    for (int32_t u = letter(), frame = 0; frame < 600; frame++) {
+        screen_frame();
+        steps.push_back(letter() - u);
+        u = letter();
+    }
+    EXPECT_EQ(letter(), 0x4000);
+    size_t climbing = size_t(std::find(steps.begin(), steps.end(), 0) - steps.begin());
+    EXPECT_GT(climbing, 256u);  // through 0 to the top
+    EXPECT_EQ(std::vector<int32_t>(steps.begin(), steps.begin() + climbing), std::vector<int32_t>(climbing, 64));
+    EXPECT_EQ(std::vector<int32_t>(steps.begin() + climbing, steps.end()),
+              std::vector<int32_t>(steps.size() - climbing, 0));
 }
 
 TEST_F(NameEntry, EndCellWithNoLettersStoresNotChosen) {

@@ -81,6 +81,36 @@ TEST(ServiceSettings, BookkeepingAveragesWithZeroCountsGiveZero) {
     EXPECT_EQ(screen_golden_check(screen_picture(), __FILE__, "service_bookkeeping"), "");
 }
 
+// Play time per stage, per game and per third count: the total over the count, 0 for
+// none; the per-game figure shows on the first view's second line.
+TEST(ServiceSettings, BookkeepingAveragesPerCount) {
+    struct row {
+        int32_t stages, games, thirds;
+        int32_t per_stage, per_game, per_third;
+        const char* game_line;
+    };
+    const row rows[] = {
+        {8, 7, 9, 125, 111, 10, "000111"},
+        {1, 1, 1, 1000, 777, 90, "000777"},
+        {1000, 778, 91, 1, 0, 0, "000000"},
+        {0xFFFF, 2, 0, 0, 388, 0, "000388"},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.game_line);
+        service_start();
+        bookkeeping_figures();
+        service_word_set(W_BOOK_STAGES, r.stages);
+        service_word_set(W_BOOK_GAMES, r.games);
+        service_word_set(W_BOOK_COUNT_3, r.thirds);
+        service_frame();
+        service_open(ITEM_BOOKKEEPING);
+        EXPECT_EQ(service_long(W_SCRATCH_1C), r.per_stage);
+        EXPECT_EQ(service_long(W_SCRATCH_24), r.per_game);
+        EXPECT_EQ(service_long(W_SCRATCH_20), r.per_third);
+        EXPECT_EQ(service_text(24, 10, 6), r.game_line);
+    }
+}
+
 TEST(ServiceSettings, BookkeepingSumsItsLastView) {
     service_start();
     bookkeeping_figures();

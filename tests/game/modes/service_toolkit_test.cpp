@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -158,6 +159,37 @@ TEST(ServiceToolkit, OldFormPrintersWriteTheirAttributes) {
     EXPECT_EQ(screen_text_cell(12, 5), 0x4007);
     test_number_print(10, 6, 2, 65 * 60, 0x2000);
     EXPECT_EQ(screen_text_cell(11, 6), 0x2005);
+}
+
+// A tile goes into the 64 x 64 text map only inside it: past the last column it would
+// land on the next row, past the last row in the text registers after the map.
+TEST(ServiceToolkit, PutTileWritesOnlyInsideTheTextMap) {
+    struct row {
+        int column, row;
+        bool written;
+    };
+    const row rows[] = {
+        {0, 0, true},    {63, 0, true},    {64, 0, false},  {65, 0, false}, {-1, 0, false},
+        {0, 63, true},   {0, 64, false},   {0, 65, false},  {0, -1, false}, {63, 63, true},
+        {64, 63, false}, {63, 64, false},
+    };
+    board_ready(1);
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.column << "," << r.row);
+        textram_clear();
+        const std::vector<uint8_t> text(textram, textram + sizeof textram);
+        const std::vector<uint8_t> registers(text_registers, text_registers + sizeof text_registers);
+        const std::vector<uint8_t> sprites(sprite_ram, sprite_ram + 256);
+        testmode_put_tile(r.column, r.row, 0x3123);
+        std::vector<uint8_t> want = text;
+        if (r.written) {
+            want[size_t(r.row * 64 + r.column) * 2] = 0x31;
+            want[size_t(r.row * 64 + r.column) * 2 + 1] = 0x23;
+        }
+        EXPECT_EQ(std::vector<uint8_t>(textram, textram + sizeof textram), want);
+        EXPECT_EQ(std::vector<uint8_t>(text_registers, text_registers + sizeof text_registers), registers);
+        EXPECT_EQ(std::vector<uint8_t>(sprite_ram, sprite_ram + 256), sprites);
+    }
 }
 
 TEST(ServiceToolkit, RandomListsStayInsideTheirImages) {

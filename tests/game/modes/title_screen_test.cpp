@@ -1,6 +1,7 @@
 // The title screen on the synthetic ROM set: its set-up, the frame's logo packet, view
 // word and credit prompt with and without a credit, the blink, the credit sound after
 // 30 frames, and the picture.
+#include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/dspram.h"
 #include "board/game_state_ram.h"
@@ -12,8 +13,10 @@
 #include "game/services/sound_ram.h"
 #include "game/services/sound_tables.h"
 #include "tests/support/screen_harness.h"
+#include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -82,6 +85,24 @@ TEST_F(TitleScreen, PromptWithoutCreditAsksForTheCoinsStillWanted) {
     frames_to(32);
     EXPECT_EQ(screen_text_cell(6, 22), TEXT_BLANK_CELL);
     EXPECT_EQ(screen_text_cell(17, 23), TEXT_BLANK_CELL);
+}
+
+// The digit blocks 32 to 40 (the coins still wanted, 1 to 9) go into character RAM four
+// tiles apart from tile 912.
+TEST_F(TitleScreen, DigitBlocksLoadedFirstToLast) {
+    screen_frame();
+    std::memset(CGRAM + 128 * 912, 0, 128 * 4 * 9);  // whatever the attract loaded
+    both_long(W_GAME_STATE, 12);
+    screen_frame();
+    ASSERT_EQ(screen_state(), 13);
+    for (int32_t n = 32; n <= 40; n++) {
+        SCOPED_TRACE(n);
+        uint32_t source = uint32_t(SYNTH_DIGIT_BLOCK_SOURCE + 4 * (n - 32));
+        int tile = 912 + 4 * (n - 32);
+        for (uint32_t k = 0; k < 4; k++)
+            for (uint32_t i = 0; i < 128; i++)
+                ASSERT_EQ(CGRAM[128 * (tile + k) + i], synth_block_tile_byte(source + k, i)) << "tile " << tile + k;
+    }
 }
 
 TEST_F(TitleScreen, FourCoinsAreACredit) {

@@ -4,6 +4,8 @@
 #include "game/services/digit_writers.h"
 
 #include "board/game_state_ram.h"
+#include "board/wram_cell.h"
+#include "game/services/gameplay_ram.h"
 #include "tests/board/dl_fixture.h"
 #include "tests/support/model_puts.h"
 #include "tests/support/sprite_calls.h"
@@ -83,6 +85,30 @@ TEST_F(DigitWriterTest, ScoreDigitsRollEightPhasesPerStepAndStopAtTheValue) {
     EXPECT_EQ(puts().size(), 10u);  // nothing rolls
     EXPECT_EQ(puts()[0].model, synth_score_face(2));
     EXPECT_EQ(puts()[1].model, synth_score_face(1));
+}
+
+// The digits roll only while shown / 8 is below the value. The name entry draws its
+// total with shown = 8 x value and the leading place blank: nothing may roll then,
+// though the blank place differs from the value's 0 there.
+TEST_F(DigitWriterTest, ScoreDigitsRollOnlyBelowTheValue) {
+    struct row {
+        int32_t shown, value, returned;
+        size_t models;  // 10, or 11 with the next digit of a rolling place
+    };
+    const row rows[] = {
+        {8 * 2344, 2345, 8 * 2345 + 1, 11},  // below: the blank place rolls
+        {8 * 2345, 2345, 8 * 2345, 10},
+        {8 * 2345 + 7, 2345, 8 * 2345 + 7, 10},
+        {8 * 2346, 2345, 8 * 2345, 10},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.shown);
+        const int32_t cells[5] = {5, 4, 3, 2, 10};  // units first; 10 a blank place
+        for (uint32_t i = 0; i < 5; i++) w_word_set(W_SCORE_DIGITS + 2 * i, cells[i]);
+        restart();
+        EXPECT_EQ(score_digits_draw(0, r.shown, r.value, -119, 20, 448), r.returned);
+        EXPECT_EQ(puts().size(), r.models);
+    }
 }
 
 TEST_F(DigitWriterTest, LampCounterRunsOnceRoundSixteenAfterALowBitOfTheScore) {
