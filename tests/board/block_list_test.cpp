@@ -47,6 +47,7 @@ protected:
 
 TEST_F(BlockListTest, ListBecomesBlocksWithSerialsParametersAndTheCamera) {
     wram[0x1000 + 2 * 128 + 120] = 77;
+    for (uint32_t k = 0; k < 6; k++) wram[0x1000 + 60 + 4 * k] = 0x5A5A;  // left by an earlier list
     int32_t end = w_list_walk(0x1000, LIST);
     ASSERT_EQ(end, 0x1000 + 3 * 128);
     EXPECT_EQ(wram[end], -1);
@@ -66,8 +67,8 @@ TEST_F(BlockListTest, ListBecomesBlocksWithSerialsParametersAndTheCamera) {
     for (uint32_t k = 1; k < 6; k++) {
         EXPECT_EQ(slot(a, 36 + 4 * k), int32_t(10 * k));
         EXPECT_EQ(slot(a, 84 + 4 * k), int32_t(10 * k));
-        EXPECT_EQ(slot(a, 60 + 4 * k), 0);
     }
+    for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(slot(a, 60 + 4 * k), 0) << "parameter " << k;
     for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(slot(a, 108 + 4 * k), 0x00010001);  // six words of 1
 
     EXPECT_EQ(slot(b, 0), -2);

@@ -32,6 +32,14 @@ TEST_F(DspRamTest, InitSetsTheControlWordsAndBothViewAreasOnly) {
     EXPECT_EQ(dsp_word(0x10400 / 4), int32_t(0xAAAAAAAA)) << "packet areas are kept";
     EXPECT_EQ(dsp_word(0x18400 / 4), int32_t(0xAAAAAAAA));
     EXPECT_EQ(dl_cursor_get(), at(0x10400)) << "the cursor is valid before the first frame";
+
+    // A cursor left mid-list: it goes back to the start of the current buffer's packets.
+    for (int32_t index : {1, 0}) {
+        wram_long_set(W_DL_BUFFER_INDEX, index);
+        cursor_at(0x10400 + 40);
+        dsp_init();
+        EXPECT_EQ(dl_cursor_get(), at(0x10400 + 0x8000 * uint32_t(index))) << "buffer " << index;
+    }
 }
 
 TEST_F(DspRamTest, BuffersInitLeavesControlWordsAndPacketsAlone) {

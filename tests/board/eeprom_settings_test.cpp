@@ -1,6 +1,7 @@
 #include "board/eeprom_settings.h"
 
 #include "base/env_switch.h"
+#include "board/inputs.h"
 #include "board/rankings.h"
 #include "board/scores_file.h"
 #include "board/wram.h"
@@ -64,6 +65,20 @@ TEST_F(EepromSettingsTest, HandleAdjustmentTakesTheCurrentReadingsAsCentres) {
     EXPECT_EQ(w_cell(0x3FD2), 0x20A);
     EXPECT_EQ(w_cell(0x3FD4), 0x10);
     EXPECT_EQ(w_cell(0x3FD6), -1);
+}
+
+TEST_F(EepromSettingsTest, FactoryResetRewritesADirtyHeaderAndTailAndKeepsTheCentres) {
+    for (uint32_t x = W_SETTINGS_BLOCK; x < W_SETTINGS_TAIL + 8; x++) w_cell_set(x, 0x5A5A5A5A);
+    w_cell_set(W_HANDLE_CENTRE_TURN, 600);
+    settings_factory_reset();
+    auto byte_at = [](uint32_t x) { return (w_read16(WRAM_BASE + (x & ~1u)) >> (x & 1 ? 0 : 8)) & 0xFF; };
+    const std::string id = SYNTH_SETTINGS_ID;
+    for (uint32_t k = 0; k < 8; k++) EXPECT_EQ(byte_at(W_SETTINGS_BLOCK + k), k < id.size() ? uint8_t(id[k]) : 0) << k;
+    for (uint32_t k = 0; k < 18; k++) EXPECT_EQ(byte_at(W_SETTINGS_SEQUENCE + k), int(k));
+    for (uint32_t x = W_SETTINGS_SEQUENCE + 18; x < W_SETTINGS_HEADER_END; x++) EXPECT_EQ(byte_at(x), 0) << std::hex << x;
+    EXPECT_EQ(wram_long(W_SETTINGS_TAIL), 0);
+    EXPECT_EQ(wram_long(W_SETTINGS_TAIL + 4), 0);
+    EXPECT_EQ(w_cell(W_HANDLE_CENTRE_TURN), 600);
 }
 
 TEST_F(EepromSettingsTest, DipSwitchLine) {

@@ -189,6 +189,46 @@ TEST_F(InputsTest, SwitchPortBitsArePressedRepeatedAndReleased) {
     EXPECT_EQ(w_cell(W_SWITCH_PORT0 + SP_RELEASED), 0xFFF);
 }
 
+struct double_press_case {
+    const char* name;
+    int gap;            // frames from the first press to the second (released between)
+    bool held_again;    // the same keys stay held after the second press, else released
+    int frames_after;   // frames after the second press
+    int32_t doubled;    // SP_DOUBLE then
+};
+
+TEST_F(InputsTest, SwitchPortDoublePressHeldPastTheRepeatDelaySetsTheDoubleBits) {
+    const double_press_case cases[] = {
+        {"second press on the 15th frame", 15, true, 11, 0xFFF},
+        {"second press on the 14th frame", 14, true, 11, 0xFFF},
+        {"second press on the 16th frame is too late", 16, true, 11, 0},
+        {"held 10 frames: not yet", 2, true, 10, 0},
+        {"held 12 frames", 2, true, 12, 0xFFF},
+        {"released after the second press", 2, false, 11, 0},
+    };
+    // Port 0 in aux RAM (its bytes read 0 after the reset write: all twelve switches held)
+    // or at an open-bus address (all released).
+    auto keys = [](bool held) {
+        program_rom[0x3ABAA] = 0x00;
+        program_rom[0x3ABAB] = held ? 0xF8 : 0x42;
+        program_rom[0x3ABAC] = 0x00;
+        program_rom[0x3ABAD] = 0x00;
+        switch_repeat_update();
+    };
+    for (const double_press_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (uint32_t x = 0; x < SWITCH_PORT_STRIDE; x++) w_cell_set(W_SWITCH_PORT0 + x, 0);
+        keys(true);
+        for (int frame = 1; frame < c.gap; frame++) keys(false);
+        keys(true);
+        ASSERT_EQ(w_cell(W_SWITCH_PORT0 + SP_PRESSED), 0xFFF);
+        for (int frame = 0; frame < c.frames_after; frame++) keys(c.held_again);
+        EXPECT_EQ(w_cell(W_SWITCH_PORT0 + SP_DOUBLE), c.doubled);
+        keys(false);
+        EXPECT_EQ(w_cell(W_SWITCH_PORT0 + SP_DOUBLE), 0) << "a release clears the double bits";
+    }
+}
+
 TEST_F(InputsTest, StartEdgeIsTheTestButton) {
     commsram[CR_SWITCH_BYTE1] = 1;
     switch_edges_update();

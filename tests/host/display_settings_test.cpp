@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -123,6 +124,24 @@ TEST_F(DisplaySettings, LargestRenderTargetIsWithinTheDriversLimits) {
         EXPECT_LE(w, renderbuffer);
         EXPECT_LE(h, renderbuffer);
     }
+}
+
+TEST_F(DisplaySettings, WindowedModeLeavesFullscreen) {
+    setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Window* window = SDL_CreateWindow("t", 0, 0, 800, 600, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    testing::internal::CaptureStderr();
+    for (int mode : {1, 0}) {
+        host_settings.window_mode = mode;
+        apply_window_mode(window);
+        EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, mode ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0u)
+            << "window mode " << mode;
+    }
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("[DISPLAY] mode 0 "), std::string::npos) << said;
+    SDL_DestroyWindow(window);
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);  // what the test started: the program's GL window keeps video
 }
 
 TEST_F(DisplaySettings, ModeListRulesAndOrder) {

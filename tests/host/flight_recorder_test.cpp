@@ -14,6 +14,8 @@
 
 #include <gtest/gtest.h>
 #include <csignal>
+#include <cstdlib>
+#include <ctime>
 #include <string>
 #include <sys/resource.h>
 #include <unistd.h>
@@ -117,7 +119,17 @@ TEST(FlightRecorderFresh, ARecordingNeverReplacesAFile) {
 
 TEST_F(FlightRecorder, HeaderLinesExact) {
     host_frame = 77;
+    // The name is the start time in local time: UTC here.
+    const char* zone = getenv("TZ");
+    const std::string kept = zone ? zone : "";
+    setenv("TZ", "UTC0", 1);
+    tzset();
     std::string path = start();
+    if (zone)
+        setenv("TZ", kept.c_str(), 1);
+    else
+        unsetenv("TZ");
+    tzset();
     EXPECT_EQ(start_message, "[REC] recording to " + path + "\n");
     ASSERT_TRUE(recording_active());
     std::vector<std::string> lines = file_lines(path);
@@ -142,8 +154,7 @@ TEST_F(FlightRecorder, HeaderLinesExact) {
         "#   position restored) -- the 'thrown back' a player feels as a wall.",
     };
     EXPECT_EQ(lines, header);
-    EXPECT_EQ(path.rfind("recordings/flight_", 0), 0u);
-    EXPECT_EQ(path.substr(path.size() - 4), ".rec");
+    EXPECT_EQ(path, "recordings/flight_20231114_221320.rec");
 }
 
 TEST_F(FlightRecorderChild, FrameLinesFromPreparedWorkRam) {

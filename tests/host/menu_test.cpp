@@ -48,7 +48,7 @@ struct point {
 constexpr point FILE_HEADER{25, 10}, DISPLAY_HEADER{80, 10}, AUDIO_HEADER{140, 10}, LEVELS_HEADER{193, 10},
                 MAPS_HEADER{244, 10}, CONTROLS_HEADER{302, 10}, BILLBOARDS_HEADER{446, 10}, RECORD_HEADER{518, 10};
 constexpr point TEST_MODE{60, 36}, EXIT{28, 105};
-constexpr point WIDESCREEN_BOX{64, 36}, RATE_DOWN{69, 493}, RATE_UP{345, 493}, MODE_800x600{100, 253};
+constexpr point WIDESCREEN_BOX{64, 36}, WIDE_HUD_BOX{64, 76}, RATE_DOWN{69, 493}, RATE_UP{345, 493}, MODE_800x600{100, 253};
 constexpr point ADVANCED_DAY_3{200, 99}, ADVANCED_DAY_4{200, 122}, NOVICE_LEVEL_1{200, 162}, NOVICE_LEVEL_2{200, 185},
                 ENDING_CLEARED{200, 248}, ENDING_BAD{290, 248}, PHASE_COMBO{250, 271}, GO_TO_PHASE{385, 271};
 constexpr point MAP_COURSE_2{250, 99}, EXIT_MAP_VIEW{260, 145};
@@ -167,6 +167,9 @@ TEST_F(Menu, DisplayChangesSaveTheFile) {
     menu_click(window, WIDESCREEN_BOX.x, WIDESCREEN_BOX.y);
     EXPECT_EQ(host_settings.widescreen, 1);
     EXPECT_NE(settings_text().find("widescreen=1\n"), std::string::npos) << settings_text();
+    menu_click(window, WIDE_HUD_BOX.x, WIDE_HUD_BOX.y);  // shown while widescreen is on
+    EXPECT_EQ(host_settings.wide_hud, 0);
+    EXPECT_NE(settings_text().find("wide_hud=0\n"), std::string::npos) << settings_text();
 }
 
 TEST_F(Menu, FreePlayBoxWritesTheWordAtOnceAndTheFileAtSave) {

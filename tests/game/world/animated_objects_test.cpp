@@ -262,10 +262,13 @@ TEST_F(AnimatedObjectTest, YawPlacementLeadsTheSpawnerAndTurnsTheHeading) {
     wram_long_set(W_SPAWNER_Z, 0x50000);
     w_write16(WRAM_BASE + W_SPAWNER_ANGLES + 2, 0x1000);  // a quarter turn
     wram_long_set(W_PLAYER_SPEED, 256);                   // lead 16: 256 ahead
+    wram_long_set(W_ROTATE_X, 0x3000);                    // left by an earlier spawn's placement
+    wram_long_set(W_ROTATE_Y, 0x700);
     spawn(SYNTH_RECORD_YAW);
     // (0, 0, 256) through the tilt 0 (z scaled by cos 0), then the heading.
     int32_t z1 = (256 * rom_pair(0)[1]) >> 15, lead = (z1 * rom_pair(0x4000)[0]) >> 15;
     EXPECT_EQ(field_long(s, AO_ORIGIN_X), 0x40000 + lead);
+    EXPECT_EQ(field_long(s, AO_ORIGIN_Y), 0x9000);
     EXPECT_EQ(field_long(s, AO_ORIGIN_Z), 0x50000 + ((z1 * rom_pair(0x4000)[1]) >> 15));
     EXPECT_EQ(field_long(s, AO_X), 0x40000 + lead);
     EXPECT_EQ(field_long(s, AO_Y), 0);

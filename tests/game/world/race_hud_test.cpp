@@ -174,6 +174,30 @@ TEST_F(RaceHudTest, TheTimeHintShowsOnceAndTheTowerHintAlways) {
     EXPECT_LT(w_cell(W_HINT_SHOWINGS + 4 * 6), 0);
 }
 
+TEST_F(RaceHudTest, TheTimeHintReturnsOnlyAfterTheTimerLeftTheLowRange) {
+    // Below 900 frames the time is low; the hint shows once, and again only after a frame
+    // with the timer at 900 or more.
+    const struct {
+        int32_t back_to;
+        bool again;
+    } cases[] = {{899, false}, {900, true}, {901, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.back_to);
+        hud_messages_setup();
+        w_cell_set(W_RACE_TIMER, 899);
+        frame();
+        EXPECT_EQ(w_cell(W_HINT_MESSAGE), 2);
+        for (int f = 1; f < 240; f++) frame();
+        EXPECT_EQ(w_cell(W_HINT_MESSAGE), -1);
+        w_cell_set(W_RACE_TIMER, c.back_to);
+        frame();
+        EXPECT_EQ(w_cell(W_HINT_MESSAGE), -1);
+        w_cell_set(W_RACE_TIMER, 898);
+        frame();
+        EXPECT_EQ(w_cell(W_HINT_MESSAGE), c.again ? 2 : -1);
+    }
+}
+
 TEST_F(RaceHudTest, TheMapPromptCounts1200FramesWithTheLampOnItsBlink) {
     w_cell_set(W_PLAY_FRAME_COUNTER, 600);
     word_set(W_BALLOONS_LEFT, 5);
