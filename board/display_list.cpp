@@ -268,7 +268,7 @@ void dl_copy_packets(uint32_t list, int64_t base) {
             wrap_add(wrap_mul(cell >> 3, CELL_SIZE), wrap_add(dl_relative_z(bz), 0xC000)),
         };
         int32_t* next = dl_put_words(out, entry, 4);
-        bool full = next != out + 4;
+        bool full = next - out != 4;  // out may be null (no cursor): no pointer is made past it
         out = next;
         if (full) break;  // everything after would be dropped too
     }

@@ -56,24 +56,57 @@ static void allocator_reset(atlas_page& p) {
     p.dirty_x0 = p.dirty_y0 = p.dirty_x1 = p.dirty_y1 = 0;
 }
 
+// Closed pages kept for the next pages of their size (atlas_release_all to
+// atlas_spares_free): a 4096 x 4096 page is a 64 MB shadow written into a 64 MB texture.
+struct atlas_spare {
+    GLuint texture;
+    uint8_t* shadow;
+    int dim, rows_used;
+};
+static atlas_spare spares[ATLAS_PAGES_MAX];
+static int spare_count;
+
+void atlas_spares_free() {
+    while (spare_count > 0) {
+        atlas_spare& s = spares[--spare_count];
+        glDeleteTextures(1, &s.texture);
+        free(s.shadow);
+    }
+}
+
 void atlas_page_shadow_alloc(int page) {
     atlas_page& p = atlas.pages[page];
     const int d = atlas.dim;
-    p.shadow = static_cast<uint8_t*>(calloc(size_t(d) * d, 4));
-    if (!p.shadow) fprintf(stderr, "[TEX] atlas shadow: out of memory\n");
     static const uint8_t white[4] = {255, 255, 255, 255};
-    if (p.shadow) memcpy(p.shadow, white, 4);
-    driver_span_begin();
-    glGenTextures(1, &p.texture);
-    glBindTexture(GL_TEXTURE_2D, p.texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, d, d, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.shadow);
-    if (!p.shadow) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    if (spare_count > 0 && spares[spare_count - 1].dim != d) atlas_spares_free();
+    if (spare_count > 0) {
+        // Cleared where it was written: the same texels as a new page's.
+        const atlas_spare s = spares[--spare_count];
+        p.texture = s.texture;
+        p.shadow = s.shadow;
+        memset(p.shadow, 0, size_t(s.rows_used) * d * 4);
+        memcpy(p.shadow, white, 4);
+        driver_span_begin();
+        glBindTexture(GL_TEXTURE_2D, p.texture);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d, s.rows_used, GL_RGBA, GL_UNSIGNED_BYTE, p.shadow);
+    } else {
+        p.shadow = static_cast<uint8_t*>(calloc(size_t(d) * d, 4));
+        if (!p.shadow) fprintf(stderr, "[TEX] atlas shadow: out of memory\n");
+        if (p.shadow) memcpy(p.shadow, white, 4);
+        driver_span_begin();
+        glGenTextures(1, &p.texture);
+        glBindTexture(GL_TEXTURE_2D, p.texture);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, d, d, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.shadow);
+        if (!p.shadow) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
+    }
     driver_span_end();
+    p.rows_used = 1;
     allocator_reset(p);
     p.in_use = true;
 }
@@ -185,6 +218,7 @@ bool atlas_alloc(int w, int h, int* page, int* x, int* y) {
     for (;;) {
         for (int i = 0; i < atlas.open_pages; ++i) {
             if (!page_place(atlas.pages[i], w, h, x, y)) continue;
+            if (*y + h > atlas.pages[i].rows_used) atlas.pages[i].rows_used = *y + h;
             *page = i;
             atlas_evict_notify(atlas.pages[i].texture);
             return true;
@@ -209,10 +243,14 @@ void atlas_prealloc(int count) {
 }
 
 void atlas_release_all() {
-    for (int i = 0; i < atlas.open_pages; ++i) {
+    // Kept last page first: the next pages opened take them back in page order.
+    for (int i = atlas.open_pages - 1; i >= 0; --i) {
         atlas_page& p = atlas.pages[i];
-        glDeleteTextures(1, &p.texture);
-        free(p.shadow);
+        if (p.shadow && spare_count < ATLAS_PAGES_MAX) {
+            spares[spare_count++] = atlas_spare{p.texture, p.shadow, atlas.dim, p.rows_used};
+        } else {
+            glDeleteTextures(1, &p.texture);
+        }
         p = atlas_page{};
     }
     atlas.open_pages = 0;

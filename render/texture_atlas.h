@@ -23,6 +23,7 @@ struct atlas_page {
     int dirty_count;
     bool dirty_overflow;
     int dirty_x0, dirty_y0, dirty_x1, dirty_y1;  // bounding box; empty when x1 <= x0
+    int rows_used;  // rows 0 .. rows_used - 1 hold every texel written since the page was made
     bool in_use;
 };
 
@@ -40,7 +41,8 @@ extern atlas_state atlas;
 // Sizes the pages from ENG_ATLAS_DIM and the GL maximum (once; needs the context).
 void atlas_init();
 
-// Creates page k's GL texture and shadow (texel (0, 0) opaque white) and resets its allocator.
+// Creates page k's GL texture and shadow, or takes a kept pair of the page size, all
+// texels transparent black but (0, 0) opaque white, and resets its allocator.
 void atlas_page_shadow_alloc(int page);
 
 // Uploads the dirty texels of the page whose GL texture this is (binding it).
@@ -58,8 +60,13 @@ bool atlas_alloc(int w, int h, int* page, int* x, int* y);
 // Marks texels of a page as changed in the shadow, to be uploaded by the next flush.
 void atlas_dirty_add(int page, int x, int y, int w, int h);
 
-// Deletes every page and forgets the sizing.
+// Closes every page and forgets the sizing. The closed pages' textures and shadows are
+// kept until atlas_spares_free, for atlas_page_shadow_alloc to make pages of the same
+// size from: cleared only in the rows they used, not made and written whole again.
 void atlas_release_all();
+
+// Deletes the kept textures and shadows of closed pages.
+void atlas_spares_free();
 
 // Opens pages up to `count` (at most the maximum) at once.
 void atlas_prealloc(int count);

@@ -319,13 +319,15 @@ void tex_cache_reset() {
     cache.released_count = 0;
     tex_ns_per_texel = 6.0;
     switches_read();
-    if (!tex_switches.atlas) return;
-    atlas_init();
-    long dd = long(atlas.dim) * atlas.dim;
-    int pages = dd > 0x2000000 ? 1 : int(0x2000000 / dd);
-    const char* prealloc = env_text("ENG_ATLAS_PREALLOC");
-    if (prealloc && *prealloc) pages = atoi(prealloc);
-    atlas_prealloc(pages);
+    if (tex_switches.atlas) {
+        atlas_init();
+        long dd = long(atlas.dim) * atlas.dim;
+        int pages = dd > 0x2000000 ? 1 : int(0x2000000 / dd);
+        const char* prealloc = env_text("ENG_ATLAS_PREALLOC");
+        if (prealloc && *prealloc) pages = atoi(prealloc);
+        atlas_prealloc(pages);
+    }
+    atlas_spares_free();
 }
 
 void tex_cache_first_page_open() {

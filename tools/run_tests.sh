@@ -1,41 +1,70 @@
 #!/usr/bin/env bash
 # Builds the tests with AddressSanitizer and UndefinedBehaviorSanitizer and runs them,
 # after 60 seconds of fuzzing the ROM archive installer and 30 of the scores file (clang,
-# libFuzzer) and a ThreadSanitizer run of the ring and audio tests; then each test program
-# runs whole in a Release build.
+# libFuzzer, the two side by side) and a ThreadSanitizer run of the ring and audio tests;
+# then each test program runs whole in a Release build, as many at once as there are cores.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/tools/install_deps.sh"
 jobs="$(nproc)"
+logs="$top/build/logs"
+mkdir -p "$logs"
 
 cmake -S "$top" -B "$top/build/fuzz" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSKYVOLTA_FUZZ=ON
 cmake --build "$top/build/fuzz"
-mkdir -p "$top/build/fuzz/corpus"
+mkdir -p "$top/build/fuzz/corpus" "$top/build/fuzz/scores_corpus"
 # The targets work in a scratch folder of their own and print the installer's and the
 # loader's lines; -close_fd_mask keeps those out of the log (crash reports still show).
+# Each fuzzes on a core of its own. When the shorter ends, the ring and audio tests are
+# built and run alone under ThreadSanitizer: the audio thread against the main thread.
+# Any report fails the run.
 "$top/build/fuzz/tests/fuzz/zip_walk_fuzz" -max_total_time=60 -max_len=16384 -close_fd_mask=3 \
-  -print_final_stats=1 "$top/build/fuzz/corpus" "$top/tests/fuzz/seeds"
-mkdir -p "$top/build/fuzz/scores_corpus" && "$top/build/fuzz/tests/fuzz/scores_load_fuzz" -max_total_time=30 \
-  -close_fd_mask=3 -print_final_stats=1 "$top/build/fuzz/scores_corpus" "$top/tests/fuzz/scores_seeds"
+  -print_final_stats=1 "$top/build/fuzz/corpus" "$top/tests/fuzz/seeds" > "$logs/zip_walk_fuzz.txt" 2>&1 &
+zip_walk=$!
+{
+  "$top/build/fuzz/tests/fuzz/scores_load_fuzz" -max_total_time=30 -close_fd_mask=3 -print_final_stats=1 \
+    "$top/build/fuzz/scores_corpus" "$top/tests/fuzz/scores_seeds"
+  cmake -S "$top" -B "$top/build/tsan" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSKYVOLTA_TSAN=ON
+  cmake --build "$top/build/tsan" -j 1
+  SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 "$top/build/tsan/tests/tsan/audio_tsan_test" --gtest_shuffle
+} > "$logs/scores_fuzz_and_tsan.txt" 2>&1 &
+scores_and_tsan=$!
+status=0
+wait "$zip_walk" || status=1
+wait "$scores_and_tsan" || status=1
+cat "$logs/zip_walk_fuzz.txt" "$logs/scores_fuzz_and_tsan.txt"
+[ "$status" -eq 0 ]
 
-# The ring and audio tests alone under ThreadSanitizer: the audio thread against the main
-# thread. Any report fails the run.
-cmake -S "$top" -B "$top/build/tsan" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSKYVOLTA_TSAN=ON
-cmake --build "$top/build/tsan"
-SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 "$top/build/tsan/tests/tsan/audio_tsan_test" --gtest_shuffle
-
-cmake -S "$top" -B "$top/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYVOLTA_SANITIZE=ON
+# Line tables are all a sanitizer report needs of the debug information (-g1 builds and
+# links faster than -g).
+cmake -S "$top" -B "$top/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYVOLTA_SANITIZE=ON \
+  -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 cmake --build "$top/build/asan" -j "$jobs"
 cd "$top/build/asan"
 ctest --output-on-failure -j "$jobs"
 
 # Each test program once more as one whole program in a Release build without sanitizers:
-# a test that leans on an earlier test's leftovers, or on the build, fails here.
+# a test that leans on an earlier test's leftovers, or on the build, fails here. The
+# largest programs start first; each one's log is shown when it ends.
 cmake -S "$top" -B "$top/build/rel" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKYVOLTA_BENCH=OFF
 cmake --build "$top/build/rel" -j "$jobs"
 cd "$top/build/rel/tests"
-for program in test_*; do
-  [ -x "$program" ] || continue
-  echo "== $program, whole, Release"
-  SDL_AUDIODRIVER=dummy "./$program" --gtest_brief=1
+declare -A program_of
+running=0
+whole_run_end() {
+  local pid code=0
+  wait -n -p pid || code=$?
+  echo "== ${program_of[$pid]}, whole, Release"
+  cat "$logs/${program_of[$pid]}.txt"
+  [ "$code" -eq 0 ] || { echo "== ${program_of[$pid]} failed (exit status $code)"; status=1; }
+  running=$((running - 1))
+}
+for program in $(ls -S test_*); do
+  [ -f "$program" ] && [ -x "$program" ] || continue
+  [ "$running" -lt "$jobs" ] || whole_run_end
+  SDL_AUDIODRIVER=dummy "./$program" --gtest_brief=1 > "$logs/$program.txt" 2>&1 &
+  program_of[$!]=$program
+  running=$((running + 1))
 done
+while [ "$running" -gt 0 ]; do whole_run_end; done
+exit "$status"

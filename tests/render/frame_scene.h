@@ -66,7 +66,8 @@ inline const uint8_t* scene_sprite_rom(uint32_t* size) {
 }
 
 // The ROM images of the shared synthetic set in the renderer's pointers, a clear board,
-// the 3D palette from the ROM and an empty texture cache. Needs the test GL window.
+// the 3D palette from the ROM and the texture cache as after start-up. Needs the test GL
+// window.
 inline void scene_board_reset() {
     const synth_rom_set* rom = synth_rom_shared();
     board_memory_clear();
@@ -78,7 +79,7 @@ inline void scene_board_reset() {
     texture_rom = const_cast<uint8_t*>(rom->texture);
     texture_tilemap = const_cast<uint8_t*>(rom->tilemap);
     palette_source_init("/nonexistent");
-    tex_cache_reset();
+    tex_cache_start_state();
     dsp_init();
     wram_long_set(W_GAME_STATE, 2);
 }

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <set>
 #include <string>
 #include <tuple>
@@ -177,6 +178,44 @@ TEST_F(TexCache, FlushedPageReadsBackEqualToItsShadow) {
         GLint row_length = -1;
         glGetIntegerv(GL_UNPACK_ROW_LENGTH, &row_length);
         EXPECT_EQ(row_length, 0);
+    }
+}
+
+// A reset closes the pages and opens new ones of the (possibly new) size; a page made
+// from a closed one of the same size holds what a new page holds: every texel
+// transparent black but (0, 0), in the shadow and in the GL texture alike.
+TEST_F(TexCache, APageAfterAResetHoldsOnlyTheWhiteTexel) {
+    struct reset_case {
+        const char* what;
+        const char* dim_after;
+        int dim;
+    };
+    const reset_case cases[] = {
+        {"the same size", "1024", 1024},
+        {"another size", "2048", 2048},
+    };
+    for (const reset_case& rc : cases) {
+        SCOPED_TRACE(rc.what);
+        setenv("ENG_ATLAS_DIM", "1024", 1);
+        reset();
+        // Rows down to about 600 written: a shelf of narrow bakes, then a tall one below.
+        for (int i = 0; i < 40; ++i) fetch(i * 16, 32, 16, 16, 0, 3, 0);
+        tex_resolution_tier = 512;
+        fetch(0, 0, 512, 512, 0, 3, 0);
+        tex_resolution_tier = 256;
+        atlas_page_flush(atlas.pages[0].texture);
+        ASSERT_GT(atlas.pages[0].rows_used, 512);
+
+        setenv("ENG_ATLAS_DIM", rc.dim_after, 1);
+        reset();
+        ASSERT_EQ(atlas.dim, rc.dim);
+        ASSERT_EQ(atlas.open_pages, 1);
+        const atlas_page& p = atlas.pages[0];
+        EXPECT_EQ(p.rows_used, 1);
+        std::vector<uint8_t> fresh(size_t(rc.dim) * rc.dim * 4, 0);
+        memset(fresh.data(), 255, 4);
+        EXPECT_EQ(memcmp(p.shadow, fresh.data(), fresh.size()), 0);
+        EXPECT_TRUE(read_texture(p.texture, rc.dim, rc.dim) == fresh);
     }
 }
 

@@ -2,9 +2,11 @@
 // offscreen driver: Mesa's software OpenGL, no X server).
 #pragma once
 #include "render/gl_window.h"
+#include "render/texture_cache.h"
 
 #include <SDL_opengl.h>
 #include <cstdint>
+#include <cstdlib>
 #include <vector>
 
 inline bool gl_test_window() {
@@ -18,4 +20,14 @@ inline std::vector<uint8_t> gl_read_row(int row, int w, int h) {
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, h - 1 - row, w, 1, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
     return px;
+}
+
+// The texture cache emptied to what the program has after start-up: no texture and, in
+// atlas mode, only the first page open. (The reset on its own opens 32 MB worth of pages,
+// two 4096 x 4096 ones.) A test that sets ENG_ATLAS_PREALLOC gets its own count.
+inline void tex_cache_start_state() {
+    const bool chosen = getenv("ENG_ATLAS_PREALLOC") != nullptr;
+    if (!chosen) setenv("ENG_ATLAS_PREALLOC", "1", 1);
+    tex_cache_reset();
+    if (!chosen) unsetenv("ENG_ATLAS_PREALLOC");
 }

@@ -69,7 +69,7 @@ void screen_start() {
     hud_margin_right = 640;
     if (picture_window()) {
         renderer_reset();
-        tex_cache_reset();
+        tex_cache_start_state();
     }
     palette_source_init("/nonexistent");
     game_init();
