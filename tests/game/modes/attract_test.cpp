@@ -196,17 +196,20 @@ TEST(AttractSequencer, NextSceneOfAnIndexOutsideTheListIsInTheList) {
     }
 }
 
-// Each run of phase 0 toggles the credit line's word between 22 and 23.
-TEST(AttractSequencer, PhaseZeroTogglesTheCreditPalette) {
+// Each run of phase 0 toggles the credit line's word between 22 and 23, and switches off
+// the fog a scene before it left on, so the title is mixed without it.
+TEST(AttractSequencer, PhaseZeroTogglesTheCreditPaletteAndClearsTheFog) {
     attract_enter(INDEX_TITLE);
     int32_t before = w_cell(W_CREDIT_ROW);
     ASSERT_TRUE(before == 22 || before == 23);
     screen_frame();
     EXPECT_EQ(w_cell(W_CREDIT_ROW), 45 - before);
     w_cell_set(W_ATTRACT_PHASE, 0);
+    w_word_set(W_FOG_ENABLE, 1);
     wram_export();
     screen_frame();
     EXPECT_EQ(w_cell(W_CREDIT_ROW), before);
+    EXPECT_EQ(w_word(W_FOG_ENABLE), 0);
 }
 
 // A phase above 21 runs nothing until Start.
