@@ -131,6 +131,9 @@ TEST_F(Intermission, DayOneFadesItsSoundOutAndStopsItAtFrame220) {
         run_to(r.frame + 1);
         EXPECT_EQ(param(2), r.level) << r.frame;
     }
+    slot_param_set(2, 77);  // from frame 200 on the fade leaves the parameter alone
+    run_to(201);
+    EXPECT_EQ(param(2), 77u);
     running_set(2);
     run_to(220);
     EXPECT_NE(command(2) & RUNNING, 0u);
