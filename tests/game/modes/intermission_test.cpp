@@ -26,9 +26,12 @@ constexpr uint32_t RUNNING = 0x8000, PLAYING = 0x4000;
 
 class Intermission : public testing::Test {
 protected:
-    // Top state 3, the day word, sub-state 26; the set-up's frame runs frame 0.
-    static void enter(int day) {
+    // Top state 3, the day word, sub-state 26; the set-up's frame runs frame 0. A scene
+    // before may have left both object-list view words at `left_view` (the ending's 3).
+    static void enter(int day, int32_t left_view = 0) {
         screen_start();
+        w_word_set(W_OBJECT_LIST_VIEW, left_view);
+        w_word_set(W_OBJECT_LIST_VIEW + 2, left_view);
         w_cell_set(W_GAME_STATE, 3);
         w_write16(WRAM_BASE + W_COURSE_PAIR + 2, uint32_t(day));
         w_cell_set(W_GAME_SUB_STATE, 26);
@@ -152,6 +155,13 @@ TEST_F(Intermission, SubtitlesShowAndClearInAlternateBanks) {
     EXPECT_EQ(screen_text_cell(4, 25), 0x0020);
     run_to(61);
     EXPECT_EQ(screen_text_cell(6, 25), 9 << 12 | 400);
+}
+
+// The set-up puts the scene in view 0 whatever view the ending before it left.
+TEST_F(Intermission, SetUpPutsTheSceneInViewZero) {
+    enter(1, 3);
+    EXPECT_EQ(w_word(W_OBJECT_LIST_VIEW), 0);
+    EXPECT_EQ(w_word(W_OBJECT_LIST_VIEW + 2), 0);
 }
 
 // Day 3 plays set 3 (20 frames) and ends; the fade toward its end frame 40 begins at 7.
