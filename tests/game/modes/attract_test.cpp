@@ -16,6 +16,7 @@
 #include "game/modes/attract_sequencer.h"
 #include "game/modes/test_env.h"
 #include "game/services/coin_ram.h"
+#include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/synth_rom_tables.h"
@@ -132,6 +133,17 @@ TEST(AttractScenes, FlybyFadeClimbsUntilSixtyFourFramesBeforeItsEnd) {
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 4 * last - 692);
     screen_frames(3);
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 4 * last - 692);
+}
+
+// The fly-by starts from rest whatever speed the scene before it left: the course's
+// turning objects spin with the player's speed.
+TEST(AttractScenes, FlybySetUpStopsThePlayer) {
+    attract_enter(INDEX_FLYBY);
+    w_cell_set(W_PLAYER_SPEED, 5000);
+    wram_export();
+    screen_frame();
+    ASSERT_EQ(w_cell(W_FLYBY_FRAMES), 1);
+    EXPECT_EQ(w_cell(W_PLAYER_SPEED), 0);
 }
 
 // Model scene a's model drops over its first 64 frames and rests from frame 64 on at its
