@@ -79,9 +79,11 @@ TEST_F(SoundSweep, RandomCommandsEverySixthCallTakePrecedence) {
             EXPECT_EQ(!changed(before).empty(), (call - 1000) % 6 == 0) << call;
         }
         EXPECT_EQ(s.counter, 0) << "no sweep while the random commands run";
+        bool commands = false;
         for (uint32_t at : changed(zero)) {
             bool command_byte = at < 64, param_byte = at >= 0x100 && at < 0x140;
             ASSERT_TRUE(command_byte || param_byte) << at;
+            commands = commands || command_byte;
             if (at % 2 == 0 && command_byte) {
                 EXPECT_TRUE(commsram[at] == 0x40 || commsram[at] == 0xC0) << at;
             }
@@ -89,6 +91,7 @@ TEST_F(SoundSweep, RandomCommandsEverySixthCallTakePrecedence) {
                 EXPECT_EQ(commsram[at], 0) << at;
             }
         }
+        EXPECT_TRUE(commands) << "the commands reach their slots, not only the parameters";
         run = sound_ram();
     }
     EXPECT_EQ(runs[0], runs[1]) << "the same seed, the same commands";
