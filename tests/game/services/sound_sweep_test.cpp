@@ -84,8 +84,8 @@ TEST_F(SoundSweep, RandomCommandsEverySixthCallTakePrecedence) {
             bool command_byte = at < 64, param_byte = at >= 0x100 && at < 0x140;
             ASSERT_TRUE(command_byte || param_byte) << at;
             commands = commands || command_byte;
-            if (at % 2 == 0 && command_byte) {
-                EXPECT_TRUE(commsram[at] == 0x40 || commsram[at] == 0xC0) << at;
+            if (command_byte) {  // a cleared slot keeps no low byte either
+                EXPECT_TRUE(commsram[at & ~1u] == 0x40 || commsram[at & ~1u] == 0xC0) << at;
             }
             if (at % 2 == 0 && param_byte) {
                 EXPECT_EQ(commsram[at], 0) << at;
