@@ -166,7 +166,9 @@ TEST_F(PaletteMixerTest, BadBanksAndColourSetsAreDroppedWithOneGuardLine) {
 
 TEST_F(PaletteMixerTest, StartUpSetsDefaultsRampStaticPaletteAndLinearDensity) {
     memset(mixer_registers, 0xAA, sizeof mixer_registers);
-    palette_ram[5] = 0x77;  // group 0 is not touched
+    palette_ram[5] = 0x77;  // group 0 is not touched, in any plane
+    palette_ram[0x8000 + 5] = 0x66;
+    palette_ram[0x10000 + 5] = 0x55;
     for (int k = 0; k < 3; k++) wram[W_FADE_RING + 10 * 1 + 2 * k] = 0;
     wram[W_FADE_AMOUNT] = 0x99;
     wram[W_FADE_RED] = 0x12;
@@ -181,7 +183,7 @@ TEST_F(PaletteMixerTest, StartUpSetsDefaultsRampStaticPaletteAndLinearDensity) {
         for (uint32_t c = 0; c < 3; c++)
             ASSERT_EQ(mixer_registers[0x100 * (c + 1) + i], uint8_t(synth_colour_ramp_word(i) >> 2)) << i;
 
-    EXPECT_EQ(palette_ram[5], 0x77);
+    EXPECT_EQ(rgb_at(5), (std::vector<uint8_t>{0x77, 0x66, 0x55}));
     for (uint32_t e : {0x100u, 0x1234u, 0x7EFFu}) {
         uint8_t rgb[3];
         synth_static_palette_colour(e >> 8, e & 0xFF, rgb);

@@ -80,6 +80,11 @@ TEST_F(RankingsTest, DefaultsOfTheScoreTableAndTheCourseTables) {
         EXPECT_EQ(w_cell(W_RANK_BEST_COPIES + 8 * c), 0x7F0007D0);
         EXPECT_EQ(w_cell_byte(W_RANK_BEST_COPIES + 8 * c + 5), 49);
     }
+    // The copies stop at the last best record: the work RAM after them keeps its value.
+    w_cell_set(W_BEST_RECORDS + 8 * 4, 0x11223344);
+    w_cell_set(W_RANK_BEST_COPIES + 8 * 4, 0x55667788);
+    ranking_tables_reset();
+    EXPECT_EQ(w_cell(W_RANK_BEST_COPIES + 8 * 4), 0x55667788);
     for (int t = 0; t < 3; t++) {
         std::vector<entry> es = walk(t, 20);
         for (int k = 0; k < 20; k++) EXPECT_EQ(es[k].value, 1700 - 50 * k);

@@ -288,16 +288,18 @@ TEST_F(AnimatedObjectTest, CourseStartPreRollsTheFixedObjects) {
     frame(2 * 4271 + 500);  // phase 500 of 4271, 1368 of 3837
     animated_objects_reset_all();
     EXPECT_EQ(live_count(), 7);
-    // (slot, x, count, bank A): the first leg halfway; the second group stopped in the
-    // leg after the bank opcode, from that entry's own pose (x 0x55) toward x 2000.
-    const int32_t rows[][4] = {{8, 500, 500, 0},
-                               {10, 500, 500, 0},
-                               {11, 0x55 + (2000 - 0x55) * 368 / 1000, 632, SYNTH_PATROL_BANK},
-                               {14, 0x55 + (2000 - 0x55) * 368 / 1000, 632, SYNTH_PATROL_BANK}};
+    // (slot, x, count, bank A, bank B): the first leg halfway; the second group stopped in
+    // the leg after the bank A opcode, from that entry's own pose (x 0x55) toward x 2000,
+    // bank B as spawned.
+    const int32_t rows[][5] = {{8, 500, 500, 0, 0},
+                               {10, 500, 500, 0, 0},
+                               {11, 0x55 + (2000 - 0x55) * 368 / 1000, 632, SYNTH_PATROL_BANK, 0},
+                               {14, 0x55 + (2000 - 0x55) * 368 / 1000, 632, SYNTH_PATROL_BANK, 0}};
     for (const auto& r : rows) {
         EXPECT_EQ(field_long(r[0], AO_X), r[1]) << "slot " << r[0];
         EXPECT_EQ(field(r[0], AO_COUNT), r[2]) << "slot " << r[0];
         EXPECT_EQ(field_long(r[0], AO_BANK_A), r[3]) << "slot " << r[0];
+        EXPECT_EQ(field_long(r[0], AO_BANK_B), r[4]) << "slot " << r[0];
     }
     EXPECT_EQ(w_read16(WRAM_BASE + W_OBJECT_MODE + 2), 1 | 4);
     EXPECT_EQ(w_read16(WRAM_BASE + W_OBJECT_MODE), 0x7777);

@@ -36,11 +36,17 @@ TEST_F(CameraTest, ChaseEyeSitsBehindThePlayer) {
     camera_update();
     EXPECT_EQ(V({wram_long(W_CAMERA_X), wram_long(W_CAMERA_Y), wram_long(W_CAMERA_Z)}),
               (V{100000, 50000 + 1022, 200000 - 9344}));
+    // The stop flag sets the camera to the target attitude at once.
     w_cell_set(W_STOP_FLAG, 1);
+    w_cell_set(W_TARGET_PITCH, 0x1000);
     w_cell_set(W_TARGET_HEADING, 0x8000);
+    w_cell_set(W_TARGET_ROLL, 0x2000);
     camera_update();
-    EXPECT_EQ(wram_long(W_CAMERA_HEADING), 0x8000);
+    EXPECT_EQ(V({wram_long(W_CAMERA_PITCH), wram_long(W_CAMERA_HEADING), wram_long(W_CAMERA_ROLL)}),
+              (V{0x1000, 0x8000, 0x2000}));
+    w_cell_set(W_TARGET_PITCH, 0);
     w_cell_set(W_TARGET_HEADING, 0);
+    w_cell_set(W_TARGET_ROLL, 0);
     camera_update();
     EXPECT_EQ(V({wram_long(W_CAMERA_X), wram_long(W_CAMERA_Y), wram_long(W_CAMERA_Z)}),
               (V{100000, 50000 + 1534, 200000 - 20480}));

@@ -10,6 +10,7 @@ namespace {
 
 using V = std::vector<int32_t>;
 constexpr uint32_t LIST = 0x20000;
+constexpr uint32_t NODE_KEYFRAMES = 0x7C;  // a node's keyframe list (ROM address)
 
 class NodeListTest : public RigTest {};
 
@@ -36,6 +37,17 @@ TEST_F(NodeListTest, FieldsFollowTheirStreamKindsAndTheModelItsKeyframes) {
     node_list_update(int32_t(LIST), 0);
     node_list_update(int32_t(LIST), 0);
     EXPECT_EQ(w_cell(LIST + NODE_Y), 1002);
+    // A keyframe list without an end mark is read for its first 64 pairs only.
+    const uint32_t models = uint32_t(w_cell(LIST + NODE_KEYFRAMES));
+    program_rom[models] = 0;
+    program_rom[models + 1] = 0;
+    for (uint32_t k = 0; k <= 64; k++) {
+        const uint8_t pair[4] = {0, uint8_t(k), 0x01, uint8_t(k)};
+        for (uint32_t b = 0; b < 4; b++) program_rom[models + 2 + 4 * k + b] = pair[b];
+    }
+    frame_start();
+    node_list_walk(int32_t(LIST), 100);
+    EXPECT_EQ(w_cell(LIST + NODE_MODEL), 0x100 + 63);
     // A list at the end of work RAM stops there.
     frame_start();
     node_list_walk(int32_t(WRAM_SIZE - 64), 0);

@@ -38,9 +38,11 @@ protected:
         player_model_load_animation(0);  // the smoothed inputs settle on these
         word_set(W_RIG_FLAG, 1);         // the start stream has played
     }
-    // The rig mode after one selection with the probes of `mask` touching.
+    // The rig mode after one selection with the probes of `mask` touching; the look-ahead
+    // probe, no part of the machine, touches too and never counts.
     int32_t select(int32_t mask) {
         for (uint32_t p = 0; p < 5; p++) w_cell_set(probe_field(p, PROBE_HIT), (mask >> p) & 1);
+        w_cell_set(probe_field(PROBE_LOOKAHEAD, PROBE_HIT), 1);
         return player_hit_animation_select();
     }
 };
