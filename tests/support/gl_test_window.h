@@ -24,10 +24,15 @@ inline std::vector<uint8_t> gl_read_row(int row, int w, int h) {
 
 // The texture cache emptied to what the program has after start-up: no texture and, in
 // atlas mode, only the first page open. (The reset on its own opens 32 MB worth of pages,
-// two 4096 x 4096 ones.) A test that sets ENG_ATLAS_PREALLOC gets its own count.
+// two 4096 x 4096 ones.) The pages are 1024 x 1024: a test draws the same picture from
+// them, and a 64 MB page cleared and uploaded afresh would be most of a short test's
+// time. A test that sets ENG_ATLAS_PREALLOC or ENG_ATLAS_DIM gets its own.
 inline void tex_cache_start_state() {
-    const bool chosen = getenv("ENG_ATLAS_PREALLOC") != nullptr;
-    if (!chosen) setenv("ENG_ATLAS_PREALLOC", "1", 1);
+    const bool count_chosen = getenv("ENG_ATLAS_PREALLOC") != nullptr;
+    const bool dim_chosen = getenv("ENG_ATLAS_DIM") != nullptr;
+    if (!count_chosen) setenv("ENG_ATLAS_PREALLOC", "1", 1);
+    if (!dim_chosen) setenv("ENG_ATLAS_DIM", "1024", 1);
     tex_cache_reset();
-    if (!chosen) unsetenv("ENG_ATLAS_PREALLOC");
+    if (!count_chosen) unsetenv("ENG_ATLAS_PREALLOC");
+    if (!dim_chosen) unsetenv("ENG_ATLAS_DIM");
 }
