@@ -43,8 +43,11 @@ cat "$logs/zip_walk_fuzz.txt" "$logs/scores_fuzz_and_tsan.txt"
 rel="$top/build/rel"
 cmake -S "$top" -B "$rel" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKYVOLTA_BENCH=OFF
 rm -f "$logs/rel_test_host_built"
-# A session of its own, so that a failed step ends the whole build with this script.
-setsid bash -c 'nice -n 19 cmake --build "$1" -j "$2" --target test_host && touch "$3/rel_test_host_built"
+# A session of its own, so that a failed step ends the whole build with this script. The
+# kernel shares the processor between sessions first (autogroups): the session itself is
+# given the lowest priority, or the build would take half of it whatever its nice value.
+setsid bash -c 'echo 19 > /proc/self/autogroup 2>/dev/null
+  nice -n 19 cmake --build "$1" -j "$2" --target test_host && touch "$3/rel_test_host_built"
   nice -n 19 cmake --build "$1" -j "$2"' - "$rel" "$jobs" "$logs" > "$logs/rel_build.txt" 2>&1 &
 rel_build=$!
 trap 'kill -- -"$rel_build" 2>/dev/null || true' EXIT
