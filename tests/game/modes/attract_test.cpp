@@ -2,6 +2,7 @@
 // the screen harness: the scene lengths, Start, the phase-0 toggle, the score report,
 // the idle phases, the log, the demo's closing text, the course demo's restarts, the
 // replay list's place tens and stage marks, hostile tables, and the pictures.
+#include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
 #include "board/game_state_ram.h"
@@ -29,6 +30,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -329,6 +331,49 @@ TEST(AttractScenes, CourseDemoRestartsAtEachThreshold) {
 // every phase, then random too), and an all-zero program ROM; 3,600 frames each with a
 // Start every 200 frames. The sanitizers watch the reads; the display-list cursor stays
 // inside DSP RAM.
+// The fly-over's set-up puts the player at course 3's start under its black sky on
+// stage 0, whatever the scene before left (the course demo's blue sky of course 0).
+TEST(AttractScenes, FlyoverStartsAtCourseThreesStartUnderItsSky) {
+    attract_enter(INDEX_FLYOVER);
+    mixer_colour_set(64, 64, 127);
+    for (uint32_t k = 0; k < 6; k++) w_cell_set(W_PLAYER_X + 4 * k, 12345);
+    w_word_set(W_COURSE_PAIR, 3);  // stage 3, day 2
+    w_word_set(W_COURSE_PAIR + 2, 2);
+    wram_export();
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_FLYOVER);
+    for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(mixer_registers[MIX_BACKGROUND + k], 0) << k;
+    const synth_course_start& s = SYNTH_COURSE_STARTS[3];
+    const int32_t start[6] = {s.x, s.y, s.z, s.pitch, s.heading, s.roll};
+    for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(w_cell(W_PLAYER_X + 4 * k), start[k]) << k;
+    EXPECT_EQ(w_word(W_COURSE_PAIR), 0);  // the stage; the day stays
+    EXPECT_EQ(w_word(W_COURSE_PAIR + 2), 2);
+}
+
+// Whether palette bank `bank` holds the colours of palette record `record`.
+bool bank_holds(uint32_t bank, uint32_t record) {
+    const uint8_t* r = program_rom + ROM_PALETTE_BANKS + 16 * record;
+    uint32_t set = uint32_t(r[0]) << 24 | uint32_t(r[1]) << 16 | uint32_t(r[2]) << 8 | r[3];
+    const uint8_t* c = program_rom + ROM_COLOUR_SETS + 64 * set;
+    for (uint32_t j = 0; j < 16; j++) {
+        uint32_t entry = 0x7F00 + 16 * bank + j;
+        for (uint32_t k = 0; k < 3; k++)
+            if (palette_ram[0x8000 * k + entry] != c[4 * j + 1 + k]) return false;
+    }
+    return true;
+}
+
+// Model scene a's set-up loads palette record 0 into bank 1 and record 11 into bank 5
+// over whatever colours the scene before left.
+TEST(AttractScenes, ModelSceneLoadsItsPaletteBanks) {
+    attract_enter(INDEX_MODEL_A);
+    for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_MODEL_A);
+    EXPECT_TRUE(bank_holds(1, 0));
+    EXPECT_TRUE(bank_holds(5, 11));
+}
+
 TEST(AttractHostile, RandomTablesAndZeroRom) {
     const struct {
         uint32_t from, to;

@@ -281,6 +281,22 @@ TEST_F(Results, BoardsShowTheCourseMapAndTheBestRecordModel) {
     }
 }
 
+// On course 2 the multi-stage board shows its text block from its fifth frame through
+// the stage bonus and the best-record step, and clears it at the decision.
+TEST_F(Results, CourseTwoTextBlockShowsUntilTheDecision) {
+    enter({1, 2, 500, 120, 100, 0xC, 1});
+    int stage_bonus_frames = 0;
+    for (int f = 0; f < 3000 && screen_sub_state() == 7; f++) {
+        screen_frame(f % 2 ? screen_input{} : START);
+        int32_t drawn_at = w_cell(W_RESULTS_FRAMES) - 1, step = w_word(W_RESULTS_STEP_WORD);
+        bool shown = screen_text_cell(6, 11) == (7 << 12 | 576);
+        EXPECT_EQ(shown, drawn_at >= 4 && step <= STEP_STAGE_BONUS) << drawn_at << " " << step;
+        stage_bonus_frames += step == STEP_STAGE_BONUS;
+    }
+    EXPECT_GT(stage_bonus_frames, 0);
+    EXPECT_EQ(screen_sub_state(), 26);
+}
+
 // Unpressed, each step of the multi-stage tally lasts its frames: the step word after
 // each frame, as (step, frames) from the set-up's frame to the tally's end. A timer of n
 // runs down to -1 (a wait of 64 shows for 65 frames); the fade-in's 31 frames, then
