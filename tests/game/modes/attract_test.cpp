@@ -374,6 +374,22 @@ TEST(AttractScenes, ModelSceneLoadsItsPaletteBanks) {
     EXPECT_TRUE(bank_holds(5, 11));
 }
 
+// The demo's set-up forgets the caption the demo before reached; its clock runs down a
+// frame at a time and the clock shown climbs 4 a frame toward it.
+TEST(AttractScenes, DemoStartsWithoutACaptionAndItsClockRunning) {
+    attract_enter(INDEX_DEMO);
+    w_cell_set(W_DEMO_TEXT_INDEX, 2);
+    wram_export();
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_DEMO);
+    EXPECT_EQ(w_cell(W_DEMO_TEXT_INDEX), -1);
+    int32_t left = w_cell(W_RACE_TIMER), shown = w_cell(W_RACE_TIMER_SHOWN);
+    ASSERT_LT(shown, left - 50);
+    screen_frames(10);
+    EXPECT_EQ(w_cell(W_RACE_TIMER), left - 10);
+    EXPECT_EQ(w_cell(W_RACE_TIMER_SHOWN), shown + 40);
+}
+
 TEST(AttractHostile, RandomTablesAndZeroRom) {
     const struct {
         uint32_t from, to;

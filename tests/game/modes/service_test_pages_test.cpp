@@ -310,6 +310,18 @@ TEST(ServiceTestPages, RomCheckMatchesEverySumAndFlagsAnAlteredByte) {
     for (int k = 0; k < 9; k++) EXPECT_EQ(service_colour(30, 8 + 2 * k), k == 4 ? 2 : 4) << "sum " << k;
     EXPECT_EQ(service_text(30, 16, 3), "BAD");
     point_rom = synth_rom_shared()->point;
+
+    // A point ROM that ends 5 words into block 2: the words past its end count as 0.
+    uint32_t count = point_rom_count;
+    point_rom_count = 2 * 0x80000 + 5;
+    testmode_set_page(30);
+    service_frames(2);
+    point_rom_count = count;
+    for (uint32_t b = 0; b < 3; b++) {
+        uint16_t sum = 0;
+        for (uint32_t i = 0; i < 5; i++) sum = uint16_t(sum + ((point_rom[2 * 0x80000 + i] >> (8 * b)) & 0xFF));
+        EXPECT_EQ(uint16_t(service_word(W_BOARD_TEST_SUMS + 2 * (6 + b))), sum) << "plane " << b;
+    }
 }
 
 }  // namespace
