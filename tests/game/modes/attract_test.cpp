@@ -19,6 +19,7 @@
 #include "game/services/coin_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/synth_rom_tables.h"
 #include "tests/support/test_files.h"
@@ -212,7 +213,7 @@ TEST(AttractSequencer, NextSceneOfAnIndexOutsideTheListIsInTheList) {
 
 // Each run of phase 0 toggles the credit line's word between 22 and 23, and switches off
 // the fog a scene before it left on, so the title is mixed without it.
-TEST(AttractSequencer, PhaseZeroTogglesTheCreditPaletteAndClearsTheFog) {
+TEST(AttractSequencer, PhaseZeroTogglesTheCreditPaletteAndResetsFogAndFadeMode) {
     attract_enter(INDEX_TITLE);
     int32_t before = w_cell(W_CREDIT_ROW);
     ASSERT_TRUE(before == 22 || before == 23);
@@ -220,10 +221,12 @@ TEST(AttractSequencer, PhaseZeroTogglesTheCreditPaletteAndClearsTheFog) {
     EXPECT_EQ(w_cell(W_CREDIT_ROW), 45 - before);
     w_cell_set(W_ATTRACT_PHASE, 0);
     w_word_set(W_FOG_ENABLE, 1);
+    w_cell_set(W_FADE_FLAGS, 1);
     wram_export();
     screen_frame();
     EXPECT_EQ(w_cell(W_CREDIT_ROW), before);
     EXPECT_EQ(w_word(W_FOG_ENABLE), 0);
+    EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);  // the black fade
 }
 
 // A phase above 21 runs nothing until Start.
@@ -350,19 +353,6 @@ TEST(AttractScenes, FlyoverStartsAtCourseThreesStartUnderItsSky) {
     EXPECT_EQ(w_word(W_COURSE_PAIR + 2), 2);
 }
 
-// Whether palette bank `bank` holds the colours of palette record `record`.
-bool bank_holds(uint32_t bank, uint32_t record) {
-    const uint8_t* r = program_rom + ROM_PALETTE_BANKS + 16 * record;
-    uint32_t set = uint32_t(r[0]) << 24 | uint32_t(r[1]) << 16 | uint32_t(r[2]) << 8 | r[3];
-    const uint8_t* c = program_rom + ROM_COLOUR_SETS + 64 * set;
-    for (uint32_t j = 0; j < 16; j++) {
-        uint32_t entry = 0x7F00 + 16 * bank + j;
-        for (uint32_t k = 0; k < 3; k++)
-            if (palette_ram[0x8000 * k + entry] != c[4 * j + 1 + k]) return false;
-    }
-    return true;
-}
-
 // Model scene a's set-up loads palette record 0 into bank 1 and record 11 into bank 5
 // over whatever colours the scene before left.
 TEST(AttractScenes, ModelSceneLoadsItsPaletteBanks) {
@@ -370,19 +360,21 @@ TEST(AttractScenes, ModelSceneLoadsItsPaletteBanks) {
     for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
     screen_frame();
     ASSERT_EQ(seq_index(), INDEX_MODEL_A);
-    EXPECT_TRUE(bank_holds(1, 0));
-    EXPECT_TRUE(bank_holds(5, 11));
+    EXPECT_TRUE(select_palette_bank_holds(1, 0));
+    EXPECT_TRUE(select_palette_bank_holds(5, 11));
 }
 
-// The demo's set-up forgets the caption the demo before reached; its clock runs down a
-// frame at a time and the clock shown climbs 4 a frame toward it.
+// The demo's set-up forgets the frame and caption the demo before reached; its clock
+// runs down a frame at a time and the clock shown climbs 4 a frame toward it.
 TEST(AttractScenes, DemoStartsWithoutACaptionAndItsClockRunning) {
     attract_enter(INDEX_DEMO);
     w_cell_set(W_DEMO_TEXT_INDEX, 2);
+    w_cell_set(W_DEMO_SCENE_FRAMES, 500);
     wram_export();
     screen_frame();
     ASSERT_EQ(seq_index(), INDEX_DEMO);
     EXPECT_EQ(w_cell(W_DEMO_TEXT_INDEX), -1);
+    EXPECT_EQ(w_cell(W_DEMO_SCENE_FRAMES), 1);
     int32_t left = w_cell(W_RACE_TIMER), shown = w_cell(W_RACE_TIMER_SHOWN);
     ASSERT_LT(shown, left - 50);
     screen_frames(10);

@@ -21,6 +21,7 @@
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -149,6 +150,19 @@ TEST_F(Results, SingleCourseNameEntryOnlyWithGradeFiveAndAPlace) {
         EXPECT_EQ(w_cell(W_GRADE_SLIDE), c.slide);
         EXPECT_EQ(w_cell(W_ATTRACT_SEQ_INDEX), 6);
         EXPECT_EQ(w_cell(W_ENDING_TOTAL), w_cell(W_TIME_SCORE));
+    }
+}
+
+// On its fourth frame either board loads palette record 183 into bank 1 and 251 into
+// bank 5, over the race's colours.
+TEST_F(Results, BoardsLoadTheirPaletteBanks) {
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        enter({mode, 0, 500, 0, 100, 0xF, 2});
+        for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
+        screen_frames(3);
+        EXPECT_TRUE(select_palette_bank_holds(1, 183));
+        EXPECT_TRUE(select_palette_bank_holds(5, 251));
     }
 }
 
