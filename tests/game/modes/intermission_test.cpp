@@ -161,7 +161,7 @@ TEST_F(Intermission, SubtitlesShowAndClearInAlternateBanks) {
 }
 
 // The set-up puts the scene in view 0 whatever view the ending before it left, under
-// fog record 0 with no fade running.
+// fog record 0 with no fade running, its sound started.
 TEST_F(Intermission, SetUpPutsTheSceneInViewZeroUnderFogZero) {
     enter(1, 3);
     EXPECT_EQ(w_word(W_OBJECT_LIST_VIEW), 0);
@@ -171,6 +171,7 @@ TEST_F(Intermission, SetUpPutsTheSceneInViewZeroUnderFogZero) {
         EXPECT_EQ(w_word(W_AREA_FOG_CURRENT + 2 * c), v) << c;
     }
     EXPECT_EQ(w_word(W_AREA_FADE_COUNT), 0);
+    EXPECT_NE(command(synth_sound_record(69).slot) & PLAYING, 0u);  // the scene's sound
 }
 
 // Day 3 plays set 3 (20 frames) and ends; the fade toward its end frame 40 begins at 7.
