@@ -2,6 +2,7 @@
 // the screen harness: the scene lengths, Start, the phase-0 toggle, the score report,
 // the idle phases, the log, the demo's closing text, the course demo's restarts, the
 // replay list's place tens and stage marks, hostile tables, and the pictures.
+#include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
 #include "board/game_state_ram.h"
@@ -18,6 +19,7 @@
 #include "game/services/coin_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/synth_rom_tables.h"
 #include "tests/support/test_files.h"
@@ -29,6 +31,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -210,7 +213,7 @@ TEST(AttractSequencer, NextSceneOfAnIndexOutsideTheListIsInTheList) {
 
 // Each run of phase 0 toggles the credit line's word between 22 and 23, and switches off
 // the fog a scene before it left on, so the title is mixed without it.
-TEST(AttractSequencer, PhaseZeroTogglesTheCreditPaletteAndClearsTheFog) {
+TEST(AttractSequencer, PhaseZeroTogglesTheCreditPaletteAndResetsFogAndFadeMode) {
     attract_enter(INDEX_TITLE);
     int32_t before = w_cell(W_CREDIT_ROW);
     ASSERT_TRUE(before == 22 || before == 23);
@@ -218,10 +221,12 @@ TEST(AttractSequencer, PhaseZeroTogglesTheCreditPaletteAndClearsTheFog) {
     EXPECT_EQ(w_cell(W_CREDIT_ROW), 45 - before);
     w_cell_set(W_ATTRACT_PHASE, 0);
     w_word_set(W_FOG_ENABLE, 1);
+    w_cell_set(W_FADE_FLAGS, 1);
     wram_export();
     screen_frame();
     EXPECT_EQ(w_cell(W_CREDIT_ROW), before);
     EXPECT_EQ(w_word(W_FOG_ENABLE), 0);
+    EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);  // the black fade
 }
 
 // A phase above 21 runs nothing until Start.
@@ -329,6 +334,54 @@ TEST(AttractScenes, CourseDemoRestartsAtEachThreshold) {
 // every phase, then random too), and an all-zero program ROM; 3,600 frames each with a
 // Start every 200 frames. The sanitizers watch the reads; the display-list cursor stays
 // inside DSP RAM.
+// The fly-over's set-up puts the player at course 3's start under its black sky on
+// stage 0, whatever the scene before left (the course demo's blue sky of course 0).
+TEST(AttractScenes, FlyoverStartsAtCourseThreesStartUnderItsSky) {
+    attract_enter(INDEX_FLYOVER);
+    mixer_colour_set(64, 64, 127);
+    for (uint32_t k = 0; k < 6; k++) w_cell_set(W_PLAYER_X + 4 * k, 12345);
+    w_word_set(W_COURSE_PAIR, 3);  // stage 3, day 2
+    w_word_set(W_COURSE_PAIR + 2, 2);
+    wram_export();
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_FLYOVER);
+    for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(mixer_registers[MIX_BACKGROUND + k], 0) << k;
+    const synth_course_start& s = SYNTH_COURSE_STARTS[3];
+    const int32_t start[6] = {s.x, s.y, s.z, s.pitch, s.heading, s.roll};
+    for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(w_cell(W_PLAYER_X + 4 * k), start[k]) << k;
+    EXPECT_EQ(w_word(W_COURSE_PAIR), 0);  // the stage; the day stays
+    EXPECT_EQ(w_word(W_COURSE_PAIR + 2), 2);
+}
+
+// Model scene a's set-up loads palette record 0 into bank 1 and record 11 into bank 5
+// over whatever colours the scene before left.
+TEST(AttractScenes, ModelSceneLoadsItsPaletteBanks) {
+    attract_enter(INDEX_MODEL_A);
+    for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_MODEL_A);
+    EXPECT_TRUE(select_palette_bank_holds(1, 0));
+    EXPECT_TRUE(select_palette_bank_holds(5, 11));
+}
+
+// The demo's set-up forgets the frame and caption the demo before reached; its clock
+// runs down a frame at a time and the clock shown climbs 4 a frame toward it.
+TEST(AttractScenes, DemoStartsWithoutACaptionAndItsClockRunning) {
+    attract_enter(INDEX_DEMO);
+    w_cell_set(W_DEMO_TEXT_INDEX, 2);
+    w_cell_set(W_DEMO_SCENE_FRAMES, 500);
+    wram_export();
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_DEMO);
+    EXPECT_EQ(w_cell(W_DEMO_TEXT_INDEX), -1);
+    EXPECT_EQ(w_cell(W_DEMO_SCENE_FRAMES), 1);
+    int32_t left = w_cell(W_RACE_TIMER), shown = w_cell(W_RACE_TIMER_SHOWN);
+    ASSERT_LT(shown, left - 50);
+    screen_frames(10);
+    EXPECT_EQ(w_cell(W_RACE_TIMER), left - 10);
+    EXPECT_EQ(w_cell(W_RACE_TIMER_SHOWN), shown + 40);
+}
+
 TEST(AttractHostile, RandomTablesAndZeroRom) {
     const struct {
         uint32_t from, to;

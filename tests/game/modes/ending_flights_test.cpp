@@ -12,6 +12,7 @@
 #include "board/palette_mixer.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
+#include "game/modes/ending_landing.h"
 #include "game/modes/ending_phases.h"
 #include "game/modes/ending_ram.h"
 #include "game/services/camera_ram.h"
@@ -81,6 +82,22 @@ TEST(EndingFlyIn, SoundsSixtyFourFirstAndEightyTwoAtTheSwaysTenthFrame) {
     EXPECT_EQ(loop, std::vector<int32_t>{0});
     EXPECT_EQ(throw_sound, std::vector<int32_t>{346});
     EXPECT_EQ(ending_phase(), 1);
+}
+
+// From the third step on (frame 380) the ring's pieces rise from 0 at 0x18000 (1/256
+// units) and the big piece at 0x100000, each slowed by its own pull every frame: 653 and
+// 41841. The fly-in's scratch longs: the ring's speed and height at 8 and 12, the big
+// piece's at 16 and 20.
+TEST(EndingFlyIn, DebrisRisesUnderItsOwnPull) {
+    flight_run run;
+    run.at(0, 358);
+    for (int32_t t = 358; t < 380; t++) run.frame();
+    for (int32_t k = 1; k <= 4; k++) {
+        run.frame();
+        SCOPED_TRACE(k);
+        EXPECT_EQ(ending_scratch(12), k * 0x18000 - 653 * k * (k - 1) / 2);
+        EXPECT_EQ(ending_scratch(20), k * 0x100000 - 41841 * k * (k - 1) / 2);
+    }
 }
 
 TEST(EndingFlyIn, EachFlashShowsForItsCountFromItsSecondFrame) {

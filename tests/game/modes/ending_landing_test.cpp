@@ -15,6 +15,7 @@
 #include "game/modes/ending_landing.h"
 #include "game/modes/ending_phases.h"
 #include "game/modes/ending_ram.h"
+#include "game/services/object_ram.h"
 #include "game/services/run_ram.h"
 #include "tests/support/synth_rom_tables.h"
 
@@ -90,6 +91,22 @@ TEST(EndingLanding, CameraHeadingSettlesSlowlyFromTheApproachsEnd) {
         ending_dispatch();
         int64_t step = (int64_t(SETTLED) - h) * 256 / (46080 - 352 * k);
         EXPECT_EQ(ending_object(16), h + step) << "frame " << 600 + k;
+    }
+}
+
+// From the glide on each frame sets the rig's scale from the landing's scale long and
+// the objects' heading pair from the turn the lists face, over what the frame before left.
+TEST(EndingLanding, RigScaleAndObjectHeadingSetEachFrame) {
+    ending_enter(1, 7, LANDING_FIRST);
+    for (int32_t t = 0; t < 600; t++) ending_dispatch();
+    for (int32_t t = 600; t < 620; t++) {
+        for (uint32_t w : {W_RIG_SCALE, W_OBJECT_HEADING, W_OBJECT_HEADING + 4}) wram_long_set(w, 0x5A5A);
+        ending_dispatch();
+        SCOPED_TRACE(t);
+        EXPECT_EQ(wram_long(W_RIG_SCALE), ending_scratch(LAND_SCALE));
+        int32_t h = wram_long(W_OBJECT_TURN_LIMIT);
+        EXPECT_EQ(wram_long(W_OBJECT_HEADING), math_sin(h));
+        EXPECT_EQ(wram_long(W_OBJECT_HEADING + 4), math_cos(h));
     }
 }
 

@@ -10,6 +10,7 @@
 #include "board/dspram.h"
 #include "board/game_state_ram.h"
 #include "board/palette_mixer.h"
+#include "board/rig_packets.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/modes/ending_phases.h"
@@ -148,7 +149,9 @@ TEST(EndingBad, DebrisLastsTwentyThreeFramesAfterEachHit) {
     std::vector<int32_t> drawn_at;
     for (int32_t t = 0; t < 400; t++) {
         int32_t left = wram_long(DEBRIS_LEFT);
+        wram_long_set(W_WING_SET, 0);
         ending_dispatch();
+        ASSERT_EQ(wram_long(W_WING_SET), 1) << t;  // the rig's second view set, every frame
         bool hit = false;
         for (const synth_bad_hit& h : SYNTH_BAD_HITS) hit |= h.frame == t;
         if (hit) {

@@ -4,6 +4,7 @@
 // set or by Start, day 2's pose, and hostile tables.
 #include "game/modes/intermission.h"
 
+#include "board/area_environment.h"
 #include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
@@ -32,6 +33,8 @@ protected:
         screen_start();
         w_word_set(W_OBJECT_LIST_VIEW, left_view);
         w_word_set(W_OBJECT_LIST_VIEW + 2, left_view);
+        for (uint32_t c = 0; c < 4; c++) w_word_set(W_AREA_FOG_CURRENT + 2 * c, 0x55);  // a fog mid-fade
+        w_word_set(W_AREA_FADE_COUNT, 9);
         w_cell_set(W_GAME_STATE, 3);
         w_write16(WRAM_BASE + W_COURSE_PAIR + 2, uint32_t(day));
         w_cell_set(W_GAME_SUB_STATE, 26);
@@ -157,11 +160,18 @@ TEST_F(Intermission, SubtitlesShowAndClearInAlternateBanks) {
     EXPECT_EQ(screen_text_cell(6, 25), 9 << 12 | 400);
 }
 
-// The set-up puts the scene in view 0 whatever view the ending before it left.
-TEST_F(Intermission, SetUpPutsTheSceneInViewZero) {
+// The set-up puts the scene in view 0 whatever view the ending before it left, under
+// fog record 0 with no fade running, its sound started.
+TEST_F(Intermission, SetUpPutsTheSceneInViewZeroUnderFogZero) {
     enter(1, 3);
     EXPECT_EQ(w_word(W_OBJECT_LIST_VIEW), 0);
     EXPECT_EQ(w_word(W_OBJECT_LIST_VIEW + 2), 0);
+    for (uint32_t c = 0; c < 4; c++) {
+        int16_t v = int16_t(program_rom[ROM_FOG_RECORDS + 2 * c] << 8 | program_rom[ROM_FOG_RECORDS + 2 * c + 1]);
+        EXPECT_EQ(w_word(W_AREA_FOG_CURRENT + 2 * c), v) << c;
+    }
+    EXPECT_EQ(w_word(W_AREA_FADE_COUNT), 0);
+    EXPECT_NE(command(synth_sound_record(69).slot) & PLAYING, 0u);  // the scene's sound
 }
 
 // Day 3 plays set 3 (20 frames) and ends; the fade toward its end frame 40 begins at 7.

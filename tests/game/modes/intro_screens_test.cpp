@@ -143,8 +143,10 @@ TEST(ModeSelect, HandlePicksModeOneStartConfirmsAndLeadsToTheDayCard) {
     select_turn(HANDLE_HIGH);
     EXPECT_EQ(game_mode(), 0);
     select_turn(HANDLE_LOW);
+    select_sound_clear();
     select_start_press();
     EXPECT_TRUE(confirmed());
+    EXPECT_NE(select_sound_command(17) & 0x4000, 0u);  // the confirmation's sound
     EXPECT_EQ(select_frames_while(13, 100), 45);  // 46 frames after confirmation, one already run
     EXPECT_EQ(screen_sub_state(), 22);
 }

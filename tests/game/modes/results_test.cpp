@@ -7,6 +7,7 @@
 
 #include "board/board_memory.h"
 #include "board/inputs.h"
+#include "board/palette_mixer.h"
 #include "board/scores_file.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
@@ -20,6 +21,7 @@
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <random>
 #include <utility>
 #include <vector>
@@ -52,6 +54,9 @@ protected:
         w_word_set(W_COURSE_LEFT, r.continues);
         w_cell_set(W_ENDING_TOTAL, 0);
         w_cell_set(W_ATTRACT_SEQ_INDEX, 0);
+        // What the race's picture left: no fade, digits of an earlier count.
+        w_cell_set(W_FADE_AMOUNT, 0);
+        for (uint32_t k = 0; k < 3; k++) w_cell_set(W_SCORE_DIGITS + 4 * k, 0x00070007);
         wram_export();
         screen_frame();
     }
@@ -148,6 +153,19 @@ TEST_F(Results, SingleCourseNameEntryOnlyWithGradeFiveAndAPlace) {
     }
 }
 
+// On its fourth frame either board loads palette record 183 into bank 1 and 251 into
+// bank 5, over the race's colours.
+TEST_F(Results, BoardsLoadTheirPaletteBanks) {
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        enter({mode, 0, 500, 0, 100, 0xF, 2});
+        for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
+        screen_frames(3);
+        EXPECT_TRUE(select_palette_bank_holds(1, 183));
+        EXPECT_TRUE(select_palette_bank_holds(5, 251));
+    }
+}
+
 // Start in the first roll-up ends it with the whole score on the rolling digits, which
 // keep it; in the single-course game it also snaps the gauge to the grade.
 TEST_F(Results, StartEndsARollUpWithTheWholeValueShown) {
@@ -197,6 +215,100 @@ TEST_F(Results, DigitsRollUpToTheScore) {
     EXPECT_EQ(w_word(W_RESULTS_STEP_WORD), 2);
     EXPECT_EQ(shown_digits(), 123);
     EXPECT_EQ(w_cell(W_RESULTS_POINTS_SHOWN), 8 * 123);
+}
+
+// The set-up shows 0 with the places above blank, and the board fades in from 248 by 8
+// a frame: 0 on the 31st frame after the set-up's, which hands over to the wait.
+TEST_F(Results, BoardFadesInByEightAFrameFromBlankDigits) {
+    for (int mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        enter({mode, 0, 500, 0, 100, 0xF, 2});
+        for (uint32_t k = 0; k < 5; k++) EXPECT_EQ(w_word(W_SCORE_DIGITS + 2 * k), k == 0 ? 0 : 10) << k;
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), 248);
+        for (int k = 1; k <= 31; k++) {
+            ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_FADE_IN) << k;
+            screen_frame();
+            EXPECT_EQ(w_cell(W_FADE_AMOUNT), 248 - 8 * k) << k;
+        }
+        EXPECT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_WAIT);
+    }
+}
+
+// Once the path is drawn, Start in the best-record step goes straight to the wait before
+// the decision, its 90 frames cut short.
+TEST_F(Results, StartEndsTheBestRecordStepOnceThePathIsDrawn) {
+    enter({1, 0, 500, 0, 100, 0xF, 2});
+    for (int f = 0; f < 400 && w_word(W_RESULTS_STEP_WORD) != STEP_BEST; f++) screen_frame(f % 2 ? screen_input{} : START);
+    do screen_frame();  // Start released
+    while (w_word(W_PATH_DONE) == 0 && w_word(W_RESULTS_STEP_WORD) == STEP_BEST);
+    ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_BEST);
+    ASSERT_GT(w_cell(W_RESULTS_TIMER), 1);
+    screen_frame(START);
+    EXPECT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_WAIT);
+    EXPECT_EQ(w_cell(W_RESULTS_NEXT_STEP), STEP_DECISION);
+    EXPECT_EQ(w_cell(W_RESULTS_TIMER), 300);
+}
+
+// The gauge climbs from grade to grade: from the target 16 a frame, 3 faster each frame,
+// to 128 past the next grade's target, then down 32 a frame onto it, where it holds.
+TEST_F(Results, GaugeNeedleOvershootsEachGradeThenFallsOntoIt) {
+    enter({0, 0, 4321, 0, 0, 0xF, 2});
+    std::vector<int32_t> seen = {w_word(W_NEEDLE)};
+    for (int f = 0; f < 600 && w_word(W_COURSE_GRADE) < 2; f++) {
+        screen_frame();
+        if (w_word(W_NEEDLE) != seen.back()) seen.push_back(w_word(W_NEEDLE));
+    }
+    const int32_t t0 = synth_needle_target(0), t1 = synth_needle_target(1);
+    const std::vector<int32_t> expected = {t0,       t0 + 16,  t0 + 35, t0 + 57, t0 + 82, t0 + 110, t0 + 141,
+                                           t0 + 175, t0 + 212, t1 + 128, t1 + 96, t1 + 64, t1 + 32, t1};
+    EXPECT_EQ(seen, expected);
+    for (int f = 0; f < 600 && w_word(W_RESULTS_STEP_WORD) <= STEP_POINTS; f++) screen_frame();
+    EXPECT_EQ(w_word(W_NEEDLE), synth_needle_target(4));
+}
+
+// Both boards show the course's two map sprites; the multi-stage board shows the
+// best-record model once the best-record step has begun, nearer on the final course.
+TEST_F(Results, BoardsShowTheCourseMapAndTheBestRecordModel) {
+    struct row {
+        int32_t mode, course;
+        int32_t best_x, best_y, best_z;  // 0 0 0: no best-record model
+    };
+    const row rows[] = {{1, 1, 208, -976, 1472}, {1, 3, 240, -640, 1312}, {0, 2, 0, 0, 0}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.mode << " " << r.course);
+        enter({r.mode, r.course, 500, 0, 100, 0xF, 2});
+        screen_frame();
+        std::vector<std::pair<int32_t, int32_t>> map;
+        for (const sprite_made& m : sprites_made())
+            if (m.tile >= 481 && m.tile <= 488 && m.x == 46) map.push_back({m.tile, m.y});
+        EXPECT_EQ(map, (std::vector<std::pair<int32_t, int32_t>>{{481 + 2 * r.course, 103}, {482 + 2 * r.course, 359}}));
+        if (r.mode == 0) continue;
+        for (int f = 0; f < 400 && w_word(W_RESULTS_STEP_WORD) != STEP_BEST; f++)
+            screen_frame(f % 2 ? screen_input{} : START);
+        for (int f = 0; f < 400 && w_cell(W_RESULTS_BEST_SHOWN) == 0; f++) screen_frame();
+        ASSERT_NE(w_cell(W_RESULTS_BEST_SHOWN), 0);
+        screen_frame();
+        std::vector<std::vector<int32_t>> best;
+        for (const dl_packet& p : select_packets())
+            if (p.model == 833) best.push_back({p.x, p.y, p.z});
+        EXPECT_EQ(best, (std::vector<std::vector<int32_t>>{{r.best_x, r.best_y, r.best_z}}));
+    }
+}
+
+// On course 2 the multi-stage board shows its text block from its fifth frame through
+// the stage bonus and the best-record step, and clears it at the decision.
+TEST_F(Results, CourseTwoTextBlockShowsUntilTheDecision) {
+    enter({1, 2, 500, 120, 100, 0xC, 1});
+    int stage_bonus_frames = 0;
+    for (int f = 0; f < 3000 && screen_sub_state() == 7; f++) {
+        screen_frame(f % 2 ? screen_input{} : START);
+        int32_t drawn_at = w_cell(W_RESULTS_FRAMES) - 1, step = w_word(W_RESULTS_STEP_WORD);
+        bool shown = screen_text_cell(6, 11) == (7 << 12 | 576);
+        EXPECT_EQ(shown, drawn_at >= 4 && step <= STEP_STAGE_BONUS) << drawn_at << " " << step;
+        stage_bonus_frames += step == STEP_STAGE_BONUS;
+    }
+    EXPECT_GT(stage_bonus_frames, 0);
+    EXPECT_EQ(screen_sub_state(), 26);
 }
 
 // Unpressed, each step of the multi-stage tally lasts its frames: the step word after

@@ -1,10 +1,12 @@
 #include "tests/game/modes/select_fixture.h"
 
+#include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
 #include "board/eeprom_settings.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
+#include "board/palette_mixer.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/modes/select_ram.h"
@@ -107,4 +109,16 @@ void select_sound_clear() {
         slot_param_set(r.param_slot, 0);
         slot_command_set(r.slot, 0);
     }
+}
+
+bool select_palette_bank_holds(uint32_t bank, uint32_t record) {
+    const uint8_t* r = program_rom + ROM_PALETTE_BANKS + 16 * record;
+    uint32_t set = uint32_t(r[0]) << 24 | uint32_t(r[1]) << 16 | uint32_t(r[2]) << 8 | r[3];
+    const uint8_t* c = program_rom + ROM_COLOUR_SETS + 64 * set;
+    for (uint32_t j = 0; j < 16; j++) {
+        uint32_t entry = 0x7F00 + 16 * bank + j;
+        for (uint32_t k = 0; k < 3; k++)
+            if (palette_ram[0x8000 * k + entry] != c[4 * j + 1 + k]) return false;
+    }
+    return true;
 }

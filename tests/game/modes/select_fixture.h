@@ -53,3 +53,7 @@ uint32_t select_sound_param(int32_t id);
 // The command word of sound id's slot.
 uint32_t select_sound_command(int32_t id);
 void select_sound_clear();
+
+// Whether palette bank `bank` (entries 0x7F00 + 16 bank ..) holds the colours of palette
+// record `record` of the program ROM.
+bool select_palette_bank_holds(uint32_t bank, uint32_t record);

@@ -2,8 +2,10 @@
 // test switch (settings written back, the reset that keeps them) and the re-entry rules.
 #include "tests/game/modes/service_fixture.h"
 
+#include "board/board_memory.h"
 #include "board/dspram.h"
 #include "board/game_state_ram.h"
+#include "board/text_print.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/flow/frame_step.h"
@@ -25,6 +27,16 @@ TEST(ServiceMode, EntryShowsTheMainMenuAndRunsInState7) {
     EXPECT_EQ(service_text(22, 27, 11), "START:ENTER");
     EXPECT_EQ(service_colour(22, 27), 12);
     EXPECT_EQ(screen_golden_check(screen_picture(), __FILE__, "service_main_menu"), "");
+}
+
+// Entering the service mode turns lamp 2 off, which the game before may have left on.
+TEST(ServiceMode, EntryTurnsLampTwoOff) {
+    screen_start();
+    screen_handle_centred();
+    service_state_6();
+    lamp_bit2_set(1);
+    service_frame();
+    EXPECT_EQ(commsram[0x7D2F] & 4, 0);
 }
 
 TEST(ServiceMode, MainMenuOpensThePageOfTheItemAndKeepsItsCursor) {

@@ -39,6 +39,17 @@ TEST(ServiceSettings, OptionsAreSavedOnACursorMove) {
     EXPECT_EQ(service_word(W_MODE_SETTING), service_word(W_SCRATCH_2A));
 }
 
+// The coin options clear the menu's text before drawing: no tail of the menu's longer
+// footer stays beside their own.
+TEST(ServiceSettings, CoinOptionsClearTheMenuText) {
+    service_start();
+    service_frame();
+    ASSERT_EQ(service_text(22, 27, 11), "START:ENTER");
+    service_open(ITEM_COIN);
+    EXPECT_EQ(service_text(0, 27, 40), "    SELECT & PRESS START                ");
+    EXPECT_EQ(service_text(0, 25, 40), "    UP/DOWN:SEL       START:ENTER       ");
+}
+
 TEST(ServiceSettings, GameOptionsExitResetsRankingsOnlyWhenChosen) {
     for (bool chosen : {false, true}) {
         service_start();

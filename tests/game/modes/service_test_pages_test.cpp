@@ -7,6 +7,7 @@
 #include "board/eeprom_settings.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
+#include "board/text_print.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/flow/frame_step.h"
@@ -93,6 +94,46 @@ TEST(ServiceTestPages, IoValueMarksTheDifferenceAt2223) {
         EXPECT_EQ(service_word(W_SCRATCH_28), 2);
         select(0);
         EXPECT_EQ(service_word(W_SCRATCH_28), 0);
+    }
+}
+
+// The I/O value page's prompts by step: the key to press on row 16, the instruction on
+// row 18, the second line on row 20, NG for a mark of 0 or below and OK above; the fast
+// blink blanks rows 18 (but not the mark) and 20, the slow one the key (the synthetic
+// blanks: three cells on rows 18 and 20, five for the key); the value in hex.
+TEST(ServiceTestPages, IoValuePromptsFollowTheStep) {
+    struct row {
+        int step, mark;
+        int32_t tick;  // the frame tick: bit 3 the slow blink, bit 4 the fast one
+        const char *key, *line18, *line20;
+        int mark_colour;  // -1: no mark
+    };
+    const char* blank16 = "                ";  // nothing printed
+    const row rows[] = {
+        {0, 0, 0, "<KEY 1>", "PRESS KEY     ", blank16, -1},
+        {1, 0, 0, "<KEY 2>", "TURN THE VALUE", " PRESS AGAIN    ", -1},
+        {2, -1, 0, "<R>    ", "  NG          ", "PRESS TO RESTART", 2},
+        {2, 0, 0, "<R>    ", "  NG          ", "PRESS TO RESTART", 2},
+        {2, 1, 0, "<R>    ", "  OK          ", "PRESS TO RESTART", 4},
+        {1, 0, 0x10, "<KEY 2>", "   N THE VALUE", "   ESS AGAIN    ", -1},
+        {2, 1, 0x18, "       ", "  OK          ", "   SS TO RESTART", 4},
+    };
+    screen_start();
+    io_value_enter();
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.step << " " << r.mark << " " << r.tick);
+        textram_clear();
+        w_cell_set(W_FRAME_TICK, 0);
+        io_value_draw(r.step, r.mark, 0x1A2B);  // what the frame before left
+        w_cell_set(W_FRAME_TICK, r.tick);
+        io_value_draw(r.step, r.mark, 0x1A2B);
+        EXPECT_EQ(service_text(15, 16, 7), r.key);
+        EXPECT_EQ(service_text(13, 18, 14), r.line18);
+        EXPECT_EQ(service_text(13, 20, 16), r.line20);
+        if (r.mark_colour >= 0) {
+            EXPECT_EQ(service_colour(15, 18), r.mark_colour);
+        }
+        EXPECT_EQ(service_text(25, 14, 4), "1A2B");
     }
 }
 
@@ -269,6 +310,18 @@ TEST(ServiceTestPages, RomCheckMatchesEverySumAndFlagsAnAlteredByte) {
     for (int k = 0; k < 9; k++) EXPECT_EQ(service_colour(30, 8 + 2 * k), k == 4 ? 2 : 4) << "sum " << k;
     EXPECT_EQ(service_text(30, 16, 3), "BAD");
     point_rom = synth_rom_shared()->point;
+
+    // A point ROM that ends 5 words into block 2: the words past its end count as 0.
+    uint32_t count = point_rom_count;
+    point_rom_count = 2 * 0x80000 + 5;
+    testmode_set_page(30);
+    service_frames(2);
+    point_rom_count = count;
+    for (uint32_t b = 0; b < 3; b++) {
+        uint16_t sum = 0;
+        for (uint32_t i = 0; i < 5; i++) sum = uint16_t(sum + ((point_rom[2 * 0x80000 + i] >> (8 * b)) & 0xFF));
+        EXPECT_EQ(uint16_t(service_word(W_BOARD_TEST_SUMS + 2 * (6 + b))), sum) << "plane " << b;
+    }
 }
 
 }  // namespace
