@@ -141,6 +141,8 @@ TEST_F(GameInitTest, WorkRamStartValues) {
 }
 
 TEST_F(GameInitTest, CharacterRamBlocksFontAndRomCopy) {
+    // Title tiles unlike the 0xFF the block load leaves, so the copy shows.
+    for (uint32_t i = 0; i < 0x4000; i++) program_rom[SYNTH_TITLE_TILES + i] = uint8_t(i * 7 + 3);
     game_init();
     const uint8_t* rom_tile0 = program_rom + BOOT_BLOCK_TILES;  // every boot block but the named ones is tile 0
     EXPECT_EQ(memcmp(CGRAM + 128 * 288, rom_tile0, 128), 0);
@@ -150,7 +152,7 @@ TEST_F(GameInitTest, CharacterRamBlocksFontAndRomCopy) {
     uint8_t font[BOOT_FONT_BYTES];
     boot_font_build(font);
     EXPECT_EQ(memcmp(CGRAM + 0x1000, font, sizeof font), 0);
-    EXPECT_EQ(memcmp(CGRAM + 0x1A000, program_rom + 0x01C994, 0x4000), 0);
+    EXPECT_EQ(memcmp(CGRAM + 0x1A000, program_rom + SYNTH_TITLE_TILES, 0x4000), 0);
     EXPECT_EQ(memcmp(text_registers, program_rom + 0x01C8D2, 8), 0);
 }
 

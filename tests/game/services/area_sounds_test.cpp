@@ -303,18 +303,39 @@ TEST_F(AreaSounds, PointListWithoutItsEndStopsAt64Records) {
 TEST_F(AreaSounds, ClimbLevelsAndTheClimbSound) {
     struct row {
         int32_t flight_pitch;
+        int32_t surface;  // probe 0's special region type, 0 none
+        int32_t hold;     // the sound hold level
         uint32_t word, level;
+        bool climb;       // the climb sound played
     };
     // sin(0xEAA8) ~ -0.5: c = 27 - 2 = 25; sin(0xF000) ~ -0.38: c = 18; steeper than
-    // about 0xE900 the climb is full (40); nose down it is 0.
-    const row rows[] = {{0xEAA8, 0x2780, 24}, {0xF000, 0x2566, 36}, {0xC000, 0x2C00, 0}, {0x4000, 0x2000, 64},
-                        {0, 0x2000, 64}};
+    // about 0xE900 the climb is full (40); nose down it is 0. A drop (a region type above
+    // 225) adds 32 for each step past 226, to at most 40, and plays the climb sound while
+    // the hold level is 0 or below.
+    const row rows[] = {
+        {0xEAA8, 0, 0, 0x2780, 24, false}, {0xF000, 0, 0, 0x2566, 36, false}, {0xC000, 0, 0, 0x2C00, 0, false},
+        {0x4000, 0, 0, 0x2000, 64, false}, {0, 0, 0, 0x2000, 64, false},
+        {0xF000, 225, 0, 0x2566, 36, false},   // a contact, not a drop
+        {0xF000, 226, 0, 0x2566, 36, true},    // the first drop adds nothing
+        {0, 227, 0, 0x2999, 13, true},         // c = 32
+        {0xF000, 227, 0, 0x2C00, 0, true},     // 18 + 32, held at 40
+        {0, 227, 1, 0x2999, 13, false},        // the hold level keeps the sound back
+        {0, 227, -1, 0x2999, 13, true},
+    };
     for (const row& r : rows) {
         wram_long_set(W_TARGET_PITCH, r.flight_pitch);
+        w_cell_set(probe_field(0, PROBE_SPECIAL), r.surface != 0);
+        w_cell_set(probe_field(0, PROBE_SPECIAL_TYPE), r.surface);
+        w_word_set(W_SOUND_HOLD_LEVEL, r.hold);
         area_sound_update();
-        EXPECT_EQ(param(1), r.word) << std::hex << r.flight_pitch;
-        EXPECT_EQ(param(2), r.level) << std::hex << r.flight_pitch;
+        SCOPED_TRACE(testing::Message() << std::hex << r.flight_pitch << std::dec << " surface " << r.surface);
+        EXPECT_EQ(param(1), r.word);
+        EXPECT_EQ(param(2), r.level);
+        EXPECT_EQ(played(SOUND_CLIMB), r.climb);
     }
+    w_cell_set(probe_field(0, PROBE_SPECIAL), 0);
+    w_cell_set(probe_field(0, PROBE_SPECIAL_TYPE), 0);
+    w_word_set(W_SOUND_HOLD_LEVEL, 0);
     // A steep climb nose-up counts frames: the strain sound on the second, the climb
     // sound (through the cooldown) once the count passes 3 high above the ground.
     wram_long_set(W_TARGET_PITCH, 0xC000);

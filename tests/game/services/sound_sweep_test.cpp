@@ -79,11 +79,12 @@ TEST_F(SoundSweep, RandomCommandsEverySixthCallTakePrecedence) {
             EXPECT_EQ(!changed(before).empty(), (call - 1000) % 6 == 0) << call;
         }
         EXPECT_EQ(s.counter, 0) << "no sweep while the random commands run";
-        bool commands = false;
+        bool commands = false, params = false;
         for (uint32_t at : changed(zero)) {
             bool command_byte = at < 64, param_byte = at >= 0x100 && at < 0x140;
             ASSERT_TRUE(command_byte || param_byte) << at;
             commands = commands || command_byte;
+            params = params || param_byte;
             if (command_byte) {  // a cleared slot keeps no low byte either
                 EXPECT_TRUE(commsram[at & ~1u] == 0x40 || commsram[at & ~1u] == 0xC0) << at;
             }
@@ -92,6 +93,7 @@ TEST_F(SoundSweep, RandomCommandsEverySixthCallTakePrecedence) {
             }
         }
         EXPECT_TRUE(commands) << "the commands reach their slots, not only the parameters";
+        EXPECT_TRUE(params) << "the parameters reach their slots too";
         run = sound_ram();
     }
     EXPECT_EQ(runs[0], runs[1]) << "the same seed, the same commands";
