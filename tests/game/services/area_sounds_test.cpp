@@ -184,7 +184,19 @@ TEST_F(AreaSounds, EachCoursesAreasAndTheirLevels) {
         {0, 26, -15721, 11452, -9249, SOUND_AREA_COURSE3, {18}},
         {0, 22, 0, 0, 0, -1, {}},
         {1, 96, 0, 0, 0, -1, {}},
+        {0, 18, 0, 0, 0, -1, {}},
+        {0, 19, 0, 0, 0, SOUND_AREA_COURSE3, {18}},
+        {0, 35, 0, 0, 0, SOUND_AREA_COURSE3, {18}},
         {1, 94, -1829, 0x1A000, 669, SOUND_AREA_COURSE1, {16}},
+        {1, 92, 0, 0, 0, -1, {}},
+        {1, 93, 0, 0, 0, SOUND_AREA_COURSE1, {16}},
+        {1, 125, 0, 0, 0, SOUND_AREA_COURSE1, {16}},
+        {1, 126, 0, 0, 0, -1, {}},
+        {2, 51, 0, 0, 0, SOUND_AREA_COURSE2, {19}},
+        {2, 52, 0, 0, 0, SOUND_AREA_COURSE2, {19}},
+        {2, 60, 0, 0, 0, SOUND_AREA_COURSE2, {19}},
+        {3, 96, 0, 0, 0, -1, {}},
+        {3, 123, 0, 0, 0, SOUND_AREA_COURSE3, {18}},
         {2, 59, 13653, -0x2A00, -30579, SOUND_AREA_COURSE2, {19}},
         {2, 53, 0, 0, 0, -1, {}},
         {3, 97, 15765, 15141, -30520, SOUND_AREA_COURSE3, {18}},
@@ -351,6 +363,39 @@ TEST_F(AreaSounds, ClimbLevelsAndTheClimbSound) {
     EXPECT_EQ(strain, std::vector<int32_t>({2}));
     EXPECT_EQ(climb, std::vector<int32_t>({4}));
     EXPECT_EQ(param(26), 81u);
+}
+
+// The climb count runs while the climb is full, or steep (above 24) and slow, with the
+// nose up (the pitch's low half above 0x8000); anything else restarts it, and a climb of
+// 0 or less also clears the climb sound's flag.
+TEST_F(AreaSounds, ClimbCountBounds) {
+    struct row {
+        const char* name;
+        int32_t flight_pitch, slow, player_pitch;
+        int32_t count;  // from 5
+        bool flag;      // the climb sound's flag, set before
+    };
+    const row rows[] = {
+        {"climb 0", 0xFE7C, 0, 0x9000, 0, false},
+        {"climb 1", 0xFDBC, 0, 0x9000, 0, true},
+        {"climb 39", 0xDCDC, 0, 0x9000, 0, true},
+        {"climb 40", 0xDBB0, 0, 0x9000, 6, true},
+        {"slow, climb 24", 0xEB88, 1, 0x9000, 0, true},
+        {"slow, climb 25", 0xEAA8, 1, 0x9000, 6, true},
+        {"climb 40, nose level", 0xDBB0, 0, 0x8000, 0, true},
+        {"climb 40, just nose up", 0xDBB0, 0, 0x18001, 6, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        wram_long_set(W_TARGET_PITCH, r.flight_pitch);
+        wram_long_set(W_SLOW_FLAG, r.slow);
+        wram_long_set(W_PLAYER_PITCH, r.player_pitch);
+        w_word_set(W_CLIMB_COUNTER, 5);
+        w_word_set(W_SOUND_FLAGS, 1);
+        area_sound_update();
+        EXPECT_EQ(w_word(W_CLIMB_COUNTER), r.count);
+        EXPECT_EQ(w_word(W_SOUND_FLAGS) & 1, r.flag ? 1 : 0);
+    }
 }
 
 TEST_F(AreaSounds, TurnSoundOncePerScrapeFlag) {
