@@ -24,7 +24,10 @@
 #include "game/services/run_ram.h"
 #include "game/services/sound_commands.h"
 #include "game/services/sound_tables.h"
+#include "game/services/terrain_ram.h"
 #include "game/world/balloon_ram.h"
+#include "game/world/hud_ram.h"
+#include "render/dl_walker.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom.h"
@@ -163,7 +166,30 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(w_cell(W_END_FLAG), -1);
              EXPECT_EQ(w_cell(W_STOP_MODEL), 650);
          }},
-        {"3 race tick", 0, 3, [] { EXPECT_EQ(screen_sub_state(), 3); }},
+        // Each step of the world's tick leaves its mark once: the race frame counted, the
+        // pedal hint, the player's and the camera's cells, the HUD's points, the player
+        // drawn, the particles' phase.
+        {"3 race tick", 0, 3,
+         [] {
+             EXPECT_EQ(screen_sub_state(), 3);
+             EXPECT_EQ(w_cell(W_RACE_FRAMES), 501);
+             EXPECT_EQ(w_cell(W_HINT_PEDAL), w_cell(W_PEDAL_IDLE));
+             EXPECT_NE(w_cell(W_PLAYER_CELL), -7);
+             EXPECT_NE(w_cell(W_CAMERA_CELL), -7);
+             EXPECT_EQ(w_cell(W_RACE_POINTS), 1);
+             EXPECT_EQ(dl_player_render_calls, 1);
+             EXPECT_EQ(w_cell(W_PARTICLE_PHASE), 6);
+         },
+         [] {
+             both_long(W_RACE_FRAMES, 500);
+             both_long(W_HINT_PEDAL, 77);
+             both_long(W_PLAYER_CELL, -7);
+             both_long(W_CAMERA_CELL, -7);
+             both_long(W_RUN_SCORE, 1000);
+             both_long(W_RACE_POINTS, 0);
+             both_long(W_PARTICLE_PHASE, 5);
+             dl_player_render_calls = 0;
+         }},
         {"4 course start tail", 0, 4, [] {
              EXPECT_EQ(screen_sub_state(), 5);
              EXPECT_EQ(countdown_timer(), 329);
@@ -192,10 +218,16 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(screen_sub_state(), 10);
          }},
         {"26 intermission set up, its first frame run", 0, 26, [] { EXPECT_EQ(screen_sub_state(), 27); }},
-        {"18 fly-in on course 0", 0, 18, [] {
+        // The fly-in has no moving objects: those a race left are gone.
+        {"18 fly-in on course 0", 0, 18,
+         [] {
              EXPECT_EQ(screen_sub_state(), 19);
              EXPECT_EQ(w_cell(W_COURSE_NUMBER), 0);
              EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
+             for (int32_t i = 0; i < 8; i++) EXPECT_EQ(w_cell(moving_object(i) + MO_STATUS), MOVING_INACTIVE) << i;
+         },
+         [] {
+             for (int32_t i = 0; i < 8; i++) both_long(moving_object(i) + MO_STATUS, 0);
          }},
         {"20 words and sounds only", 0, 20, [] {
              EXPECT_EQ(screen_sub_state(), 21);
@@ -219,6 +251,7 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
         SCOPED_TRACE(c.name);
         restart();
         screen_frame();
+        c.before();
         force(3, c.sub);
         both_long(W_PLAY_FRAME_COUNTER, 1000);
         both_long(W_DEMO_INPUT + 12, RECORDED_FRAME);
