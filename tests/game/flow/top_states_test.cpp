@@ -10,6 +10,7 @@
 #include "board/inputs.h"
 #include "board/palette_mixer.h"
 #include "board/scores_file.h"
+#include "board/text_print.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/flow/attract_demo.h"
@@ -146,12 +147,24 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
     }
 }
 
-// The stage start begins at its first step whatever sub-state a previous one left.
+// The stage start begins at its first step whatever sub-state a previous one left, on a
+// blank text layer, unfaded, with every sound stopped and the background colour from the
+// frame tick's low byte.
 TEST_F(TopStates, StageStartPrepareRestartsItsSubState) {
     w_cell_set(W_STAGE_START_SUB_STATE, 3);
+    w_cell_set(W_FADE_AMOUNT, 77);
+    w_cell_set(W_FRAME_TICK, 0x1234);
+    textram[0] = 0x12;
+    textram[1] = 0x34;
+    commsram[0] = 0x81;  // slot 0's command running
+    commsram[1] = 0x05;
     stage_start_prepare();
     EXPECT_EQ(screen_state(), 5);
     EXPECT_EQ(w_cell(W_STAGE_START_SUB_STATE), 0);
+    EXPECT_EQ(screen_text_cell(0, 0), TEXT_BLANK_CELL);
+    EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+    EXPECT_EQ(commsram[0] << 8 | commsram[1], 0x0105);
+    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(mixer_registers[MIX_BACKGROUND + i], 0x34) << i;
 }
 
 TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
