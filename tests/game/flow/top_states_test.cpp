@@ -115,10 +115,18 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
              EXPECT_EQ(screen_state(), 0);
              EXPECT_EQ(w_cell(W_ATTRACT_SEQ_INDEX), 15);
          }},
-        {"10 demo set up, its first frame played", 10, 0, [] {
+        // The demo starts on a clear text layer, unfaded.
+        {"10 demo set up, its first frame played", 10, 0,
+         [] {
              EXPECT_EQ(screen_state(), 11);
              EXPECT_EQ(uint32_t(w_cell(W_DEMO_CURSOR)), SYNTH_DEMO_INPUT + 16);
              EXPECT_EQ(play_frames(), 100);
+             EXPECT_EQ(screen_text_cell(39, 29), TEXT_BLANK_CELL);
+             EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+         },
+         [] {
+             textram[(29 * 64 + 39) * 2] = 0x12;
+             both_long(W_FADE_AMOUNT, 100);
          }},
         {"12 title set up, its frame drawn", 12, 0, [] {
              EXPECT_EQ(screen_state(), 13);
