@@ -490,6 +490,24 @@ TEST_F(AreaSounds, ContactSoundsOfTheProbes) {
     EXPECT_EQ(w_word(W_CONTACT_BITS), 0x02);
 }
 
+// A probe held in contact keeps its mark until the contact level runs below 0.
+TEST_F(AreaSounds, ContactMarksLapseWhenTheLevelRunsOut) {
+    struct row {
+        int32_t level, level_after, bits_after;
+    };
+    const row rows[] = {{1, 0, 0x01}, {0, -1, 0x00}, {-5, -6, 0x00}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.level);
+        w_cell_set(probe_field(0, PROBE_HIT), 1);
+        w_cell_set(probe_field(0, PROBE_SURFACE), 20);
+        w_word_set(W_CONTACT_BITS, 0x01);  // marked in an earlier frame
+        w_word_set(W_CONTACT_LEVEL, r.level);
+        area_sound_update();
+        EXPECT_EQ(w_word(W_CONTACT_LEVEL), r.level_after);
+        EXPECT_EQ(w_word(W_CONTACT_BITS), r.bits_after);
+    }
+}
+
 // ---- The stem machine ------------------------------------------------------------------
 
 class MusicStems : public SoundTest {
