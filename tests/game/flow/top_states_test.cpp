@@ -221,9 +221,17 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
         {"0x10007: low 16 bits above 31, nothing", 0, 0x7FFF0020, [] {
              EXPECT_EQ(screen_sub_state(), 0x7FFF0020);
          }},
-        {"10 game over set up, its screen's first frame run", 0, 10, [] {
+        // The game over's words start from 0 whatever the last results left.
+        {"10 game over set up, its screen's first frame run", 0, 10,
+         [] {
              EXPECT_EQ(screen_sub_state(), 11);
              EXPECT_EQ(w_cell(W_RESULTS_TIMER), 62);  // 63, less the first fade-in frame
+             for (uint32_t w : {W_RESULTS_STEP, W_GAME_OVER_FRAMES, W_GAME_OVER_WORD, W_TIME_SCORE, W_RESULTS_POINTS_SHOWN})
+                 EXPECT_EQ(w_cell(w), 0) << std::hex << w;
+         },
+         [] {
+             for (uint32_t w : {W_RESULTS_STEP, W_GAME_OVER_FRAMES, W_GAME_OVER_WORD, W_TIME_SCORE, W_RESULTS_POINTS_SHOWN})
+                 both_long(w, 9);
          }},
         {"6 results set up, the tally's first frame run", 0, 6, [] {
              EXPECT_EQ(screen_sub_state(), 7);
@@ -250,15 +258,25 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
          [] {
              for (int32_t i = 0; i < 8; i++) both_long(moving_object(i) + MO_STATUS, 0);
          }},
-        {"20 words and sounds only", 0, 20, [] {
+        {"20 words and sounds only", 0, 20,
+         [] {
              EXPECT_EQ(screen_sub_state(), 21);
              EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
              EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+             EXPECT_EQ(w_cell(W_INTRO_STEP), 0);
+             EXPECT_EQ(w_cell(W_INTRO_TIMER), 0);
+         },
+         [] {
+             both_long(W_INTRO_STEP, 9);
+             both_long(W_INTRO_TIMER, 9);
          }},
-        {"22 pre-course screen", 0, 22, [] {
+        {"22 pre-course screen", 0, 22,
+         [] {
              EXPECT_EQ(screen_sub_state(), 23);
              EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0xFF - 4);  // from black, its first frame run
-         }},
+             EXPECT_EQ(w_cell(W_PRE_COURSE_STEP), 1);  // from 0, one frame run
+         },
+         [] { both_long(W_PRE_COURSE_STEP, 9); }},
         {"24 demo screen: state 10's set-up stays in state 3, its first frame run", 0, 24, [] {
              EXPECT_EQ(screen_state(), 3);
              EXPECT_EQ(screen_sub_state(), 25);
@@ -266,6 +284,12 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              // In state 3 the set-up points the demo at the run just recorded; the screen's
              // first frame takes its first record's frame, counted once.
              EXPECT_EQ(play_frames(), RECORDED_FRAME + 1);
+             EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 0);
+             EXPECT_EQ(w_cell(W_DEMO_SCREEN_FRAMES), 1);  // from 0, one frame run
+         },
+         [] {
+             both_long(W_SCENE_FADE_DIR, 9);
+             both_long(W_DEMO_SCREEN_FRAMES, 9);
          }},
     };
     for (const state_case& c : cases) {
