@@ -129,6 +129,17 @@ TEST_F(AreaSounds, GoalSoundWaitsForTheHoldLevel) {
     }
 }
 
+// A set idle flag fades the course's slots in, a step a call.
+TEST_F(AreaSounds, IdleFlagFadesTheCourseIn) {
+    for (int32_t flag : {0, 1, 3}) {
+        SCOPED_TRACE(flag);
+        w_word_set(W_IDLE_FLAG, flag);
+        w_word_set(W_COURSE_FADE_LEVEL, 10);
+        area_sound_update();
+        EXPECT_EQ(w_word(W_COURSE_FADE_LEVEL), flag ? 11 : 10);
+    }
+}
+
 TEST_F(AreaSounds, SilenceQuietsTheCourseSlotsAndNothingElse) {
     camera_at(81, 0, 0, 0);
     area_sound_update();  // the area sound of cell 81 starts
