@@ -437,6 +437,7 @@ TEST_F(TopStates, DemoReadsItsRecordsAndEndsAtTheLast) {
         screen_frame();
         EXPECT_EQ(w_cell(W_PITCH_INPUT), 1000 * i) << i;
         EXPECT_EQ(w_cell(W_TURN_INPUT), -500 * i) << i;
+        EXPECT_EQ(w_cell(W_PEDAL_DELTA), 3) << i;
         EXPECT_EQ(play_frames(), 100 + i) << i;
     }
     screen_frame();  // the record with frame -1
