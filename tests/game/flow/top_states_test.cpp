@@ -247,16 +247,19 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(screen_sub_state(), 10);
          }},
         {"26 intermission set up, its first frame run", 0, 26, [] { EXPECT_EQ(screen_sub_state(), 27); }},
-        // The fly-in has no moving objects: those a race left are gone.
+        // The fly-in has no moving objects: those a race left are gone; course 0's terrain
+        // tables replace the last course's.
         {"18 fly-in on course 0", 0, 18,
          [] {
              EXPECT_EQ(screen_sub_state(), 19);
              EXPECT_EQ(w_cell(W_COURSE_NUMBER), 0);
              EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
              for (int32_t i = 0; i < 8; i++) EXPECT_EQ(w_cell(moving_object(i) + MO_STATUS), MOVING_INACTIVE) << i;
+             for (uint32_t i = 0; i < 5; i++) EXPECT_NE(w_cell(W_COURSE_TABLES + 4 * i), 0x77) << i;
          },
          [] {
              for (int32_t i = 0; i < 8; i++) both_long(moving_object(i) + MO_STATUS, 0);
+             for (uint32_t i = 0; i < 5; i++) both_long(W_COURSE_TABLES + 4 * i, 0x77);
          }},
         {"20 words and sounds only", 0, 20,
          [] {
