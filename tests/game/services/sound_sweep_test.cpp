@@ -99,6 +99,19 @@ TEST_F(SoundSweep, RandomCommandsEverySixthCallTakePrecedence) {
     EXPECT_EQ(runs[0], runs[1]) << "the same seed, the same commands";
 }
 
+// A seed always gives the same commands, so a seed that upset the driver replays it: the
+// first step of seed 7.
+TEST_F(SoundSweep, RandomCommandsOfASeedAreFixed) {
+    sound_sweep_state s = {0, 0, -1, 0};
+    for (int call = 1; call <= 1000; call++) sound_sweep_step(&s, 0, 7);
+    std::vector<std::pair<uint32_t, uint32_t>> words;  // (slot, command << 8 | parameter)
+    for (int32_t slot = 0; slot < 32; slot++)
+        if (command(slot) || param(slot)) words.push_back({uint32_t(slot), command(slot) << 8 | param(slot)});
+    const std::vector<std::pair<uint32_t, uint32_t>> seed7 = {
+        {7, 0xC03A5F}, {23, 0xC09F93}, {26, 0xC000D4}, {31, 0xC00921}};
+    EXPECT_EQ(words, seed7);
+}
+
 // The frame step ticks the hold timer once per frame.
 TEST_F(SoundSweep, FrameStepTicksTheDeferredSound) {
     scores_path_set(nullptr);
