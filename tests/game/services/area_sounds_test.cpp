@@ -501,6 +501,32 @@ TEST_F(AreaSounds, ContactSoundsOfTheProbes) {
     EXPECT_EQ(w_word(W_CONTACT_BITS), 0x02);
 }
 
+// Probe 0's fresh contact on a plain surface: the stall sound above speed 0x1800 once the
+// stall timer (counted down first) has run out, the scrape sound above 0x4000.
+TEST_F(AreaSounds, ProbeZeroStallAndScrapeBySpeed) {
+    struct row {
+        int32_t speed, stall_timer;
+        bool stall, scrape;
+    };
+    const row rows[] = {
+        {0x4001, 0, true, true},  {0x4000, 0, true, false}, {0x1801, 1, true, false},
+        {0x1800, 0, false, false}, {0x5000, 2, false, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.speed << " timer " << r.stall_timer);
+        SetUp();
+        w_cell_set(probe_field(0, PROBE_HIT), 1);
+        w_cell_set(probe_field(0, PROBE_SURFACE), 20);
+        wram_long_set(W_PLAYER_SPEED_COPY, r.speed);
+        wram_long_set(W_PLAYER_SPEED, r.speed);
+        w_word_set(W_STALL_TIMER, r.stall_timer);
+        area_sound_update();
+        EXPECT_EQ(played(SOUND_STALL), r.stall);
+        EXPECT_EQ(played(SOUND_SCRAPE), r.scrape);
+        EXPECT_EQ(w_word(W_STALL_TIMER), r.stall ? 90 : r.stall_timer - 1);
+    }
+}
+
 // A probe held in contact keeps its mark until the contact level runs below 0.
 TEST_F(AreaSounds, ContactMarksLapseWhenTheLevelRunsOut) {
     struct row {
