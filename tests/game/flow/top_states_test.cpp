@@ -19,6 +19,7 @@
 #include "game/flow/game_state_dispatch.h"
 #include "game/flow/gameplay_dispatch.h"
 #include "game/flow/gameplay_tick.h"
+#include "game/modes/select_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
 #include "game/services/rig_ram.h"
@@ -317,6 +318,32 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
         screen_frame();
         EXPECT_EQ(screen_state(), 3);
         EXPECT_EQ(screen_sub_state(), sub);
+    }
+}
+
+// The course select's frame by game mode and the courses left: the single-course game
+// and a multi-stage game with no stage set run the stage cursor, whose timer counts down;
+// a multi-stage game shows its title while no course bit is left, else its map.
+TEST_F(TopStates, CourseSelectFramePicksItsScreen) {
+    struct row {
+        const char* name;
+        int32_t mode, courses_left, course_left;
+        int32_t timer_after;  // from 100
+    };
+    const row rows[] = {
+        {"single course", 0, 0x0F, 0, 99},
+        {"multi-stage, no course bit left: the title", 1, 0x08, 0, 100},
+        {"multi-stage, a stage set: the map", 1, 0x01, 1, 100},
+        {"multi-stage, no stage set: the cursor", 1, 0x01, 0, 99},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        w_word_set(W_GAME_MODE, r.mode);
+        w_word_set(W_COURSES_LEFT, r.courses_left);
+        w_word_set(W_COURSE_LEFT, r.course_left);
+        w_cell_set(W_SELECT_TIMER, 100);
+        course_select_frame();
+        EXPECT_EQ(w_cell(W_SELECT_TIMER), r.timer_after);
     }
 }
 
