@@ -93,8 +93,13 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
              for (uint32_t w : {W_ENDING_TOTAL, W_RUN_SCORE, W_RACE_POINTS, W_COURSE_PAIR})
                  EXPECT_EQ(w_cell(w), 0) << std::hex << w;
              EXPECT_EQ(w_read16(WRAM_BASE + W_COURSES_LEFT), 0x000F);
+             // The stage and course timers start at this frame.
+             EXPECT_EQ(w_cell(W_STAGE_FRAMES), w_cell(W_FRAME_COUNTER));
+             EXPECT_EQ(w_cell(W_COURSE_FRAMES), w_cell(W_FRAME_COUNTER));
          },
          [] {
+             both_long(W_STAGE_FRAMES, -5);
+             both_long(W_COURSE_FRAMES, -5);
              both_long(W_ENDING_TOTAL, 4321);
              both_long(W_RUN_SCORE, 250);
              both_long(W_RACE_POINTS, 200);
