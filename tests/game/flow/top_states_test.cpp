@@ -129,10 +129,13 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
              EXPECT_EQ(play_frames(), 100);
              EXPECT_EQ(screen_text_cell(39, 29), TEXT_BLANK_CELL);
              EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+             // The title's tiles are loaded for it (tile 864, the first of block 25).
+             EXPECT_NE(std::vector<uint8_t>(CGRAM + 128 * 864, CGRAM + 128 * 865), std::vector<uint8_t>(128, 0x5A));
          },
          [] {
              textram[(29 * 64 + 39) * 2] = 0x12;
              both_long(W_FADE_AMOUNT, 100);
+             memset(CGRAM + 128 * 864, 0x5A, 128);
          }},
         {"12 title set up, its frame drawn", 12, 0, [] {
              EXPECT_EQ(screen_state(), 13);
