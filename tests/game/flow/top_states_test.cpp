@@ -131,8 +131,10 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
              EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
              // The title's tiles are loaded for it (tile 864, the first of block 25).
              EXPECT_NE(std::vector<uint8_t>(CGRAM + 128 * 864, CGRAM + 128 * 865), std::vector<uint8_t>(128, 0x5A));
+             EXPECT_EQ(w_cell(W_BALLOON_LAYOUT), -1);  // the demo table's select mark 0xFFFF
          },
          [] {
+             both_long(W_BALLOON_LAYOUT, 5);
              textram[(29 * 64 + 39) * 2] = 0x12;
              both_long(W_FADE_AMOUNT, 100);
              memset(CGRAM + 128 * 864, 0x5A, 128);

@@ -524,6 +524,7 @@ TEST_F(AreaSounds, ProbeZeroStallAndScrapeBySpeed) {
         EXPECT_EQ(played(SOUND_STALL), r.stall);
         EXPECT_EQ(played(SOUND_SCRAPE), r.scrape);
         EXPECT_EQ(w_word(W_STALL_TIMER), r.stall ? 90 : r.stall_timer - 1);
+        EXPECT_EQ(w_word(W_CONTACT_LEVEL), r.stall ? 239 : -1);  // the stall holds the contact
     }
 }
 
