@@ -262,6 +262,18 @@ TEST_F(AreaSounds, NewAreaSoundWaitsForTheHoldLevel) {
     EXPECT_EQ(started, 4);
 }
 
+// Both cooldowns count down once a call and rest at 0.
+TEST_F(AreaSounds, CooldownsCountDownToZero) {
+    for (int32_t c : {0, 1, 3}) {
+        SCOPED_TRACE(c);
+        w_word_set(W_SOUND_COOLDOWN, c);
+        w_word_set(W_POINT_COOLDOWN, c);
+        area_sound_update();
+        EXPECT_EQ(w_word(W_SOUND_COOLDOWN), std::max(c - 1, 0));
+        EXPECT_EQ(w_word(W_POINT_COOLDOWN), std::max(c - 1, 0));
+    }
+}
+
 TEST_F(AreaSounds, TwoNearPointsAndTheCooldown) {
     wram_long_set(W_PLAYER_CELL, 27);
     player_at(0x50200, 0x8000, 0x50200);
