@@ -200,7 +200,7 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
          }},
         // Each step of the world's tick leaves its mark once: the race frame counted, the
         // pedal hint, the player's and the camera's cells, the HUD's points, the player
-        // drawn, the particles' phase.
+        // drawn, the particles' phase, the run's record.
         {"3 race tick", 0, 3,
          [] {
              EXPECT_EQ(screen_sub_state(), 3);
@@ -211,6 +211,7 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(w_cell(W_RACE_POINTS), 1);
              EXPECT_EQ(dl_player_render_calls, 1);
              EXPECT_EQ(w_cell(W_PARTICLE_PHASE), 6);
+             EXPECT_EQ(w_cell(W_DEMO_FRAMES), 11);  // the run recorded
          },
          [] {
              both_long(W_RACE_FRAMES, 500);
@@ -220,6 +221,8 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              both_long(W_RUN_SCORE, 1000);
              both_long(W_RACE_POINTS, 0);
              both_long(W_PARTICLE_PHASE, 5);
+             both_long(W_RECORDING, 1);
+             both_long(W_DEMO_FRAMES, 10);
              dl_player_render_calls = 0;
          }},
         {"4 course start tail", 0, 4, [] {
