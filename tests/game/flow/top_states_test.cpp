@@ -43,6 +43,8 @@
 
 namespace {
 
+constexpr uint32_t LAMP_WORD = 0x7D2E;  // the lamp word in the comms RAM, big-endian
+
 // A long in both images, so that the frame step's import keeps it.
 void both_long(uint32_t offset, int32_t value) {
     w_cell_set(offset, value);
@@ -212,6 +214,9 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(dl_player_render_calls, 1);
              EXPECT_EQ(w_cell(W_PARTICLE_PHASE), 6);
              EXPECT_EQ(w_cell(W_DEMO_FRAMES), 11);  // the run recorded
+             // The start lamp (bit 1 of the lamp word) follows pattern 0 at rest.
+             bool lit = SYNTH_LAMP_PATTERNS[0][w_cell(W_FRAME_TICK) & 7] != 0;
+             EXPECT_EQ((commsram[LAMP_WORD + 1] >> 1) & 1, lit ? 1 : 0);
          },
          [] {
              both_long(W_RACE_FRAMES, 500);
@@ -223,6 +228,9 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              both_long(W_PARTICLE_PHASE, 5);
              both_long(W_RECORDING, 1);
              both_long(W_DEMO_FRAMES, 10);
+             uint32_t tick = bus_read32(WRAM_BASE + W_FRAME_TICK) + 1;  // the next frame's
+             bool lit = SYNTH_LAMP_PATTERNS[0][tick & 7] != 0;
+             commsram[LAMP_WORD + 1] = lit ? 0 : 2;  // the other way
              dl_player_render_calls = 0;
          }},
         {"4 course start tail", 0, 4, [] {
