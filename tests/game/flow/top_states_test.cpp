@@ -44,6 +44,9 @@
 namespace {
 
 constexpr uint32_t LAMP_WORD = 0x7D2E;  // the lamp word in the comms RAM, big-endian
+// The words the game over starts from 0.
+constexpr uint32_t GAME_OVER_WORDS[] = {W_RESULTS_STEP, W_GAME_OVER_FRAMES, W_GAME_OVER_WORD, W_TIME_SCORE,
+                                        W_RESULTS_POINTS_SHOWN};
 
 // A long in both images, so that the frame step's import keeps it.
 void both_long(uint32_t offset, int32_t value) {
@@ -248,12 +251,10 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
          [] {
              EXPECT_EQ(screen_sub_state(), 11);
              EXPECT_EQ(w_cell(W_RESULTS_TIMER), 62);  // 63, less the first fade-in frame
-             for (uint32_t w : {W_RESULTS_STEP, W_GAME_OVER_FRAMES, W_GAME_OVER_WORD, W_TIME_SCORE, W_RESULTS_POINTS_SHOWN})
-                 EXPECT_EQ(w_cell(w), 0) << std::hex << w;
+             for (uint32_t w : GAME_OVER_WORDS) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
          },
          [] {
-             for (uint32_t w : {W_RESULTS_STEP, W_GAME_OVER_FRAMES, W_GAME_OVER_WORD, W_TIME_SCORE, W_RESULTS_POINTS_SHOWN})
-                 both_long(w, 9);
+             for (uint32_t w : GAME_OVER_WORDS) both_long(w, 9);
          }},
         {"6 results set up, the tally's first frame run", 0, 6, [] {
              EXPECT_EQ(screen_sub_state(), 7);
