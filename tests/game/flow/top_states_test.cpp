@@ -351,12 +351,13 @@ TEST_F(TopStates, CourseSelectFramePicksItsScreen) {
         const char* name;
         int32_t mode, courses_left, course_left;
         int32_t timer_after;  // from 100
+        size_t sprites;       // the cursor's seven, the title's or the map's two cards
     };
     const row rows[] = {
-        {"single course", 0, 0x0F, 0, 99},
-        {"multi-stage, no course bit left: the title", 1, 0x08, 0, 100},
-        {"multi-stage, a stage set: the map", 1, 0x01, 1, 100},
-        {"multi-stage, no stage set: the cursor", 1, 0x01, 0, 99},
+        {"single course", 0, 0x0F, 0, 99, 7},
+        {"multi-stage, no course bit left: the title", 1, 0x08, 0, 100, 2},
+        {"multi-stage, a stage set: the map", 1, 0x01, 1, 100, 2},
+        {"multi-stage, no stage set: the cursor", 1, 0x01, 0, 99, 7},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -364,8 +365,10 @@ TEST_F(TopStates, CourseSelectFramePicksItsScreen) {
         w_word_set(W_COURSES_LEFT, r.courses_left);
         w_word_set(W_COURSE_LEFT, r.course_left);
         w_cell_set(W_SELECT_TIMER, 100);
+        sprites_clear();
         course_select_frame();
         EXPECT_EQ(w_cell(W_SELECT_TIMER), r.timer_after);
+        EXPECT_EQ(sprites_made().size(), r.sprites);
     }
 }
 
