@@ -540,6 +540,23 @@ TEST_F(AreaSounds, ProbeZeroStallAndScrapeBySpeed) {
     }
 }
 
+// Probe 4's fresh contact scrapes at speed, unless probe 3 took the frame's contact first.
+TEST_F(AreaSounds, ProbeFourScrapesOnlyAsTheFirstContact) {
+    for (bool nose : {false, true}) {
+        SCOPED_TRACE(nose ? "probes 3 and 4" : "probe 4 alone");
+        SetUp();
+        for (int32_t n : {3, 4}) {
+            w_cell_set(probe_field(uint32_t(n), PROBE_HIT), n == 4 || nose);
+            w_cell_set(probe_field(uint32_t(n), PROBE_SURFACE), 20);
+        }
+        wram_long_set(W_PLAYER_SPEED_COPY, 0x1000);
+        wram_long_set(W_PLAYER_SPEED, 0x1000);
+        area_sound_update();
+        EXPECT_EQ(played(SOUND_SCRAPE), !nose);
+        EXPECT_EQ(w_word(W_CONTACT_BITS), nose ? 0x18 : 0x10);
+    }
+}
+
 // A probe held in contact keeps its mark until the contact level runs below 0.
 TEST_F(AreaSounds, ContactMarksLapseWhenTheLevelRunsOut) {
     struct row {
