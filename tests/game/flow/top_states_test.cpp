@@ -372,6 +372,17 @@ TEST_F(TopStates, CourseSelectFramePicksItsScreen) {
     }
 }
 
+// A multi-stage game with a stage set enters the course select through the fade to the map.
+TEST_F(TopStates, CourseSelectOfASetStageFadesToTheMap) {
+    w_word_set(W_GAME_MODE, 1);
+    w_word_set(W_COURSES_LEFT, 0x01);
+    w_word_set(W_COURSE_LEFT, 1);
+    w_cell_set(W_SELECT_ANIM, 9);
+    course_select_init();
+    EXPECT_EQ(w_cell(W_SELECT_ANIM), 0);
+    EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 1);
+}
+
 TEST_F(TopStates, FlightInputDeadZone) {
     struct row {
         int32_t difference, input;
