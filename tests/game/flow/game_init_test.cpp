@@ -1,17 +1,23 @@
 // Game initialisation: the images the boot leaves, the bounded ROM walks, and the
 // reset that keeps only the settings block.
+#include "base/host_hooks.h"
 #include "board/boot_font.h"
 #include "board/bus.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
 #include "board/eeprom_settings.h"
+#include "board/ranking_page.h"
 #include "board/scores_file.h"
 #include "board/wram.h"
 #include "game/flow/frame_step.h"
 #include "game/flow/game_init.h"
 #include "game/modes/attract_ram.h"
+#include "game/modes/attract_scenes.h"
 #include "game/modes/tile_block_list.h"
 #include "game/services/gameplay_ram.h"
+#include "game/world/camera.h"
+#include "game/world/gameplay_state.h"
+#include "game/world/player_rig.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/synth_rom_tables.h"
 
@@ -141,6 +147,8 @@ TEST_F(GameInitTest, WorkRamStartValues) {
 }
 
 TEST_F(GameInitTest, CharacterRamBlocksFontAndRomCopy) {
+    // Title tiles unlike the 0xFF the block load leaves, so the copy shows.
+    for (uint32_t i = 0; i < 0x4000; i++) program_rom[SYNTH_TITLE_TILES + i] = uint8_t(i * 7 + 3);
     game_init();
     const uint8_t* rom_tile0 = program_rom + BOOT_BLOCK_TILES;  // every boot block but the named ones is tile 0
     EXPECT_EQ(memcmp(CGRAM + 128 * 288, rom_tile0, 128), 0);
@@ -150,8 +158,20 @@ TEST_F(GameInitTest, CharacterRamBlocksFontAndRomCopy) {
     uint8_t font[BOOT_FONT_BYTES];
     boot_font_build(font);
     EXPECT_EQ(memcmp(CGRAM + 0x1000, font, sizeof font), 0);
-    EXPECT_EQ(memcmp(CGRAM + 0x1A000, program_rom + 0x01C994, 0x4000), 0);
+    EXPECT_EQ(memcmp(CGRAM + 0x1A000, program_rom + SYNTH_TITLE_TILES, 0x4000), 0);
     EXPECT_EQ(memcmp(text_registers, program_rom + 0x01C8D2, 8), 0);
+}
+
+// The board's ranking page and player hook reach the game's routines once it starts.
+TEST_F(GameInitTest, HooksReachTheGame) {
+    player_render_hook = [] {};
+    ranking_page_game = {};
+    game_init();
+    EXPECT_EQ(player_render_hook, &player_render);
+    EXPECT_EQ(ranking_page_game.state_vars_init, &gameplay_init_state_vars);
+    EXPECT_EQ(ranking_page_game.camera_reset, &camera_reset);
+    EXPECT_EQ(ranking_page_game.tiles_load, &ranking_page_tiles_load);
+    EXPECT_NE(ranking_page_game.next_scene, nullptr);
 }
 
 TEST_F(GameInitTest, BadBlockRecordsAreSkipped) {

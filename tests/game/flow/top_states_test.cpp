@@ -10,6 +10,7 @@
 #include "board/inputs.h"
 #include "board/palette_mixer.h"
 #include "board/scores_file.h"
+#include "board/text_print.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/flow/attract_demo.h"
@@ -18,13 +19,17 @@
 #include "game/flow/game_state_dispatch.h"
 #include "game/flow/gameplay_dispatch.h"
 #include "game/flow/gameplay_tick.h"
+#include "game/modes/select_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
 #include "game/services/rig_ram.h"
 #include "game/services/run_ram.h"
 #include "game/services/sound_commands.h"
 #include "game/services/sound_tables.h"
+#include "game/services/terrain_ram.h"
 #include "game/world/balloon_ram.h"
+#include "game/world/hud_ram.h"
+#include "render/dl_walker.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom.h"
@@ -37,6 +42,11 @@
 #include <string>
 
 namespace {
+
+constexpr uint32_t LAMP_WORD = 0x7D2E;  // the lamp word in the comms RAM, big-endian
+// The words the game over starts from 0.
+constexpr uint32_t GAME_OVER_WORDS[] = {W_RESULTS_STEP, W_GAME_OVER_FRAMES, W_GAME_OVER_WORD, W_TIME_SCORE,
+                                        W_RESULTS_POINTS_SHOWN};
 
 // A long in both images, so that the frame step's import keeps it.
 void both_long(uint32_t offset, int32_t value) {
@@ -88,8 +98,13 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
              for (uint32_t w : {W_ENDING_TOTAL, W_RUN_SCORE, W_RACE_POINTS, W_COURSE_PAIR})
                  EXPECT_EQ(w_cell(w), 0) << std::hex << w;
              EXPECT_EQ(w_read16(WRAM_BASE + W_COURSES_LEFT), 0x000F);
+             // The stage and course timers start at this frame.
+             EXPECT_EQ(w_cell(W_STAGE_FRAMES), w_cell(W_FRAME_COUNTER));
+             EXPECT_EQ(w_cell(W_COURSE_FRAMES), w_cell(W_FRAME_COUNTER));
          },
          [] {
+             both_long(W_STAGE_FRAMES, -5);
+             both_long(W_COURSE_FRAMES, -5);
              both_long(W_ENDING_TOTAL, 4321);
              both_long(W_RUN_SCORE, 250);
              both_long(W_RACE_POINTS, 200);
@@ -111,10 +126,23 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
              EXPECT_EQ(screen_state(), 0);
              EXPECT_EQ(w_cell(W_ATTRACT_SEQ_INDEX), 15);
          }},
-        {"10 demo set up, its first frame played", 10, 0, [] {
+        // The demo starts on a clear text layer, unfaded.
+        {"10 demo set up, its first frame played", 10, 0,
+         [] {
              EXPECT_EQ(screen_state(), 11);
              EXPECT_EQ(uint32_t(w_cell(W_DEMO_CURSOR)), SYNTH_DEMO_INPUT + 16);
              EXPECT_EQ(play_frames(), 100);
+             EXPECT_EQ(screen_text_cell(39, 29), TEXT_BLANK_CELL);
+             EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+             // The title's tiles are loaded for it (tile 864, the first of block 25).
+             EXPECT_NE(std::vector<uint8_t>(CGRAM + 128 * 864, CGRAM + 128 * 865), std::vector<uint8_t>(128, 0x5A));
+             EXPECT_EQ(w_cell(W_BALLOON_LAYOUT), -1);  // the demo table's select mark 0xFFFF
+         },
+         [] {
+             both_long(W_BALLOON_LAYOUT, 5);
+             textram[(29 * 64 + 39) * 2] = 0x12;
+             both_long(W_FADE_AMOUNT, 100);
+             memset(CGRAM + 128 * 864, 0x5A, 128);
          }},
         {"12 title set up, its frame drawn", 12, 0, [] {
              EXPECT_EQ(screen_state(), 13);
@@ -143,12 +171,24 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
     }
 }
 
-// The stage start begins at its first step whatever sub-state a previous one left.
+// The stage start begins at its first step whatever sub-state a previous one left, on a
+// blank text layer, unfaded, with every sound stopped and the background colour from the
+// frame tick's low byte.
 TEST_F(TopStates, StageStartPrepareRestartsItsSubState) {
     w_cell_set(W_STAGE_START_SUB_STATE, 3);
+    w_cell_set(W_FADE_AMOUNT, 77);
+    w_cell_set(W_FRAME_TICK, 0x1234);
+    textram[0] = 0x12;
+    textram[1] = 0x34;
+    commsram[0] = 0x81;  // slot 0's command running
+    commsram[1] = 0x05;
     stage_start_prepare();
     EXPECT_EQ(screen_state(), 5);
     EXPECT_EQ(w_cell(W_STAGE_START_SUB_STATE), 0);
+    EXPECT_EQ(screen_text_cell(0, 0), TEXT_BLANK_CELL);
+    EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+    EXPECT_EQ(commsram[0] << 8 | commsram[1], 0x0105);
+    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(mixer_registers[MIX_BACKGROUND + i], 0x34) << i;
 }
 
 TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
@@ -163,7 +203,39 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(w_cell(W_END_FLAG), -1);
              EXPECT_EQ(w_cell(W_STOP_MODEL), 650);
          }},
-        {"3 race tick", 0, 3, [] { EXPECT_EQ(screen_sub_state(), 3); }},
+        // Each step of the world's tick leaves its mark once: the race frame counted, the
+        // pedal hint, the player's and the camera's cells, the HUD's points, the player
+        // drawn, the particles' phase, the run's record.
+        {"3 race tick", 0, 3,
+         [] {
+             EXPECT_EQ(screen_sub_state(), 3);
+             EXPECT_EQ(w_cell(W_RACE_FRAMES), 501);
+             EXPECT_EQ(w_cell(W_HINT_PEDAL), w_cell(W_PEDAL_IDLE));
+             EXPECT_NE(w_cell(W_PLAYER_CELL), -7);
+             EXPECT_NE(w_cell(W_CAMERA_CELL), -7);
+             EXPECT_EQ(w_cell(W_RACE_POINTS), 1);
+             EXPECT_EQ(dl_player_render_calls, 1);
+             EXPECT_EQ(w_cell(W_PARTICLE_PHASE), 6);
+             EXPECT_EQ(w_cell(W_DEMO_FRAMES), 11);  // the run recorded
+             // The start lamp (bit 1 of the lamp word) follows pattern 0 at rest.
+             bool lit = SYNTH_LAMP_PATTERNS[0][w_cell(W_FRAME_TICK) & 7] != 0;
+             EXPECT_EQ((commsram[LAMP_WORD + 1] >> 1) & 1, lit ? 1 : 0);
+         },
+         [] {
+             both_long(W_RACE_FRAMES, 500);
+             both_long(W_HINT_PEDAL, 77);
+             both_long(W_PLAYER_CELL, -7);
+             both_long(W_CAMERA_CELL, -7);
+             both_long(W_RUN_SCORE, 1000);
+             both_long(W_RACE_POINTS, 0);
+             both_long(W_PARTICLE_PHASE, 5);
+             both_long(W_RECORDING, 1);
+             both_long(W_DEMO_FRAMES, 10);
+             uint32_t tick = bus_read32(WRAM_BASE + W_FRAME_TICK) + 1;  // the next frame's
+             bool lit = SYNTH_LAMP_PATTERNS[0][tick & 7] != 0;
+             commsram[LAMP_WORD + 1] = lit ? 0 : 2;  // the other way
+             dl_player_render_calls = 0;
+         }},
         {"4 course start tail", 0, 4, [] {
              EXPECT_EQ(screen_sub_state(), 5);
              EXPECT_EQ(countdown_timer(), 329);
@@ -174,9 +246,15 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
         {"0x10007: low 16 bits above 31, nothing", 0, 0x7FFF0020, [] {
              EXPECT_EQ(screen_sub_state(), 0x7FFF0020);
          }},
-        {"10 game over set up, its screen's first frame run", 0, 10, [] {
+        // The game over's words start from 0 whatever the last results left.
+        {"10 game over set up, its screen's first frame run", 0, 10,
+         [] {
              EXPECT_EQ(screen_sub_state(), 11);
              EXPECT_EQ(w_cell(W_RESULTS_TIMER), 62);  // 63, less the first fade-in frame
+             for (uint32_t w : GAME_OVER_WORDS) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
+         },
+         [] {
+             for (uint32_t w : GAME_OVER_WORDS) both_long(w, 9);
          }},
         {"6 results set up, the tally's first frame run", 0, 6, [] {
              EXPECT_EQ(screen_sub_state(), 7);
@@ -192,20 +270,39 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(screen_sub_state(), 10);
          }},
         {"26 intermission set up, its first frame run", 0, 26, [] { EXPECT_EQ(screen_sub_state(), 27); }},
-        {"18 fly-in on course 0", 0, 18, [] {
+        // The fly-in has no moving objects: those a race left are gone; course 0's terrain
+        // tables replace the last course's.
+        {"18 fly-in on course 0", 0, 18,
+         [] {
              EXPECT_EQ(screen_sub_state(), 19);
              EXPECT_EQ(w_cell(W_COURSE_NUMBER), 0);
              EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
+             for (int32_t i = 0; i < 8; i++) EXPECT_EQ(w_cell(moving_object(i) + MO_STATUS), MOVING_INACTIVE) << i;
+             for (uint32_t i = 0; i < 5; i++) EXPECT_NE(w_cell(W_COURSE_TABLES + 4 * i), 0x77) << i;
+         },
+         [] {
+             for (int32_t i = 0; i < 8; i++) both_long(moving_object(i) + MO_STATUS, 0);
+             for (uint32_t i = 0; i < 5; i++) both_long(W_COURSE_TABLES + 4 * i, 0x77);
          }},
-        {"20 words and sounds only", 0, 20, [] {
+        {"20 words and sounds only", 0, 20,
+         [] {
              EXPECT_EQ(screen_sub_state(), 21);
              EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
              EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+             EXPECT_EQ(w_cell(W_INTRO_STEP), 0);
+             EXPECT_EQ(w_cell(W_INTRO_TIMER), 0);
+         },
+         [] {
+             both_long(W_INTRO_STEP, 9);
+             both_long(W_INTRO_TIMER, 9);
          }},
-        {"22 pre-course screen", 0, 22, [] {
+        {"22 pre-course screen", 0, 22,
+         [] {
              EXPECT_EQ(screen_sub_state(), 23);
              EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0xFF - 4);  // from black, its first frame run
-         }},
+             EXPECT_EQ(w_cell(W_PRE_COURSE_STEP), 1);  // from 0, one frame run
+         },
+         [] { both_long(W_PRE_COURSE_STEP, 9); }},
         {"24 demo screen: state 10's set-up stays in state 3, its first frame run", 0, 24, [] {
              EXPECT_EQ(screen_state(), 3);
              EXPECT_EQ(screen_sub_state(), 25);
@@ -213,12 +310,19 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              // In state 3 the set-up points the demo at the run just recorded; the screen's
              // first frame takes its first record's frame, counted once.
              EXPECT_EQ(play_frames(), RECORDED_FRAME + 1);
+             EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 0);
+             EXPECT_EQ(w_cell(W_DEMO_SCREEN_FRAMES), 1);  // from 0, one frame run
+         },
+         [] {
+             both_long(W_SCENE_FADE_DIR, 9);
+             both_long(W_DEMO_SCREEN_FRAMES, 9);
          }},
     };
     for (const state_case& c : cases) {
         SCOPED_TRACE(c.name);
         restart();
         screen_frame();
+        c.before();
         force(3, c.sub);
         both_long(W_PLAY_FRAME_COUNTER, 1000);
         both_long(W_DEMO_INPUT + 12, RECORDED_FRAME);
@@ -237,6 +341,46 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
         EXPECT_EQ(screen_state(), 3);
         EXPECT_EQ(screen_sub_state(), sub);
     }
+}
+
+// The course select's frame by game mode and the courses left: the single-course game
+// and a multi-stage game with no stage set run the stage cursor, whose timer counts down;
+// a multi-stage game shows its title while no course bit is left, else its map.
+TEST_F(TopStates, CourseSelectFramePicksItsScreen) {
+    struct row {
+        const char* name;
+        int32_t mode, courses_left, course_left;
+        int32_t timer_after;  // from 100
+        size_t sprites;       // the cursor's seven, the title's or the map's two cards
+    };
+    const row rows[] = {
+        {"single course", 0, 0x0F, 0, 99, 7},
+        {"multi-stage, no course bit left: the title", 1, 0x08, 0, 100, 2},
+        {"multi-stage, a stage set: the map", 1, 0x01, 1, 100, 2},
+        {"multi-stage, no stage set: the cursor", 1, 0x01, 0, 99, 7},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        w_word_set(W_GAME_MODE, r.mode);
+        w_word_set(W_COURSES_LEFT, r.courses_left);
+        w_word_set(W_COURSE_LEFT, r.course_left);
+        w_cell_set(W_SELECT_TIMER, 100);
+        sprites_clear();
+        course_select_frame();
+        EXPECT_EQ(w_cell(W_SELECT_TIMER), r.timer_after);
+        EXPECT_EQ(sprites_made().size(), r.sprites);
+    }
+}
+
+// A multi-stage game with a stage set enters the course select through the fade to the map.
+TEST_F(TopStates, CourseSelectOfASetStageFadesToTheMap) {
+    w_word_set(W_GAME_MODE, 1);
+    w_word_set(W_COURSES_LEFT, 0x01);
+    w_word_set(W_COURSE_LEFT, 1);
+    w_cell_set(W_SELECT_ANIM, 9);
+    course_select_init();
+    EXPECT_EQ(w_cell(W_SELECT_ANIM), 0);
+    EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 1);
 }
 
 TEST_F(TopStates, FlightInputDeadZone) {
@@ -359,6 +503,7 @@ TEST_F(TopStates, DemoReadsItsRecordsAndEndsAtTheLast) {
         screen_frame();
         EXPECT_EQ(w_cell(W_PITCH_INPUT), 1000 * i) << i;
         EXPECT_EQ(w_cell(W_TURN_INPUT), -500 * i) << i;
+        EXPECT_EQ(w_cell(W_PEDAL_DELTA), 3) << i;
         EXPECT_EQ(play_frames(), 100 + i) << i;
     }
     screen_frame();  // the record with frame -1

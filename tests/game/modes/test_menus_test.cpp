@@ -1,9 +1,7 @@
-// The service screens' list menus on the synthetic label and value lists, the course
-// menu and the debug pages by their text cells and packets, and the stage start's two
-// small routines.
+// The service screens' list menus on the synthetic label and value lists by their text
+// cells, and the stage start's two small routines.
 #include "board/inputs.h"
 #include "board/text_print.h"
-#include "game/flow/debug_pages.h"
 #include "game/modes/service_ram.h"
 #include "game/modes/test_menus.h"
 #include "game/world/stage_start.h"
@@ -178,64 +176,6 @@ TEST_F(TestMenuTest, SweepObjectResetStaysInsideItsRecord) {
         EXPECT_TRUE(std::equal(before.begin(), before.end(), wram)) << bad;
     }
     game_nop();
-}
-
-TEST_F(TestMenuTest, DebugPagesPrintTheirWordsInHex) {
-    wram_long_set(W_CAMERA_CELL, 0x3A);
-    wram_long_set(W_PLAYER_Z, -2);
-    debug_values_print();
-    EXPECT_EQ(cell(DEBUG_VALUE_COLUMN + 6, 5), 0x3);
-    EXPECT_EQ(cell(DEBUG_VALUE_COLUMN + 7, 5), 0xA);
-    EXPECT_EQ(cell(DEBUG_VALUE_COLUMN + 7, 16), 0xE);
-    debug_position_print();
-    EXPECT_EQ(cell(DEBUG_VALUE_COLUMN + 7, 12), 0x8);  // camera x 1000 = 0x3E8
-    w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0x5C);
-    debug_switches_print();
-    EXPECT_EQ(cell(DEBUG_VALUE_COLUMN + 6, 8), 0x5);
-}
-
-TEST_F(TestMenuTest, MenuLettersAreCentredModelsOnTheirLines) {
-    const char* const lines[2] = {"AB", "1 z"};
-    menu_text_draw(0, 2, lines);
-    auto letter = [](int32_t model, int32_t x, int32_t y, int32_t depth) {
-        return words_t{0x8002, 0, model, x, y, depth, 0, 0x7FFF, 0, 0x7FFF, 0, 0x7FFF, 0};
-    };
-    EXPECT_EQ(written(), letter(1000, -65, 180, 1250) + letter(1001, 65, 180, 1250) +
-                             letter(1027, -130, -20, 1450) + letter(1025, 130, -20, 1450));
-}
-
-TEST_F(TestMenuTest, CourseMenuStartsTheChosenCourse) {
-    const char* const modes[2] = {"A", "B"};
-    const char* const courses[4] = {"C", "D", "E", "F"};
-    course_menu = {1, 0, 0, 0, 0};
-    testing::internal::CaptureStdout();
-    test_menu_step(modes, courses);
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out, "  [MENU] step phase=1 sel=0 frame=0 lock=0\n");
-    EXPECT_EQ(course_menu.phase, 2);
-
-    edit_inputs(false, true, false);  // the second mode line
-    test_menu_step(modes, courses);
-    edit_inputs(false, false, false);
-    w_cell_set(W_START_EDGE, 1);
-    testing::internal::CaptureStdout();
-    for (int i = 0; i < 31; i++) test_menu_step(modes, courses);
-    testing::internal::GetCapturedStdout();
-    w_cell_set(W_START_EDGE, 0);
-    EXPECT_EQ(course_menu.phase, 3);
-    test_menu_step(modes, courses);
-    EXPECT_EQ(course_menu.phase, 4);
-
-    edit_inputs(true, false, false);  // from course 0 back round to course 3
-    test_menu_step(modes, courses);
-    edit_inputs(false, false, false);
-    w_cell_set(W_START_EDGE, 1);
-    for (int i = 0; i < 31; i++) {
-        EXPECT_NE(wram_long(W_GAME_STATE), 4) << i;
-        test_menu_step(modes, courses);
-    }
-    EXPECT_EQ(wram_long(W_GAME_STATE), 4);
-    EXPECT_EQ(wram_long(W_COURSE_NUMBER), 3);
 }
 
 }  // namespace

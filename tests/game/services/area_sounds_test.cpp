@@ -129,6 +129,17 @@ TEST_F(AreaSounds, GoalSoundWaitsForTheHoldLevel) {
     }
 }
 
+// A set idle flag fades the course's slots in, a step a call.
+TEST_F(AreaSounds, IdleFlagFadesTheCourseIn) {
+    for (int32_t flag : {0, 1, 3}) {
+        SCOPED_TRACE(flag);
+        w_word_set(W_IDLE_FLAG, flag);
+        w_word_set(W_COURSE_FADE_LEVEL, 10);
+        area_sound_update();
+        EXPECT_EQ(w_word(W_COURSE_FADE_LEVEL), flag ? 11 : 10);
+    }
+}
+
 TEST_F(AreaSounds, SilenceQuietsTheCourseSlotsAndNothingElse) {
     camera_at(81, 0, 0, 0);
     area_sound_update();  // the area sound of cell 81 starts
@@ -184,7 +195,19 @@ TEST_F(AreaSounds, EachCoursesAreasAndTheirLevels) {
         {0, 26, -15721, 11452, -9249, SOUND_AREA_COURSE3, {18}},
         {0, 22, 0, 0, 0, -1, {}},
         {1, 96, 0, 0, 0, -1, {}},
+        {0, 18, 0, 0, 0, -1, {}},
+        {0, 19, 0, 0, 0, SOUND_AREA_COURSE3, {18}},
+        {0, 35, 0, 0, 0, SOUND_AREA_COURSE3, {18}},
         {1, 94, -1829, 0x1A000, 669, SOUND_AREA_COURSE1, {16}},
+        {1, 92, 0, 0, 0, -1, {}},
+        {1, 93, 0, 0, 0, SOUND_AREA_COURSE1, {16}},
+        {1, 125, 0, 0, 0, SOUND_AREA_COURSE1, {16}},
+        {1, 126, 0, 0, 0, -1, {}},
+        {2, 51, 0, 0, 0, SOUND_AREA_COURSE2, {19}},
+        {2, 52, 0, 0, 0, SOUND_AREA_COURSE2, {19}},
+        {2, 60, 0, 0, 0, SOUND_AREA_COURSE2, {19}},
+        {3, 96, 0, 0, 0, -1, {}},
+        {3, 123, 0, 0, 0, SOUND_AREA_COURSE3, {18}},
         {2, 59, 13653, -0x2A00, -30579, SOUND_AREA_COURSE2, {19}},
         {2, 53, 0, 0, 0, -1, {}},
         {3, 97, 15765, 15141, -30520, SOUND_AREA_COURSE3, {18}},
@@ -237,6 +260,18 @@ TEST_F(AreaSounds, NewAreaSoundWaitsForTheHoldLevel) {
         if (played(SOUND_AREA_COURSE2)) started = call;
     }
     EXPECT_EQ(started, 4);
+}
+
+// Both cooldowns count down once a call and rest at 0.
+TEST_F(AreaSounds, CooldownsCountDownToZero) {
+    for (int32_t c : {0, 1, 3}) {
+        SCOPED_TRACE(c);
+        w_word_set(W_SOUND_COOLDOWN, c);
+        w_word_set(W_POINT_COOLDOWN, c);
+        area_sound_update();
+        EXPECT_EQ(w_word(W_SOUND_COOLDOWN), std::max(c - 1, 0));
+        EXPECT_EQ(w_word(W_POINT_COOLDOWN), std::max(c - 1, 0));
+    }
 }
 
 TEST_F(AreaSounds, TwoNearPointsAndTheCooldown) {
@@ -303,18 +338,39 @@ TEST_F(AreaSounds, PointListWithoutItsEndStopsAt64Records) {
 TEST_F(AreaSounds, ClimbLevelsAndTheClimbSound) {
     struct row {
         int32_t flight_pitch;
+        int32_t surface;  // probe 0's special region type, 0 none
+        int32_t hold;     // the sound hold level
         uint32_t word, level;
+        bool climb;       // the climb sound played
     };
     // sin(0xEAA8) ~ -0.5: c = 27 - 2 = 25; sin(0xF000) ~ -0.38: c = 18; steeper than
-    // about 0xE900 the climb is full (40); nose down it is 0.
-    const row rows[] = {{0xEAA8, 0x2780, 24}, {0xF000, 0x2566, 36}, {0xC000, 0x2C00, 0}, {0x4000, 0x2000, 64},
-                        {0, 0x2000, 64}};
+    // about 0xE900 the climb is full (40); nose down it is 0. A drop (a region type above
+    // 225) adds 32 for each step past 226, to at most 40, and plays the climb sound while
+    // the hold level is 0 or below.
+    const row rows[] = {
+        {0xEAA8, 0, 0, 0x2780, 24, false}, {0xF000, 0, 0, 0x2566, 36, false}, {0xC000, 0, 0, 0x2C00, 0, false},
+        {0x4000, 0, 0, 0x2000, 64, false}, {0, 0, 0, 0x2000, 64, false},
+        {0xF000, 225, 0, 0x2566, 36, false},   // a contact, not a drop
+        {0xF000, 226, 0, 0x2566, 36, true},    // the first drop adds nothing
+        {0, 227, 0, 0x2999, 13, true},         // c = 32
+        {0xF000, 227, 0, 0x2C00, 0, true},     // 18 + 32, held at 40
+        {0, 227, 1, 0x2999, 13, false},        // the hold level keeps the sound back
+        {0, 227, -1, 0x2999, 13, true},
+    };
     for (const row& r : rows) {
         wram_long_set(W_TARGET_PITCH, r.flight_pitch);
+        w_cell_set(probe_field(0, PROBE_SPECIAL), r.surface != 0);
+        w_cell_set(probe_field(0, PROBE_SPECIAL_TYPE), r.surface);
+        w_word_set(W_SOUND_HOLD_LEVEL, r.hold);
         area_sound_update();
-        EXPECT_EQ(param(1), r.word) << std::hex << r.flight_pitch;
-        EXPECT_EQ(param(2), r.level) << std::hex << r.flight_pitch;
+        SCOPED_TRACE(testing::Message() << std::hex << r.flight_pitch << std::dec << " surface " << r.surface);
+        EXPECT_EQ(param(1), r.word);
+        EXPECT_EQ(param(2), r.level);
+        EXPECT_EQ(played(SOUND_CLIMB), r.climb);
     }
+    w_cell_set(probe_field(0, PROBE_SPECIAL), 0);
+    w_cell_set(probe_field(0, PROBE_SPECIAL_TYPE), 0);
+    w_word_set(W_SOUND_HOLD_LEVEL, 0);
     // A steep climb nose-up counts frames: the strain sound on the second, the climb
     // sound (through the cooldown) once the count passes 3 high above the ground.
     wram_long_set(W_TARGET_PITCH, 0xC000);
@@ -330,6 +386,39 @@ TEST_F(AreaSounds, ClimbLevelsAndTheClimbSound) {
     EXPECT_EQ(strain, std::vector<int32_t>({2}));
     EXPECT_EQ(climb, std::vector<int32_t>({4}));
     EXPECT_EQ(param(26), 81u);
+}
+
+// The climb count runs while the climb is full, or steep (above 24) and slow, with the
+// nose up (the pitch's low half above 0x8000); anything else restarts it, and a climb of
+// 0 or less also clears the climb sound's flag.
+TEST_F(AreaSounds, ClimbCountBounds) {
+    struct row {
+        const char* name;
+        int32_t flight_pitch, slow, player_pitch;
+        int32_t count;  // from 5
+        bool flag;      // the climb sound's flag, set before
+    };
+    const row rows[] = {
+        {"climb 0", 0xFE7C, 0, 0x9000, 0, false},
+        {"climb 1", 0xFDBC, 0, 0x9000, 0, true},
+        {"climb 39", 0xDCDC, 0, 0x9000, 0, true},
+        {"climb 40", 0xDBB0, 0, 0x9000, 6, true},
+        {"slow, climb 24", 0xEB88, 1, 0x9000, 0, true},
+        {"slow, climb 25", 0xEAA8, 1, 0x9000, 6, true},
+        {"climb 40, nose level", 0xDBB0, 0, 0x8000, 0, true},
+        {"climb 40, just nose up", 0xDBB0, 0, 0x18001, 6, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        wram_long_set(W_TARGET_PITCH, r.flight_pitch);
+        wram_long_set(W_SLOW_FLAG, r.slow);
+        wram_long_set(W_PLAYER_PITCH, r.player_pitch);
+        w_word_set(W_CLIMB_COUNTER, 5);
+        w_word_set(W_SOUND_FLAGS, 1);
+        area_sound_update();
+        EXPECT_EQ(w_word(W_CLIMB_COUNTER), r.count);
+        EXPECT_EQ(w_word(W_SOUND_FLAGS) & 1, r.flag ? 1 : 0);
+    }
 }
 
 TEST_F(AreaSounds, TurnSoundOncePerScrapeFlag) {
@@ -422,6 +511,68 @@ TEST_F(AreaSounds, ContactSoundsOfTheProbes) {
     area_sound_update();
     EXPECT_EQ(w_word(W_CONTACT_LEVEL), 59) << "speed 0x400 picks 60, then the count";
     EXPECT_EQ(w_word(W_CONTACT_BITS), 0x02);
+}
+
+// Probe 0's fresh contact on a plain surface: the stall sound above speed 0x1800 once the
+// stall timer (counted down first) has run out, the scrape sound above 0x4000.
+TEST_F(AreaSounds, ProbeZeroStallAndScrapeBySpeed) {
+    struct row {
+        int32_t speed, stall_timer;
+        bool stall, scrape;
+    };
+    const row rows[] = {
+        {0x4001, 0, true, true},  {0x4000, 0, true, false}, {0x1801, 1, true, false},
+        {0x1800, 0, false, false}, {0x5000, 2, false, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.speed << " timer " << r.stall_timer);
+        SetUp();
+        w_cell_set(probe_field(0, PROBE_HIT), 1);
+        w_cell_set(probe_field(0, PROBE_SURFACE), 20);
+        wram_long_set(W_PLAYER_SPEED_COPY, r.speed);
+        wram_long_set(W_PLAYER_SPEED, r.speed);
+        w_word_set(W_STALL_TIMER, r.stall_timer);
+        area_sound_update();
+        EXPECT_EQ(played(SOUND_STALL), r.stall);
+        EXPECT_EQ(played(SOUND_SCRAPE), r.scrape);
+        EXPECT_EQ(w_word(W_STALL_TIMER), r.stall ? 90 : r.stall_timer - 1);
+        EXPECT_EQ(w_word(W_CONTACT_LEVEL), r.stall ? 239 : -1);  // the stall holds the contact
+    }
+}
+
+// Probe 4's fresh contact scrapes at speed, unless probe 3 took the frame's contact first.
+TEST_F(AreaSounds, ProbeFourScrapesOnlyAsTheFirstContact) {
+    for (bool nose : {false, true}) {
+        SCOPED_TRACE(nose ? "probes 3 and 4" : "probe 4 alone");
+        SetUp();
+        for (int32_t n : {3, 4}) {
+            w_cell_set(probe_field(uint32_t(n), PROBE_HIT), n == 4 || nose);
+            w_cell_set(probe_field(uint32_t(n), PROBE_SURFACE), 20);
+        }
+        wram_long_set(W_PLAYER_SPEED_COPY, 0x1000);
+        wram_long_set(W_PLAYER_SPEED, 0x1000);
+        area_sound_update();
+        EXPECT_EQ(played(SOUND_SCRAPE), !nose);
+        EXPECT_EQ(w_word(W_CONTACT_BITS), nose ? 0x18 : 0x10);
+    }
+}
+
+// A probe held in contact keeps its mark until the contact level runs below 0.
+TEST_F(AreaSounds, ContactMarksLapseWhenTheLevelRunsOut) {
+    struct row {
+        int32_t level, level_after, bits_after;
+    };
+    const row rows[] = {{1, 0, 0x01}, {0, -1, 0x00}, {-5, -6, 0x00}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.level);
+        w_cell_set(probe_field(0, PROBE_HIT), 1);
+        w_cell_set(probe_field(0, PROBE_SURFACE), 20);
+        w_word_set(W_CONTACT_BITS, 0x01);  // marked in an earlier frame
+        w_word_set(W_CONTACT_LEVEL, r.level);
+        area_sound_update();
+        EXPECT_EQ(w_word(W_CONTACT_LEVEL), r.level_after);
+        EXPECT_EQ(w_word(W_CONTACT_BITS), r.bits_after);
+    }
 }
 
 // ---- The stem machine ------------------------------------------------------------------

@@ -79,11 +79,12 @@ TEST_F(SoundSweep, RandomCommandsEverySixthCallTakePrecedence) {
             EXPECT_EQ(!changed(before).empty(), (call - 1000) % 6 == 0) << call;
         }
         EXPECT_EQ(s.counter, 0) << "no sweep while the random commands run";
-        bool commands = false;
+        bool commands = false, params = false;
         for (uint32_t at : changed(zero)) {
             bool command_byte = at < 64, param_byte = at >= 0x100 && at < 0x140;
             ASSERT_TRUE(command_byte || param_byte) << at;
             commands = commands || command_byte;
+            params = params || param_byte;
             if (command_byte) {  // a cleared slot keeps no low byte either
                 EXPECT_TRUE(commsram[at & ~1u] == 0x40 || commsram[at & ~1u] == 0xC0) << at;
             }
@@ -92,9 +93,23 @@ TEST_F(SoundSweep, RandomCommandsEverySixthCallTakePrecedence) {
             }
         }
         EXPECT_TRUE(commands) << "the commands reach their slots, not only the parameters";
+        EXPECT_TRUE(params) << "the parameters reach their slots too";
         run = sound_ram();
     }
     EXPECT_EQ(runs[0], runs[1]) << "the same seed, the same commands";
+}
+
+// A seed always gives the same commands, so a seed that upset the driver replays it: the
+// first step of seed 7.
+TEST_F(SoundSweep, RandomCommandsOfASeedAreFixed) {
+    sound_sweep_state s = {0, 0, -1, 0};
+    for (int call = 1; call <= 1000; call++) sound_sweep_step(&s, 0, 7);
+    std::vector<std::pair<uint32_t, uint32_t>> words;  // (slot, command << 8 | parameter)
+    for (int32_t slot = 0; slot < 32; slot++)
+        if (command(slot) || param(slot)) words.push_back({uint32_t(slot), command(slot) << 8 | param(slot)});
+    const std::vector<std::pair<uint32_t, uint32_t>> seed7 = {
+        {7, 0xC03A5F}, {23, 0xC09F93}, {26, 0xC000D4}, {31, 0xC00921}};
+    EXPECT_EQ(words, seed7);
 }
 
 // The frame step ticks the hold timer once per frame.
