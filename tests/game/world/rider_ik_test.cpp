@@ -134,6 +134,20 @@ TEST_F(RiderTest, HandsHoldTheGripsAndFeetThePedalsOverACrankTurn) {
             }
 }
 
+// The fly-in's solve from a crank angle: half a turn round, each shin is drawn elsewhere.
+TEST_F(RiderTest, SolvedTargetsFollowTheCrankAngle) {
+    auto shins = [this](int32_t crank) {
+        frame_start();
+        player_rig_solve_targets(crank, -256, 0, 0, 0);
+        composed c = compose(written());
+        const slot &right = c.by_model[105], &left = c.by_model[108];
+        return V{right.t[0], right.t[1], right.t[2], left.t[0], left.t[1], left.t[2]};
+    };
+    const V down = shins(0), up = shins(0x8000);
+    EXPECT_EQ(down.size(), up.size());
+    for (size_t k = 1; k < 3; k++) EXPECT_NE(down[k], up[k]) << k;
+}
+
 TEST_F(RiderTest, CrankSwaysTheBodyMoreAtHigherPedal) {
     struct {
         int32_t pedal, shift;

@@ -98,7 +98,9 @@ TEST_F(StageTest, CourseStartTakesTheTablesPositionAndTime) {
         w_cell_set(W_COURSE_NUMBER, course);
         w_cell_set(W_MODE_SETTING, 2);
         w_write16(WRAM_BASE + W_GAME_MODE, 0);
+        w_cell_set(W_PLAYER_PREV_X, 0x5A5A);  // the long after the six: not the table's
         course_start_position();
+        EXPECT_EQ(w_cell(W_PLAYER_PREV_X), 0x5A5A);
         const synth_course_start& s = SYNTH_COURSE_STARTS[course];
         EXPECT_EQ((std::vector<int32_t>{w_cell(W_PLAYER_X), w_cell(W_PLAYER_Y), w_cell(W_PLAYER_Z),
                                         w_cell(W_PLAYER_PITCH), w_cell(W_PLAYER_HEADING), w_cell(W_PLAYER_ROLL)}),
@@ -501,9 +503,11 @@ TEST_F(StageTest, CaptionStepsThroughItsBlocks) {
 }
 
 // The descent alone: the eye moves from its start to its end, the pedals stop at the
-// top of their turn, the speed keeps its floor and the pitch stays at or above 0.
+// top of their turn, the speed keeps its floor and the pitch stays at or above 0. The
+// descent starts from its own pitch velocity, whatever the approach left.
 TEST_F(StageTest, DescentSlowsThePedalsToAStop) {
     w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_FLYIN_PITCH_VELOCITY, 5555);
     int32_t lowest_speed = INT32_MAX, lowest_pitch = INT32_MAX;
     for (int32_t c = FLYIN_DESCENT_FROM; c < FLYIN_FRAMES; c++) {
         w_cell_set(W_FLYIN_COUNTER, c);
@@ -514,6 +518,10 @@ TEST_F(StageTest, DescentSlowsThePedalsToAStop) {
         if (c == FLYIN_DESCENT_FROM) {
             EXPECT_EQ(w_cell(W_COURSE_NUMBER), 3);
             EXPECT_EQ(w_cell(W_PLAY_FRAME_COUNTER), -360);
+            // From 10240 toward course 3's pitch 1024: 10240 + ((1024 - 11840) * 768
+            // - 10240 * 192) / 256, and the pitch moves by that / 1024 rounded down.
+            EXPECT_EQ(w_cell(W_FLYIN_PITCH_VELOCITY), -29888);
+            EXPECT_EQ(w_cell(W_PLAYER_PITCH), 11840 - 30);
         }
     }
     EXPECT_GE(lowest_speed, 3742);
