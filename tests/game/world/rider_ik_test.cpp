@@ -134,6 +134,29 @@ TEST_F(RiderTest, HandsHoldTheGripsAndFeetThePedalsOverACrankTurn) {
             }
 }
 
+// A point of a node: turned by the node's pitch, then its roll, then its heading (a
+// quarter turn each here), then moved to the node.
+TEST_F(RiderTest, NodePointsTurnByPitchRollAndHeading) {
+    struct row {
+        int32_t pitch, roll, heading;
+        int32_t v[3], out[3];
+    } const rows[] = {
+        {0x4000, 0, 0, {0, 1000, 0}, {10, 20, 1030}},
+        {0, 0x4000, 0, {1000, 0, 0}, {10, 1020, 30}},
+        {0, 0, 0x4000, {1000, 0, 0}, {10, 20, -970}},
+        {0, 0x4000, 0x4000, {0, 1000, 0}, {10, 20, 1030}},
+    };
+    constexpr uint32_t K = 20;
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "pitch " << r.pitch << " roll " << r.roll << " heading " << r.heading);
+        const int32_t fields[6] = {10, 20, 30, r.pitch, r.heading, r.roll};
+        for (uint32_t f = 0; f < 6; f++) w_cell_set(rig_node(K) + NODE_FIELDS + 4 * f, fields[f]);
+        int32_t out[3];
+        rig_node_point(K, r.v, out);
+        for (int a = 0; a < 3; a++) EXPECT_NEAR(out[a], r.out[a], 2) << a;
+    }
+}
+
 // The fly-in's solve from a crank angle: half a turn round, each shin is drawn elsewhere.
 TEST_F(RiderTest, SolvedTargetsFollowTheCrankAngle) {
     auto shins = [this](int32_t crank) {

@@ -353,13 +353,46 @@ TEST_F(StageTest, FlyInCountdownParametersAndRamp) {
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 3);
 }
 
+// The approach's first frame: the chain laid from the first waypoint toward the second,
+// the rider on it, level, facing along it.
+TEST_F(StageTest, TheApproachStartsOnTheChainFacingTheSecondWaypoint) {
+    constexpr uint32_t WAYPOINTS = 0x35D2C;
+    w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_FLYIN_COUNTER, 0);
+    w_cell_set(W_FLYIN_MODE, 0);
+    w_cell_set(W_PLAYER_HEADING, 0x1234);
+    w_cell_set(W_PLAYER_PITCH, 77);
+    w_cell_set(W_PLAYER_ROLL, 55);
+    stage_flyin_step();
+    int32_t d[3];
+    for (uint32_t a = 0; a < 3; a++) d[a] = int32_t(bus_read32(WAYPOINTS + 12 + 4 * a) - bus_read32(WAYPOINTS + 4 * a));
+    EXPECT_NEAR(int16_t(w_cell(W_PLAYER_HEADING) - math_atan2(d[0], d[2])), 0, 8);
+    EXPECT_EQ(w_cell(W_PLAYER_PITCH), 0);
+    EXPECT_EQ(w_cell(W_PLAYER_ROLL), 0);
+}
+
 // A counter left at 900 or more by an earlier fly-in ends the fly-in at once.
 TEST_F(StageTest, FlyInCounterPastTheEndFinishes) {
+    // It runs the fly-in's last frame as that frame would run.
+    auto last_frame = [this](int32_t counter) {
+        SetUp();
+        w_cell_set(W_GAME_STATE, 4);
+        w_cell_set(W_GAME_SUB_STATE, 19);
+        w_cell_set(W_FLYIN_COUNTER, counter);
+        stage_flyin_run();
+        return std::vector<int32_t>{w_cell(W_FLYIN_COUNTER), w_cell(W_CAMERA_X), w_cell(W_CAMERA_Y),
+                                    w_cell(W_CAMERA_Z), w_cell(W_PLAYER_PITCH)};
+    };
+    EXPECT_EQ(last_frame(5000), last_frame(FLYIN_FRAMES - 1));
+    SetUp();
     w_cell_set(W_GAME_STATE, 4);
     w_cell_set(W_GAME_SUB_STATE, 19);
     w_cell_set(W_FLYIN_COUNTER, 5000);
+    w_cell_set(W_END_FLAG, 1);
     stage_flyin_run();
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 0);
+    EXPECT_EQ(w_read16(WRAM_BASE + W_RIG_FLAG), 1u);  // the loaded animation counts as played
+    EXPECT_EQ(w_cell(W_END_FLAG), 0);
     flyin_path_keys_set();
     EXPECT_EQ(w_cell(W_FLYIN_COUNTER), 0);
 }
