@@ -219,6 +219,17 @@ TEST_F(RiderTest, KeyframeRowsAndColumnsChangeOnlyPastTheirHysteresis) {
         EXPECT_EQ(node(NODE_BODY, NODE_Z), synth_keyframe_z(uint32_t(c.column + 9 * w_cell(W_KEY_ROW)), 9));
         EXPECT_EQ(node(NODE_CRANK, NODE_PITCH), 9 * 1024);
     }
+    // Away from their targets the lean moves an eighth of the way (0 toward 800 + 400 for
+    // m = 800, no pedal) and the turn a quarter (0 toward 100).
+    w_cell_set(W_RIDER_LEAN, 0);
+    w_cell_set(W_PEDAL_DELTA, 0);
+    w_cell_set(W_PITCH_INPUT, 16 * 800);
+    w_cell_set(W_RIDER_TURN, 0);
+    w_cell_set(W_TURN_INPUT, 32 * 100);
+    frame_start();
+    player_animation_keyframe_update(0);
+    EXPECT_EQ(w_cell(W_RIDER_LEAN), 1200 / 8);
+    EXPECT_EQ(w_cell(W_RIDER_TURN), 100 / 4);
     // Record 0's store into the player's x is refused.
     w_cell_set(W_PLAYER_X, 77);
     w_cell_set(W_RIDER_TURN, -2000);

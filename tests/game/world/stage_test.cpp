@@ -371,6 +371,26 @@ TEST_F(StageTest, TheApproachStartsOnTheChainFacingTheSecondWaypoint) {
     EXPECT_EQ(w_cell(W_PLAYER_ROLL), 0);
 }
 
+// The approach camera eases toward its high point from a height of 185107 up, toward a
+// blend of the low and high points below it.
+TEST_F(StageTest, TheApproachCameraTakesTheHighPointFromItsHeight) {
+    auto camera_from = [this](int32_t height) {
+        SetUp();
+        w_cell_set(W_GAME_STATE, 3);
+        w_cell_set(W_FLYIN_COUNTER, 300);
+        w_cell_set(W_FLYIN_MODE, 2);
+        w_cell_set(W_PLAYER_SPEED, 0);  // released and standing still
+        w_cell_set(W_PLAYER_X, 0);
+        w_cell_set(W_PLAYER_Y, height);
+        w_cell_set(W_PLAYER_Z, 0);
+        for (uint32_t a = 0; a < 3; a++) w_cell_set(W_CAMERA_X + 4 * a, 0);
+        stage_flyin_step();
+        return std::vector<int32_t>{w_cell(W_CAMERA_X), w_cell(W_CAMERA_Y), w_cell(W_CAMERA_Z)};
+    };
+    EXPECT_EQ(camera_from(185107), camera_from(185108));
+    EXPECT_NE(camera_from(185106), camera_from(185107));
+}
+
 // A counter left at 900 or more by an earlier fly-in ends the fly-in at once.
 TEST_F(StageTest, FlyInCounterPastTheEndFinishes) {
     // It runs the fly-in's last frame as that frame would run.
