@@ -12,6 +12,7 @@
 #include "board/wram_cell.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/rig_ram.h"
 #include "game/services/sound_commands.h"
 #include "game/services/sound_ram.h"
 #include "game/services/sound_tables.h"
@@ -363,7 +364,9 @@ TEST_F(StageTest, TheApproachStartsOnTheChainFacingTheSecondWaypoint) {
     w_cell_set(W_PLAYER_HEADING, 0x1234);
     w_cell_set(W_PLAYER_PITCH, 77);
     w_cell_set(W_PLAYER_ROLL, 55);
+    w_write16(WRAM_BASE + W_POSE_FLAG, 0);
     stage_flyin_step();
+    EXPECT_EQ(w_read16(WRAM_BASE + W_POSE_FLAG), 1u);  // the rider posed on the machine
     int32_t d[3];
     for (uint32_t a = 0; a < 3; a++) d[a] = int32_t(bus_read32(WAYPOINTS + 12 + 4 * a) - bus_read32(WAYPOINTS + 4 * a));
     EXPECT_NEAR(int16_t(w_cell(W_PLAYER_HEADING) - math_atan2(d[0], d[2])), 0, 8);
