@@ -42,6 +42,25 @@ TEST_F(AnimatedObjectTest, MoveReachesItsTargetOnItsFrameAndTurnsThroughZero) {
     EXPECT_EQ(live_count(), 0);
 }
 
+// A tilt half a turn or less from its target moves toward it as it is; one more than
+// half a turn away is first taken round by a whole turn (0x4000) and moves the short way.
+TEST_F(AnimatedObjectTest, AMoveTurnsTheShortWayPastHalfATurn) {
+    struct row {
+        int32_t gap, tilt_after;  // target 0x100 minus the tilt before; the tilt a quarter on
+    };
+    const row rows[] = {{0x2000, -0x1F00 + 0x800},
+                        {0x2001, -0x1F01 + 0x4000 - 0x7FF},
+                        {-0x2000, 0x2100 - 0x800},
+                        {-0x2001, 0x2101 - 0x4000 + 0x7FF}};
+    for (const row& r : rows) {
+        SetUp();
+        spawn(SYNTH_RECORD_MOVE);
+        field_set(0, AO_TILT, 0x100 - r.gap);
+        animated_object_script_run(0);
+        EXPECT_EQ(field(0, AO_TILT), r.tilt_after) << "gap " << r.gap;
+    }
+}
+
 TEST_F(AnimatedObjectTest, WithoutItsOwnHeadingAnObjectFacesTheCamera) {
     spawn(SYNTH_RECORD_MOVE);
     field_set(0, AO_STATE, int32_t(state(0) & ~AO_OWN_HEADING));
@@ -309,6 +328,20 @@ TEST_F(AnimatedObjectTest, CourseStartPreRollsTheFixedObjects) {
     animated_objects_reset_all();
     EXPECT_EQ(live_count(), 0);
     for (int s = 0; s < ANIMATED_SLOTS; s++) EXPECT_EQ(state(s), AO_FREE);
+}
+
+// A pre-roll acts on every bank opcode it passes: the later 0x82F9 bank B over the
+// toggle's, then stops a frame into entry 11's count of 3.
+TEST_F(AnimatedObjectTest, APreRollTakesTheLastBankOfEachKind) {
+    int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_OPCODES];
+    frame(101);  // phase 1 of 100
+    animated_objects_spawn_course(record(SYNTH_RECORD_OPCODES), 1, 100);
+    ASSERT_TRUE(live(s));
+    EXPECT_EQ(field_long(s, AO_BANK_B), 0x3333);
+    EXPECT_EQ(field_long(s, AO_BANK_A), 0x4444);
+    EXPECT_TRUE(state(s) & AO_TOGGLE);
+    EXPECT_EQ(field(s, AO_COUNT), 2);
+    EXPECT_EQ(field_long(s, AO_X), SYNTH_TELEPORT_X + 100);
 }
 
 // ---- Keep-alive ---------------------------------------------------------------------------

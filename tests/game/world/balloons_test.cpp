@@ -203,6 +203,14 @@ TEST_F(BalloonTest, SetUpCountsStatesAndMovingRecords) {
     for (int j = 0; j < 8; j++) EXPECT_EQ(w_cell(moving_object(j) + MO_STATUS), int32_t(0x80000000u));
     EXPECT_EQ(word(W_BALLOONS_LEFT), 7);
 
+    // A balloon worth 0 is no point balloon, on the layout (its first, number 100) or
+    // riding (moving record 0).
+    course(0);
+    rom_put32(uint32_t(w_cell(W_BALLOON_TABLE)) + BALLOON_RECORD_SIZE * 100 + 16, 0);
+    rom_put32(uint32_t(w_cell(W_MOVING_RECORDS)) + MO_VALUE, 0);
+    balloon_system_init();
+    EXPECT_EQ(word(W_BALLOONS_LEFT), 7 + 1 - 2);
+
     balloon_state_reset();
     for (uint32_t k = 0; k < 200; k++) ASSERT_EQ(w_cell(W_PARTICLE_POOL + 4 * k), -1);
     for (uint32_t k = 0; k < 5; k++) EXPECT_EQ(word(W_PARTICLE_EMITTERS + 4 * k), -1);
@@ -341,8 +349,10 @@ TEST_F(BalloonTest, TestOffDrawsAndReadsReachZero) {
     small_layout();
     w_cell_set(W_RUN_OVER, 1);
     player_beside(0, 0, 0, 0);
+    wram_long_set(W_DL_LAST_HEADER, 0);
     std::vector<balloon_entry> e = step();
     EXPECT_NE(small_entry(e, 0), nullptr);
+    EXPECT_EQ(wram_long(W_DL_LAST_HEADER), DL_HEADER_11);  // the header the entries were written under
     for (int i = 0; i < 4; i++) EXPECT_EQ(reach_of(i), 0) << i;  // cell 9's hit list
     EXPECT_EQ(w_cell(W_RUN_SCORE), SCORE0);
     EXPECT_EQ(state_of(0), 0);

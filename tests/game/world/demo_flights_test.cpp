@@ -7,6 +7,7 @@
 #include "board/dspram.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
+#include "board/rig_packets.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/services/camera_ram.h"
@@ -37,7 +38,12 @@ protected:
 };
 
 TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
+    // Left by an earlier flight: the second view set and a path run part way.
+    w_cell_set(W_WING_SET, 1);
+    w_cell_set(W_DEMO_PATH_PROGRESS, 77);
     demo_course_start(SYNTH_DEMO_LONG);
+    EXPECT_EQ(w_cell(W_WING_SET), 0);
+    EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), 0);
     EXPECT_EQ(uint32_t(w_cell(W_DEMO_CURSOR)), SYNTH_DEMO_LONG_INPUT);
     EXPECT_EQ(w_cell(W_PLAY_FRAME_COUNTER), 290);
     EXPECT_EQ(uint32_t(w_cell(W_DEMO_PATH)), SYNTH_DEMO_PATH);

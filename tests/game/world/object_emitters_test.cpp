@@ -1,6 +1,7 @@
 // Objects with a companion, their ring of sub-models, the banded objects, the landmark,
 // the train, the marker and the object lists, word by word on the synthetic ROM.
 #include "game/services/emitter_tables.h"
+#include "game/services/object_ram.h"
 #include "game/world/object_emitters.h"
 #include "tests/game/services/emitter_fixture.h"
 
@@ -243,6 +244,16 @@ TEST_F(ObjectEmitterTest, ObjectListsWriteTheViewHeaderAndAStayingEndWord) {
     EXPECT_EQ(written(), (words_t{0x8002, 5, 0x8002, 5, 0x8002, 5}));
     EXPECT_EQ(w_cell(W_KEYFRAME_COUNTER), 2);
     EXPECT_EQ(*at(PACKETS0 + 24), 0);
+
+    // A display object before the end mark is written again after the header: a root
+    // record's 17 words.
+    cursor_at(PACKETS0);
+    for (uint32_t b = 0; b < DISPLAY_OBJECT_BYTES; b += 4) wram_long_set(W_RIG_NODES + b, 0);
+    wram_long_set(W_RIG_NODES + DISPLAY_OBJECT_BYTES, -1);
+    object_list_emit();
+    const words_t w = written();
+    ASSERT_EQ(w.size(), 2u + 17u);
+    EXPECT_EQ(words_t(w.begin(), w.begin() + 2), (words_t{0x8002, 5}));
 }
 
 TEST_F(ObjectEmitterTest, MarkerBobsAroundItsPoint) {

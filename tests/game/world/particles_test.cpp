@@ -152,9 +152,11 @@ TEST_F(ParticleTest, ResetIdlesEveryEmitterAndTheRandomOffsetsRepeat) {
     EXPECT_EQ(a, b);
     EXPECT_EQ(a[3], 1);  // spawned at 0, aged by the frame that spawned it
     EXPECT_LE(std::abs(a[2] - 20000), 512);
+    for (uint32_t i = 0; i < 5; i++) w_cell_set(W_PARTICLE_EMITTERS + 4 * i, int32_t(0x100 + i));
     particles_reset();
     for (uint32_t k = 0; k < PARTICLE_POOL_LONGS; k++) ASSERT_EQ(w_cell(W_PARTICLE_POOL + 4 * k), -1);
-    for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(count(i), -1);
+    // The emitters right after the pool: idle, each keeping its low word.
+    for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(uint32_t(w_cell(W_PARTICLE_EMITTERS + 4 * i)), 0xFFFF0100u + i) << i;
 }
 
 TEST_F(ParticleTest, SmoothedSpeedHalvesTowardTheSpeedCopy) {

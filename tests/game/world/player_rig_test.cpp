@@ -1,5 +1,6 @@
 // The rig: the words of one race frame, the hit animations and their streams, the node
 // sets, and a long race over filler tables.
+#include "board/game_state_ram.h"
 #include "board/inputs.h"
 #include "board/rig_packets.h"
 #include "game/services/probe_ram.h"
@@ -178,14 +179,48 @@ TEST_F(PlayerRigTest, TopHitPlaysItsSetThenShowsTheSkyAndPlaysThePresetOnce) {
         }
         bool played = f >= length - 1;
         EXPECT_EQ(word(W_RIG_FLAG), played ? 1 : 0);
-        if (f == length - 1) {
-            EXPECT_EQ(w_cell(W_CRANK_ANGLE), 0);
-        }
+        EXPECT_EQ(w_cell(W_CRANK_ANGLE), f < length - 1 ? 300 : 0);  // the crank stops as the set ends
         uint32_t command = 0;
         ASSERT_TRUE(slot_command(preset.slot, &command));
         EXPECT_EQ(command, f >= 119 ? preset.command : preset.command | 0x8000u);
     }
     EXPECT_EQ(sky_frames, 120);
+}
+
+// The root is posed in gameplay, the attract fly-by and the stage start's flight only.
+TEST_F(PlayerRigTest, TheRootIsPosedInTheFlyingStatesOnly) {
+    struct row {
+        int32_t state, phase, sub, posed;
+    } const rows[] = {{3, 0, 0, 1},    {1, 3, 0, 1},    {1, 2, 0, 0},   {0, 3, 0, 0},
+                      {5, 0, 0x21, 1}, {5, 0, 0x20, 0}, {2, 0, 0x21, 0}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "state " << r.state << " phase " << r.phase << " sub " << r.sub);
+        SetUp();
+        w_cell_set(W_GAME_STATE, r.state);
+        w_cell_set(W_ATTRACT_PHASE, r.phase);
+        w_cell_set(W_STAGE_START_SUB_STATE, r.sub);
+        word_set(W_POSE_FLAG, 1 - r.posed);
+        frame_start();
+        camera_update_main();
+        EXPECT_EQ(word(W_POSE_FLAG), r.posed);
+    }
+}
+
+// A node list with no end mark is walked to the end of the node area; the word past it
+// is no length, and the animation ends there.
+TEST_F(PlayerRigTest, AnAnimationFillingTheNodeAreaEndsThere) {
+    for (uint32_t k = 0; rig_node(k) < W_RIG_NODES_END; k++) {
+        w_cell_set(rig_node(k) + NODE_MODEL, 1);
+        w_cell_set(rig_node(k) + NODE_FLAGS, 0);
+    }
+    word_set(W_RIG_NODES_END + NODE_LINK, 0x7000);
+    word_set(W_KEYFRAME_COUNTER, 0);
+    word_set(W_RIG_FLAG, 0);
+    word_set(W_POSE_FLAG, 0);
+    frame_start();
+    player_animation_state_update();
+    EXPECT_EQ(word(W_KEYFRAME_COUNTER), 1);
+    EXPECT_EQ(word(W_RIG_FLAG), 1);
 }
 
 TEST_F(PlayerRigTest, NodeSetAboveSevenEmitsNothing) {
@@ -194,6 +229,25 @@ TEST_F(PlayerRigTest, NodeSetAboveSevenEmitsNothing) {
     scene_node_array_animate(-1);
     EXPECT_EQ(written(), V{});
     EXPECT_EQ(word(W_RIG_MODE), 2);
+}
+
+// A load starts the smoothed inputs where they settle and clears the drive, the hit
+// state and the end flag; the arm target after them is the pose's, left alone.
+TEST_F(PlayerRigTest, LoadingAnAnimationSettlesTheRidersInputs) {
+    w_cell_set(W_PITCH_INPUT, 0x1000);
+    w_cell_set(W_TURN_INPUT, -0x2000);
+    for (uint32_t w = W_RIDER_DRIVE; w <= W_ARM_B_TARGET; w += 4) w_cell_set(w, 77);
+    word_set(W_HIT_TIMER, 5);
+    word_set(W_CONTACT_MASK, 3);
+    word_set(W_RIG_FLAG, 1);
+    player_model_load_animation(0);
+    EXPECT_EQ(w_cell(W_RIDER_LEAN), 0x100);
+    EXPECT_EQ(w_cell(W_RIDER_TURN), -0x100);
+    for (uint32_t w = W_RIDER_DRIVE; w < W_ARM_B_TARGET; w += 4) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
+    EXPECT_EQ(w_cell(W_ARM_B_TARGET), 77);
+    EXPECT_EQ(word(W_HIT_TIMER), 0);
+    EXPECT_EQ(word(W_CONTACT_MASK), 0);
+    EXPECT_EQ(word(W_RIG_FLAG), 0);
 }
 
 TEST_F(PlayerRigTest, BadSelectorLoadsNothing) {

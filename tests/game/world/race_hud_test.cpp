@@ -3,6 +3,7 @@
 // map prompt's time, the map switch and its showings, and the map markers' bounds.
 #include "game/world/race_hud.h"
 
+#include "board/board_memory.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
 #include "board/text_print.h"
@@ -11,12 +12,15 @@
 #include "game/services/terrain_ram.h"
 #include "game/world/balloon_ram.h"
 #include "game/world/hud_ram.h"
+#include "game/world/stage_ram.h"
 #include "tests/board/dl_fixture.h"
 #include "tests/support/model_puts.h"
+#include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -278,12 +282,89 @@ TEST_F(RaceHudTest, MapMarkersAreDrawnOnlyInsideTheMapBounds) {
     EXPECT_EQ(count, 1);
 }
 
-TEST_F(RaceHudTest, ThePromptGivesWayToAMapCalledUpBeforeIt) {
+// A press while the prompt shows ends it and shows the map, with no showing of the
+// switch's left.
+// The sweep's two titles (the course's, less the game mode, and the second) come nearer
+// as the sweep grows to 0x10000; in game mode 1 the stage quota's digits follow them
+// while the sweep is below 13107.
+TEST_F(RaceHudTest, SweepTitlesComeNearerWithTheQuotaEarlyInModeOne) {
+    struct row {
+        int32_t mode, course, sweep, title, depth;
+        bool digits;
+    } const rows[] = {
+        {0, 2, 0, 855, 2048, false},          {0, 0, -5, 851, 2048, false},
+        {0, 0, 0x20000, 851, 1024, false},     {0, 1, 6400, 853, 1948, false},
+        {1, 1, 13106, 852, 2048 - 204, true}, {1, 1, 13107, 852, 2048 - 204, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "mode " << r.mode << " sweep " << r.sweep);
+        cursor_at(PACKETS0);
+        word_set(W_GAME_MODE, r.mode);
+        w_cell_set(W_COURSE_NUMBER, r.course);
+        w_cell_set(W_FIGURE_TURN, r.sweep);
+        hud_sweep_title_models();
+        bool ok = false;
+        const std::vector<model_put> m = model_puts(written(), &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_GE(m.size(), 2u);
+        EXPECT_EQ(m[0].model, r.title);
+        EXPECT_EQ(m[1].model, 856);
+        EXPECT_EQ(std::vector<int32_t>({m[0].y, m[0].z, m[1].y, m[1].z}), std::vector<int32_t>({64, r.depth, -64, r.depth}));
+        EXPECT_EQ(m.size() > 2, r.digits);
+    }
+}
+
+// The panel's 16 tiles at tile 448: block 147, or 148 in game mode 1.
+TEST_F(RaceHudTest, ThePanelLoadsTheBlockOfItsGameMode) {
+    for (int32_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        word_set(W_GAME_MODE, mode);
+        memset(CGRAM + 128 * 448, 0, 128 * 16);
+        hud_panel_setup();
+        const uint32_t source = mode == 1 ? 516 : 500;
+        for (uint32_t t = 0; t < 16; t++)
+            for (uint32_t i = 0; i < 128; i++)
+                ASSERT_EQ(CGRAM[128 * (448 + t) + i], synth_block_tile_byte(source + t, i)) << "tile " << t;
+    }
+}
+
+// A press closing the map just as the prompt falls due (nine left) shows the map again
+// for its full time and ends the prompt.
+TEST_F(RaceHudTest, APressClosingTheMapAsThePromptFallsDueShowsItAgain) {
     w_cell_set(W_PLAY_FRAME_COUNTER, 600);
-    w_cell_set(W_MAP_TIMER, 100);  // called up while more than nine were left
     word_set(W_BALLOONS_LEFT, 9);
+    w_cell_set(W_MAP_TIMER, 100);
+    w_cell_set(W_START_EDGE, 1);
     frame();
     EXPECT_EQ(w_cell(W_MAP_PROMPT), -1);
+    EXPECT_EQ(w_cell(W_MAP_TIMER), 239);
+}
+
+TEST_F(RaceHudTest, APressOverThePromptShowsTheMap) {
+    w_cell_set(W_PLAY_FRAME_COUNTER, 600);
+    word_set(W_BALLOONS_LEFT, 5);
+    w_cell_set(W_MAP_SHOWINGS, 0);
+    frame();
+    ASSERT_GT(w_cell(W_MAP_PROMPT), 0);
+    w_cell_set(W_START_EDGE, 1);
+    frame();
+    EXPECT_EQ(w_cell(W_MAP_PROMPT), -1);
+    EXPECT_EQ(w_cell(W_MAP_TIMER), 239);
+    EXPECT_EQ(w_cell(W_MAP_SHOWINGS), 0);
+}
+
+TEST_F(RaceHudTest, ThePromptGivesWayToAMapCalledUpBeforeIt) {
+    w_cell_set(W_PLAY_FRAME_COUNTER, 600);
+    word_set(W_BALLOONS_LEFT, 9);
+    w_cell_set(W_FRAME_TICK, 0x20);  // a frame of the prompt, lit
+    frame();
+    ASSERT_NE(screen_text_cell(3, 9), TEXT_BLANK_CELL);
+    ASSERT_NE(screen_text_cell(5, 10), TEXT_BLANK_CELL);
+    w_cell_set(W_MAP_TIMER, 100);  // called up while more than nine were left
+    frame();
+    EXPECT_EQ(w_cell(W_MAP_PROMPT), -1);
+    EXPECT_EQ(screen_text_cell(3, 9), TEXT_BLANK_CELL);  // both prompt blocks cleared
+    EXPECT_EQ(screen_text_cell(5, 10), TEXT_BLANK_CELL);
     EXPECT_EQ(w_cell(W_MAP_TIMER), 239);
     int frames = 1;
     while (w_cell(W_MAP_TIMER) >= 0 && frames < 1000) frame(), frames++;

@@ -134,6 +134,43 @@ TEST_F(RiderTest, HandsHoldTheGripsAndFeetThePedalsOverACrankTurn) {
             }
 }
 
+// A point of a node: turned by the node's pitch, then its roll, then its heading (a
+// quarter turn each here), then moved to the node.
+TEST_F(RiderTest, NodePointsTurnByPitchRollAndHeading) {
+    struct row {
+        int32_t pitch, roll, heading;
+        int32_t v[3], out[3];
+    } const rows[] = {
+        {0x4000, 0, 0, {0, 1000, 0}, {10, 20, 1030}},
+        {0, 0x4000, 0, {1000, 0, 0}, {10, 1020, 30}},
+        {0, 0, 0x4000, {1000, 0, 0}, {10, 20, -970}},
+        {0, 0x4000, 0x4000, {0, 1000, 0}, {10, 20, 1030}},
+    };
+    constexpr uint32_t K = 20;
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "pitch " << r.pitch << " roll " << r.roll << " heading " << r.heading);
+        const int32_t fields[6] = {10, 20, 30, r.pitch, r.heading, r.roll};
+        for (uint32_t f = 0; f < 6; f++) w_cell_set(rig_node(K) + NODE_FIELDS + 4 * f, fields[f]);
+        int32_t out[3];
+        rig_node_point(K, r.v, out);
+        for (int a = 0; a < 3; a++) EXPECT_NEAR(out[a], r.out[a], 2) << a;
+    }
+}
+
+// The fly-in's solve from a crank angle: half a turn round, each shin is drawn elsewhere.
+TEST_F(RiderTest, SolvedTargetsFollowTheCrankAngle) {
+    auto shins = [this](int32_t crank) {
+        frame_start();
+        player_rig_solve_targets(crank, -256, 0, 0, 0);
+        composed c = compose(written());
+        const slot &right = c.by_model[105], &left = c.by_model[108];
+        return V{right.t[0], right.t[1], right.t[2], left.t[0], left.t[1], left.t[2]};
+    };
+    const V down = shins(0), up = shins(0x8000);
+    EXPECT_EQ(down.size(), up.size());
+    for (size_t k = 1; k < 3; k++) EXPECT_NE(down[k], up[k]) << k;
+}
+
 TEST_F(RiderTest, CrankSwaysTheBodyMoreAtHigherPedal) {
     struct {
         int32_t pedal, shift;
@@ -182,6 +219,17 @@ TEST_F(RiderTest, KeyframeRowsAndColumnsChangeOnlyPastTheirHysteresis) {
         EXPECT_EQ(node(NODE_BODY, NODE_Z), synth_keyframe_z(uint32_t(c.column + 9 * w_cell(W_KEY_ROW)), 9));
         EXPECT_EQ(node(NODE_CRANK, NODE_PITCH), 9 * 1024);
     }
+    // Away from their targets the lean moves an eighth of the way (0 toward 800 + 400 for
+    // m = 800, no pedal) and the turn a quarter (0 toward 100).
+    w_cell_set(W_RIDER_LEAN, 0);
+    w_cell_set(W_PEDAL_DELTA, 0);
+    w_cell_set(W_PITCH_INPUT, 16 * 800);
+    w_cell_set(W_RIDER_TURN, 0);
+    w_cell_set(W_TURN_INPUT, 32 * 100);
+    frame_start();
+    player_animation_keyframe_update(0);
+    EXPECT_EQ(w_cell(W_RIDER_LEAN), 1200 / 8);
+    EXPECT_EQ(w_cell(W_RIDER_TURN), 100 / 4);
     // Record 0's store into the player's x is refused.
     w_cell_set(W_PLAYER_X, 77);
     w_cell_set(W_RIDER_TURN, -2000);

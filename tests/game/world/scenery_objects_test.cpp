@@ -12,6 +12,7 @@
 #include "tests/game/world/object_fixture.h"
 #include "tests/support/program_run.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -104,6 +105,21 @@ TEST_F(SceneryTest, EachKindWritesItsEntry) {
         e({600, -0x1000, -0x2000, -0x3000}, p3(0x400, 0x800, 0xC00), 4) +                // other: origin
         words_t{DL_LINK, 3, SYNTH_SCENERY_BANK, DL_END} + e({610 + 1, cx, y, cz}, p3(0, 0, 0), 4);  // six-step
     EXPECT_EQ(written(), expected);
+}
+
+// A count of whole six-step cycles takes the cycle's first entry (5 here).
+TEST_F(SceneryTest, TheSixStepCycleStartsAtItsFirstEntry) {
+    course(1);
+    camera_at(0x1000, 0x2000, 0x3000);
+    visible({{0, 0x10000, 0x20000}});
+    rom_put16(ROM_SIX_STEP_FRAMES, 5);
+    frame(24);  // 24 >> 2 = 6
+    scenery_lod_select();
+    const words_t w = written();
+    const words_t link = {DL_LINK, 3, SYNTH_SCENERY_BANK, DL_END};
+    auto at = std::search(w.begin(), w.end(), link.begin(), link.end());
+    ASSERT_TRUE(w.end() - at > 4);
+    EXPECT_EQ(at[4], 610 + 5);
 }
 
 TEST_F(SceneryTest, TheFarTierSwitchTakesTheLowWord) {

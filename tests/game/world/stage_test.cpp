@@ -12,6 +12,7 @@
 #include "board/wram_cell.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/rig_ram.h"
 #include "game/services/sound_commands.h"
 #include "game/services/sound_ram.h"
 #include "game/services/sound_tables.h"
@@ -98,7 +99,9 @@ TEST_F(StageTest, CourseStartTakesTheTablesPositionAndTime) {
         w_cell_set(W_COURSE_NUMBER, course);
         w_cell_set(W_MODE_SETTING, 2);
         w_write16(WRAM_BASE + W_GAME_MODE, 0);
+        w_cell_set(W_PLAYER_PREV_X, 0x5A5A);  // the long after the six: not the table's
         course_start_position();
+        EXPECT_EQ(w_cell(W_PLAYER_PREV_X), 0x5A5A);
         const synth_course_start& s = SYNTH_COURSE_STARTS[course];
         EXPECT_EQ((std::vector<int32_t>{w_cell(W_PLAYER_X), w_cell(W_PLAYER_Y), w_cell(W_PLAYER_Z),
                                         w_cell(W_PLAYER_PITCH), w_cell(W_PLAYER_HEADING), w_cell(W_PLAYER_ROLL)}),
@@ -351,13 +354,68 @@ TEST_F(StageTest, FlyInCountdownParametersAndRamp) {
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 3);
 }
 
+// The approach's first frame: the chain laid from the first waypoint toward the second,
+// the rider on it, level, facing along it.
+TEST_F(StageTest, TheApproachStartsOnTheChainFacingTheSecondWaypoint) {
+    constexpr uint32_t WAYPOINTS = 0x35D2C;
+    w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_FLYIN_COUNTER, 0);
+    w_cell_set(W_FLYIN_MODE, 0);
+    w_cell_set(W_PLAYER_HEADING, 0x1234);
+    w_cell_set(W_PLAYER_PITCH, 77);
+    w_cell_set(W_PLAYER_ROLL, 55);
+    w_write16(WRAM_BASE + W_POSE_FLAG, 0);
+    stage_flyin_step();
+    EXPECT_EQ(w_read16(WRAM_BASE + W_POSE_FLAG), 1u);  // the rider posed on the machine
+    int32_t d[3];
+    for (uint32_t a = 0; a < 3; a++) d[a] = int32_t(bus_read32(WAYPOINTS + 12 + 4 * a) - bus_read32(WAYPOINTS + 4 * a));
+    EXPECT_NEAR(int16_t(w_cell(W_PLAYER_HEADING) - math_atan2(d[0], d[2])), 0, 8);
+    EXPECT_EQ(w_cell(W_PLAYER_PITCH), 0);
+    EXPECT_EQ(w_cell(W_PLAYER_ROLL), 0);
+}
+
+// The approach camera eases toward its high point from a height of 185107 up, toward a
+// blend of the low and high points below it.
+TEST_F(StageTest, TheApproachCameraTakesTheHighPointFromItsHeight) {
+    auto camera_from = [this](int32_t height) {
+        SetUp();
+        w_cell_set(W_GAME_STATE, 3);
+        w_cell_set(W_FLYIN_COUNTER, 300);
+        w_cell_set(W_FLYIN_MODE, 2);
+        w_cell_set(W_PLAYER_SPEED, 0);  // released and standing still
+        w_cell_set(W_PLAYER_X, 0);
+        w_cell_set(W_PLAYER_Y, height);
+        w_cell_set(W_PLAYER_Z, 0);
+        for (uint32_t a = 0; a < 3; a++) w_cell_set(W_CAMERA_X + 4 * a, 0);
+        stage_flyin_step();
+        return std::vector<int32_t>{w_cell(W_CAMERA_X), w_cell(W_CAMERA_Y), w_cell(W_CAMERA_Z)};
+    };
+    EXPECT_EQ(camera_from(185107), camera_from(185108));
+    EXPECT_NE(camera_from(185106), camera_from(185107));
+}
+
 // A counter left at 900 or more by an earlier fly-in ends the fly-in at once.
 TEST_F(StageTest, FlyInCounterPastTheEndFinishes) {
+    // It runs the fly-in's last frame as that frame would run.
+    auto last_frame = [this](int32_t counter) {
+        SetUp();
+        w_cell_set(W_GAME_STATE, 4);
+        w_cell_set(W_GAME_SUB_STATE, 19);
+        w_cell_set(W_FLYIN_COUNTER, counter);
+        stage_flyin_run();
+        return std::vector<int32_t>{w_cell(W_FLYIN_COUNTER), w_cell(W_CAMERA_X), w_cell(W_CAMERA_Y),
+                                    w_cell(W_CAMERA_Z), w_cell(W_PLAYER_PITCH)};
+    };
+    EXPECT_EQ(last_frame(5000), last_frame(FLYIN_FRAMES - 1));
+    SetUp();
     w_cell_set(W_GAME_STATE, 4);
     w_cell_set(W_GAME_SUB_STATE, 19);
     w_cell_set(W_FLYIN_COUNTER, 5000);
+    w_cell_set(W_END_FLAG, 1);
     stage_flyin_run();
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 0);
+    EXPECT_EQ(w_read16(WRAM_BASE + W_RIG_FLAG), 1u);  // the loaded animation counts as played
+    EXPECT_EQ(w_cell(W_END_FLAG), 0);
     flyin_path_keys_set();
     EXPECT_EQ(w_cell(W_FLYIN_COUNTER), 0);
 }
@@ -501,9 +559,11 @@ TEST_F(StageTest, CaptionStepsThroughItsBlocks) {
 }
 
 // The descent alone: the eye moves from its start to its end, the pedals stop at the
-// top of their turn, the speed keeps its floor and the pitch stays at or above 0.
+// top of their turn, the speed keeps its floor and the pitch stays at or above 0. The
+// descent starts from its own pitch velocity, whatever the approach left.
 TEST_F(StageTest, DescentSlowsThePedalsToAStop) {
     w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_FLYIN_PITCH_VELOCITY, 5555);
     int32_t lowest_speed = INT32_MAX, lowest_pitch = INT32_MAX;
     for (int32_t c = FLYIN_DESCENT_FROM; c < FLYIN_FRAMES; c++) {
         w_cell_set(W_FLYIN_COUNTER, c);
@@ -514,6 +574,10 @@ TEST_F(StageTest, DescentSlowsThePedalsToAStop) {
         if (c == FLYIN_DESCENT_FROM) {
             EXPECT_EQ(w_cell(W_COURSE_NUMBER), 3);
             EXPECT_EQ(w_cell(W_PLAY_FRAME_COUNTER), -360);
+            // From 10240 toward course 3's pitch 1024: 10240 + ((1024 - 11840) * 768
+            // - 10240 * 192) / 256, and the pitch moves by that / 1024 rounded down.
+            EXPECT_EQ(w_cell(W_FLYIN_PITCH_VELOCITY), -29888);
+            EXPECT_EQ(w_cell(W_PLAYER_PITCH), 11840 - 30);
         }
     }
     EXPECT_GE(lowest_speed, 3742);
