@@ -392,6 +392,19 @@ TEST_F(HostInput, HotPlugFillsAndFreesSlots) {
     EXPECT_NE(pad_slots[1].joystick, nullptr);
 }
 
+// A raw joystick brings no controller event with it: its own arrival opens it.
+TEST_F(HostInput, ARawJoystickPluggedInAloneIsOpened) {
+    pads_init();
+    frame();
+    testing::internal::CaptureStdout();
+    int wheel = virtual_wheel_attach("Test Wheel", 3, 4);
+    ASSERT_GE(wheel, 0) << SDL_GetError();
+    frame();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "  [JOY] 0: Test Wheel (3 axes, 4 buttons) -- mapped by number, see --joytest\n");
+    EXPECT_NE(pad_slots[0].joystick, nullptr);
+}
+
 TEST_F(HostInput, AMappingFileMakesTheWheelAController) {
     std::string dir = temp_dir_make("pads");
     char old[4096];
