@@ -335,14 +335,17 @@ TEST_F(FlightRecorder, AFileThatCannotBeCreatedLeavesTheRecorderOff) {
 TEST_F(FlightRecorder, ARecordingOpensWithStandardInputClosed) {
     int saved = dup(0);
     ASSERT_GE(saved, 0);
+    testing::internal::CaptureStderr();  // its own descriptors taken first
     close(0);
-    std::string path = start();
+    recording_start();
+    std::string path = recording_path() ? recording_path() : "";
     bool active = recording_active();
-    stop();
+    recording_stop();
+    std::string said = testing::internal::GetCapturedStderr();
     dup2(saved, 0);
     close(saved);
-    EXPECT_TRUE(active) << start_message;
-    ASSERT_FALSE(path.empty()) << start_message;
+    EXPECT_TRUE(active) << said;
+    ASSERT_FALSE(path.empty()) << said;
     EXPECT_EQ(path.find("_1.rec"), std::string::npos) << path;
     EXPECT_EQ(file_lines(path).back(), "# END frames=0 contact_frames=0 resets=0");
 }
