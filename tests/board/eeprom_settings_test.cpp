@@ -81,6 +81,39 @@ TEST_F(EepromSettingsTest, FactoryResetRewritesADirtyHeaderAndTailAndKeepsTheCen
     EXPECT_EQ(w_cell(W_HANDLE_CENTRE_TURN), 600);
 }
 
+// Operator switch 1 (bit 1 of the start switch byte) swaps the ROM's sound and coin
+// defaults for its own; every value is written over a dirty one.
+TEST_F(EepromSettingsTest, FactoryResetLoadsTheSoundAndCoinDefaults) {
+    auto rom_word_put = [](uint32_t at, uint16_t v) {
+        program_rom[at] = uint8_t(v >> 8);
+        program_rom[at + 1] = uint8_t(v);
+    };
+    rom_word_put(0x36AAA, 33);  // volume A
+    rom_word_put(0x36AC2, 34);  // volume B
+    rom_word_put(0x36726, 3);   // coins per credit
+    rom_word_put(0x3673E, 0);   // free play
+    const struct {
+        int start_switch;
+        int volume_a, volume_b, coins, free_play;
+    } cases[] = {
+        {0xFD, 33, 34, 3, 0},  // every bit but the operator switch
+        {0x02, 43, 43, 4, 2},
+    };
+    for (const auto& c : cases) {
+        w_cell_set(W_START_SWITCH, c.start_switch);
+        for (uint32_t k = 0; k < 4; k++) w_cell_set(W_SOUND_VOLUMES + 2 * k, 0x5A5A);
+        wram_long_set(W_SOUND_CODE, 0x5A5A5A5A);
+        wram_long_set(W_COINS_PER_CREDIT, 99);
+        w_word_set(W_FREE_PLAY, 7);
+        settings_factory_reset();
+        for (uint32_t k = 0; k < 4; k++)
+            EXPECT_EQ(w_cell(W_SOUND_VOLUMES + 2 * k), k % 2 ? c.volume_b : c.volume_a) << c.start_switch << " " << k;
+        EXPECT_EQ(wram_long(W_SOUND_CODE), 0);
+        EXPECT_EQ(wram_long(W_COINS_PER_CREDIT), c.coins) << c.start_switch;
+        EXPECT_EQ(w_read16(WRAM_BASE + W_FREE_PLAY), c.free_play) << c.start_switch;
+    }
+}
+
 TEST_F(EepromSettingsTest, DipSwitchLine) {
     w_cell_set(W_DIP_SWITCH_BITS, 0x81);
     dipsw_bits_list();

@@ -85,7 +85,9 @@ TEST_F(RankingPageTest, BlocksOfThePageAreDrawnFromTheSixthFrame) {
 }
 
 TEST_F(RankingPageTest, FadeFollowsTheTimerAndThePageEnds) {
+    w_cell_set(W_CAMERA_PITCH, 0x1234);
     ranking_page_enter();
+    EXPECT_EQ(w_cell(W_CAMERA_PITCH), 0x4000) << "each frame looks down at the same pitch";
     EXPECT_EQ(w_cell(W_PAGE_TIMER), RANKING_PAGE_FRAMES - 1) << "enter draws the first frame";
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 254);
     EXPECT_EQ(w_cell(0x0E0C), 2);
@@ -95,7 +97,9 @@ TEST_F(RankingPageTest, FadeFollowsTheTimerAndThePageEnds) {
     std::vector<int32_t> fades;
     int frames = 1, ended = 0;
     while (!ended && frames < 1000) {
+        w_cell_set(W_CAMERA_PITCH, 0x1234);
         ended = ranking_page_draw();
+        EXPECT_EQ(w_cell(W_CAMERA_PITCH), 0x4000);
         fades.push_back(w_cell(W_FADE_AMOUNT));
         frames++;
     }

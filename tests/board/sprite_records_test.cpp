@@ -103,6 +103,11 @@ TEST_F(SpriteTest, SpritesSortBySignedKeyNewestFirstAmongEqualKeys) {
     sprite_call(-1, 5, 0, 0, 0, 1, 1, 0, 0);     // a negative key before all
     sprite_call(0, 6, 0, 0, 5, 1, 1, 0, 0);
     sprite_call(1, 7, 0, 0, 0x7FFFFFFF, 1, 1, 0, 0);  // the key wraps negative
+    // Each record's back link names the one before it on the forward walk.
+    uint32_t prev = 0, r = uint32_t(record_field(0, 0, 22));
+    for (int steps = 0; r != 0 && steps < 8; steps++, prev = r, r = uint32_t(record_field(0, r, 22)))
+        EXPECT_EQ(record_field(0, r, 20), prev) << "record " << r;
+    EXPECT_EQ(r, 0u);
     upload_collected(0);
     EXPECT_EQ(uploaded_tiles(), (std::vector<int32_t>{7, 5, 3, 6, 2, 1, 4}));
 }

@@ -153,6 +153,10 @@ TEST_F(DisplaySettings, ModeListRulesAndOrder) {
                                                           {1920, 1080}, {2560, 1080}, {3440, 1440}}));
     for (int i = 0; i < 200; i++) display_mode_add(1000 + i, 700);
     EXPECT_EQ(display_modes.count, DISPLAY_MODES_MAX);
+    // A list made again over the last one's entries: only its own count as duplicates.
+    display_modes.count = 0;
+    display_mode_add(1280, 1024);
+    EXPECT_EQ(listed(), (std::vector<std::pair<int, int>>{{1280, 1024}}));
 }
 
 TEST_F(DisplaySettings, BuiltListHasTheFixedModesUnlessExclusive) {

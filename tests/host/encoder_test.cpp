@@ -152,6 +152,9 @@ TEST_F(EncoderSource, AxisCounterWrapsAndDropsGlitches) {
     EXPECT_EQ(encoder.net_count, 0);
     SDL_Event removed{};
     removed.type = SDL_JOYDEVICEREMOVED;
+    removed.jdevice.which = 9;  // another device: the encoder stays bound
+    encoder_poll_joystick(&removed);
+    EXPECT_EQ(encoder.bound, 7);
     removed.jdevice.which = 7;
     encoder_poll_joystick(&removed);
     EXPECT_EQ(encoder.bound, -1);

@@ -331,6 +331,25 @@ TEST_F(FlightRecorder, AFileThatCannotBeCreatedLeavesTheRecorderOff) {
     EXPECT_NE(start_message.find(".rec for writing\n"), std::string::npos) << start_message;
 }
 
+// With standard input closed the new file may get descriptor 0, and that is a file too.
+TEST_F(FlightRecorder, ARecordingOpensWithStandardInputClosed) {
+    int saved = dup(0);
+    ASSERT_GE(saved, 0);
+    testing::internal::CaptureStderr();  // its own descriptors taken first
+    close(0);
+    recording_start();
+    std::string path = recording_path() ? recording_path() : "";
+    bool active = recording_active();
+    recording_stop();
+    std::string said = testing::internal::GetCapturedStderr();
+    dup2(saved, 0);
+    close(saved);
+    EXPECT_TRUE(active) << said;
+    ASSERT_FALSE(path.empty()) << said;
+    EXPECT_EQ(path.find("_1.rec"), std::string::npos) << path;
+    EXPECT_EQ(file_lines(path).back(), "# END frames=0 contact_frames=0 resets=0");
+}
+
 // Files of this process may not grow past `bytes` (a full disk as the recorder sees it:
 // the write fails, here with EFBIG) until the scope ends.
 struct file_size_limit {

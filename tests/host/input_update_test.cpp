@@ -254,6 +254,33 @@ TEST_F(HostInput, ControllerButtonsAreTheSwitches) {
     }
 }
 
+// A raw joystick's buttons count by number from 0; -1 maps none.
+TEST_F(HostInput, RawJoystickButtonsByNumberAreTheSwitches) {
+    int wheel = virtual_wheel_attach("Test Wheel", 3, 4);
+    ASSERT_GE(wheel, 0) << SDL_GetError();
+    pads_init();
+    SDL_Joystick* j = slot_joystick(0);
+    ASSERT_NE(j, nullptr);
+    const struct {
+        int service, start, button;
+        int byte0, byte1;
+    } cases[] = {
+        {0, 3, 0, 4, 0},
+        {0, 3, 3, 0, 1},
+        {-1, -1, 0, 0, 0},
+    };
+    for (const auto& c : cases) {
+        joy_map.service = c.service;
+        joy_map.start = c.start;
+        SDL_JoystickSetVirtualButton(j, c.button, 1);
+        frame();
+        EXPECT_EQ(commsram[CR_SWITCH_BYTE0], c.byte0) << c.button;
+        EXPECT_EQ(commsram[CR_SWITCH_BYTE1], c.byte1) << c.button;
+        SDL_JoystickSetVirtualButton(j, c.button, 0);
+        frame();
+    }
+}
+
 TEST_F(HostInput, PedalKeyClimbsEightAndFallsSix) {
     pads_init();
     auto level = [] { return input.pedal_level; };
@@ -363,6 +390,19 @@ TEST_F(HostInput, HotPlugFillsAndFreesSlots) {
               "  [PAD] 0: Test Pad\n");
     EXPECT_NE(pad_slots[0].id, pad_id);
     EXPECT_NE(pad_slots[1].joystick, nullptr);
+}
+
+// A raw joystick brings no controller event with it: its own arrival opens it.
+TEST_F(HostInput, ARawJoystickPluggedInAloneIsOpened) {
+    pads_init();
+    frame();
+    testing::internal::CaptureStdout();
+    int wheel = virtual_wheel_attach("Test Wheel", 3, 4);
+    ASSERT_GE(wheel, 0) << SDL_GetError();
+    frame();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "  [JOY] 0: Test Wheel (3 axes, 4 buttons) -- mapped by number, see --joytest\n");
+    EXPECT_NE(pad_slots[0].joystick, nullptr);
 }
 
 TEST_F(HostInput, AMappingFileMakesTheWheelAController) {

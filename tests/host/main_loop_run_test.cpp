@@ -54,7 +54,10 @@ TEST_F(ProgramRun, HeadlessScreenshotRun) {
 
 TEST_F(ProgramRun, WidePictureAndTrace) {
     std::string out;
-    ASSERT_EQ(program_run(dir, "SKYVOLTA_WIDE=1.7777", "--screenshot w.ppm 6 --trace T --trace-max 5", &out), 0) << out;
+    ASSERT_EQ(program_run(dir, "SKYVOLTA_WIDE=1.7777 SKYVOLTA_AUDIODUMP=a.wav", "--screenshot w.ppm 6 --trace T --trace-max 5",
+                          &out),
+              0)
+        << out;
     EXPECT_EQ(ppm_header(dir + "/w.ppm"), "P6\n852 480\n255\n");
     expect_lines_in_order(out, {"[TRACE] L3 trace -> T (max fc 5)\n", "Screenshot saved to w.ppm\n",
                                 "[TRACE] 5 frames dumped to T\n"});
@@ -63,6 +66,13 @@ TEST_F(ProgramRun, WidePictureAndTrace) {
     std::vector<uint8_t> index = file_read(dir + "/T/frames.jsonl");
     EXPECT_EQ(std::count(index.begin(), index.end(), '\n'), 5);
     EXPECT_GT(file_size(dir + "/T/meta.json"), 0);
+    // Without a sound device each frame's sound still goes to the dump: about 735 stereo
+    // samples of 4 bytes a frame, their count in the header.
+    std::vector<uint8_t> wav = file_read(dir + "/a.wav");
+    ASSERT_GT(wav.size(), 44u);
+    uint32_t data = uint32_t(wav[40]) | uint32_t(wav[41]) << 8 | uint32_t(wav[42]) << 16 | uint32_t(wav[43]) << 24;
+    EXPECT_EQ(data, wav.size() - 44);
+    EXPECT_GE(data, 4u * 735 * 5);
 }
 
 TEST_F(ProgramRun, UnwritableScreenshotFailsTheRun) {

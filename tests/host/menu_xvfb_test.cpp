@@ -118,6 +118,7 @@ TEST_F(MenuXvfb, RebindTakesTheNextKeyAndEscapeKeepsTheOld) {
     ASSERT_EQ(SDL_PushEvent(&p), 1);
     events_poll();
     EXPECT_EQ(key_bindings[CONTROL_PEDAL], SDL_SCANCODE_P);
+    EXPECT_EQ(menu.pending_rebind, -1) << "one key ends the wait";
     EXPECT_EQ(paused, 0);
     EXPECT_EQ(file_size(dir + "/" + SETTINGS_FILE), -1) << "a rebind alone is not saved";
 

@@ -67,6 +67,11 @@ TEST_F(PictureReshow, DrawsTheCapturedPictureBackOverTheWholeDrawable) {
     pattern_draw(size, 0);
     std::vector<uint8_t> shown = back_buffer(size);
     ASSERT_TRUE(reshow_capture(gl_engine_window, true));
+    // The capture has a texture of its own: what the frame puts in the default one is
+    // not re-shown.
+    const uint8_t white[3] = {255, 255, 255};
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGB, 1, 1, 0, GL_RGB, GL_UNSIGNED_BYTE, white);
     black_clear();
     EXPECT_FALSE(reshow_draw(gl_engine_window, true));  // every test pixel as captured
     EXPECT_TRUE(back_buffer(size) == shown);

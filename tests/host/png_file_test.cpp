@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <cstring>
+#include <malloc.h>
 
 namespace {
 
@@ -16,7 +17,12 @@ TEST(PngFile, RoundTripsAndComparesWithTolerance) {
     pic.height = 5;
     for (int i = 0; i < pic.width * pic.height * 3; i++) pic.rgb.push_back(uint8_t(i * 7));
     std::string path = dir + "/p.png";
-    ASSERT_TRUE(png_write_rgb(path.c_str(), pic.width, pic.height, pic.rgb.data(), "[T]"));
+    // Fresh allocations filled with a non-zero byte (the sanitizers fill them anyway): each
+    // row's filter byte must be written, not found.
+    mallopt(M_PERTURB, 0x5A);
+    bool written = png_write_rgb(path.c_str(), pic.width, pic.height, pic.rgb.data(), "[T]");
+    mallopt(M_PERTURB, 0);
+    ASSERT_TRUE(written);
 
     rgb_picture back;
     std::string why;

@@ -195,12 +195,19 @@ TEST_F(WideView, ThePausedViewCapturesItsFourHeadingsOncePerPause) {
     EXPECT_EQ(pause360_update(&count), words);
     EXPECT_EQ(count, 8);
     EXPECT_EQ(seen.camera_headings_seen.size(), 4u);
+    // The next pause captures afresh.
+    wide_view_reset();
+    testing::internal::CaptureStderr();
+    EXPECT_NE(pause360_update(&count), nullptr);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count, 8);
+    EXPECT_EQ(seen.camera_headings_seen.size(), 8u);
     // Not in flight: nothing, and no builder runs.
     wide_view_reset();
     wram_long_set(W_GAME_SUB_STATE, 4);
     EXPECT_EQ(pause360_update(&count), nullptr);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(seen.camera_headings_seen.size(), 4u);
+    EXPECT_EQ(seen.camera_headings_seen.size(), 8u);
 }
 
 }  // namespace
