@@ -3,7 +3,6 @@
 # after 60 seconds of fuzzing the ROM archive installer and 30 of the scores file (clang,
 # libFuzzer, the two side by side) and a ThreadSanitizer run of the ring and audio tests;
 # then each test program runs whole in a Release build, as many at once as there are cores.
-# The Release tree builds beside the sanitizer build and run at the lowest priority.
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/tools/install_deps.sh"
@@ -36,33 +35,23 @@ wait "$scores_and_tsan" || status=1
 cat "$logs/zip_walk_fuzz.txt" "$logs/scores_fuzz_and_tsan.txt"
 [ "$status" -eq 0 ]
 
-# The Release build runs at the lowest priority beside the sanitizer build and its tests:
-# it takes the time a core would otherwise wait (a link, a test waiting for its window or
-# its child program) and little else. test_host is built first; its whole run, the
-# longest, starts as soon as the sanitizer tests are done.
-rel="$top/build/rel"
-cmake -S "$top" -B "$rel" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKYVOLTA_BENCH=OFF
-rm -f "$logs/rel_test_host_built"
-# A session of its own, so that a failed step ends the whole build with this script. The
-# kernel shares the processor between sessions first (autogroups): the session itself is
-# given the lowest priority, or the build would take half of it whatever its nice value.
-setsid bash -c 'echo 19 > /proc/self/autogroup 2>/dev/null
-  nice -n 19 cmake --build "$1" -j "$2" --target test_host && touch "$3/rel_test_host_built"
-  nice -n 19 cmake --build "$1" -j "$2"' - "$rel" "$jobs" "$logs" > "$logs/rel_build.txt" 2>&1 &
-rel_build=$!
-trap 'kill -- -"$rel_build" 2>/dev/null || true' EXIT
-
 # Line tables are all a sanitizer report needs of the debug information (-g1 builds and
 # links faster than -g).
 cmake -S "$top" -B "$top/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYVOLTA_SANITIZE=ON \
   -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 cmake --build "$top/build/asan" -j "$jobs"
 cd "$top/build/asan"
-ctest --output-on-failure -j "$jobs"
+# One test more than cores: a core is not left idle while a test waits for its window,
+# its child program or its X server.
+ctest --output-on-failure -j "$((jobs + 1))"
 
 # Each test program once more as one whole program in a Release build without sanitizers:
 # a test that leans on an earlier test's leftovers, or on the build, fails here. The
-# largest programs start first; each one's log is shown when it ends.
+# largest programs start first; each one's log is shown when it ends. test_host, the
+# longest run, is built first and runs while the rest builds.
+rel="$top/build/rel"
+cmake -S "$top" -B "$rel" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKYVOLTA_BENCH=OFF
+cmake --build "$rel" -j "$jobs" --target test_host
 cd "$rel/tests"
 declare -A program_of
 running=0
@@ -79,15 +68,10 @@ whole_run_end() {
   [ "$code" -eq 0 ] || { echo "== ${program_of[$pid]} failed (exit status $code)"; status=1; }
   running=$((running - 1))
 }
-while [ ! -e "$logs/rel_test_host_built" ] && kill -0 "$rel_build" 2>/dev/null; do sleep 1; done
-[ -e "$logs/rel_test_host_built" ] && whole_run_start test_host
-build_code=0
-wait "$rel_build" || build_code=$?
-cat "$logs/rel_build.txt"
-[ "$build_code" -eq 0 ] || { echo "== the Release build failed (exit status $build_code)"; status=1; }
+whole_run_start test_host
+cmake --build "$rel" -j "$jobs" || { echo "== the Release build failed"; status=1; }
 for program in $(ls -S test_*); do
-  [ -f "$program" ] && [ -x "$program" ] || continue
-  [ "$program" != test_host ] || [ ! -e "$logs/rel_test_host_built" ] || continue
+  [ -f "$program" ] && [ -x "$program" ] && [ "$program" != test_host ] || continue
   [ "$running" -lt "$jobs" ] || whole_run_end
   whole_run_start "$program"
 done
