@@ -21,6 +21,16 @@ protected:
         w_cell_set(W_DIRECTION_REPEAT, int32_t(handle << 16));
         w_cell_set(W_SWITCH_PORT0 + SP_REPEAT, 0);
     }
+    // Start held on the course line: the game starts on the 32nd step, not before.
+    void start_held_until_the_game_starts(const char* const* modes, const char* const* courses) {
+        turn(false, false);
+        w_cell_set(W_START_EDGE, 1);
+        for (int i = 0; i < 31; i++) {
+            EXPECT_NE(wram_long(W_GAME_STATE), 4) << i;
+            test_menu_step(modes, courses);
+        }
+        EXPECT_EQ(wram_long(W_GAME_STATE), 4);
+    }
 };
 
 TEST_F(DebugPages, PrintTheirWordsInHex) {
@@ -71,13 +81,7 @@ TEST_F(DebugPages, CourseMenuStartsTheChosenCourse) {
 
     turn(true, false);  // from course 0 back round to course 3
     test_menu_step(modes, courses);
-    turn(false, false);
-    w_cell_set(W_START_EDGE, 1);
-    for (int i = 0; i < 31; i++) {
-        EXPECT_NE(wram_long(W_GAME_STATE), 4) << i;
-        test_menu_step(modes, courses);
-    }
-    EXPECT_EQ(wram_long(W_GAME_STATE), 4);
+    start_held_until_the_game_starts(modes, courses);
     EXPECT_EQ(wram_long(W_COURSE_NUMBER), 3);
 }
 
@@ -87,13 +91,7 @@ TEST_F(DebugPages, CourseMenuFirstModeStartsCourseZero) {
     const char* const courses[4] = {"C", "D", "E", "F"};
     wram_long_set(W_COURSE_NUMBER, 2);
     course_menu = {2, 0, 0, 0, 5};  // the five traced calls done: nothing printed
-    turn(false, false);
-    w_cell_set(W_START_EDGE, 1);
-    for (int i = 0; i < 31; i++) {
-        EXPECT_NE(wram_long(W_GAME_STATE), 4) << i;
-        test_menu_step(modes, courses);
-    }
-    EXPECT_EQ(wram_long(W_GAME_STATE), 4);
+    start_held_until_the_game_starts(modes, courses);
     EXPECT_EQ(wram_long(W_COURSE_NUMBER), 0);
     EXPECT_EQ(course_menu.phase, 2);
 }
