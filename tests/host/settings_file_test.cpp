@@ -179,7 +179,8 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
              x.s.display_settings_changed = 1;
          },
          "resolution=320x240\n"},
-        {"resolution without both numbers", "resolution=1920x\nresolution=x1080\nresolution=1920\n", nullptr,
+        {"resolution without both numbers or its x",
+         "resolution=1920x\nresolution=x1080\nresolution=1920\nresolution=1920y1080\nresolution=1920 1080\n", nullptr,
          [](snapshot& x) { x.s.display_settings_changed = 1; }, nullptr},
         {"resolution 8192x8192, the largest target", "resolution=8192x8192\n", nullptr,
          [](snapshot& x) {
