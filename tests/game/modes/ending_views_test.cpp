@@ -90,19 +90,28 @@ TEST(EndingCamera, SwayPairsFillPitchHeadingRollInOrderSkippingZeroDivisors) {
     }
 }
 
-TEST(EndingCamera, SwayWithNoFramesLeftOnlyWritesTheView) {
-    ending_board(1);
-    for (uint32_t p = 0; p < 3; p++) wram_long_set(SWAY + 8 * p + 4, 8);
-    ending_sway_start(WRAM_BASE + SWAY, 0);
-    for (uint32_t k = 3; k < 6; k++) wram_long_set(W_CAMERA_X + 4 * k, 0x1234);
-    wram_long_set(W_CAMERA_PITCH, 0x4000);
-    ending_camera_sway();
-    EXPECT_EQ(camera(3), 0x4000);
-    EXPECT_EQ(camera(4), 0x1234);
-    // View slot 3's words 1, 2: the (sin, cos) of the camera pitch.
-    uint32_t view = (DL_BUFFER_BASE + dl_buffer_current() * DL_BUFFER_SIZE + 3 * DL_VIEW_BLOCK_BYTES) / 4;
-    EXPECT_EQ(dsp_word(view + 1), math_sin(0x4000));
-    EXPECT_EQ(dsp_word(view + 2), math_cos(0x4000));
+// The sway's last frame (one left) still moves the camera; with none left only the view
+// is written.
+TEST(EndingCamera, SwayMovesTheCameraOnItsLastFrameThenOnlyWritesTheView) {
+    for (int32_t frames : {1, 0}) {
+        SCOPED_TRACE(frames);
+        ending_board(1);
+        for (uint32_t p = 0; p < 3; p++) {
+            wram_long_set(SWAY + 8 * p, 0);
+            wram_long_set(SWAY + 8 * p + 4, 8);
+        }
+        ending_sway_start(WRAM_BASE + SWAY, frames);
+        for (uint32_t k = 3; k < 6; k++) wram_long_set(W_CAMERA_X + 4 * k, 0x1234);
+        wram_long_set(W_CAMERA_PITCH, 0x4000);
+        ending_camera_sway();
+        const int32_t term = frames ? 0x7FFF / 8 : 0;
+        EXPECT_EQ(camera(3), 0x4000 + term);
+        EXPECT_EQ(camera(4), 0x1234 + term);
+        // View slot 3's words 1, 2: the (sin, cos) of the camera pitch.
+        uint32_t view = (DL_BUFFER_BASE + dl_buffer_current() * DL_BUFFER_SIZE + 3 * DL_VIEW_BLOCK_BYTES) / 4;
+        EXPECT_EQ(dsp_word(view + 1), math_sin(0x4000 + term));
+        EXPECT_EQ(dsp_word(view + 2), math_cos(0x4000 + term));
+    }
 }
 
 TEST(EndingCamera, PoseEasingWithShiftOneHalvesTheDistance) {
