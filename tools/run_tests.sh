@@ -41,9 +41,7 @@ cmake -S "$top" -B "$top/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYVOLT
   -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 cmake --build "$top/build/asan" -j "$jobs"
 cd "$top/build/asan"
-# One test more than cores: a core is not left idle while a test waits for its window,
-# its child program or its X server.
-ctest --output-on-failure -j "$((jobs + 1))"
+ctest --output-on-failure -j "$jobs"
 
 # Each test program once more as one whole program in a Release build without sanitizers:
 # a test that leans on an earlier test's leftovers, or on the build, fails here. The
