@@ -6,9 +6,12 @@
 
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <new>
 #include <string>
+#include <sys/mman.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -21,6 +24,73 @@ void filler(uint8_t* p, size_t n, uint32_t seed) {
         x ^= x << 5;
         p[i] = uint8_t(x >> 24);
     }
+}
+
+// The shared set is kept in a file beside the program that built it, and the program's later
+// processes map that file read-only instead of building the set again: under the sanitizers,
+// building it (the filler, the fresh pages, LeakSanitizer's scan of the heap copy at exit)
+// was about half of a short test. The header names the program file, so a relinked program
+// builds afresh.
+struct set_cache_header {
+    char magic[8];
+    uint64_t exe_inode, exe_size, exe_mtime_ns;
+};
+constexpr size_t SET_CACHE_OFFSET = 4096;  // the set starts on a page of its own
+constexpr size_t SET_CACHE_BYTES = SET_CACHE_OFFSET + sizeof(synth_rom_set);
+
+bool set_cache_place(std::string* path, set_cache_header* header) {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    struct stat st;
+    if (n <= 0) return false;
+    exe[n] = 0;
+    if (stat(exe, &st) != 0) return false;
+    *header = {};
+    memcpy(header->magic, "SYNROM01", 8);
+    header->exe_inode = st.st_ino;
+    header->exe_size = uint64_t(st.st_size);
+    header->exe_mtime_ns = uint64_t(st.st_mtim.tv_sec) * 1000000000u + uint64_t(st.st_mtim.tv_nsec);
+    *path = std::string(exe) + ".synth_rom";
+    return true;
+}
+
+const synth_rom_set* set_cache_map(const std::string& path, const set_cache_header& header) {
+    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    struct stat st;
+    void* map = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == SET_CACHE_BYTES)
+        map = mmap(nullptr, SET_CACHE_BYTES, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) return nullptr;
+    if (memcmp(map, &header, sizeof header) != 0) {
+        munmap(map, SET_CACHE_BYTES);
+        return nullptr;
+    }
+    return reinterpret_cast<const synth_rom_set*>(static_cast<const uint8_t*>(map) + SET_CACHE_OFFSET);
+}
+
+// Written under a name of this process's own and renamed into place, so a process that maps
+// the file never sees half of it.
+void set_cache_write(const std::string& path, const set_cache_header& header, const synth_rom_set* set) {
+    static uint8_t head[SET_CACHE_OFFSET];
+    memcpy(head, &header, sizeof header);
+    std::string part = path + "." + std::to_string(getpid());
+    FILE* f = fopen(part.c_str(), "wb");
+    bool ok = f && fwrite(head, sizeof head, 1, f) == 1 && fwrite(set, sizeof *set, 1, f) == 1;
+    if (f && fclose(f) != 0) ok = false;
+    if (!ok || rename(part.c_str(), path.c_str()) != 0) unlink(part.c_str());
+}
+
+const synth_rom_set* set_cached_or_built() {
+    std::string path;
+    set_cache_header header;
+    bool placed = set_cache_place(&path, &header);
+    if (placed)
+        if (const synth_rom_set* mapped = set_cache_map(path, header)) return mapped;
+    synth_rom_set* set = synth_rom_new();
+    if (set && placed) set_cache_write(path, header, set);
+    return set;
 }
 
 }  // namespace
@@ -52,7 +122,7 @@ void synth_rom_free(synth_rom_set* set) {
 }
 
 const synth_rom_set* synth_rom_shared() {
-    static synth_rom_set* shared = synth_rom_new();
+    static const synth_rom_set* shared = set_cached_or_built();
     return shared;
 }
 

@@ -22,7 +22,8 @@ synth_rom_set* synth_rom_new();
 // An all-zero set holding only the program ROM's reset vector.
 synth_rom_set* synth_rom_new_blank();
 void synth_rom_free(synth_rom_set* set);
-// One full set built on first use and kept for the test program's life (read-only).
+// One full set, built on first use (or mapped from the file the program's first process left
+// beside it) and kept for the test program's life; read-only.
 const synth_rom_set* synth_rom_shared();
 
 // The bytes of ROM table entry `entry` (0..27) as the board's file holds them.
