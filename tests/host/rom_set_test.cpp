@@ -286,7 +286,9 @@ TEST_F(RomSetTest, AnArchiveThatIsNotAFileIsNamedAndPassedOver) {
     ASSERT_EQ(mkfifo((work + "/roms/skyvolta.zip").c_str(), 0644), 0);
     std::string old = std::filesystem::current_path();
     std::filesystem::current_path(work);
-    alarm(20);
+    // The alarm ends a search that waits on the FIFO. It also spans the unpack of the set,
+    // which took over 20 s under the sanitizers on a loaded machine.
+    alarm(120);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(find_rom_zip("extracted", base.c_str(), err, sizeof err));
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
