@@ -107,6 +107,7 @@ TEST_F(CameraTest, DemoCameraTypesFromTheirTable) {
         w_cell_set(W_DEMO_CAMERA, 100000);
         w_cell_set(W_DEMO_CAMERA + 4, 50000 - 1024);
         w_cell_set(W_DEMO_CAMERA + 8, 200000 - 6400);
+        for (uint32_t i = 3; i < 6; i++) w_cell_set(W_DEMO_CAMERA + 4 * i, 0);
         w_cell_set(W_DEMO_CAMERA_TYPE, r.type);
         w_cell_set(W_EASE_CODE, 0);
         demo_camera_update();
@@ -117,6 +118,13 @@ TEST_F(CameraTest, DemoCameraTypesFromTheirTable) {
         // for types 10..16 apart from the chases, which take the player's angles).
         if (r.type >= 10 && r.type != 11 && r.type != 14 && r.type != 16) {
             EXPECT_EQ(demo(4) & 0xFFFF, math_atan2(wrap_sub(100000, demo(0)), wrap_sub(200000, demo(2))));
+        }
+        // The trailing, riding and standing views tilt from level a sixteenth of the way
+        // toward the player straight ahead (the camera's x is the player's).
+        if (r.type == 0 || r.type == 2 || r.type == 3 || r.type == 5) {
+            int32_t ahead = ((200000 - demo(2)) * 127) >> 7;
+            EXPECT_EQ(demo(3), int16_t(math_atan2(ahead, 50000 - demo(1)) + 0x4000) / 16);
+            EXPECT_EQ(demo(5), 0);
         }
     }
 }

@@ -242,6 +242,22 @@ TEST_F(StageTest, AtOneHundredTenLeftOnlyTheSweepObjectResets) {
     EXPECT_EQ(w_cell(W_COUNTDOWN_FIGURE + 0x880), -1);
 }
 
+// The countdown's figure is built in its twenty node records, each a scale word of 0x100,
+// and nothing after them; the body's reference pitch starts at 0, whatever was there.
+TEST_F(StageTest, TheCountdownFigureIsBuiltInsideItsTwentyRecords) {
+    const uint32_t past = W_COUNTDOWN_FIGURE + 20 * RIG_NODE_BYTES;
+    w_cell_set(past, 0x5A5A);
+    for (uint32_t k = 0; k < 20; k++) w_cell_set(W_COUNTDOWN_FIGURE + RIG_NODE_BYTES * k + NODE_BASE_PITCH, 0x777);
+    countdown_sweep(COUNTDOWN_LEFT_FIRST);
+    EXPECT_EQ(w_cell(past), 0x5A5A);
+    for (uint32_t k = 0; k < 20; k++) {
+        SCOPED_TRACE(k);
+        uint32_t n = W_COUNTDOWN_FIGURE + RIG_NODE_BYTES * k;
+        EXPECT_EQ(w_cell(n + NODE_FLAGS), 0x100);
+        EXPECT_EQ(w_cell(n + NODE_BASE_PITCH), 0);
+    }
+}
+
 // A new countdown starts its figure from rest: the height, lift and lift speed a previous
 // countdown left behind change nothing in the figure's height when the lift starts
 // (frames 90 and 91).
@@ -577,6 +593,8 @@ TEST_F(StageTest, NodeAimReachesWithTwoSegmentsOrPointsStraight) {
 // the step cycle and the resets, the marked frames.
 TEST_F(StageTest, ObjectViewerFollowsItsKeys) {
     w_cell_set(W_STAGE_START_SUB_STATE, 0);
+    w_word_set(W_VIEWER_FRAMES, 0x300);  // left by an earlier visit
+    w_word_set(W_VIEWER_MARK_COUNT, 3);
     stage_start_init();
     auto frame = [](uint32_t held, uint32_t pressed, uint32_t repeat, uint32_t fast = 0) {
         w_cell_set(W_SWITCH_PORT0 + SP_CURRENT, int32_t(held));
