@@ -342,6 +342,15 @@ TEST_F(AnimatedObjectTest, APreRollTakesTheLastBankOfEachKind) {
     EXPECT_TRUE(state(s) & AO_TOGGLE);
     EXPECT_EQ(field(s, AO_COUNT), 2);
     EXPECT_EQ(field_long(s, AO_X), SYNTH_TELEPORT_X + 100);
+
+    // On a whole number of periods the phase is 0: the banks still act, and the object
+    // waits at the start of entry 11's count.
+    SetUp();
+    frame(200);
+    animated_objects_spawn_course(record(SYNTH_RECORD_OPCODES), 1, 100);
+    EXPECT_EQ(field_long(s, AO_BANK_B), 0x3333);
+    EXPECT_EQ(field(s, AO_COUNT), 3);
+    EXPECT_EQ(field_long(s, AO_X), SYNTH_TELEPORT_X);
 }
 
 // ---- Keep-alive ---------------------------------------------------------------------------
@@ -363,6 +372,7 @@ TEST_F(AnimatedObjectTest, AnObjectOutOfTheNearChunksIsFreedAtItsSecondCountWord
             animated_objects_render_all();
             animated_objects_step_all();
             EXPECT_TRUE(live(s)) << f;
+            EXPECT_EQ(state(s) & AO_MARKED, 0u) << f;  // each mark is read once
         }
         animated_objects_render_all();
         animated_objects_step_all();  // count word 0: the second since the spawn
