@@ -188,6 +188,17 @@ TEST_F(StageTest, TimerTestSwitchesHoldAndCutTheTime) {
     w_cell_set(W_RACE_TIMER, 3000);  // a time bonus re-arms it
     race_timer_update();
     EXPECT_EQ(w_cell(W_RACE_TIMER), 599);
+    // Below half the pass time, a balloon target above the score lifts it to the target
+    // + 2000.
+    w_cell_set(W_BALLOON_TARGET, 5000);
+    w_cell_set(W_RACE_TIMER, 300);
+    race_timer_update();  // 300 left when the switches look: not below half
+    EXPECT_EQ(w_cell(W_RUN_SCORE), 1700);
+    race_timer_update();  // 299
+    EXPECT_EQ(w_cell(W_RUN_SCORE), 7000);
+    w_cell_set(W_BALLOON_TARGET, 7000);  // a target the score already reaches stays below it
+    race_timer_update();
+    EXPECT_EQ(w_cell(W_RUN_SCORE), 7000);
     unsetenv("SKYVOLTA_TEST_PASS");
 }
 
