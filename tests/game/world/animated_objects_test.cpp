@@ -342,6 +342,15 @@ TEST_F(AnimatedObjectTest, APreRollTakesTheLastBankOfEachKind) {
     EXPECT_TRUE(state(s) & AO_TOGGLE);
     EXPECT_EQ(field(s, AO_COUNT), 2);
     EXPECT_EQ(field_long(s, AO_X), SYNTH_TELEPORT_X + 100);
+
+    // On a whole number of periods the phase is 0: the banks still act, and the object
+    // waits at the start of entry 11's count.
+    SetUp();
+    frame(200);
+    animated_objects_spawn_course(record(SYNTH_RECORD_OPCODES), 1, 100);
+    EXPECT_EQ(field_long(s, AO_BANK_B), 0x3333);
+    EXPECT_EQ(field(s, AO_COUNT), 3);
+    EXPECT_EQ(field_long(s, AO_X), SYNTH_TELEPORT_X);
 }
 
 // ---- Keep-alive ---------------------------------------------------------------------------
@@ -363,6 +372,7 @@ TEST_F(AnimatedObjectTest, AnObjectOutOfTheNearChunksIsFreedAtItsSecondCountWord
             animated_objects_render_all();
             animated_objects_step_all();
             EXPECT_TRUE(live(s)) << f;
+            EXPECT_EQ(state(s) & AO_MARKED, 0u) << f;  // each mark is read once
         }
         animated_objects_render_all();
         animated_objects_step_all();  // count word 0: the second since the spawn
@@ -456,14 +466,32 @@ TEST_F(AnimatedObjectTest, SlotsEightToFifteenChooseTheirBank) {
         {"level: A", 0, 0, 1, 0, 0, 0, 0, A},
         {"course 2 grid 53 pitched", 0, 10, 2, 53, 5000, 0, 0, A + B + 4096},
         {"course 2 grid 61 level", 0, 10, 2, 61, 4096, 0, 0, A + B},
-        {"toggled, level: B", AO_TOGGLE, 0, 1, 0, 0, 9000, 4000, B},
-        {"toggled, far below: B", AO_TOGGLE, -8192, 1, 0, 0, 9000, 4000, B},
+        {"toggled, level, ahead: B", AO_TOGGLE, 0, 1, 0, 0, 9000, 500, B},
+        {"toggled, far below, ahead: B", AO_TOGGLE, -8192, 1, 0, 0, 9000, 500, B},
         {"toggled, below and close: A", AO_TOGGLE, -100, 1, 0, 0, 8191, 4000, A},
         {"toggled, below, ahead: A", AO_TOGGLE, -100, 1, 0, 0, 9000, 500, A},
         {"toggled, below, aside: B", AO_TOGGLE, -100, 1, 0, 0, 9000, 800, B},
         {"toggled, below, aside, course 0: A", AO_TOGGLE, -100, 0, 0, 0, 9000, 800, A},
         {"toggled, below, behind: A", AO_TOGGLE, -100, 1, 0, 0, 9000, 8000, A},
         {"toggled, below, behind's edge: B", AO_TOGGLE, -100, 1, 0, 0, 9000, 9000, B},
+        // The window's edges, off course 0 and on it.
+        {"toggled, at the depth's edge, ahead: A", AO_TOGGLE, -8191, 1, 0, 0, 9000, 500, A},
+        {"toggled, just past the close edge: B", AO_TOGGLE, -100, 1, 0, 0, 8192, 4000, B},
+        {"ahead's edge: A", AO_TOGGLE, -100, 1, 0, 0, 9000, 767, A},
+        {"past ahead's edge: B", AO_TOGGLE, -100, 1, 0, 0, 9000, 768, B},
+        {"behind's near edge: B", AO_TOGGLE, -100, 1, 0, 0, 9000, 7424, B},
+        {"past behind's near edge: A", AO_TOGGLE, -100, 1, 0, 0, 9000, 7425, A},
+        {"behind's far edge: A", AO_TOGGLE, -100, 1, 0, 0, 9000, 8959, A},
+        {"ahead again's edge: B", AO_TOGGLE, -100, 1, 0, 0, 9000, 0x3D00, B},
+        {"past ahead again's edge: A", AO_TOGGLE, -100, 1, 0, 0, 9000, 0x3D01, A},
+        {"course 0 ahead's edge: A", AO_TOGGLE, -100, 0, 0, 0, 9000, 1023, A},
+        {"course 0 past ahead's edge: B", AO_TOGGLE, -100, 0, 0, 0, 9000, 1024, B},
+        {"course 0 behind's near edge: B", AO_TOGGLE, -100, 0, 0, 0, 9000, 7168, B},
+        {"course 0 past behind's near edge: A", AO_TOGGLE, -100, 0, 0, 0, 9000, 7169, A},
+        {"course 0 behind's far edge: A", AO_TOGGLE, -100, 0, 0, 0, 9000, 9215, A},
+        {"course 0 past behind's far edge: B", AO_TOGGLE, -100, 0, 0, 0, 9000, 9216, B},
+        {"course 0 ahead again's edge: B", AO_TOGGLE, -100, 0, 0, 0, 9000, 15360, B},
+        {"course 0 past ahead again's edge: A", AO_TOGGLE, -100, 0, 0, 0, 9000, 15361, A},
     };
     for (const row& r : rows) {
         SetUp();

@@ -164,8 +164,12 @@ TEST_F(BalloonTest, LayoutChoice) {
 TEST_F(BalloonTest, SetUpCountsStatesAndMovingRecords) {
     for (uint32_t k = 0; k < 128; k++) w_cell_set(W_BALLOON_SCRATCH + 4 * k, 7);
     w_cell_set(W_RUN_OVER, 1);
+    // The long after the eighth moving object belongs to no moving object.
+    const uint32_t past_table = moving_object(MOVING_OBJECTS);
+    for (uint32_t k = 0; k < MOVING_OBJECT_BYTES / 4; k++) w_cell_set(past_table + 4 * k, 0x5A5A);
     frame(3);
     balloon_system_init();
+    for (uint32_t k = 0; k < MOVING_OBJECT_BYTES / 4; k++) EXPECT_EQ(w_cell(past_table + 4 * k), 0x5A5A) << k;
     EXPECT_EQ(w_cell(W_BALLOON_COUNT), 8);
     EXPECT_EQ(word(W_BALLOONS_LEFT), 7 + 1);  // the 5-second balloon and moving record 1 are not counted
     EXPECT_EQ(w_cell(W_MOVING_BALLOONS), 2);
@@ -598,8 +602,11 @@ TEST_F(BalloonTest, HostileTablesStayInsideTheirArrays) {
     rom_put32(hit + 8 * 17, 0x7FFFFFF0);  // a start far past the number list
     rom_put32(hit + 8 * 17 + 4, 1);
     rom_put32(hit + 8 * 18 + 4, 0x7FFFFFFF);  // a count near 2^31
+    const uint32_t past_table = moving_object(MOVING_OBJECTS);
+    for (uint32_t k = 0; k < MOVING_OBJECT_BYTES / 4; k++) w_cell_set(past_table + 4 * k, 0x5A5A);
     small_layout();
     EXPECT_EQ(w_cell(W_MOVING_BALLOONS), 8);
+    for (uint32_t k = 0; k < MOVING_OBJECT_BYTES / 4; k++) EXPECT_EQ(w_cell(past_table + 4 * k), 0x5A5A) << k;
     EXPECT_EQ(w_cell(W_BALLOON_COUNT), 4 + 4);  // cell 9's run counts, its balloons are not ours
     for (int32_t cell : {9, 17, 18, -5, 128, 1 << 30}) {
         SCOPED_TRACE(cell);

@@ -4,6 +4,7 @@
 #include "board/rig_packets.h"
 #include "game/services/camera_ram.h"
 #include "game/services/flight_ram.h"
+#include "game/services/rig_ram.h"
 #include "game/world/camera.h"
 #include "tests/game/world/rig_fixture.h"
 
@@ -50,6 +51,38 @@ TEST_F(CameraTest, ChaseEyeSitsBehindThePlayer) {
     camera_update();
     EXPECT_EQ(V({wram_long(W_CAMERA_X), wram_long(W_CAMERA_Y), wram_long(W_CAMERA_Z)}),
               (V{100000, 50000 + 1534, 200000 - 20480}));
+}
+
+// The follow cameras: the player's follow takes its heading from the player's plus the
+// eye's offset less a quarter turn, its pitch and roll as eye fractions of the player's;
+// the model's follow eases its heading and place by the shift, pitch from the eye plus
+// the model's roll, no roll.
+TEST_F(CameraTest, FollowCamerasTakeTheirAnglesAndPlaceFromTheEye) {
+    auto camera = [] {
+        V out;
+        for (uint32_t i = 0; i < 6; i++) out.push_back(w_cell(W_CAMERA_X + 4 * i));
+        return out;
+    };
+    const int32_t eye[6] = {0, 0, 0, 0x100, 128, 64};
+    const int32_t player[6] = {100000, 50000, 200000, 0x1000, 0x2000, 0x800};
+    for (uint32_t i = 0; i < 6; i++) w_cell_set(W_PLAYER_X + 4 * i, player[i]);
+    for (uint32_t i = 0; i < 6; i++) w_cell_set(W_CAMERA_X + 4 * i, 777);
+    camera_follow_player(0, w_pointer(eye));
+    EXPECT_EQ(camera(), (V{100000, 50000, 200000, 0x800, 0x2000 + 0x100 - 0x4000, 0x200}));
+    camera_follow_player(1, w_pointer(eye));  // already there
+    EXPECT_EQ(camera(), (V{100000, 50000, 200000, 0x800, 0x2000 + 0x100 - 0x4000, 0x200}));
+
+    const int32_t model_eye[6] = {0, 0, 0, 0x300, 0, 0};
+    w_cell_set(W_FOLLOWED_MODEL + NODE_X, 1000);
+    w_cell_set(W_FOLLOWED_MODEL + NODE_Y, 2000);
+    w_cell_set(W_FOLLOWED_MODEL + NODE_Z, 3000);
+    w_cell_set(W_FOLLOWED_MODEL + NODE_HEADING, 0x1000 - 0x4000);
+    w_cell_set(W_FOLLOWED_MODEL + NODE_ROLL, 0x40);
+    for (uint32_t i = 0; i < 6; i++) w_cell_set(W_CAMERA_X + 4 * i, 0);
+    w_cell_set(W_CAMERA_ROLL, 55);
+    camera_follow_model(1, w_pointer(model_eye));  // halfway
+    EXPECT_EQ(camera(), (V{500, 1000, 1500, 0x340, 0x800, 0}));
+    EXPECT_EQ(w_read16(WRAM_BASE + W_ENDING_ZOOM), 1920u);
 }
 
 TEST_F(CameraTest, GridCellTakesThePositionAsUnsigned) {
@@ -107,6 +140,7 @@ TEST_F(CameraTest, DemoCameraTypesFromTheirTable) {
         w_cell_set(W_DEMO_CAMERA, 100000);
         w_cell_set(W_DEMO_CAMERA + 4, 50000 - 1024);
         w_cell_set(W_DEMO_CAMERA + 8, 200000 - 6400);
+        for (uint32_t i = 3; i < 6; i++) w_cell_set(W_DEMO_CAMERA + 4 * i, 0);
         w_cell_set(W_DEMO_CAMERA_TYPE, r.type);
         w_cell_set(W_EASE_CODE, 0);
         demo_camera_update();
@@ -117,6 +151,13 @@ TEST_F(CameraTest, DemoCameraTypesFromTheirTable) {
         // for types 10..16 apart from the chases, which take the player's angles).
         if (r.type >= 10 && r.type != 11 && r.type != 14 && r.type != 16) {
             EXPECT_EQ(demo(4) & 0xFFFF, math_atan2(wrap_sub(100000, demo(0)), wrap_sub(200000, demo(2))));
+        }
+        // The trailing, riding and standing views tilt from level a sixteenth of the way
+        // toward the player straight ahead (the camera's x is the player's).
+        if (r.type == 0 || r.type == 2 || r.type == 3 || r.type == 5) {
+            int32_t ahead = ((200000 - demo(2)) * 127) >> 7;
+            EXPECT_EQ(demo(3), int16_t(math_atan2(ahead, 50000 - demo(1)) + 0x4000) / 16);
+            EXPECT_EQ(demo(5), 0);
         }
     }
 }

@@ -7,11 +7,13 @@
 #include "board/fixed_math.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
+#include "board/rig_packets.h"
 #include "board/sprite_records.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/object_ram.h"
 #include "game/services/rig_ram.h"
 #include "game/services/sound_commands.h"
 #include "game/services/sound_ram.h"
@@ -186,6 +188,17 @@ TEST_F(StageTest, TimerTestSwitchesHoldAndCutTheTime) {
     w_cell_set(W_RACE_TIMER, 3000);  // a time bonus re-arms it
     race_timer_update();
     EXPECT_EQ(w_cell(W_RACE_TIMER), 599);
+    // Below half the pass time, a balloon target above the score lifts it to the target
+    // + 2000.
+    w_cell_set(W_BALLOON_TARGET, 5000);
+    w_cell_set(W_RACE_TIMER, 300);
+    race_timer_update();  // 300 left when the switches look: not below half
+    EXPECT_EQ(w_cell(W_RUN_SCORE), 1700);
+    race_timer_update();  // 299
+    EXPECT_EQ(w_cell(W_RUN_SCORE), 7000);
+    w_cell_set(W_BALLOON_TARGET, 7000);  // a target the score already reaches stays below it
+    race_timer_update();
+    EXPECT_EQ(w_cell(W_RUN_SCORE), 7000);
     unsetenv("SKYVOLTA_TEST_PASS");
 }
 
@@ -238,6 +251,22 @@ TEST_F(StageTest, AtOneHundredTenLeftOnlyTheSweepObjectResets) {
     EXPECT_EQ(mailbox(), before);
     EXPECT_EQ(dl_cursor_get(), cursor);
     EXPECT_EQ(w_cell(W_COUNTDOWN_FIGURE + 0x880), -1);
+}
+
+// The countdown's figure is built in its twenty node records, each a scale word of 0x100,
+// and nothing after them; the body's reference pitch starts at 0, whatever was there.
+TEST_F(StageTest, TheCountdownFigureIsBuiltInsideItsTwentyRecords) {
+    const uint32_t past = W_COUNTDOWN_FIGURE + 20 * RIG_NODE_BYTES;
+    w_cell_set(past, 0x5A5A);
+    for (uint32_t k = 0; k < 20; k++) w_cell_set(W_COUNTDOWN_FIGURE + RIG_NODE_BYTES * k + NODE_BASE_PITCH, 0x777);
+    countdown_sweep(COUNTDOWN_LEFT_FIRST);
+    EXPECT_EQ(w_cell(past), 0x5A5A);
+    for (uint32_t k = 0; k < 20; k++) {
+        SCOPED_TRACE(k);
+        uint32_t n = W_COUNTDOWN_FIGURE + RIG_NODE_BYTES * k;
+        EXPECT_EQ(w_cell(n + NODE_FLAGS), 0x100);
+        EXPECT_EQ(w_cell(n + NODE_BASE_PITCH), 0);
+    }
 }
 
 // A new countdown starts its figure from rest: the height, lift and lift speed a previous
@@ -394,6 +423,94 @@ TEST_F(StageTest, TheApproachCameraTakesTheHighPointFromItsHeight) {
     EXPECT_NE(camera_from(185106), camera_from(185107));
 }
 
+// The approach's object lists run until a negative x (an object at x 0 is drawn). The
+// turned objects face the player, at most 0x2000 either way, on the counter's animation
+// frame; the camera-facing ones take the camera's heading and their model offset word.
+// The approach also works out the wings and marks its terrain's chunk slot.
+TEST_F(StageTest, TheApproachObjectListsRunToANegativeXAndTurn) {
+    struct object {
+        int32_t x, y, z, model;
+    };
+    // Seen from the player at (120000, 310000, 205000): one nearly ahead, one far to
+    // each side (clamped), the last at x 0.
+    const object turned[] = {{121000, 300000, 200000, 1900},
+                             {180000, 300000, 204000, 1910},
+                             {0, 300000, 206000, 1920}};
+    const object facing[] = {{118000, 305000, 201000, 1930}, {0, 305000, 202000, 1940}};
+    auto put = [](uint32_t at, const object* list, uint32_t n) {
+        for (uint32_t i = 0; i < n; i++) {
+            const int32_t record[5] = {list[i].x, list[i].y, list[i].z, list[i].model, 1};
+            for (uint32_t k = 0; k < 5; k++) bus_write32(at + 20 * i + 4 * k, uint32_t(record[k]));
+        }
+        bus_write32(at + 20 * n, 0xFFFFFFFFu);
+    };
+    put(ROM_FLYIN_OBJECTS_TURNED, turned, 3);
+    put(ROM_FLYIN_OBJECTS_FACING, facing, 2);
+    w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_FLYIN_COUNTER, 300);
+    w_cell_set(W_FLYIN_MODE, 2);
+    w_cell_set(W_PLAYER_SPEED, 0);  // released and standing still
+    w_cell_set(W_PLAYER_X, 120000);
+    w_cell_set(W_PLAYER_Y, 310000);
+    w_cell_set(W_PLAYER_Z, 205000);
+    for (uint32_t i = 0; i < 6; i++) w_cell_set(W_WING_SCALE + 4 * i, 0x5555);
+    w_cell_set(W_CHUNK_SLOTS + 35, 0);
+    int32_t* from = dl_cursor_get();
+    stage_flyin_step();
+    int32_t* to = dl_cursor_get();
+    // An object's 11-word entry: found by its place relative to the camera.
+    auto entry = [&](const object& o) -> const int32_t* {
+        for (const int32_t* e = from; e + 11 <= to; e++)
+            if (e[1] == dl_relative_x(o.x) && e[2] == dl_relative_y(o.y) && e[3] == dl_relative_z(o.z)) return e;
+        return nullptr;
+    };
+    auto heading_of = [](const int32_t* e, int32_t heading) {
+        int32_t pair[2];
+        dl_rotation_pair(heading, pair);
+        return e[6] == pair[0] && e[7] == pair[1];
+    };
+    const int32_t frame = ((300 + 8) >> 3) & 7;
+    for (const object& o : turned) {
+        SCOPED_TRACE(o.model);
+        const int32_t* e = entry(o);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e[0], o.model + frame);
+        int32_t toward = int16_t(math_atan2(120000 - o.x, 205000 - o.z));
+        EXPECT_TRUE(heading_of(e, std::clamp(toward, -0x2000, 0x2000))) << toward;
+    }
+    EXPECT_NE(int16_t(math_atan2(120000 - turned[1].x, 205000 - turned[1].z)),
+              std::clamp<int32_t>(int16_t(math_atan2(120000 - turned[1].x, 205000 - turned[1].z)), -0x2000, 0x2000));
+    int32_t camera_heading = w_cell(W_OBJECT_TURN_LIMIT);
+    EXPECT_NE(camera_heading, 0);
+    for (const object& o : facing) {
+        SCOPED_TRACE(o.model);
+        const int32_t* e = entry(o);
+        ASSERT_NE(e, nullptr);
+        EXPECT_EQ(e[0], o.model + int16_t(bus_read16(ROM_FLYIN_MODEL_OFFSETS)));
+        EXPECT_TRUE(heading_of(e, camera_heading));
+    }
+    for (uint32_t i = 0; i < 6; i++) EXPECT_NE(w_cell(W_WING_SCALE + 4 * i), 0x5555) << i;
+    EXPECT_EQ(w_cell(W_CHUNK_SLOTS + 35), 4);
+}
+
+// The terrain stage and the probes follow the rider only once past x 106480.
+TEST_F(StageTest, TheTerrainStageFollowsFromPastTheReleaseX) {
+    for (int32_t x : {106480, 106481}) {
+        SCOPED_TRACE(x);
+        SetUp();
+        w_cell_set(W_GAME_STATE, 3);
+        w_cell_set(W_FLYIN_COUNTER, 300);
+        w_cell_set(W_FLYIN_MODE, 2);
+        w_cell_set(W_PLAYER_SPEED, 0);
+        w_cell_set(W_PLAYER_X, x);
+        w_cell_set(W_PLAYER_Y, 300000);
+        w_cell_set(W_PLAYER_Z, 200000);
+        w_cell_set(W_LOADED_CELL, 77);
+        stage_flyin_step();
+        EXPECT_EQ(w_cell(W_LOADED_CELL), x > 106480 ? w_cell(W_PLAYER_CELL) : 77);
+    }
+}
+
 // A counter left at 900 or more by an earlier fly-in ends the fly-in at once.
 TEST_F(StageTest, FlyInCounterPastTheEndFinishes) {
     // It runs the fly-in's last frame as that frame would run.
@@ -407,6 +524,7 @@ TEST_F(StageTest, FlyInCounterPastTheEndFinishes) {
                                     w_cell(W_CAMERA_Z), w_cell(W_PLAYER_PITCH)};
     };
     EXPECT_EQ(last_frame(5000), last_frame(FLYIN_FRAMES - 1));
+    EXPECT_EQ(last_frame(FLYIN_FRAMES), last_frame(FLYIN_FRAMES - 1));
     SetUp();
     w_cell_set(W_GAME_STATE, 4);
     w_cell_set(W_GAME_SUB_STATE, 19);
@@ -486,6 +604,8 @@ TEST_F(StageTest, NodeAimReachesWithTwoSegmentsOrPointsStraight) {
 // the step cycle and the resets, the marked frames.
 TEST_F(StageTest, ObjectViewerFollowsItsKeys) {
     w_cell_set(W_STAGE_START_SUB_STATE, 0);
+    w_word_set(W_VIEWER_FRAMES, 0x300);  // left by an earlier visit
+    w_word_set(W_VIEWER_MARK_COUNT, 3);
     stage_start_init();
     auto frame = [](uint32_t held, uint32_t pressed, uint32_t repeat, uint32_t fast = 0) {
         w_cell_set(W_SWITCH_PORT0 + SP_CURRENT, int32_t(held));
@@ -564,6 +684,8 @@ TEST_F(StageTest, CaptionStepsThroughItsBlocks) {
 TEST_F(StageTest, DescentSlowsThePedalsToAStop) {
     w_cell_set(W_GAME_STATE, 3);
     w_cell_set(W_FLYIN_PITCH_VELOCITY, 5555);
+    w_cell_set(W_WING_SET, 1);  // as the approach's release leaves it
+    auto course3 = [](uint32_t field) { return int32_t(bus_read32(ROM_COURSE_START + 4 * (4 * field + 3))); };
     int32_t lowest_speed = INT32_MAX, lowest_pitch = INT32_MAX;
     for (int32_t c = FLYIN_DESCENT_FROM; c < FLYIN_FRAMES; c++) {
         w_cell_set(W_FLYIN_COUNTER, c);
@@ -578,6 +700,14 @@ TEST_F(StageTest, DescentSlowsThePedalsToAStop) {
             // - 10240 * 192) / 256, and the pitch moves by that / 1024 rounded down.
             EXPECT_EQ(w_cell(W_FLYIN_PITCH_VELOCITY), -29888);
             EXPECT_EQ(w_cell(W_PLAYER_PITCH), 11840 - 30);
+            EXPECT_EQ(w_cell(W_WING_SET), 0);
+            // It moves from its drop point along its pitch and heading at a sixteenth of
+            // its speed.
+            int32_t d[3];
+            angles_to_vector(w_cell(W_PLAYER_PITCH), w_cell(W_PLAYER_HEADING), w_cell(W_PLAYER_SPEED) >> 4, d, d + 1,
+                             d + 2);
+            const int32_t drop[3] = {course3(0), course3(1) - 86682, course3(2) - 176699};
+            for (uint32_t a = 0; a < 3; a++) EXPECT_EQ(w_cell(W_PLAYER_X + 4 * a), drop[a] + d[a]) << a;
         }
     }
     EXPECT_GE(lowest_speed, 3742);
