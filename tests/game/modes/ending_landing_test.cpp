@@ -4,8 +4,10 @@
 #include "tests/game/modes/ending_fixture.h"
 
 #include "base/host_hooks.h"
+#include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
+#include "board/eeprom_settings.h"
 #include "board/fixed_math.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
@@ -121,6 +123,26 @@ TEST(EndingLanding, GroundContactsTurnWithTheModel) {
     EXPECT_EQ(wram_long(W_GROUND_POINTS + 48), 0);
 }
 
+// Each landing frame draws the ROM's timed object list from the record of counter / 8,
+// in bank -0x8000, each model stepped by the record's place in the 8-frame cycle.
+TEST(EndingLanding, DrawsTheTimedObjectListInItsBank) {
+    ending_enter(1, 7, LANDING_FIRST);
+    constexpr uint32_t RECORD = 0x3826C + 20 * (LANDING_FIRST / 8);
+    const int32_t longs[6] = {700, 0x1000, 0x2000, 0x3000, 0, -1};
+    for (uint32_t k = 0; k < 6; k++)
+        for (uint32_t b = 0; b < 4; b++) program_rom[RECORD + 4 * k + b] = uint8_t(uint32_t(longs[k]) >> (24 - 8 * b));
+    ending_dispatch();
+    const int32_t model = 700 + ((LANDING_FIRST / 8 + 1) & 7);
+    const int32_t want[10] = {DL_LINK, 3, -0x8000, DL_END, model,
+                              dl_relative_x(0x1000 + wram_long(W_BAND_HEIGHT)),
+                              dl_relative_y(0x2000 + wram_long(W_BAND_HEIGHT + 4)),
+                              dl_relative_z(0x3000 + wram_long(W_BAND_HEIGHT + 8)), 0, 0x7FFF};
+    const int32_t* area = dl_packet_area(dl_buffer_current());
+    int32_t found = 0;
+    for (const int32_t* p = area; p + 10 <= dl_cursor_get(); p++) found += std::equal(want, want + 10, p);
+    EXPECT_EQ(found, 1);
+}
+
 struct free_case {
     const char* name;
     int32_t held;     // port 0's current bits through the pass (0: none)
@@ -164,6 +186,47 @@ TEST(EndingFreeCamera, PresetFromRomBytesThenSteering) {
     for (int i = 0; i < 16; i++) ending_dispatch();
     EXPECT_EQ(wram_long(0xCF84), 0x001);
     EXPECT_EQ(wram_long(0xB204), 0x401);
+}
+
+// With dip switch bit 4 the free camera draws the two sky groups, each a node group,
+// its compose onto the parent word and the model at the rig root; without it none.
+TEST(EndingFreeCamera, SkyGroupsOnlyWithDipSwitchBitFour) {
+    for (int32_t dips : {0x10, 0}) {
+        SCOPED_TRACE(dips);
+        ending_enter(1, 10, FREE_FIRST);
+        w_cell_set(W_DIP_SWITCH_BITS, dips);
+        ending_dispatch();
+        std::vector<int32_t> want;
+        const uint32_t parents[2] = {0xB07C, 0xB1FC};
+        const int32_t models[2] = {1075, 592};
+        for (int g = 0; g < 2; g++) {
+            const std::vector<int32_t> group =
+                g == 0 ? std::vector<int32_t>{DL_NODE, 3, 1, 0, 0x7FFF, 0, 0x7FFF, 0, 0x7FFF, 0, 0, 0, -256, 0, DL_END}
+                       : std::vector<int32_t>{DL_NODE, 3, 1, 0x7FFF, 0, 0, 0x7FFF, 0, 0x7FFF, 0, 0, 0, -256, 0, DL_END};
+            want.insert(want.end(), group.begin(), group.end());
+            want.insert(want.end(), {DL_NODE_COMPOSE, 3, wram_long(parents[g]), 3, DL_NODE_MODEL, models[g], 3,
+                                     wram_long(W_NODE_ANCHOR), wram_long(W_NODE_ANCHOR + 4), wram_long(W_NODE_ANCHOR + 8)});
+        }
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        bool drawn = std::search(area, static_cast<const int32_t*>(dl_cursor_get()), want.begin(), want.end()) !=
+                     dl_cursor_get();
+        EXPECT_EQ(drawn, dips != 0);
+    }
+}
+
+// The free camera's steering shows at once: each frame writes the sway view's words
+// from the pitch the switches just moved.
+TEST(EndingFreeCamera, ViewFollowsThePitchEachFrame) {
+    ending_enter(1, 10, FREE_FIRST);
+    w_cell_set(W_SWITCH_PORT0 + SP_CURRENT, 0x40);  // pitch up
+    uint32_t view = 0;
+    for (int i = 0; i < 3; i++) {
+        ending_dispatch();
+        view = (DL_BUFFER_BASE + dl_buffer_current() * DL_BUFFER_SIZE + 3 * DL_VIEW_BLOCK_BYTES) / 4;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dsp_word(view + 1), math_sin(wram_long(W_CAMERA_PITCH)));
+        EXPECT_EQ(dsp_word(view + 2), math_cos(wram_long(W_CAMERA_PITCH)));
+    }
 }
 
 // The 4-word entries of the current list whose model lies in [first, last].

@@ -23,6 +23,7 @@
 
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -163,6 +164,41 @@ TEST(EndingBad, DebrisLastsTwentyThreeFramesAfterEachHit) {
     for (const synth_bad_hit& h : SYNTH_BAD_HITS)
         for (int32_t k = 0; k < DEBRIS_FRAMES; k++) want.push_back(h.frame + k);
     EXPECT_EQ(drawn_at, want);
+}
+
+// The flashes as the player falls off (local frames 180..247) and for 16 frames from each
+// hit after the first: 11-word entries under their own 0x8001 header.
+TEST(EndingBad, FlashesWhileThrownAndSixteenFramesAfterTheLaterHits) {
+    ending_enter(2, 9, BAD_FIRST);
+    auto flash_drawn = [] {
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        for (const int32_t* p = area; p + 13 <= dl_cursor_get(); p++)
+            if (p[0] == DL_HEADER_11_HUD && p[2] >= 558 && p[2] < 574 && p[6] == 0 && p[7] == 0x7FFF && p[12] == 4)
+                return true;
+        return false;
+    };
+    const int32_t later_hit = SYNTH_BAD_HITS[1].frame;
+    for (int32_t t = 0; t < 400; t++) {
+        ending_dispatch();
+        bool want = (t >= 180 && t <= 247) || (t >= later_hit && t < later_hit + 16);
+        ASSERT_EQ(flash_drawn(), want) << t;
+    }
+}
+
+// The race's scene flags left in the word (a level jump sets them all) are cleared on the
+// bad ending's first frame: its list is the one drawn from a clean word.
+TEST(EndingBad, FirstFrameClearsTheSceneFlagsItFinds) {
+    auto first_list = [](int32_t leftover) {
+        ending_enter(2, 9, BAD_FIRST);
+        w_word_set(W_OBJECT_MODE, leftover);
+        ending_dispatch();
+        EXPECT_EQ(w_word(W_OBJECT_MODE), 0) << leftover;
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        return std::vector<int32_t>(area, static_cast<const int32_t*>(dl_cursor_get()));
+    };
+    std::vector<int32_t> clean = first_list(0);
+    ASSERT_FALSE(clean.empty());
+    EXPECT_EQ(first_list(0x4F), clean);
 }
 
 TEST(EndingPictures, PortraitCaption) {

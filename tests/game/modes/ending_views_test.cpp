@@ -6,7 +6,10 @@
 #include "board/dspram.h"
 #include "board/fixed_math.h"
 #include "board/game_state_ram.h"
+#include "board/rig_packets.h"
 #include "board/wram.h"
+#include "game/modes/ending_landing.h"
+#include "game/modes/ending_phases.h"
 #include "game/modes/ending_ram.h"
 #include "game/modes/ending_views.h"
 #include "game/services/camera_ram.h"
@@ -132,6 +135,26 @@ TEST(EndingCamera, PoseEasingWithShiftOneHalvesTheDistance) {
     EXPECT_EQ(w_read16(WRAM_BASE + W_ENDING_ZOOM), 0x780);
     ending_camera_pose_load(0, WRAM_BASE + RECORD_A);
     EXPECT_EQ(camera(0), 100000);
+}
+
+// The rig step draws the wings only in the landing (phase 7) during gameplay: the
+// wings' scale longs are written then and left alone otherwise.
+TEST(EndingRig, WingsOnlyInTheLandingDuringGameplay) {
+    const struct {
+        int32_t state, phase;
+        bool wings;
+    } rows[] = {{3, 7, true}, {3, 9, false}, {3, 6, false}, {2, 7, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "state " << r.state << " phase " << r.phase);
+        ending_board(1);
+        ending_phase_set(r.phase, 4500);
+        wram_long_set(W_GAME_STATE, r.state);
+        for (uint32_t k = 0; k < 6; k++) wram_long_set(W_WING_SCALE + 4 * k, 0x5A5A5A);
+        ending_model_rig_step();
+        bool written = false;
+        for (uint32_t k = 0; k < 6; k++) written |= wram_long(W_WING_SCALE + 4 * k) != 0x5A5A5A;
+        EXPECT_EQ(written, r.wings);
+    }
 }
 
 TEST(EndingObjects, EightObjectsStandAnEighthTurnApart) {
