@@ -147,7 +147,7 @@ TEST(EndingBad, SoundsAtTheirFramesAndTheFadeOutFrom592) {
 TEST(EndingBad, DebrisLastsTwentyThreeFramesAfterEachHit) {
     ending_enter(2, 9, BAD_FIRST);
     constexpr uint32_t DEBRIS_LEFT = W_ENDING_OBJECT + 20;
-    std::vector<int32_t> drawn_at;
+    std::vector<int32_t> drawn_at, listed_at;
     for (int32_t t = 0; t < 400; t++) {
         int32_t left = wram_long(DEBRIS_LEFT);
         wram_long_set(W_WING_SET, 0);
@@ -159,11 +159,22 @@ TEST(EndingBad, DebrisLastsTwentyThreeFramesAfterEachHit) {
             EXPECT_EQ(wram_long(DEBRIS_LEFT), DEBRIS_FRAMES - 1) << t;  // drawn on the hit frame too
         }
         if (hit || left > 0) drawn_at.push_back(t);
+        bool listed = false;  // a piece's entry: model 537..541, flags 4 after (0, 8191)
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        for (const int32_t* p = area; p + 11 <= dl_cursor_get(); p++)
+            listed |= p[0] >= 537 && p[0] <= 541 && p[8] == 0 && p[9] == 8191 && p[10] == 4;
+        if (listed) listed_at.push_back(t);
     }
     std::vector<int32_t> want;
     for (const synth_bad_hit& h : SYNTH_BAD_HITS)
         for (int32_t k = 0; k < DEBRIS_FRAMES; k++) want.push_back(h.frame + k);
     EXPECT_EQ(drawn_at, want);
+    // The pieces show from the fifth frame (the furthest, 15 frames on, within 4 of
+    // those left) to the last one with a frame left; none once it is spent.
+    std::vector<int32_t> pieces;
+    for (const synth_bad_hit& h : SYNTH_BAD_HITS)
+        for (int32_t k = 4; k < DEBRIS_FRAMES; k++) pieces.push_back(h.frame + k);
+    EXPECT_EQ(listed_at, pieces);
 }
 
 // The flashes as the player falls off (local frames 180..247) and for 16 frames from each
