@@ -127,6 +127,22 @@ TEST(EndingFlyIn, EachFlashShowsForItsCountFromItsSecondFrame) {
     }
 }
 
+// The fly-in loads one tile block a frame from block 41 on, whatever its step long (shared
+// with the landing's ease) held, so that block 93's frame, 52, fills the character RAM's
+// upper part.
+TEST(EndingFlyIn, CharacterRamFilledOnFrame52WhateverTheStepLongHeld) {
+    for (int32_t leftover : {0, 92, 2048}) {
+        SCOPED_TRACE(leftover);
+        ending_board(1);
+        ending_scratch_set(32, leftover);
+        ending_init();  // frame 0
+        for (int32_t t = 1; t < 60; t++) {
+            ending_dispatch();
+            ASSERT_EQ(bus_read16(0x889000) == 0xFFFF && bus_read16(0x88EFFE) == 0xFFFF, t >= 52) << t;
+        }
+    }
+}
+
 TEST(EndingFlyIn, CameraReachesTheSecondRecordAtFrame264AndStays) {
     constexpr uint32_t FIRST = 0x37CFC, SECOND = 0x37D18;
     flight_run run;
