@@ -143,6 +143,51 @@ TEST(EndingFlyIn, CharacterRamFilledOnFrame52WhateverTheStepLongHeld) {
     }
 }
 
+// The first step's blast: for 50 frames from the step, one of five models in turn every
+// two frames, turned by another 0x2000 every ten.
+TEST(EndingFlyIn, BlastForFiftyFramesTurningEveryTen) {
+    flight_run run;
+    const int32_t first = SYNTH_FLY_IN_STEPS[0];
+    run.at(0, first - 5);
+    for (int32_t t = first - 5; t < first + 55; t++) {
+        run.frame();
+        std::vector<int32_t*> blasts = run.find([](const int32_t* p) {
+            return p[0] >= 537 && p[0] <= 541 && p[4] == 0 && p[5] == 0x7FFF && p[8] == 0 && p[9] == 0x7FFF &&
+                   p[10] == 4;
+        });
+        int32_t d = t - first;
+        SCOPED_TRACE(t);
+        if (d < 0 || d >= 50) {
+            EXPECT_TRUE(blasts.empty());
+            continue;
+        }
+        ASSERT_EQ(blasts.size(), 1u);
+        int32_t turn[2];
+        dl_rotation_pair(d / 10 * 0x2000, turn);
+        EXPECT_EQ(blasts[0][0], 537 + (d / 2) % 5);
+        EXPECT_EQ(blasts[0][6], turn[0]);
+        EXPECT_EQ(blasts[0][7], turn[1]);
+    }
+}
+
+// From frame 336 the camera sways on the ROM record's pairs, pitch on the pair at +8 and
+// heading on the pair at +0, each divisor growing by a 32nd a frame so that it dies out.
+TEST(EndingFlyIn, SwayDiesOutAsItsDivisorsGrowAThirtySecondAFrame) {
+    flight_run run;
+    run.at(0, 330);
+    int32_t pitch_divisor = 96, heading_divisor = 64;  // the synthetic record's
+    for (int32_t t = 330; t < 400; t++) {
+        run.frame();
+        if (t < 336) continue;
+        pitch_divisor += pitch_divisor >> 5;
+        heading_divisor += heading_divisor >> 5;
+        int32_t elapsed = t - 335;
+        SCOPED_TRACE(t);
+        EXPECT_EQ(wram_long(W_CAMERA_PITCH), math_cos((0x300 * elapsed) & 0xFFFC) / pitch_divisor);
+        EXPECT_EQ(wram_long(W_CAMERA_HEADING), math_cos((0x400 * elapsed) & 0xFFFC) / heading_divisor);
+    }
+}
+
 TEST(EndingFlyIn, CameraReachesTheSecondRecordAtFrame264AndStays) {
     constexpr uint32_t FIRST = 0x37CFC, SECOND = 0x37D18;
     flight_run run;
