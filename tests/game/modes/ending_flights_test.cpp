@@ -188,6 +188,16 @@ TEST(EndingFlyIn, SwayDiesOutAsItsDivisorsGrowAThirtySecondAFrame) {
     }
 }
 
+// The fly-in's first frame sets the full view whatever the race left in its words.
+TEST(EndingFlyIn, FirstFrameSetsTheFullView) {
+    ending_board(1);
+    w_write16(WRAM_BASE + W_VIEW_WIDTH, 0xD7);
+    wram_long_set(W_VIEW_CENTRE, 161);
+    ending_init();  // frame 0
+    EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_WIDTH), 0x140u);
+    EXPECT_EQ(wram_long(W_VIEW_CENTRE), 240);
+}
+
 TEST(EndingFlyIn, CameraReachesTheSecondRecordAtFrame264AndStays) {
     constexpr uint32_t FIRST = 0x37CFC, SECOND = 0x37D18;
     flight_run run;
@@ -237,6 +247,30 @@ TEST(EndingPasses, EachListWordTogglesItsLegsLightOnce) {
         EXPECT_EQ(seen[i].on, expected[i].on);
     }
     EXPECT_EQ(flags, 0x4 | 0x8);  // the first leg's even count leaves its light off
+}
+
+// Each leg of the passes shows its own camera record from its first frame to its last
+// (the first leg's zoom with it).
+TEST(EndingPasses, CameraTakesEachLegsRecord) {
+    const struct {
+        int32_t t;
+        uint32_t record;
+    } rows[] = {{0, 0x37E30}, {179, 0x37E30}, {180, 0x37E4C}, {359, 0x37E4C}, {360, 0x37E68}, {539, 0x37E68}};
+    flight_run run;
+    run.at(1, 540);
+    size_t next = 0;
+    for (int32_t t = 0; t < 540; t++) {
+        run.frame();
+        if (rows[next].t != t) continue;
+        SCOPED_TRACE(t);
+        for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(W_CAMERA_X + 4 * k), bus_read32(rows[next].record + 4 * k)) << k;
+        if (rows[next].record == 0x37E30) {
+            EXPECT_EQ(w_read16(WRAM_BASE + W_ENDING_ZOOM), uint32_t(bus_read32(0x37E30 + 24)) & 0xFFFF);
+        }
+        next++;
+        if (next == std::size(rows)) break;
+    }
+    EXPECT_EQ(next, std::size(rows));
 }
 
 TEST(EndingSink, ObjectGoesFrom8192ToMinus0x11000AboveItsRomHeight) {
