@@ -273,6 +273,30 @@ TEST(EndingPasses, CameraTakesEachLegsRecord) {
     EXPECT_EQ(next, std::size(rows));
 }
 
+// The object hangs until frame 600, drops in a wave until 619 and from 620 falls ever
+// faster: the speed gains 5 a frame up to 1248 and the object drops by a 16th of twice it.
+TEST(EndingPasses, ObjectHangsWavesThenFallsEverFaster) {
+    flight_run run;
+    run.at(1, 540);
+    constexpr uint32_t Y = W_ENDING_OBJECT + 4;
+    int32_t y = 0, speed = 0;
+    for (int32_t t = 0; t < 1000; t++) {
+        run.frame();
+        SCOPED_TRACE(t);
+        if (t < 600) {
+            ASSERT_EQ(wram_long(Y), SYNTH_SCENE_RECORD[1]);
+        } else if (t < 620) {
+            speed = -math_sin(linear_map(0, 0x18000, 600, 620, t)) / (wram_long(W_BAND_HEIGHT) + 128);
+            ASSERT_EQ(wram_long(Y), y - int32_t(uint32_t(speed) >> 4));
+        } else {
+            speed = std::min(speed + 5, 1248);
+            ASSERT_EQ(wram_long(Y), y - ((speed * 2) >> 4));
+        }
+        y = wram_long(Y);
+    }
+    EXPECT_EQ(speed, 1248);
+}
+
 TEST(EndingSink, ObjectGoesFrom8192ToMinus0x11000AboveItsRomHeight) {
     struct row {
         int32_t t, above;
@@ -360,6 +384,22 @@ TEST(EndingRing, EightObjectsStayAnEighthTurnApartAndClimbOneAfterAnother) {
             }
             last_climb = climb;
         }
+    }
+}
+// The model circles above the ring's aimed point, a 192nd turn a frame from 0x3800, nose
+// down and banked, and the player follows it.
+TEST(EndingRing, ModelCirclesAboveTheRing) {
+    flight_run run;
+    for (int32_t t : {0, 1, 250, 599}) {
+        SCOPED_TRACE(t);
+        run.at(4, 2775 + t);
+        run.frame();
+        int32_t h = 192 * t + 0x3800;
+        const int32_t want[6] = {bus_read32(0x380D4) + 2 * math_cos(h) + 0x1A000, bus_read32(0x380D8),
+                                 bus_read32(0x380DC) + 2 * math_sin(h) - 88064, -512, h,
+                                 math_atan2(0x1000000, 42394512) - 0x10000};
+        for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(W_ENDING_POSE + 4 * k), want[k]) << k;
+        EXPECT_EQ(wram_long(W_PLAYER_X + 16), h);
     }
 }
 }  // namespace
