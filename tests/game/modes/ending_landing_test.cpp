@@ -38,7 +38,7 @@ int32_t pose(int field) {
 TEST(EndingLanding, ApproachEndsAtRadius4096ThenGlidesTouchesDownAndBounces) {
     ending_enter(1, 7, LANDING_FIRST);
     const int32_t* rom = SYNTH_LANDING_POSE;
-    int32_t lowest = 0x7FFFFFFF, touch = -1, glide_end = -1;
+    int32_t lowest = 0x7FFFFFFF, touch = -1, glide_end = -1, falling = 0;
     std::vector<int32_t> spring;
     for (int32_t t = 0; t < LANDING_FRAMES; t++) {
         ASSERT_EQ(ending_phase(), 7) << t;
@@ -50,6 +50,11 @@ TEST(EndingLanding, ApproachEndsAtRadius4096ThenGlidesTouchesDownAndBounces) {
             double dx = pose(0) - (rom[0] + 4096), dz = pose(2) - rom[2];
             EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 4096.0, 3.0);
             EXPECT_EQ(pose(4), rom[4]);  // the approach's last heading
+        }
+        if (glide_end >= 0 && touch < 0 && sink_before == 0 && pose(1) != LANDING_FLOOR) {
+            // Falling with no sink left: the rig target loses a 16th a frame.
+            ASSERT_EQ(wram_long(W_ENDING_IK_B), target_before - target_before / 16) << t;
+            falling++;
         }
         if (t >= 600 && glide_end < 0 && ending_scratch(LAND_SPEED) <= 256) glide_end = t;
         if (touch < 0 && pose(1) == LANDING_FLOOR) {
@@ -68,6 +73,7 @@ TEST(EndingLanding, ApproachEndsAtRadius4096ThenGlidesTouchesDownAndBounces) {
     EXPECT_EQ(lowest, LANDING_FLOOR);
     EXPECT_GT(glide_end, 600);
     ASSERT_GT(touch, glide_end);
+    EXPECT_GT(falling, 0);
     ASSERT_GT(spring.size(), 20u);
     // A damped spring: the target swings to both sides of its rest and the swing shrinks.
     auto [low, high] = std::minmax_element(spring.begin(), spring.end());
@@ -267,6 +273,9 @@ TEST(EndingFreeCamera, SetPieceOfModels1092To1119) {
         EXPECT_EQ(std::vector<int32_t>(e, e + 4), (std::vector<int32_t>{FIRST + k, dx - cx, 40960 - cy, dz - cz}))
             << "model " << FIRST + k;
     }
+    // In its own 4-word header and the band's bank.
+    EXPECT_EQ(p[-6], DL_HEADER_4);
+    EXPECT_EQ(std::vector<int32_t>(p - 4, p), (std::vector<int32_t>{DL_LINK, 3, wram_long(W_BAND_HEIGHT + 4), DL_END}));
     EXPECT_EQ(p[4 * COUNT], 41);  // after model 1119, the backdrop
     EXPECT_EQ(p[4 * COUNT + 4], 39);
 
@@ -284,6 +293,48 @@ TEST(EndingCrew, EntriesStepEveryFourAndTwoFrames) {
         const std::vector<int32_t> want = {326 + crew, 340 + (t / 4) % 16, 334 + (t / 4) % 6,
                                            364 + (t / 4) % 4, 356 + crew, 368 + (t / 2) % 6};
         EXPECT_EQ(m, want) << t;
+    }
+}
+
+// Whether the 4 words of each entry in want follow one another somewhere in the list.
+bool list_has(const std::vector<int32_t>& want) {
+    const int32_t* area = dl_packet_area(dl_buffer_current());
+    const int32_t* end = dl_cursor_get();
+    return std::search(area, end, want.begin(), want.end()) != end;
+}
+
+// A scene list's cells as 4-word entries around the record's point.
+std::vector<int32_t> cell_entries(std::initializer_list<int32_t> cells, const int32_t record[4]) {
+    std::vector<int32_t> words;
+    for (int32_t c : cells)
+        words.insert(words.end(), {c + record[3], (c & 7) * 0x18000 + record[0] - wram_long(W_CAMERA_X) + 0xC000,
+                                   record[1] - wram_long(W_CAMERA_Y),
+                                   (c >> 3) * 0x18000 + record[2] - wram_long(W_CAMERA_Z) + 0xC000});
+    return words;
+}
+
+// The crew's scene each frame: the backdrop's two models, then the scene's cells 1 and 2
+// round the fixed anchor.
+TEST(EndingCrew, BackdropAndSceneCellsEachFrame) {
+    ending_enter(1, 5, 3375);
+    for (int32_t t = 0; t < 3; t++) {
+        ending_dispatch();
+        SCOPED_TRACE(t);
+        int32_t anchor[4];
+        for (uint32_t k = 0; k < 4; k++) anchor[k] = bus_read32(0x37AB4 + 4 * k);
+        EXPECT_TRUE(list_has({41, 0, -0x16000, 0, 39, 0, -0x16000, 0}));
+        EXPECT_TRUE(list_has(cell_entries({1, 2}, anchor)));
+    }
+}
+
+// The free camera's scene list (cell 6) around a point fixed off the band, models from 1173.
+TEST(EndingFreeCamera, SceneListAroundItsFixedPoint) {
+    ending_enter(1, 10, FREE_FIRST);
+    for (int32_t t = 0; t < 2; t++) {
+        ending_dispatch();
+        const int32_t point[4] = {wram_long(W_BAND_HEIGHT) - 0x58900, wram_long(W_BAND_HEIGHT + 4) - 43744,
+                                  wram_long(W_BAND_HEIGHT + 8) - 572160, 1173};
+        EXPECT_TRUE(list_has(cell_entries({6}, point))) << t;
     }
 }
 
