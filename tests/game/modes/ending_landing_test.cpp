@@ -172,6 +172,17 @@ TEST(EndingFreeCamera, RepeatsWhileASwitchIsTouchedInEachPass) {
     }
 }
 
+// Each pass of the free camera builds its object list again from the first stage in view
+// 3, whatever stage and view the frame before left.
+TEST(EndingFreeCamera, EachPassRebuildsTheObjectListFromItsFirstStage) {
+    ending_enter(1, 10, FREE_FIRST);
+    w_cell_set(W_KEYFRAME_COUNTER, 5);
+    w_word_set(W_OBJECT_LIST_VIEW, 1);
+    ending_dispatch();
+    EXPECT_EQ(w_cell(W_KEYFRAME_COUNTER), 0);
+    EXPECT_EQ(w_word(W_OBJECT_LIST_VIEW), 3);
+}
+
 TEST(EndingFreeCamera, PresetFromRomBytesThenSteering) {
     ending_enter(1, 10, FREE_FIRST);
     w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0x200);
