@@ -8,6 +8,7 @@
 #include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
+#include "board/fixed_math.h"
 #include "board/game_state_ram.h"
 #include "board/palette_mixer.h"
 #include "board/rig_packets.h"
@@ -16,7 +17,9 @@
 #include "game/modes/ending_phases.h"
 #include "game/modes/ending_portrait.h"
 #include "game/modes/ending_ram.h"
+#include "game/services/camera_ram.h"
 #include "game/services/object_ram.h"
+#include "game/services/rig_ram.h"
 #include "game/services/sound_commands.h"
 #include "game/services/sound_tables.h"
 #include "tests/support/synth_rom_tables.h"
@@ -85,6 +88,22 @@ TEST(EndingPortrait, BlinksEightFramesInSixtyFourOnlyInTheFirst120) {
     EXPECT_EQ(shut_late, 0);
 }
 
+// The third model's head turns to the second model each frame, whatever its heading was.
+TEST(EndingPortrait, ThirdModelsHeadTurnsToTheSecond) {
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    for (int32_t t = 0; t < 200; t++) {
+        uint32_t third = uint32_t(wram_long(W_PORTRAIT_NODES + 8));
+        if (t > 0) w_cell_set(third - WRAM_BASE + 13 * 128 + NODE_HEADING, 0x1234);
+        ending_dispatch();
+        if (t % 50 != 0) continue;
+        third = uint32_t(wram_long(W_PORTRAIT_NODES + 8));
+        uint32_t second = uint32_t(wram_long(W_PORTRAIT_NODES + 4));
+        EXPECT_EQ(w_cell(third - WRAM_BASE + 13 * 128 + NODE_HEADING),
+                  math_atan2(w_read32(second + 0x24), w_read32(second + 0x2C)))
+            << t;
+    }
+}
+
 // Four lists of 64 records each, the most the loader takes: the blocks follow one
 // another from W 0xAB04 and the last one ends inside work RAM.
 TEST(EndingPortrait, FourLongestObjectListsStayInsideWorkRam) {
@@ -142,6 +161,37 @@ TEST(EndingBad, SoundsAtTheirFramesAndTheFadeOutFrom592) {
         }
     }
     EXPECT_EQ(ending_phase(), 12);  // the jump to the END card, in gameplay
+}
+
+// Each event of the list (frames 20 and 100) loads its record, whose fade then runs out
+// one step a frame.
+TEST(EndingBad, EventsFadeOutOneStepAFrame) {
+    ending_enter(2, 9, BAD_FIRST);
+    int32_t stepped = 0;
+    for (int32_t t = 0; t < 140; t++) {
+        int32_t before = w_cell(W_FADE_AMOUNT);
+        ending_dispatch();
+        bool event = t == SYNTH_BAD_EVENTS[0][0] || t == SYNTH_BAD_EVENTS[1][0];
+        if (event) {
+            EXPECT_GT(w_cell(W_FADE_AMOUNT), 1) << t;
+        } else if (t > SYNTH_BAD_EVENTS[0][0] && before > 0 && w_word(W_FADE_HOLD) == 0) {
+            ASSERT_EQ(w_cell(W_FADE_AMOUNT), before - 1) << t;
+            stepped++;
+        }
+    }
+    EXPECT_GT(stepped, 2);
+}
+
+// Each frame writes the sway view's words from the camera's pitch as the scene moved it.
+TEST(EndingBad, ViewFollowsTheCameraEachFrame) {
+    ending_enter(2, 9, BAD_FIRST);
+    for (int32_t t = 0; t < 480; t++) {
+        ending_dispatch();
+        if (t % 40 != 0 && t != 181 && t != 421) continue;
+        uint32_t view = (DL_BUFFER_BASE + dl_buffer_current() * DL_BUFFER_SIZE + 3 * DL_VIEW_BLOCK_BYTES) / 4;
+        EXPECT_EQ(dsp_word(view + 1), math_sin(wram_long(W_CAMERA_PITCH))) << t;
+        EXPECT_EQ(dsp_word(view + 2), math_cos(wram_long(W_CAMERA_PITCH))) << t;
+    }
 }
 
 TEST(EndingBad, DebrisLastsTwentyThreeFramesAfterEachHit) {
