@@ -287,10 +287,10 @@ TEST(EndingPasses, ObjectHangsWavesThenFallsEverFaster) {
             ASSERT_EQ(wram_long(Y), SYNTH_SCENE_RECORD[1]);
         } else if (t < 620) {
             speed = -math_sin(linear_map(0, 0x18000, 600, 620, t)) / (wram_long(W_BAND_HEIGHT) + 128);
-            ASSERT_EQ(wram_long(Y), y - int32_t(uint32_t(speed) >> 4));
+            ASSERT_EQ(wram_long(Y), wrap_sub(y, int32_t(uint32_t(speed) >> 4)));
         } else {
             speed = std::min(speed + 5, 1248);
-            ASSERT_EQ(wram_long(Y), y - ((speed * 2) >> 4));
+            ASSERT_EQ(wram_long(Y), wrap_sub(y, (speed * 2) >> 4));
         }
         y = wram_long(Y);
     }
