@@ -324,8 +324,8 @@ std::vector<int32_t> cell_entries(std::initializer_list<int32_t> cells, const in
     return words;
 }
 
-// The crew's scene each frame: the backdrop's two models, then the scene's cells 1 and 2
-// round the fixed anchor.
+// The crew's scene each frame: the backdrop's two models under a 4-word header after the
+// bank's end, then the scene's cells 1 and 2 round the fixed anchor.
 TEST(EndingCrew, BackdropAndSceneCellsEachFrame) {
     ending_enter(1, 5, 3375);
     for (int32_t t = 0; t < 3; t++) {
@@ -333,7 +333,7 @@ TEST(EndingCrew, BackdropAndSceneCellsEachFrame) {
         SCOPED_TRACE(t);
         int32_t anchor[4];
         for (uint32_t k = 0; k < 4; k++) anchor[k] = bus_read32(0x37AB4 + 4 * k);
-        EXPECT_TRUE(list_has({41, 0, -0x16000, 0, 39, 0, -0x16000, 0}));
+        EXPECT_TRUE(list_has({DL_HEADER_4, dl_header_prio(), DL_LINK, DL_END, 41, 0, -0x16000, 0, 39, 0, -0x16000, 0}));
         EXPECT_TRUE(list_has(cell_entries({1, 2}, anchor)));
     }
 }
