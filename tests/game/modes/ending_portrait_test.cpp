@@ -104,6 +104,30 @@ TEST(EndingPortrait, ThirdModelsHeadTurnsToTheSecond) {
     }
 }
 
+// The hanging limb: a segment whose end would pass its floor rests on it, the second
+// segment's end taken along the sum of both joints' angles.
+TEST(EndingPortrait, LimbsSecondSegmentRestsOnItsFloor) {
+    ending_board(1);
+    constexpr uint32_t LIMB = WRAM_BASE + 0xAB04;  // the rig's node array
+    constexpr int32_t FLOOR1 = 0x118000, LENGTH0 = 70 << 12, LENGTH1 = 78 << 12;
+    wram_long_set(W_PORTRAIT_NODES + 4, 0);  // no second model to follow
+    for (uint32_t k = 0; k < 3; k++) {
+        wram_long_set(W_LIMB_V + 4 * k, 0);
+        wram_long_set(W_LIMB_ACC + 4 * k, 0);
+        w_write32(LIMB + (k + 1) * 128 + 0x30, 0);
+    }
+    const int32_t y = FLOOR1 + LENGTH0 + 0x10000;  // the first segment ends above both floors
+    w_write32(LIMB + 0x24 + 4, y);
+    w_write32(LIMB + 128 + 0x30, 0x4000);  // the first hangs straight down, the second along it
+    portrait_limb_solve(LIMB, 0);
+    int32_t a0 = w_read32(LIMB + 128 + 0x30), a1 = w_read32(LIMB + 2 * 128 + 0x30);
+    int32_t end0 = y - int32_t((int64_t(LENGTH0) * math_sin(a0)) >> 15);
+    int32_t end1 = end0 - int32_t((int64_t(LENGTH1) * math_sin(a0 + a1)) >> 15);
+    EXPECT_GT(end0, FLOOR1);
+    EXPECT_NE(a1, 0);
+    EXPECT_NEAR(end1, FLOOR1, 0x800);
+}
+
 // Four lists of 64 records each, the most the loader takes: the blocks follow one
 // another from W 0xAB04 and the last one ends inside work RAM.
 TEST(EndingPortrait, FourLongestObjectListsStayInsideWorkRam) {
