@@ -338,6 +338,17 @@ TEST(EndingCrew, BackdropAndSceneCellsEachFrame) {
     }
 }
 
+// Phase 6 draws the scene's first list round the anchor that sinks to the floor.
+TEST(EndingCrew, SinkingSceneListEachFrame) {
+    ending_enter(1, 6, 3915);
+    for (int32_t t = 0; t < 3; t++) {
+        ending_dispatch();
+        int32_t anchor[4];
+        for (uint32_t k = 0; k < 4; k++) anchor[k] = wram_long(W_ANCHOR_A + 4 * k);
+        EXPECT_TRUE(list_has(cell_entries({SYNTH_SCENE_LIST_CELLS[0]}, anchor))) << t;
+    }
+}
+
 // The free camera's scene list (cell 6) around a point fixed off the band, models from 1173.
 TEST(EndingFreeCamera, SceneListAroundItsFixedPoint) {
     ending_enter(1, 10, FREE_FIRST);

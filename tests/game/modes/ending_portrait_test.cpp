@@ -128,6 +128,25 @@ TEST(EndingPortrait, LimbsSecondSegmentRestsOnItsFloor) {
     EXPECT_NEAR(end1, FLOOR1, 0x800);
 }
 
+// The third model's face word by frame: 1072 to frame 29, then the nod (1074 round its
+// bottom) to 180, then 1066 but in the swap window (frames 390..449) and four frames in
+// every 64.
+TEST(EndingPortrait, ThirdModelsFaceByFrame) {
+    const struct {
+        int32_t t, face;
+    } rows[] = {{0, 1072},   {29, 1072},  {30, 1072},  {68, 1074},  {200, 1066}, {204, 1074},
+                {389, 1066}, {390, 1074}, {449, 1074}, {450, 1066}, {716, 1074}};
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    size_t next = 0;
+    for (int32_t t = 0; next < std::size(rows); t++) {
+        ending_dispatch();
+        if (rows[next].t != t) continue;
+        uint32_t third = uint32_t(wram_long(W_PORTRAIT_NODES + 8));
+        EXPECT_EQ(w_read32(third + 1920), rows[next].face) << t;
+        next++;
+    }
+}
+
 // Four lists of 64 records each, the most the loader takes: the blocks follow one
 // another from W 0xAB04 and the last one ends inside work RAM.
 TEST(EndingPortrait, FourLongestObjectListsStayInsideWorkRam) {
