@@ -188,6 +188,21 @@ TEST(EndingFlyIn, SwayDiesOutAsItsDivisorsGrowAThirtySecondAFrame) {
     }
 }
 
+// The event list's record 0 at frame 4 starts the fade-in proper: from then on it fades
+// by 64 a frame instead of 16.
+TEST(EndingFlyIn, EventAtFrame4FadesInBySixtyFour) {
+    flight_run run;  // frame 0
+    const int32_t event = SYNTH_FLY_IN_EVENTS[0][0];
+    for (int32_t t = 1; t < 8; t++) {
+        int32_t before = w_cell(W_FADE_AMOUNT);
+        run.frame();
+        EXPECT_EQ(int16_t(w_read16(WRAM_BASE + W_FADE_STEP)), t < event ? 16 : 64) << t;
+        if (t != event) {
+            EXPECT_EQ(w_cell(W_FADE_AMOUNT), std::max(0, before - (t < event ? 16 : 64))) << t;
+        }
+    }
+}
+
 // The fly-in's first frame sets the full view whatever the race left in its words.
 TEST(EndingFlyIn, FirstFrameSetsTheFullView) {
     ending_board(1);
