@@ -127,6 +127,92 @@ TEST(EndingFlyIn, EachFlashShowsForItsCountFromItsSecondFrame) {
     }
 }
 
+// The fly-in loads one tile block a frame from block 41 on, whatever its step long (shared
+// with the landing's ease) held, so that block 93's frame, 52, fills the character RAM's
+// upper part.
+TEST(EndingFlyIn, CharacterRamFilledOnFrame52WhateverTheStepLongHeld) {
+    for (int32_t leftover : {0, 92, 2048}) {
+        SCOPED_TRACE(leftover);
+        ending_board(1);
+        ending_scratch_set(32, leftover);
+        ending_init();  // frame 0
+        for (int32_t t = 1; t < 60; t++) {
+            ending_dispatch();
+            ASSERT_EQ(bus_read16(0x889000) == 0xFFFF && bus_read16(0x88EFFE) == 0xFFFF, t >= 52) << t;
+        }
+    }
+}
+
+// The first step's blast: for 50 frames from the step, one of five models in turn every
+// two frames, turned by another 0x2000 every ten.
+TEST(EndingFlyIn, BlastForFiftyFramesTurningEveryTen) {
+    flight_run run;
+    const int32_t first = SYNTH_FLY_IN_STEPS[0];
+    run.at(0, first - 5);
+    for (int32_t t = first - 5; t < first + 55; t++) {
+        run.frame();
+        std::vector<int32_t*> blasts = run.find([](const int32_t* p) {
+            return p[0] >= 537 && p[0] <= 541 && p[4] == 0 && p[5] == 0x7FFF && p[8] == 0 && p[9] == 0x7FFF &&
+                   p[10] == 4;
+        });
+        int32_t d = t - first;
+        SCOPED_TRACE(t);
+        if (d < 0 || d >= 50) {
+            EXPECT_TRUE(blasts.empty());
+            continue;
+        }
+        ASSERT_EQ(blasts.size(), 1u);
+        int32_t turn[2];
+        dl_rotation_pair(d / 10 * 0x2000, turn);
+        EXPECT_EQ(blasts[0][0], 537 + (d / 2) % 5);
+        EXPECT_EQ(blasts[0][6], turn[0]);
+        EXPECT_EQ(blasts[0][7], turn[1]);
+    }
+}
+
+// From frame 336 the camera sways on the ROM record's pairs, pitch on the pair at +8 and
+// heading on the pair at +0, each divisor growing by a 32nd a frame so that it dies out.
+TEST(EndingFlyIn, SwayDiesOutAsItsDivisorsGrowAThirtySecondAFrame) {
+    flight_run run;
+    run.at(0, 330);
+    int32_t pitch_divisor = 96, heading_divisor = 64;  // the synthetic record's
+    for (int32_t t = 330; t < 400; t++) {
+        run.frame();
+        if (t < 336) continue;
+        pitch_divisor += pitch_divisor >> 5;
+        heading_divisor += heading_divisor >> 5;
+        int32_t elapsed = t - 335;
+        SCOPED_TRACE(t);
+        EXPECT_EQ(wram_long(W_CAMERA_PITCH), math_cos((0x300 * elapsed) & 0xFFFC) / pitch_divisor);
+        EXPECT_EQ(wram_long(W_CAMERA_HEADING), math_cos((0x400 * elapsed) & 0xFFFC) / heading_divisor);
+    }
+}
+
+// The event list's record 0 at frame 4 starts the fade-in proper: from then on it fades
+// by 64 a frame instead of 16.
+TEST(EndingFlyIn, EventAtFrame4FadesInBySixtyFour) {
+    flight_run run;  // frame 0
+    const int32_t event = SYNTH_FLY_IN_EVENTS[0][0];
+    for (int32_t t = 1; t < 8; t++) {
+        int32_t before = w_cell(W_FADE_AMOUNT);
+        run.frame();
+        EXPECT_EQ(int16_t(w_read16(WRAM_BASE + W_FADE_STEP)), t < event ? 16 : 64) << t;
+        if (t != event) {
+            EXPECT_EQ(w_cell(W_FADE_AMOUNT), std::max(0, before - (t < event ? 16 : 64))) << t;
+        }
+    }
+}
+
+// The fly-in's first frame sets the full view whatever the race left in its words.
+TEST(EndingFlyIn, FirstFrameSetsTheFullView) {
+    ending_board(1);
+    w_write16(WRAM_BASE + W_VIEW_WIDTH, 0xD7);
+    wram_long_set(W_VIEW_CENTRE, 161);
+    ending_init();  // frame 0
+    EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_WIDTH), 0x140u);
+    EXPECT_EQ(wram_long(W_VIEW_CENTRE), 240);
+}
+
 TEST(EndingFlyIn, CameraReachesTheSecondRecordAtFrame264AndStays) {
     constexpr uint32_t FIRST = 0x37CFC, SECOND = 0x37D18;
     flight_run run;
@@ -176,6 +262,54 @@ TEST(EndingPasses, EachListWordTogglesItsLegsLightOnce) {
         EXPECT_EQ(seen[i].on, expected[i].on);
     }
     EXPECT_EQ(flags, 0x4 | 0x8);  // the first leg's even count leaves its light off
+}
+
+// Each leg of the passes shows its own camera record from its first frame to its last
+// (the first leg's zoom with it).
+TEST(EndingPasses, CameraTakesEachLegsRecord) {
+    const struct {
+        int32_t t;
+        uint32_t record;
+    } rows[] = {{0, 0x37E30}, {179, 0x37E30}, {180, 0x37E4C}, {359, 0x37E4C}, {360, 0x37E68}, {539, 0x37E68}};
+    flight_run run;
+    run.at(1, 540);
+    size_t next = 0;
+    for (int32_t t = 0; t < 540; t++) {
+        run.frame();
+        if (rows[next].t != t) continue;
+        SCOPED_TRACE(t);
+        for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(W_CAMERA_X + 4 * k), bus_read32(rows[next].record + 4 * k)) << k;
+        if (rows[next].record == 0x37E30) {
+            EXPECT_EQ(w_read16(WRAM_BASE + W_ENDING_ZOOM), uint32_t(bus_read32(0x37E30 + 24)) & 0xFFFF);
+        }
+        next++;
+        if (next == std::size(rows)) break;
+    }
+    EXPECT_EQ(next, std::size(rows));
+}
+
+// The object hangs until frame 600, drops in a wave until 619 and from 620 falls ever
+// faster: the speed gains 5 a frame up to 1248 and the object drops by a 16th of twice it.
+TEST(EndingPasses, ObjectHangsWavesThenFallsEverFaster) {
+    flight_run run;
+    run.at(1, 540);
+    constexpr uint32_t Y = W_ENDING_OBJECT + 4;
+    int32_t y = 0, speed = 0;
+    for (int32_t t = 0; t < 1000; t++) {
+        run.frame();
+        SCOPED_TRACE(t);
+        if (t < 600) {
+            ASSERT_EQ(wram_long(Y), SYNTH_SCENE_RECORD[1]);
+        } else if (t < 620) {
+            speed = -math_sin(linear_map(0, 0x18000, 600, 620, t)) / (wram_long(W_BAND_HEIGHT) + 128);
+            ASSERT_EQ(wram_long(Y), wrap_sub(y, int32_t(uint32_t(speed) >> 4)));
+        } else {
+            speed = std::min(speed + 5, 1248);
+            ASSERT_EQ(wram_long(Y), wrap_sub(y, (speed * 2) >> 4));
+        }
+        y = wram_long(Y);
+    }
+    EXPECT_EQ(speed, 1248);
 }
 
 TEST(EndingSink, ObjectGoesFrom8192ToMinus0x11000AboveItsRomHeight) {
@@ -265,6 +399,22 @@ TEST(EndingRing, EightObjectsStayAnEighthTurnApartAndClimbOneAfterAnother) {
             }
             last_climb = climb;
         }
+    }
+}
+// The model circles above the ring's aimed point, a 192nd turn a frame from 0x3800, nose
+// down and banked, and the player follows it.
+TEST(EndingRing, ModelCirclesAboveTheRing) {
+    flight_run run;
+    for (int32_t t : {0, 1, 250, 599}) {
+        SCOPED_TRACE(t);
+        run.at(4, 2775 + t);
+        run.frame();
+        int32_t h = 192 * t + 0x3800;
+        const int32_t want[6] = {bus_read32(0x380D4) + 2 * math_cos(h) + 0x1A000, bus_read32(0x380D8),
+                                 bus_read32(0x380DC) + 2 * math_sin(h) - 88064, -512, h,
+                                 math_atan2(0x1000000, 42394512) - 0x10000};
+        for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(W_ENDING_POSE + 4 * k), want[k]) << k;
+        EXPECT_EQ(wram_long(W_PLAYER_X + 16), h);
     }
 }
 }  // namespace

@@ -4,8 +4,10 @@
 #include "tests/game/modes/ending_fixture.h"
 
 #include "base/host_hooks.h"
+#include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
+#include "board/eeprom_settings.h"
 #include "board/fixed_math.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
@@ -36,7 +38,7 @@ int32_t pose(int field) {
 TEST(EndingLanding, ApproachEndsAtRadius4096ThenGlidesTouchesDownAndBounces) {
     ending_enter(1, 7, LANDING_FIRST);
     const int32_t* rom = SYNTH_LANDING_POSE;
-    int32_t lowest = 0x7FFFFFFF, touch = -1, glide_end = -1;
+    int32_t lowest = 0x7FFFFFFF, touch = -1, glide_end = -1, falling = 0;
     std::vector<int32_t> spring;
     for (int32_t t = 0; t < LANDING_FRAMES; t++) {
         ASSERT_EQ(ending_phase(), 7) << t;
@@ -48,6 +50,11 @@ TEST(EndingLanding, ApproachEndsAtRadius4096ThenGlidesTouchesDownAndBounces) {
             double dx = pose(0) - (rom[0] + 4096), dz = pose(2) - rom[2];
             EXPECT_NEAR(std::sqrt(dx * dx + dz * dz), 4096.0, 3.0);
             EXPECT_EQ(pose(4), rom[4]);  // the approach's last heading
+        }
+        if (glide_end >= 0 && touch < 0 && sink_before == 0 && pose(1) != LANDING_FLOOR) {
+            // Falling with no sink left: the rig target loses a 16th a frame.
+            ASSERT_EQ(wram_long(W_ENDING_IK_B), target_before - target_before / 16) << t;
+            falling++;
         }
         if (t >= 600 && glide_end < 0 && ending_scratch(LAND_SPEED) <= 256) glide_end = t;
         if (touch < 0 && pose(1) == LANDING_FLOOR) {
@@ -66,6 +73,7 @@ TEST(EndingLanding, ApproachEndsAtRadius4096ThenGlidesTouchesDownAndBounces) {
     EXPECT_EQ(lowest, LANDING_FLOOR);
     EXPECT_GT(glide_end, 600);
     ASSERT_GT(touch, glide_end);
+    EXPECT_GT(falling, 0);
     ASSERT_GT(spring.size(), 20u);
     // A damped spring: the target swings to both sides of its rest and the swing shrinks.
     auto [low, high] = std::minmax_element(spring.begin(), spring.end());
@@ -121,6 +129,26 @@ TEST(EndingLanding, GroundContactsTurnWithTheModel) {
     EXPECT_EQ(wram_long(W_GROUND_POINTS + 48), 0);
 }
 
+// Each landing frame draws the ROM's timed object list from the record of counter / 8,
+// in bank -0x8000, each model stepped by the record's place in the 8-frame cycle.
+TEST(EndingLanding, DrawsTheTimedObjectListInItsBank) {
+    ending_enter(1, 7, LANDING_FIRST);
+    constexpr uint32_t RECORD = 0x3826C + 20 * (LANDING_FIRST / 8);
+    const int32_t longs[6] = {700, 0x1000, 0x2000, 0x3000, 0, -1};
+    for (uint32_t k = 0; k < 6; k++)
+        for (uint32_t b = 0; b < 4; b++) program_rom[RECORD + 4 * k + b] = uint8_t(uint32_t(longs[k]) >> (24 - 8 * b));
+    ending_dispatch();
+    const int32_t model = 700 + ((LANDING_FIRST / 8 + 1) & 7);
+    const int32_t want[10] = {DL_LINK, 3, -0x8000, DL_END, model,
+                              dl_relative_x(0x1000 + wram_long(W_BAND_HEIGHT)),
+                              dl_relative_y(0x2000 + wram_long(W_BAND_HEIGHT + 4)),
+                              dl_relative_z(0x3000 + wram_long(W_BAND_HEIGHT + 8)), 0, 0x7FFF};
+    const int32_t* area = dl_packet_area(dl_buffer_current());
+    int32_t found = 0;
+    for (const int32_t* p = area; p + 10 <= dl_cursor_get(); p++) found += std::equal(want, want + 10, p);
+    EXPECT_EQ(found, 1);
+}
+
 struct free_case {
     const char* name;
     int32_t held;     // port 0's current bits through the pass (0: none)
@@ -144,6 +172,17 @@ TEST(EndingFreeCamera, RepeatsWhileASwitchIsTouchedInEachPass) {
     }
 }
 
+// Each pass of the free camera builds its object list again from the first stage in view
+// 3, whatever stage and view the frame before left.
+TEST(EndingFreeCamera, EachPassRebuildsTheObjectListFromItsFirstStage) {
+    ending_enter(1, 10, FREE_FIRST);
+    w_cell_set(W_KEYFRAME_COUNTER, 5);
+    w_word_set(W_OBJECT_LIST_VIEW, 1);
+    ending_dispatch();
+    EXPECT_EQ(w_cell(W_KEYFRAME_COUNTER), 0);
+    EXPECT_EQ(w_word(W_OBJECT_LIST_VIEW), 3);
+}
+
 TEST(EndingFreeCamera, PresetFromRomBytesThenSteering) {
     ending_enter(1, 10, FREE_FIRST);
     w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0x200);
@@ -164,6 +203,47 @@ TEST(EndingFreeCamera, PresetFromRomBytesThenSteering) {
     for (int i = 0; i < 16; i++) ending_dispatch();
     EXPECT_EQ(wram_long(0xCF84), 0x001);
     EXPECT_EQ(wram_long(0xB204), 0x401);
+}
+
+// With dip switch bit 4 the free camera draws the two sky groups, each a node group,
+// its compose onto the parent word and the model at the rig root; without it none.
+TEST(EndingFreeCamera, SkyGroupsOnlyWithDipSwitchBitFour) {
+    for (int32_t dips : {0x10, 0}) {
+        SCOPED_TRACE(dips);
+        ending_enter(1, 10, FREE_FIRST);
+        w_cell_set(W_DIP_SWITCH_BITS, dips);
+        ending_dispatch();
+        std::vector<int32_t> want;
+        const uint32_t parents[2] = {0xB07C, 0xB1FC};
+        const int32_t models[2] = {1075, 592};
+        for (int g = 0; g < 2; g++) {
+            const std::vector<int32_t> group =
+                g == 0 ? std::vector<int32_t>{DL_NODE, 3, 1, 0, 0x7FFF, 0, 0x7FFF, 0, 0x7FFF, 0, 0, 0, -256, 0, DL_END}
+                       : std::vector<int32_t>{DL_NODE, 3, 1, 0x7FFF, 0, 0, 0x7FFF, 0, 0x7FFF, 0, 0, 0, -256, 0, DL_END};
+            want.insert(want.end(), group.begin(), group.end());
+            want.insert(want.end(), {DL_NODE_COMPOSE, 3, wram_long(parents[g]), 3, DL_NODE_MODEL, models[g], 3,
+                                     wram_long(W_NODE_ANCHOR), wram_long(W_NODE_ANCHOR + 4), wram_long(W_NODE_ANCHOR + 8)});
+        }
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        bool drawn = std::search(area, static_cast<const int32_t*>(dl_cursor_get()), want.begin(), want.end()) !=
+                     dl_cursor_get();
+        EXPECT_EQ(drawn, dips != 0);
+    }
+}
+
+// The free camera's steering shows at once: each frame writes the sway view's words
+// from the pitch the switches just moved.
+TEST(EndingFreeCamera, ViewFollowsThePitchEachFrame) {
+    ending_enter(1, 10, FREE_FIRST);
+    w_cell_set(W_SWITCH_PORT0 + SP_CURRENT, 0x40);  // pitch up
+    uint32_t view = 0;
+    for (int i = 0; i < 3; i++) {
+        ending_dispatch();
+        view = (DL_BUFFER_BASE + dl_buffer_current() * DL_BUFFER_SIZE + 3 * DL_VIEW_BLOCK_BYTES) / 4;
+        SCOPED_TRACE(i);
+        EXPECT_EQ(dsp_word(view + 1), math_sin(wram_long(W_CAMERA_PITCH)));
+        EXPECT_EQ(dsp_word(view + 2), math_cos(wram_long(W_CAMERA_PITCH)));
+    }
 }
 
 // The 4-word entries of the current list whose model lies in [first, last].
@@ -204,6 +284,9 @@ TEST(EndingFreeCamera, SetPieceOfModels1092To1119) {
         EXPECT_EQ(std::vector<int32_t>(e, e + 4), (std::vector<int32_t>{FIRST + k, dx - cx, 40960 - cy, dz - cz}))
             << "model " << FIRST + k;
     }
+    // In its own 4-word header and the band's bank.
+    EXPECT_EQ(p[-6], DL_HEADER_4);
+    EXPECT_EQ(std::vector<int32_t>(p - 4, p), (std::vector<int32_t>{DL_LINK, 3, wram_long(W_BAND_HEIGHT + 4), DL_END}));
     EXPECT_EQ(p[4 * COUNT], 41);  // after model 1119, the backdrop
     EXPECT_EQ(p[4 * COUNT + 4], 39);
 
@@ -221,6 +304,59 @@ TEST(EndingCrew, EntriesStepEveryFourAndTwoFrames) {
         const std::vector<int32_t> want = {326 + crew, 340 + (t / 4) % 16, 334 + (t / 4) % 6,
                                            364 + (t / 4) % 4, 356 + crew, 368 + (t / 2) % 6};
         EXPECT_EQ(m, want) << t;
+    }
+}
+
+// Whether the 4 words of each entry in want follow one another somewhere in the list.
+bool list_has(const std::vector<int32_t>& want) {
+    const int32_t* area = dl_packet_area(dl_buffer_current());
+    const int32_t* end = dl_cursor_get();
+    return std::search(area, end, want.begin(), want.end()) != end;
+}
+
+// A scene list's cells as 4-word entries around the record's point.
+std::vector<int32_t> cell_entries(std::initializer_list<int32_t> cells, const int32_t record[4]) {
+    std::vector<int32_t> words;
+    for (int32_t c : cells)
+        words.insert(words.end(), {c + record[3], (c & 7) * 0x18000 + record[0] - wram_long(W_CAMERA_X) + 0xC000,
+                                   record[1] - wram_long(W_CAMERA_Y),
+                                   (c >> 3) * 0x18000 + record[2] - wram_long(W_CAMERA_Z) + 0xC000});
+    return words;
+}
+
+// The crew's scene each frame: the backdrop's two models under a 4-word header after the
+// bank's end, then the scene's cells 1 and 2 round the fixed anchor.
+TEST(EndingCrew, BackdropAndSceneCellsEachFrame) {
+    ending_enter(1, 5, 3375);
+    for (int32_t t = 0; t < 3; t++) {
+        ending_dispatch();
+        SCOPED_TRACE(t);
+        int32_t anchor[4];
+        for (uint32_t k = 0; k < 4; k++) anchor[k] = bus_read32(0x37AB4 + 4 * k);
+        EXPECT_TRUE(list_has({DL_HEADER_4, dl_header_prio(), DL_LINK, DL_END, 41, 0, -0x16000, 0, 39, 0, -0x16000, 0}));
+        EXPECT_TRUE(list_has(cell_entries({1, 2}, anchor)));
+    }
+}
+
+// Phase 6 draws the scene's first list round the anchor that sinks to the floor.
+TEST(EndingCrew, SinkingSceneListEachFrame) {
+    ending_enter(1, 6, 3915);
+    for (int32_t t = 0; t < 3; t++) {
+        ending_dispatch();
+        int32_t anchor[4];
+        for (uint32_t k = 0; k < 4; k++) anchor[k] = wram_long(W_ANCHOR_A + 4 * k);
+        EXPECT_TRUE(list_has(cell_entries({SYNTH_SCENE_LIST_CELLS[0]}, anchor))) << t;
+    }
+}
+
+// The free camera's scene list (cell 6) around a point fixed off the band, models from 1173.
+TEST(EndingFreeCamera, SceneListAroundItsFixedPoint) {
+    ending_enter(1, 10, FREE_FIRST);
+    for (int32_t t = 0; t < 2; t++) {
+        ending_dispatch();
+        const int32_t point[4] = {wram_long(W_BAND_HEIGHT) - 0x58900, wram_long(W_BAND_HEIGHT + 4) - 43744,
+                                  wram_long(W_BAND_HEIGHT + 8) - 572160, 1173};
+        EXPECT_TRUE(list_has(cell_entries({6}, point))) << t;
     }
 }
 

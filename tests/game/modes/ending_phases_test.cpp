@@ -4,6 +4,7 @@
 #include "tests/game/modes/ending_fixture.h"
 
 #include "base/host_hooks.h"
+#include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/dspram.h"
 #include "board/game_state_ram.h"
@@ -247,6 +248,27 @@ TEST(EndingRoll, TextsAppearOnTheirFirstFrameInTheirRow) {
     ending_phase_set(3, edge.first);
     ending_roll_emit();
     EXPECT_EQ(roll_row(edge.first).substr(60), "ABCD");  // cells past column 63 dropped
+}
+
+// A text is put 64 bytes at most: from column -1 a longer one fills columns 0..62 and
+// leaves column 63 (its 65th byte unread).
+TEST(EndingRoll, TextsArePutSixtyFourBytesAtMost) {
+    ending_board(1);
+    constexpr uint32_t RECORD = 0x38560 + 2 * 20, TEXT = 0x1FF000;
+    std::string text;
+    for (int k = 0; k < 70; k++) text += char('A' + k % 26);
+    for (size_t k = 0; k <= text.size(); k++) program_rom[TEXT + k] = uint8_t(k < text.size() ? text[k] : 0);
+    program_rom[RECORD + 8] = 0xFF;  // column -1
+    program_rom[RECORD + 9] = 0xFF;
+    for (uint32_t b = 0; b < 4; b++) program_rom[RECORD + 12 + b] = uint8_t(TEXT >> (24 - 8 * b));
+    ending_init();
+    const synth_roll_record& edge = SYNTH_ROLL_RECORDS[2];
+    ending_phase_set(3, edge.first);
+    ending_roll_emit();
+    int32_t row = (edge.first / 8 + 42) % 64;
+    for (int32_t c = 0; c < 63; c++)
+        ASSERT_EQ(screen_text_cell(c, row), SYNTH_ROLL_COLOURS[0] + uint8_t(text[size_t(c) + 1])) << c;
+    EXPECT_EQ(screen_text_cell(63, row), 0x20);
 }
 
 TEST(EndingRoll, EvenCountersClearTheRowAhead) {

@@ -8,6 +8,7 @@
 #include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
+#include "board/fixed_math.h"
 #include "board/game_state_ram.h"
 #include "board/palette_mixer.h"
 #include "board/rig_packets.h"
@@ -16,13 +17,16 @@
 #include "game/modes/ending_phases.h"
 #include "game/modes/ending_portrait.h"
 #include "game/modes/ending_ram.h"
+#include "game/services/camera_ram.h"
 #include "game/services/object_ram.h"
+#include "game/services/rig_ram.h"
 #include "game/services/sound_commands.h"
 #include "game/services/sound_tables.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -84,6 +88,65 @@ TEST(EndingPortrait, BlinksEightFramesInSixtyFourOnlyInTheFirst120) {
     EXPECT_EQ(shut_late, 0);
 }
 
+// The third model's head turns to the second model each frame, whatever its heading was.
+TEST(EndingPortrait, ThirdModelsHeadTurnsToTheSecond) {
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    for (int32_t t = 0; t < 200; t++) {
+        uint32_t third = uint32_t(wram_long(W_PORTRAIT_NODES + 8));
+        if (t > 0) w_cell_set(third - WRAM_BASE + 13 * 128 + NODE_HEADING, 0x1234);
+        ending_dispatch();
+        if (t % 50 != 0) continue;
+        third = uint32_t(wram_long(W_PORTRAIT_NODES + 8));
+        uint32_t second = uint32_t(wram_long(W_PORTRAIT_NODES + 4));
+        EXPECT_EQ(w_cell(third - WRAM_BASE + 13 * 128 + NODE_HEADING),
+                  math_atan2(w_read32(second + 0x24), w_read32(second + 0x2C)))
+            << t;
+    }
+}
+
+// The hanging limb: a segment whose end would pass its floor rests on it, the second
+// segment's end taken along the sum of both joints' angles.
+TEST(EndingPortrait, LimbsSecondSegmentRestsOnItsFloor) {
+    ending_board(1);
+    constexpr uint32_t LIMB = WRAM_BASE + 0xAB04;  // the rig's node array
+    constexpr int32_t FLOOR1 = 0x118000, LENGTH0 = 70 << 12, LENGTH1 = 78 << 12;
+    wram_long_set(W_PORTRAIT_NODES + 4, 0);  // no second model to follow
+    for (uint32_t k = 0; k < 3; k++) {
+        wram_long_set(W_LIMB_V + 4 * k, 0);
+        wram_long_set(W_LIMB_ACC + 4 * k, 0);
+        w_write32(LIMB + (k + 1) * 128 + 0x30, 0);
+    }
+    const int32_t y = FLOOR1 + LENGTH0 + 0x10000;  // the first segment ends above both floors
+    w_write32(LIMB + 0x24 + 4, y);
+    w_write32(LIMB + 128 + 0x30, 0x4000);  // the first hangs straight down, the second along it
+    portrait_limb_solve(LIMB, 0);
+    int32_t a0 = w_read32(LIMB + 128 + 0x30), a1 = w_read32(LIMB + 2 * 128 + 0x30);
+    int32_t end0 = y - int32_t((int64_t(LENGTH0) * math_sin(a0)) >> 15);
+    int32_t end1 = end0 - int32_t((int64_t(LENGTH1) * math_sin(a0 + a1)) >> 15);
+    EXPECT_GT(end0, FLOOR1);
+    EXPECT_NE(a1, 0);
+    EXPECT_NEAR(end1, FLOOR1, 0x800);
+}
+
+// The third model's face word by frame: 1072 to frame 29, then the nod (1074 round its
+// bottom) to 180, then 1066 but in the swap window (frames 390..449) and four frames in
+// every 64.
+TEST(EndingPortrait, ThirdModelsFaceByFrame) {
+    const struct {
+        int32_t t, face;
+    } rows[] = {{0, 1072},   {29, 1072},  {30, 1072},  {68, 1074},  {200, 1066}, {204, 1074},
+                {389, 1066}, {390, 1074}, {449, 1074}, {450, 1066}, {716, 1074}};
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    size_t next = 0;
+    for (int32_t t = 0; next < std::size(rows); t++) {
+        ending_dispatch();
+        if (rows[next].t != t) continue;
+        uint32_t third = uint32_t(wram_long(W_PORTRAIT_NODES + 8));
+        EXPECT_EQ(w_read32(third + 1920), rows[next].face) << t;
+        next++;
+    }
+}
+
 // Four lists of 64 records each, the most the loader takes: the blocks follow one
 // another from W 0xAB04 and the last one ends inside work RAM.
 TEST(EndingPortrait, FourLongestObjectListsStayInsideWorkRam) {
@@ -143,10 +206,41 @@ TEST(EndingBad, SoundsAtTheirFramesAndTheFadeOutFrom592) {
     EXPECT_EQ(ending_phase(), 12);  // the jump to the END card, in gameplay
 }
 
+// Each event of the list (frames 20 and 100) loads its record, whose fade then runs out
+// one step a frame.
+TEST(EndingBad, EventsFadeOutOneStepAFrame) {
+    ending_enter(2, 9, BAD_FIRST);
+    int32_t stepped = 0;
+    for (int32_t t = 0; t < 140; t++) {
+        int32_t before = w_cell(W_FADE_AMOUNT);
+        ending_dispatch();
+        bool event = t == SYNTH_BAD_EVENTS[0][0] || t == SYNTH_BAD_EVENTS[1][0];
+        if (event) {
+            EXPECT_GT(w_cell(W_FADE_AMOUNT), 1) << t;
+        } else if (t > SYNTH_BAD_EVENTS[0][0] && before > 0 && w_word(W_FADE_HOLD) == 0) {
+            ASSERT_EQ(w_cell(W_FADE_AMOUNT), before - 1) << t;
+            stepped++;
+        }
+    }
+    EXPECT_GT(stepped, 2);
+}
+
+// Each frame writes the sway view's words from the camera's pitch as the scene moved it.
+TEST(EndingBad, ViewFollowsTheCameraEachFrame) {
+    ending_enter(2, 9, BAD_FIRST);
+    for (int32_t t = 0; t < 480; t++) {
+        ending_dispatch();
+        if (t % 40 != 0 && t != 181 && t != 421) continue;
+        uint32_t view = (DL_BUFFER_BASE + dl_buffer_current() * DL_BUFFER_SIZE + 3 * DL_VIEW_BLOCK_BYTES) / 4;
+        EXPECT_EQ(dsp_word(view + 1), math_sin(wram_long(W_CAMERA_PITCH))) << t;
+        EXPECT_EQ(dsp_word(view + 2), math_cos(wram_long(W_CAMERA_PITCH))) << t;
+    }
+}
+
 TEST(EndingBad, DebrisLastsTwentyThreeFramesAfterEachHit) {
     ending_enter(2, 9, BAD_FIRST);
     constexpr uint32_t DEBRIS_LEFT = W_ENDING_OBJECT + 20;
-    std::vector<int32_t> drawn_at;
+    std::vector<int32_t> drawn_at, listed_at;
     for (int32_t t = 0; t < 400; t++) {
         int32_t left = wram_long(DEBRIS_LEFT);
         wram_long_set(W_WING_SET, 0);
@@ -158,11 +252,57 @@ TEST(EndingBad, DebrisLastsTwentyThreeFramesAfterEachHit) {
             EXPECT_EQ(wram_long(DEBRIS_LEFT), DEBRIS_FRAMES - 1) << t;  // drawn on the hit frame too
         }
         if (hit || left > 0) drawn_at.push_back(t);
+        bool listed = false;  // a piece's entry: model 537..541, flags 4 after (0, 8191)
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        for (const int32_t* p = area; p + 11 <= dl_cursor_get(); p++)
+            listed |= p[0] >= 537 && p[0] <= 541 && p[8] == 0 && p[9] == 8191 && p[10] == 4;
+        if (listed) listed_at.push_back(t);
     }
     std::vector<int32_t> want;
     for (const synth_bad_hit& h : SYNTH_BAD_HITS)
         for (int32_t k = 0; k < DEBRIS_FRAMES; k++) want.push_back(h.frame + k);
     EXPECT_EQ(drawn_at, want);
+    // The pieces show from the fifth frame (the furthest, 15 frames on, within 4 of
+    // those left) to the last one with a frame left; none once it is spent.
+    std::vector<int32_t> pieces;
+    for (const synth_bad_hit& h : SYNTH_BAD_HITS)
+        for (int32_t k = 4; k < DEBRIS_FRAMES; k++) pieces.push_back(h.frame + k);
+    EXPECT_EQ(listed_at, pieces);
+}
+
+// The flashes as the player falls off (local frames 180..247) and for 16 frames from each
+// hit after the first: 11-word entries under their own 0x8001 header.
+TEST(EndingBad, FlashesWhileThrownAndSixteenFramesAfterTheLaterHits) {
+    ending_enter(2, 9, BAD_FIRST);
+    auto flash_drawn = [] {
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        for (const int32_t* p = area; p + 13 <= dl_cursor_get(); p++)
+            if (p[0] == DL_HEADER_11_HUD && p[2] >= 558 && p[2] < 574 && p[6] == 0 && p[7] == 0x7FFF && p[12] == 4)
+                return true;
+        return false;
+    };
+    const int32_t later_hit = SYNTH_BAD_HITS[1].frame;
+    for (int32_t t = 0; t < 400; t++) {
+        ending_dispatch();
+        bool want = (t >= 180 && t <= 247) || (t >= later_hit && t < later_hit + 16);
+        ASSERT_EQ(flash_drawn(), want) << t;
+    }
+}
+
+// The race's scene flags left in the word (a level jump sets them all) are cleared on the
+// bad ending's first frame: its list is the one drawn from a clean word.
+TEST(EndingBad, FirstFrameClearsTheSceneFlagsItFinds) {
+    auto first_list = [](int32_t leftover) {
+        ending_enter(2, 9, BAD_FIRST);
+        w_word_set(W_OBJECT_MODE, leftover);
+        ending_dispatch();
+        EXPECT_EQ(w_word(W_OBJECT_MODE), 0) << leftover;
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        return std::vector<int32_t>(area, static_cast<const int32_t*>(dl_cursor_get()));
+    };
+    std::vector<int32_t> clean = first_list(0);
+    ASSERT_FALSE(clean.empty());
+    EXPECT_EQ(first_list(0x4F), clean);
 }
 
 TEST(EndingPictures, PortraitCaption) {

@@ -6,10 +6,14 @@
 #include "board/dspram.h"
 #include "board/fixed_math.h"
 #include "board/game_state_ram.h"
+#include "board/rig_packets.h"
 #include "board/wram.h"
+#include "game/modes/ending_landing.h"
+#include "game/modes/ending_phases.h"
 #include "game/modes/ending_ram.h"
 #include "game/modes/ending_views.h"
 #include "game/services/camera_ram.h"
+#include "game/services/flight_ram.h"
 
 #include <gtest/gtest.h>
 
@@ -132,6 +136,43 @@ TEST(EndingCamera, PoseEasingWithShiftOneHalvesTheDistance) {
     EXPECT_EQ(w_read16(WRAM_BASE + W_ENDING_ZOOM), 0x780);
     ending_camera_pose_load(0, WRAM_BASE + RECORD_A);
     EXPECT_EQ(camera(0), 100000);
+}
+
+// The player taken from the pose starts the rig fresh: offset by 160 on x and z, its
+// angles the pose's, speed 5120, drive 1280 and the inputs and crank at 0, whatever the
+// race left.
+TEST(EndingRig, PlayerFromPoseStartsTheRigFresh) {
+    ending_board(1);
+    const int32_t pose[6] = {10000, 20000, 30000, 0x100, 0x200, 0x300};
+    for (uint32_t k = 0; k < 6; k++) wram_long_set(W_ENDING_POSE + 4 * k, pose[k]);
+    for (uint32_t w : {W_PLAYER_SPEED, W_DRIVE, W_PITCH_INPUT, W_TURN_INPUT, W_CRANK_FRAME, W_CRANK_ANGLE})
+        wram_long_set(w, 0x5A5A);
+    ending_player_from_pose();
+    const int32_t player[6] = {10000 - 160, 20000, 30000 - 160, 0x100, 0x200, 0x300};
+    for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(W_PLAYER_X + 4 * k), player[k]) << k;
+    EXPECT_EQ(wram_long(W_PLAYER_SPEED), 5120);
+    EXPECT_EQ(wram_long(W_DRIVE), 1280);
+    for (uint32_t w : {W_PITCH_INPUT, W_TURN_INPUT, W_CRANK_FRAME, W_CRANK_ANGLE}) EXPECT_EQ(wram_long(w), 0) << w;
+}
+
+// The rig step draws the wings only in the landing (phase 7) during gameplay: the
+// wings' scale longs are written then and left alone otherwise.
+TEST(EndingRig, WingsOnlyInTheLandingDuringGameplay) {
+    const struct {
+        int32_t state, phase;
+        bool wings;
+    } rows[] = {{3, 7, true}, {3, 9, false}, {3, 6, false}, {2, 7, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "state " << r.state << " phase " << r.phase);
+        ending_board(1);
+        ending_phase_set(r.phase, 4500);
+        wram_long_set(W_GAME_STATE, r.state);
+        for (uint32_t k = 0; k < 6; k++) wram_long_set(W_WING_SCALE + 4 * k, 0x5A5A5A);
+        ending_model_rig_step();
+        bool written = false;
+        for (uint32_t k = 0; k < 6; k++) written |= wram_long(W_WING_SCALE + 4 * k) != 0x5A5A5A;
+        EXPECT_EQ(written, r.wings);
+    }
 }
 
 TEST(EndingObjects, EightObjectsStandAnEighthTurnApart) {
