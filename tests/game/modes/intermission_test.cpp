@@ -218,6 +218,7 @@ TEST_F(Intermission, StartEndsItOnTheNextFrameWithItsSoundsStopped) {
 
 // Day 2 from frame 322 to 479: the rig's pose, its model 781 or 782 by bit 2 of the
 // frame, in its own node; before and after, and on the other days, the scene alone.
+// Each frame is entered with no header sent.
 TEST_F(Intermission, DayTwoShowsThePoseFromFrame322To479) {
     struct row {
         int day, fr;
@@ -230,9 +231,13 @@ TEST_F(Intermission, DayTwoShowsThePoseFromFrame322To479) {
         SCOPED_TRACE(testing::Message() << r.day << " " << r.fr);
         if (r.day != day) enter(day = r.day);
         w_word_set(W_INTER_FRAME, uint32_t(r.fr));
+        w_cell_set(W_DL_LAST_HEADER, 0);
         wram_export();
         screen_frame();
         ASSERT_EQ(screen_sub_state(), 27);
+        // The last header sent, which the next frame's packets compare theirs with: day 1's
+        // camera packet ends on objects (0x8002), the other days on the scene's (0x8000).
+        EXPECT_EQ(w_cell(W_DL_LAST_HEADER), r.day == 1 ? 0x8002 : 0x8000);
         const int32_t* w = dl_packet_area(dl_buffer_current());
         int32_t pose = 0;
         for (int i = 0; i + 3 <= int(DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4; i++)
