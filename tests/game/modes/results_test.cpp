@@ -16,6 +16,8 @@
 #include "game/modes/results_drawing.h"
 #include "game/modes/results_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/sound_commands.h"
+#include "game/services/sound_tables.h"
 #include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
@@ -100,6 +102,10 @@ TEST_F(Results, MultiStageDecisionByQuotaAndCoursesLeft) {
     for (const row& c : rows) {
         SCOPED_TRACE(c.name);
         enter(c.r);
+        sound_record results_sound;
+        ASSERT_TRUE(sound_record_read(67, &results_sound));
+        screen_frames(12);  // the results' sound started, and running as the sound board answers
+        slot_command_set(results_sound.slot, select_sound_command(67) | 0x8000);
         press_through();
         EXPECT_EQ(screen_sub_state(), c.sub);
         EXPECT_EQ(w_cell(W_TIME_SCORE), c.points);
@@ -108,8 +114,9 @@ TEST_F(Results, MultiStageDecisionByQuotaAndCoursesLeft) {
         EXPECT_EQ(w_cell(W_COURSE_PAIR), c.stage_day);
         EXPECT_EQ(w_cell(W_ATTRACT_SEQ_INDEX), c.seq);
         EXPECT_EQ(w_word(W_GAME_MODE + 2), c.mode_low);
-        if (c.sub == 26) {
+        if (c.sub == 26) {  // the stage's continues forgotten, the results' sound stopped
             EXPECT_EQ(w_word(W_COURSE_LEFT), 0);
+            EXPECT_EQ(select_sound_command(67) & 0x8000, 0u);
         }
     }
 }
@@ -145,6 +152,10 @@ TEST_F(Results, SingleCourseNameEntryOnlyWithGradeFiveAndAPlace) {
     for (const row& c : rows) {
         SCOPED_TRACE(c.name);
         enter(c.r);
+        sound_record results_sound;
+        ASSERT_TRUE(sound_record_read(67, &results_sound));
+        screen_frames(12);  // the results' sound started, and running as the sound board answers
+        slot_command_set(results_sound.slot, select_sound_command(67) | 0x8000);
         press_through();
         EXPECT_EQ(w_word(W_COURSE_GRADE), c.grade);
         EXPECT_EQ(screen_sub_state(), c.sub);
