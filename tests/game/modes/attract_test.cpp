@@ -361,15 +361,25 @@ TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
     const struct {
         int32_t index;
         uint32_t bank5;
-    } rows[] = {{INDEX_MODEL_A, 11}, {INDEX_DEMO, 248}};
+        int32_t fade_step;
+    } rows[] = {{INDEX_MODEL_A, 11, 256}, {INDEX_DEMO, 248, 255}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.index);
         attract_enter(r.index);
         program_rom[0x35394 + 3] = 5;  // the demo's first segment start
         for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
         memset(CGRAM, 0xEE, sizeof CGRAM);
+        w_cell_set(W_SCENE_FADE_DIR, 1);  // the scene before faded out
+        w_cell_set(W_SCENE_FADE_STEP, 7);
+        w_cell_set(W_FADE_FLAGS, 0);
+        for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 255);  // a white fade
+        wram_export();
         screen_frame();
         ASSERT_EQ(seq_index(), r.index);
+        EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 0);
+        EXPECT_EQ(w_cell(W_SCENE_FADE_STEP), r.fade_step);
+        EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);  // black
+        for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;
         EXPECT_TRUE(select_palette_bank_holds(1, 0));
         EXPECT_TRUE(select_palette_bank_holds(5, r.bank5));
         EXPECT_TRUE(select_block_loaded(0, 288));  // the cover block
