@@ -138,15 +138,17 @@ TEST(AttractScenes, FlybyFadeClimbsUntilSixtyFourFramesBeforeItsEnd) {
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 4 * last - 692);
 }
 
-// The fly-by starts from rest whatever speed the scene before it left: the course's
-// turning objects spin with the player's speed.
+// The fly-by starts from rest whatever speed and inputs the scene before it left: the
+// course's turning objects spin with the player's speed.
 TEST(AttractScenes, FlybySetUpStopsThePlayer) {
     attract_enter(INDEX_FLYBY);
-    w_cell_set(W_PLAYER_SPEED, 5000);
+    const uint32_t words[] = {W_PLAYER_SPEED, W_PITCH_INPUT, W_PEDAL_DELTA, W_PLAYER_PITCH,
+                              W_PITCH_INPUT_SMOOTH, W_TURN_INPUT_SMOOTH, W_TURN_INPUT_SMOOTH_2};
+    for (uint32_t w : words) w_cell_set(w, 5000);
     wram_export();
     screen_frame();
     ASSERT_EQ(w_cell(W_FLYBY_FRAMES), 1);
-    EXPECT_EQ(w_cell(W_PLAYER_SPEED), 0);
+    for (uint32_t w : words) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
 }
 
 // Model scene a's model drops over its first 64 frames and rests from frame 64 on at its
