@@ -21,6 +21,7 @@
 #include "game/services/gameplay_ram.h"
 #include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
+#include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
 #include "tests/support/test_files.h"
 
@@ -136,6 +137,20 @@ TEST(AttractScenes, FlybyFadeClimbsUntilSixtyFourFramesBeforeItsEnd) {
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 4 * last - 692);
     screen_frames(3);
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 4 * last - 692);
+}
+
+// The title scene's logo is six 256 x 160 sprites in two rows of three and its two
+// captions 96 x 32 sprites side by side under it.
+TEST(AttractScenes, TitleDrawsSixLogoSpritesAndTwoCaptions) {
+    attract_enter(INDEX_TITLE);
+    screen_frames(3);
+    ASSERT_EQ(seq_index(), INDEX_TITLE);
+    std::vector<std::vector<int32_t>> made;
+    for (const sprite_made& m : sprites_made()) made.push_back({m.tile, m.x, m.y, m.width, m.height});
+    const std::vector<std::vector<int32_t>> expected = {
+        {330, 0, 0, 256, 160},   {331, 256, 0, 256, 160},   {332, 512, 0, 256, 160}, {333, 0, 160, 256, 160},
+        {334, 256, 160, 256, 160}, {335, 512, 160, 256, 160}, {336, 144, 288, 96, 32}, {337, 400, 288, 96, 32}};
+    EXPECT_EQ(made, expected);
 }
 
 // The fly-by starts from rest whatever speed and inputs the scene before it left: the
