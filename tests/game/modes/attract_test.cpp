@@ -370,6 +370,17 @@ TEST(AttractScenes, FlyoverStartsAtCourseThreesStartUnderItsSky) {
     EXPECT_EQ(w_word(W_COURSE_PAIR + 2), 2);
 }
 
+// The fly-over turns to white on its frame 240, with its sound (14) started that frame.
+TEST(AttractScenes, FlyoverTurnsWhiteWithItsSoundOnFrame240) {
+    attract_enter(INDEX_FLYOVER);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_FLYOVER);
+    int n = 0;
+    while ((select_sound_command(14) & 0x4000) == 0 && n++ < 400) screen_frame();
+    EXPECT_EQ(w_cell(W_FLYOVER_FRAMES), 241);
+    EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 1);
+}
+
 // The set-ups of model scene a and of the demo load palette record 0 into bank 1 and
 // their own record into bank 5, and the caption cover's tiles, over whatever colours and
 // tiles the scene before left. The demo's first segment (whose flight's panel takes
