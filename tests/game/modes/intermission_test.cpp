@@ -28,13 +28,16 @@ constexpr uint32_t RUNNING = 0x8000, PLAYING = 0x4000;
 class Intermission : public testing::Test {
 protected:
     // Top state 3, the day word, sub-state 26; the set-up's frame runs frame 0. A scene
-    // before may have left both object-list view words at `left_view` (the ending's 3).
+    // before may have left both object-list view words at `left_view` (the ending's 3), an
+    // earlier intermission its end flag and subtitle bank.
     static void enter(int day, int32_t left_view = 0) {
         screen_start();
         w_word_set(W_OBJECT_LIST_VIEW, left_view);
         w_word_set(W_OBJECT_LIST_VIEW + 2, left_view);
         for (uint32_t c = 0; c < 4; c++) w_word_set(W_AREA_FOG_CURRENT + 2 * c, 0x55);  // a fog mid-fade
         w_word_set(W_AREA_FADE_COUNT, 9);
+        w_word_set(W_INTER_DONE, 1);  // an earlier intermission's end and subtitle bank
+        w_word_set(W_INTER_TEXT_BANK, 1);
         w_cell_set(W_GAME_STATE, 3);
         w_write16(WRAM_BASE + W_COURSE_PAIR + 2, uint32_t(day));
         w_cell_set(W_GAME_SUB_STATE, 26);
