@@ -240,10 +240,12 @@ TEST(AttractSequencer, PhaseZeroTogglesTheCreditPaletteAndResetsFogAndFadeMode) 
     w_word_set(W_FOG_ENABLE, 1);
     w_cell_set(W_FADE_FLAGS, 1);
     wram_export();
+    textram[128 * 40 + 2 * 60] = 0x12;  // a cell the scenes before left, off the sprite scene's text
     screen_frame();
     EXPECT_EQ(w_cell(W_CREDIT_ROW), before);
     EXPECT_EQ(w_word(W_FOG_ENABLE), 0);
     EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);  // the black fade
+    EXPECT_EQ(screen_text_cell(60, 40), TEXT_BLANK_CELL);
 }
 
 // A phase above 21 runs nothing until Start.
