@@ -430,7 +430,9 @@ TEST(AttractScenes, CaptionBlockIsRevealedIntoItsTiles) {
         screen_frames(15);
         EXPECT_FALSE(select_block_loaded(SYNTH_MODEL_B_BLOCKS[0], 416));
         screen_frame();
-        if (block > 0) EXPECT_TRUE(select_block_loaded(block, 416));
+        if (block > 0) {
+            EXPECT_TRUE(select_block_loaded(block, 416));
+        }
         screen_frame();
         ASSERT_EQ(seq_index(), INDEX_MODEL_B);
         if (block > 0) {

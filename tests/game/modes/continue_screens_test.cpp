@@ -103,6 +103,8 @@ TEST_F(AfterResults, CoinRestartsTheTimerAndAtThePriceSetsContinue) {
     EXPECT_EQ(choice(), 0);                            // one credit short
     EXPECT_EQ(w_cell(W_COIN_COUNT), 1);
     screen_frames(50);
+    w_word_set(W_CONTINUE_REVEAL, 3);  // as an earlier reveal left it
+    wram_export();
     screen_frame(COIN);
     EXPECT_EQ(timer(), SYNTH_CONTINUE_TIMES[0] - 1);
     EXPECT_EQ(choice(), 1);
