@@ -19,6 +19,7 @@
 #include "game/services/coin_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/sound_commands.h"
 #include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
@@ -241,11 +242,15 @@ TEST(AttractSequencer, PhaseZeroTogglesTheCreditPaletteAndResetsFogAndFadeMode) 
     w_cell_set(W_FADE_FLAGS, 1);
     wram_export();
     textram[128 * 40 + 2 * 60] = 0x12;  // a cell the scenes before left, off the sprite scene's text
+    slot_command_set(5, 0x8000 | 0x0123);  // a sound still running
     screen_frame();
     EXPECT_EQ(w_cell(W_CREDIT_ROW), before);
     EXPECT_EQ(w_word(W_FOG_ENABLE), 0);
     EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);  // the black fade
     EXPECT_EQ(screen_text_cell(60, 40), TEXT_BLANK_CELL);
+    uint32_t command = 0;
+    slot_command(5, &command);
+    EXPECT_EQ(command, 0x0123u);  // stopped
 }
 
 // A phase above 21 runs nothing until Start.
