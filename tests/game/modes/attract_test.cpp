@@ -19,8 +19,10 @@
 #include "game/services/coin_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/sound_commands.h"
 #include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
+#include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
 #include "tests/support/test_files.h"
 
@@ -138,15 +140,31 @@ TEST(AttractScenes, FlybyFadeClimbsUntilSixtyFourFramesBeforeItsEnd) {
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 4 * last - 692);
 }
 
-// The fly-by starts from rest whatever speed the scene before it left: the course's
-// turning objects spin with the player's speed.
+// The title scene's logo is six 256 x 160 sprites in two rows of three and its two
+// captions 96 x 32 sprites side by side under it.
+TEST(AttractScenes, TitleDrawsSixLogoSpritesAndTwoCaptions) {
+    attract_enter(INDEX_TITLE);
+    screen_frames(3);
+    ASSERT_EQ(seq_index(), INDEX_TITLE);
+    std::vector<std::vector<int32_t>> made;
+    for (const sprite_made& m : sprites_made()) made.push_back({m.tile, m.x, m.y, m.width, m.height});
+    const std::vector<std::vector<int32_t>> expected = {
+        {330, 0, 0, 256, 160},   {331, 256, 0, 256, 160},   {332, 512, 0, 256, 160}, {333, 0, 160, 256, 160},
+        {334, 256, 160, 256, 160}, {335, 512, 160, 256, 160}, {336, 144, 288, 96, 32}, {337, 400, 288, 96, 32}};
+    EXPECT_EQ(made, expected);
+}
+
+// The fly-by starts from rest whatever speed and inputs the scene before it left: the
+// course's turning objects spin with the player's speed.
 TEST(AttractScenes, FlybySetUpStopsThePlayer) {
     attract_enter(INDEX_FLYBY);
-    w_cell_set(W_PLAYER_SPEED, 5000);
+    const uint32_t words[] = {W_PLAYER_SPEED, W_PITCH_INPUT, W_PEDAL_DELTA, W_PLAYER_PITCH,
+                              W_PITCH_INPUT_SMOOTH, W_TURN_INPUT_SMOOTH, W_TURN_INPUT_SMOOTH_2};
+    for (uint32_t w : words) w_cell_set(w, 5000);
     wram_export();
     screen_frame();
     ASSERT_EQ(w_cell(W_FLYBY_FRAMES), 1);
-    EXPECT_EQ(w_cell(W_PLAYER_SPEED), 0);
+    for (uint32_t w : words) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
 }
 
 // Model scene a's model drops over its first 64 frames and rests from frame 64 on at its
@@ -223,10 +241,16 @@ TEST(AttractSequencer, PhaseZeroTogglesTheCreditPaletteAndResetsFogAndFadeMode) 
     w_word_set(W_FOG_ENABLE, 1);
     w_cell_set(W_FADE_FLAGS, 1);
     wram_export();
+    textram[128 * 40 + 2 * 60] = 0x12;  // a cell the scenes before left, off the sprite scene's text
+    slot_command_set(5, 0x8000 | 0x0123);  // a sound still running
     screen_frame();
     EXPECT_EQ(w_cell(W_CREDIT_ROW), before);
     EXPECT_EQ(w_word(W_FOG_ENABLE), 0);
     EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);  // the black fade
+    EXPECT_EQ(screen_text_cell(60, 40), TEXT_BLANK_CELL);
+    uint32_t command = 0;
+    slot_command(5, &command);
+    EXPECT_EQ(command, 0x0123u);  // stopped
 }
 
 // A phase above 21 runs nothing until Start.
@@ -353,15 +377,109 @@ TEST(AttractScenes, FlyoverStartsAtCourseThreesStartUnderItsSky) {
     EXPECT_EQ(w_word(W_COURSE_PAIR + 2), 2);
 }
 
-// Model scene a's set-up loads palette record 0 into bank 1 and record 11 into bank 5
-// over whatever colours the scene before left.
-TEST(AttractScenes, ModelSceneLoadsItsPaletteBanks) {
-    attract_enter(INDEX_MODEL_A);
-    for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
+// The fly-over turns to white on its frame 240, with its sound (14) started that frame.
+TEST(AttractScenes, FlyoverTurnsWhiteWithItsSoundOnFrame240) {
+    attract_enter(INDEX_FLYOVER);
     screen_frame();
-    ASSERT_EQ(seq_index(), INDEX_MODEL_A);
-    EXPECT_TRUE(select_palette_bank_holds(1, 0));
-    EXPECT_TRUE(select_palette_bank_holds(5, 11));
+    ASSERT_EQ(seq_index(), INDEX_FLYOVER);
+    int n = 0;
+    while ((select_sound_command(14) & 0x4000) == 0 && n++ < 400) screen_frame();
+    EXPECT_EQ(w_cell(W_FLYOVER_FRAMES), 241);
+    EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 1);
+}
+
+// The set-ups of model scene a and of the demo load palette record 0 into bank 1 and
+// their own record into bank 5, and the caption cover's tiles, over whatever colours and
+// tiles the scene before left. The demo's first segment (whose flight's panel takes
+// banks 1 and 5) is moved to frame 5 so that the set-up's colours show.
+TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
+    const struct {
+        int32_t index;
+        uint32_t bank5;
+        int32_t fade_step;
+    } rows[] = {{INDEX_MODEL_A, 11, 256}, {INDEX_DEMO, 248, 255}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.index);
+        attract_enter(r.index);
+        program_rom[0x35394 + 3] = 5;  // the demo's first segment start
+        for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
+        memset(CGRAM, 0xEE, sizeof CGRAM);
+        w_cell_set(W_SCENE_FADE_DIR, 1);  // the scene before faded out
+        w_cell_set(W_SCENE_FADE_STEP, 7);
+        w_cell_set(W_FADE_FLAGS, 0);
+        for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 255);  // a white fade
+        wram_export();
+        screen_frame();
+        ASSERT_EQ(seq_index(), r.index);
+        EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 0);
+        EXPECT_EQ(w_cell(W_SCENE_FADE_STEP), r.fade_step);
+        EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);  // black
+        for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;
+        EXPECT_TRUE(select_palette_bank_holds(1, 0));
+        EXPECT_TRUE(select_palette_bank_holds(5, r.bank5));
+        EXPECT_TRUE(select_block_loaded(0, 288));  // the cover block
+    }
+}
+
+// A caption's block is revealed into its tiles from 416 on, a pixel row a frame, then
+// shown at (1, 25): model scene b's caption 1 (block 150, from frame 70 after the 3
+// frames' lag) has all 16 rows in character RAM once its reveal is over. A caption of
+// block 0 loads nothing and blanks the caption area.
+TEST(AttractScenes, CaptionBlockIsRevealedIntoItsTiles) {
+    for (int32_t block : {SYNTH_MODEL_B_BLOCKS[0], 0}) {
+        SCOPED_TRACE(block);
+        attract_enter(INDEX_MODEL_B);
+        for (uint32_t k = 0; k < 4; k++) program_rom[0x35484 + k] = uint8_t(block >> (24 - 8 * k));
+        while (w_cell(W_MODEL_SCENE_FRAMES) < 3 + SYNTH_MODEL_B_TEXTS[1]) screen_frame();
+        memset(CGRAM + 128 * 416, 0xEE, 128 * 64);  // caption 0's tiles
+        screen_frames(15);
+        EXPECT_FALSE(select_block_loaded(SYNTH_MODEL_B_BLOCKS[0], 416));
+        screen_frame();
+        if (block > 0) {
+            EXPECT_TRUE(select_block_loaded(block, 416));
+        }
+        screen_frame();
+        ASSERT_EQ(seq_index(), INDEX_MODEL_B);
+        if (block > 0) {
+            EXPECT_EQ(screen_text_cell(1, 25), 5 << 12 | 416);
+        } else {
+            EXPECT_TRUE(std::all_of(CGRAM + 128 * 416, CGRAM + 128 * 480, [](uint8_t b) { return b == 0xEE; }));
+            EXPECT_EQ(screen_text_cell(1, 25), TEXT_BLANK_CELL);
+        }
+    }
+}
+
+// Attract's entry loads the title's tiles (its blocks and the coin digits 32 to 40) over
+// whatever the game left in character RAM.
+TEST(AttractSequencer, EntryLoadsTheTitleTiles) {
+    attract_enter(INDEX_FLYBY);
+    memset(CGRAM, 0xEE, sizeof CGRAM);
+    w_cell_set(W_GAME_STATE, 0);
+    wram_export();
+    screen_frame();
+    ASSERT_EQ(screen_state(), 1);
+    const int32_t loads[][2] = {{25, 864}, {26, 816}, {27, 752}, {32, 912}, {40, 944}};
+    for (const auto& l : loads) EXPECT_TRUE(select_block_loaded(l[0], l[1])) << l[0];
+}
+
+// The course demo reveals course 0's best score into its tiles: the five digits, the
+// four label blocks and the three initials, each block whole once the 64 frames are over.
+TEST(AttractScenes, CourseDemoRevealsTheBestScoreIntoItsTiles) {
+    attract_enter(INDEX_COURSE_DEMO);
+    w_cell_set(W_BEST_RECORDS, 12345);
+    for (uint32_t i = 0; i < 3; i++) w_cell_set(W_BEST_RECORDS + 4 + i, int32_t(i) + 1);  // initials 1, 2, 3
+    wram_export();
+    while (w_cell(W_PAGE_TIMER) <= SYNTH_COURSE_DEMO_THRESHOLDS[0] + 67 + 64) screen_frame();
+    ASSERT_EQ(w_cell(W_COURSE_NUMBER), 0);
+    const int32_t loads[][2] = {{119 + 1, 288}, {119 + 2, 292}, {119 + 3, 296}, {119 + 4, 300}, {119 + 5, 304},
+                                {108, 308},     {112, 312},     {111, 316},     {133, 320},     {94, 336},
+                                {95, 340},      {96, 344}};
+    for (const auto& l : loads) EXPECT_TRUE(select_block_loaded(l[0], l[1])) << l[0] << " at " << l[1];
+    // The nine cells of the digits and labels on row 16 and the three initials' on row 13.
+    EXPECT_EQ(screen_text_cell(10 + 2 * 8, 16), 1 << 12 | (288 + 4 * 8));
+    EXPECT_EQ(screen_text_cell(10 + 2 * 9, 16), TEXT_BLANK_CELL);
+    EXPECT_EQ(screen_text_cell(14 + 2 * 2, 13), 1 << 12 | (336 + 4 * 2));
+    EXPECT_EQ(screen_text_cell(14 + 2 * 3, 13), TEXT_BLANK_CELL);
 }
 
 // The demo's set-up forgets the frame and caption the demo before reached; its clock

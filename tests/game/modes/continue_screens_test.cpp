@@ -103,6 +103,8 @@ TEST_F(AfterResults, CoinRestartsTheTimerAndAtThePriceSetsContinue) {
     EXPECT_EQ(choice(), 0);                            // one credit short
     EXPECT_EQ(w_cell(W_COIN_COUNT), 1);
     screen_frames(50);
+    w_word_set(W_CONTINUE_REVEAL, 3);  // as an earlier reveal left it
+    wram_export();
     screen_frame(COIN);
     EXPECT_EQ(timer(), SYNTH_CONTINUE_TIMES[0] - 1);
     EXPECT_EQ(choice(), 1);
@@ -188,14 +190,20 @@ TEST_F(AfterResults, DeductionNoticeUpToTwoContinues) {
 TEST_F(AfterResults, TotalShows240FramesThenFadesOutToGameOver) {
     enter(30, {true, 0, 2, 0, 12345});
     EXPECT_EQ(screen_sub_state(), 31);
+    words_set(W_SCENE_FADE_DIR, 1);  // entered again after a scene that faded out
+    words_set(W_GAME_SUB_STATE, 30);
+    screen_frame();
+    EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 0);
     int32_t shown = 0;
     for (int i = 4; i >= 0; i--) shown = shown * 10 + w_word(W_SCORE_DIGITS + 2 * uint32_t(i));
     EXPECT_EQ(shown, 12345);
     screen_frames(239);
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
     EXPECT_EQ(w_cell(W_TOTAL_FRAMES), 240);
+    EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 0);
     screen_frame();
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 8);
+    EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 1);
     EXPECT_EQ(frames_in(31, 100), 31);
     EXPECT_EQ(screen_sub_state(), 10);
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 255);

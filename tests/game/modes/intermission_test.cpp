@@ -28,13 +28,16 @@ constexpr uint32_t RUNNING = 0x8000, PLAYING = 0x4000;
 class Intermission : public testing::Test {
 protected:
     // Top state 3, the day word, sub-state 26; the set-up's frame runs frame 0. A scene
-    // before may have left both object-list view words at `left_view` (the ending's 3).
+    // before may have left both object-list view words at `left_view` (the ending's 3), an
+    // earlier intermission its end flag and subtitle bank.
     static void enter(int day, int32_t left_view = 0) {
         screen_start();
         w_word_set(W_OBJECT_LIST_VIEW, left_view);
         w_word_set(W_OBJECT_LIST_VIEW + 2, left_view);
         for (uint32_t c = 0; c < 4; c++) w_word_set(W_AREA_FOG_CURRENT + 2 * c, 0x55);  // a fog mid-fade
         w_word_set(W_AREA_FADE_COUNT, 9);
+        w_word_set(W_INTER_DONE, 1);  // an earlier intermission's end and subtitle bank
+        w_word_set(W_INTER_TEXT_BANK, 1);
         w_cell_set(W_GAME_STATE, 3);
         w_write16(WRAM_BASE + W_COURSE_PAIR + 2, uint32_t(day));
         w_cell_set(W_GAME_SUB_STATE, 26);
@@ -218,6 +221,7 @@ TEST_F(Intermission, StartEndsItOnTheNextFrameWithItsSoundsStopped) {
 
 // Day 2 from frame 322 to 479: the rig's pose, its model 781 or 782 by bit 2 of the
 // frame, in its own node; before and after, and on the other days, the scene alone.
+// Each frame is entered with no header sent.
 TEST_F(Intermission, DayTwoShowsThePoseFromFrame322To479) {
     struct row {
         int day, fr;
@@ -230,9 +234,13 @@ TEST_F(Intermission, DayTwoShowsThePoseFromFrame322To479) {
         SCOPED_TRACE(testing::Message() << r.day << " " << r.fr);
         if (r.day != day) enter(day = r.day);
         w_word_set(W_INTER_FRAME, uint32_t(r.fr));
+        w_cell_set(W_DL_LAST_HEADER, 0);
         wram_export();
         screen_frame();
         ASSERT_EQ(screen_sub_state(), 27);
+        // The last header sent, which the next frame's packets compare theirs with: day 1's
+        // camera packet ends on objects (0x8002), the other days on the scene's (0x8000).
+        EXPECT_EQ(w_cell(W_DL_LAST_HEADER), r.day == 1 ? 0x8002 : 0x8000);
         const int32_t* w = dl_packet_area(dl_buffer_current());
         int32_t pose = 0;
         for (int i = 0; i + 3 <= int(DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4; i++)

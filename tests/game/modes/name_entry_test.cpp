@@ -194,14 +194,53 @@ TEST_F(NameEntry, LetterTakenBackWhileDroppingClimbsToRest) {
               std::vector<int32_t>(steps.size() - climbing, 0));
 }
 
+// The end cell ends the input; the timer display then slides out 8 a frame up to 256,
+// and not before (the set-up starts it home whatever an earlier entry left).
 TEST_F(NameEntry, EndCellWithNoLettersStoresNotChosen) {
     enter(1, 1750);
+    w_cell_set(W_NAME_SLIDE, 40);
+    w_cell_set(W_GAME_SUB_STATE, 16);
+    wram_export();
+    screen_frame();
+    EXPECT_EQ(w_cell(W_NAME_SLIDE), 0);
+    screen_frame();
+    EXPECT_EQ(w_cell(W_NAME_SLIDE), 0);
     press_on(NAME_CELL_END);
     EXPECT_EQ(slot(), 3);
     EXPECT_EQ(timer(), 118);
-    screen_frames(119);
+    EXPECT_EQ(w_cell(W_NAME_SLIDE), 16);  // the press's frame and the release's
+    screen_frames(29);
+    EXPECT_EQ(w_cell(W_NAME_SLIDE), 248);
+    screen_frame();
+    EXPECT_EQ(w_cell(W_NAME_SLIDE), 256);
+    screen_frame();
+    EXPECT_EQ(w_cell(W_NAME_SLIDE), 256);
+    screen_frames(119 - 31);
     EXPECT_EQ(screen_sub_state(), 10);
     EXPECT_EQ(ranked_initials(3, 0), (std::vector<int>{49, 49, 49}));
+}
+
+// The test drive's default handle hook writes the board's handle words: a turn toward
+// the target's column first, then a pitch toward its row.
+TEST_F(NameEntry, TestDriveWritesTheHandleWords) {
+    const struct {
+        const char* name;
+        int from_cell;
+        int32_t turn, pitch;
+    } rows[] = {{"3", 0, HANDLE_LOW, 511}, {"16", 3, 511, HANDLE_LOW}, {"3", 16, 511, HANDLE_HIGH}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        setenv("SKYVOLTA_TEST_NAME", r.name, 1);
+        test_env_init();
+        enter(1, 1750);
+        bool seen = false;
+        for (int f = 0; f < 60 && !seen; f++) {
+            cursor_to(r.from_cell);
+            screen_frame();
+            seen = w_cell(W_HANDLE_TURN) == r.turn && w_cell(W_HANDLE_PITCH) == r.pitch;
+        }
+        EXPECT_TRUE(seen);
+    }
 }
 
 TEST_F(NameEntry, UntouchedEntryEndsAfter1800FramesWithTheTimeScore) {

@@ -9,12 +9,15 @@
 #include "board/inputs.h"
 #include "board/palette_mixer.h"
 #include "board/scores_file.h"
+#include "board/text_print.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/modes/name_entry_ram.h"
 #include "game/modes/results_drawing.h"
 #include "game/modes/results_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/sound_commands.h"
+#include "game/services/sound_tables.h"
 #include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
@@ -92,13 +95,17 @@ TEST_F(Results, MultiStageDecisionByQuotaAndCoursesLeft) {
          11, 0},
         {"last course cleared: fade out, name entry", {1, 3, 3000, 120, 1000, 0x8, 1}, 16, 4100, 4100, 0, 0x00010002, 11,
          1},
-        {"quota met exactly on course 2 with a course left", {1, 2, 1000, 0, 1000, 0xC, 2}, 26, 1000, 1000, 0x8,
+        {"quota met exactly on course 2 with a course left, after continues", {1, 2, 1000, 0, 1000, 0xC, 2, 0x00010002, 2}, 26, 1000, 1000, 0x8,
          0x00020003, 0, 0},
         {"quota missed by one on course 2: continue", {1, 2, 999, 0, 1000, 0xC, 2}, 28, 999, 0, 0xC, 0x00010002, 0, 0},
     };
     for (const row& c : rows) {
         SCOPED_TRACE(c.name);
         enter(c.r);
+        sound_record results_sound;
+        ASSERT_TRUE(sound_record_read(67, &results_sound));
+        screen_frames(12);  // the results' sound started, and running as the sound board answers
+        slot_command_set(results_sound.slot, select_sound_command(67) | 0x8000);
         press_through();
         EXPECT_EQ(screen_sub_state(), c.sub);
         EXPECT_EQ(w_cell(W_TIME_SCORE), c.points);
@@ -107,8 +114,9 @@ TEST_F(Results, MultiStageDecisionByQuotaAndCoursesLeft) {
         EXPECT_EQ(w_cell(W_COURSE_PAIR), c.stage_day);
         EXPECT_EQ(w_cell(W_ATTRACT_SEQ_INDEX), c.seq);
         EXPECT_EQ(w_word(W_GAME_MODE + 2), c.mode_low);
-        if (c.sub == 26) {
+        if (c.sub == 26) {  // the stage's continues forgotten, the results' sound stopped
             EXPECT_EQ(w_word(W_COURSE_LEFT), 0);
+            EXPECT_EQ(select_sound_command(67) & 0x8000, 0u);
         }
     }
 }
@@ -144,6 +152,10 @@ TEST_F(Results, SingleCourseNameEntryOnlyWithGradeFiveAndAPlace) {
     for (const row& c : rows) {
         SCOPED_TRACE(c.name);
         enter(c.r);
+        sound_record results_sound;
+        ASSERT_TRUE(sound_record_read(67, &results_sound));
+        screen_frames(12);  // the results' sound started, and running as the sound board answers
+        slot_command_set(results_sound.slot, select_sound_command(67) | 0x8000);
         press_through();
         EXPECT_EQ(w_word(W_COURSE_GRADE), c.grade);
         EXPECT_EQ(screen_sub_state(), c.sub);
@@ -153,16 +165,28 @@ TEST_F(Results, SingleCourseNameEntryOnlyWithGradeFiveAndAPlace) {
     }
 }
 
-// On its fourth frame either board loads palette record 183 into bank 1 and 251 into
-// bank 5, over the race's colours.
-TEST_F(Results, BoardsLoadTheirPaletteBanks) {
+// On its fourth frame either board clears the text layer and loads its tiles and palette
+// banks over the race's: records 183 into bank 1, 251 into bank 5, and 298 (the
+// multi-stage board's course-2 block) or 262 into bank 7.
+TEST_F(Results, BoardsLoadTheirTilesAndPaletteBanks) {
     for (int mode : {1, 0}) {
         SCOPED_TRACE(mode);
         enter({mode, 0, 500, 0, 100, 0xF, 2});
         for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
+        memset(CGRAM, 0xEE, sizeof CGRAM);
+        textram[128 * 40 + 2 * 60] = 0x12;  // a race's cell off the boards' text
         screen_frames(3);
+        EXPECT_EQ(screen_text_cell(60, 40), TEXT_BLANK_CELL);
         EXPECT_TRUE(select_palette_bank_holds(1, 183));
         EXPECT_TRUE(select_palette_bank_holds(5, 251));
+        EXPECT_TRUE(select_palette_bank_holds(7, mode ? 298 : 262));
+        std::vector<std::pair<int32_t, int32_t>> loads = {{183, 288}, {212, 416}, {227, 448}, {230, 352}, {239, 388},
+                                                          {251, 480}, {260, 534}, {261, 540}};
+        if (mode)
+            loads.push_back({298, 576});
+        else
+            loads.insert(loads.end(), {{262, 576}, {263, 640}, {264, 704}});
+        for (const auto& l : loads) EXPECT_TRUE(select_block_loaded(l.first, l.second)) << l.first;
     }
 }
 

@@ -7,6 +7,7 @@
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
 #include "board/palette_mixer.h"
+#include "board/text_print.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/modes/select_ram.h"
@@ -15,6 +16,8 @@
 #include "game/services/sound_commands.h"
 #include "game/services/sound_ram.h"
 #include "game/services/sound_tables.h"
+
+#include <cstring>
 
 void select_enter(const select_setting& s) {
     screen_start();
@@ -121,4 +124,16 @@ bool select_palette_bank_holds(uint32_t bank, uint32_t record) {
             if (palette_ram[0x8000 * k + entry] != c[4 * j + 1 + k]) return false;
     }
     return true;
+}
+
+bool select_block_loaded(int32_t block, int32_t tile) {
+    auto rom_long = [](uint32_t a) {
+        return uint32_t(program_rom[a]) << 24 | uint32_t(program_rom[a + 1]) << 16 | uint32_t(program_rom[a + 2]) << 8 |
+               program_rom[a + 3];
+    };
+    uint32_t r = BLOCK_TABLE + 16 * uint32_t(block);
+    uint32_t source = rom_long(r), tiles = rom_long(r + 4) * rom_long(r + 8) & 0xFFFF;
+    if (tiles == 0 || uint32_t(tile) + tiles > CGRAM_TILES) return false;
+    if (source >= 0x8000 || BLOCK_TILE_DATA + 128 * (source + tiles) > sizeof program_rom) return false;
+    return memcmp(CGRAM + 128 * uint32_t(tile), program_rom + BLOCK_TILE_DATA + 128 * source, 128 * tiles) == 0;
 }

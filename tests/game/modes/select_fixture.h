@@ -57,3 +57,6 @@ void select_sound_clear();
 // Whether palette bank `bank` (entries 0x7F00 + 16 bank ..) holds the colours of palette
 // record `record` of the program ROM.
 bool select_palette_bank_holds(uint32_t bank, uint32_t record);
+// Whether character RAM from tile `tile` on holds the tiles of tile block `block` (its
+// width x height tiles of the program ROM); a block of no tiles holds nothing.
+bool select_block_loaded(int32_t block, int32_t tile);
