@@ -149,6 +149,7 @@ TEST_F(GameInitTest, WorkRamStartValues) {
 TEST_F(GameInitTest, CharacterRamBlocksFontAndRomCopy) {
     // Title tiles unlike the 0xFF the block load leaves, so the copy shows.
     for (uint32_t i = 0; i < 0x4000; i++) program_rom[SYNTH_TITLE_TILES + i] = uint8_t(i * 7 + 3);
+    memset(text_registers, 0x5A, sizeof text_registers);
     game_init();
     const uint8_t* rom_tile0 = program_rom + BOOT_BLOCK_TILES;  // every boot block but the named ones is tile 0
     EXPECT_EQ(memcmp(CGRAM + 128 * 288, rom_tile0, 128), 0);
@@ -159,7 +160,9 @@ TEST_F(GameInitTest, CharacterRamBlocksFontAndRomCopy) {
     boot_font_build(font);
     EXPECT_EQ(memcmp(CGRAM + 0x1000, font, sizeof font), 0);
     EXPECT_EQ(memcmp(CGRAM + 0x1A000, program_rom + SYNTH_TITLE_TILES, 0x4000), 0);
+    // The text layer's registers: the first four from the ROM, the fifth the boot's 511.
     EXPECT_EQ(memcmp(text_registers, program_rom + 0x01C8D2, 8), 0);
+    EXPECT_EQ(text_registers[8] << 8 | text_registers[9], 511);
 }
 
 // The board's ranking page and player hook reach the game's routines once it starts.

@@ -137,8 +137,10 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
              // The title's tiles are loaded for it (tile 864, the first of block 25).
              EXPECT_NE(std::vector<uint8_t>(CGRAM + 128 * 864, CGRAM + 128 * 865), std::vector<uint8_t>(128, 0x5A));
              EXPECT_EQ(w_cell(W_BALLOON_LAYOUT), -1);  // the demo table's select mark 0xFFFF
+             for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;  // to black
          },
          [] {
+             for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 0xFF);  // the white a game's demo screen left
              both_long(W_BALLOON_LAYOUT, 5);
              textram[(29 * 64 + 39) * 2] = 0x12;
              both_long(W_FADE_AMOUNT, 100);
@@ -217,9 +219,14 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(dl_player_render_calls, 1);
              EXPECT_EQ(w_cell(W_PARTICLE_PHASE), 6);
              EXPECT_EQ(w_cell(W_DEMO_FRAMES), 11);  // the run recorded
-             // The start lamp (bit 1 of the lamp word) follows pattern 0 at rest.
-             bool lit = SYNTH_LAMP_PATTERNS[0][w_cell(W_FRAME_TICK) & 7] != 0;
+             // The start lamp (bit 1 of the lamp word) follows pattern 1, the start's speed of
+             // 2304 (over 1536); with debug switch 5 on, the pattern's number follows the ROM's
+             // label at (15, 1).
+             bool lit = SYNTH_LAMP_PATTERNS[1][w_cell(W_FRAME_TICK) & 7] != 0;
              EXPECT_EQ((commsram[LAMP_WORD + 1] >> 1) & 1, lit ? 1 : 0);
+             std::string label = SYNTH_LAMP_LABEL;
+             for (size_t i = 0; i < label.size(); i++) EXPECT_EQ(screen_text_cell(15 + int(i), 1), uint8_t(label[i])) << i;
+             EXPECT_EQ(screen_text_cell(15 + int(label.size()), 1), '1');
          },
          [] {
              both_long(W_RACE_FRAMES, 500);
@@ -232,8 +239,9 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              both_long(W_RECORDING, 1);
              both_long(W_DEMO_FRAMES, 10);
              uint32_t tick = bus_read32(WRAM_BASE + W_FRAME_TICK) + 1;  // the next frame's
-             bool lit = SYNTH_LAMP_PATTERNS[0][tick & 7] != 0;
+             bool lit = SYNTH_LAMP_PATTERNS[1][tick & 7] != 0;
              commsram[LAMP_WORD + 1] = lit ? 0 : 2;  // the other way
+             both_long(W_DIP_SWITCH_BITS, 0x10);
              dl_player_render_calls = 0;
          }},
         {"4 course start tail", 0, 4, [] {
@@ -372,14 +380,25 @@ TEST_F(TopStates, CourseSelectFramePicksItsScreen) {
     }
 }
 
-// A multi-stage game with a stage set enters the course select through the fade to the map.
+// A multi-stage game with a stage set enters the course select through the fade to the map:
+// from black, without the last course's fog, on a black background.
 TEST_F(TopStates, CourseSelectOfASetStageFadesToTheMap) {
     w_word_set(W_GAME_MODE, 1);
     w_word_set(W_COURSES_LEFT, 0x01);
     w_word_set(W_COURSE_LEFT, 1);
     w_cell_set(W_SELECT_ANIM, 9);
+    w_cell_set(W_SELECT_FRAMES, 9);
+    w_word_set(W_FOG_ENABLE, 1);
+    w_cell_set(W_FADE_FLAGS, 0);
+    w_cell_set(W_FADE_AMOUNT, 200);
+    for (uint32_t i = 0; i < 3; i++) mixer_registers[MIX_BACKGROUND + i] = 0x44;
     course_select_init();
     EXPECT_EQ(w_cell(W_SELECT_ANIM), 0);
+    EXPECT_EQ(w_cell(W_SELECT_FRAMES), 1);  // from 0, the map's first frame counted
+    EXPECT_EQ(w_word(W_FOG_ENABLE), 0);
+    EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
+    EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(mixer_registers[MIX_BACKGROUND + i], 0) << i;
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 1);
 }
 
