@@ -535,6 +535,28 @@ TEST_F(TopStates, DemoReadsItsRecordsAndEndsAtTheLast) {
     }
     EXPECT_EQ(frames, 128);  // 2 a frame from 0 to 256, the first step in the ending frame
     EXPECT_EQ(screen_state(), 0);
+    EXPECT_EQ(w_cell(W_FADE_AMOUNT), 255);  // fully faded, not the last step's 254
+}
+
+// The demo table's entry is the course number's, entry 0 for a number outside 0..16; the
+// course flown is the entry's (the synthetic table's demos 0..3 fly their own course from
+// SYNTH_DEMO_INPUT).
+TEST_F(TopStates, DemoTableEntryFollowsTheCourseNumber) {
+    struct row {
+        int32_t course_before, course;
+    };
+    const row rows[] = {{-1, 0}, {0, 0}, {3, 3}, {17, 0}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.course_before);
+        restart();
+        screen_frame();
+        both_long(W_DEMO_FRAMES, 0);
+        both_long(W_COURSE_NUMBER, r.course_before);
+        force(10);
+        screen_frame();
+        EXPECT_EQ(w_cell(W_COURSE_NUMBER), r.course);
+        EXPECT_EQ(uint32_t(w_cell(W_DEMO_CURSOR)), SYNTH_DEMO_INPUT + 16);  // its first record taken
+    }
 }
 
 // A saved run of more than 600 frames is the demo, played for its frames but 1200 at
