@@ -133,7 +133,7 @@ TEST_F(GameInitTest, WorkRamStartValues) {
         uint32_t from, to;
     };
     for (range r : {range{0x0C98, 0x0CA4}, range{0x0CA8, 0x0CD0}, range{0x2C00, 0x2C60}, range{0x2E3C, 0x2E50},
-                    range{0x3E70, 0x3F30}, range{0x3FF0, 0x3FF8}, range{0x3FF8, 0x3FFA}, range{0x3FFC, 0x3FFE}})
+                    range{0x3E70, 0x3F50}, range{0x3FF0, 0x3FF8}, range{0x3FF8, 0x3FFA}, range{0x3FFC, 0x3FFE}})
         EXPECT_EQ(std::vector<uint8_t>(wram_bytes + r.from, wram_bytes + r.to),
                   std::vector<uint8_t>(expected.begin() + r.from, expected.begin() + r.to))
             << std::hex << r.from;
@@ -205,6 +205,7 @@ TEST_F(GameInitTest, BadBlockRecordsAreSkipped) {
     EXPECT_TRUE(tile_unwritten(448));
     EXPECT_TRUE(tile_unwritten(320));
     for (uint32_t i = 0; i < 8; i++) EXPECT_TRUE(tile_is(368 + i, 3 + i)) << i;
+    EXPECT_TRUE(tile_unwritten(376));  // the ninth is not copied
     EXPECT_TRUE(tile_is(128, 14580));
     EXPECT_TRUE(tile_unwritten(129));
 }
