@@ -2,6 +2,7 @@
 // state and sub-state reaches its handler, the flight input's dead zone, the start
 // lamp, the countdown's 331 frames, sounds and digit, the attract demo's source and end,
 // and long forced runs on a random and an all-zero program ROM.
+#include "base/host_hooks.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/display_list.h"
@@ -59,6 +60,16 @@ void force(int32_t state, int32_t sub = 0) {
     both_long(W_GAME_SUB_STATE, sub);
 }
 
+bool (*host_level_apply)();  // the hook a case replaces
+
+// The camera a race left, and the check that a set-up put it back at the origin.
+void camera_moved() {
+    for (uint32_t w = W_CAMERA_X; w <= W_CAMERA_ROLL; w += 4) both_long(w, 1234);
+}
+void camera_at_origin() {
+    for (uint32_t w = W_CAMERA_X; w <= W_CAMERA_ROLL; w += 4) EXPECT_EQ(wram_long(w), 0) << std::hex << w;
+}
+
 int32_t play_frames() {
     return w_cell(W_PLAY_FRAME_COUNTER);
 }
@@ -110,6 +121,20 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
              both_long(W_RACE_POINTS, 200);
              both_long(W_COURSE_PAIR, 0x00020000);  // the word: stage 2, as a demo leaves it
              both_long(W_COURSES_LEFT, 0x00040000);  // the word: only course 2 left
+         }},
+        // A level jump waiting rewrites the words after the set-up's: its sub-state runs.
+        {"2 gameplay init with a level jump to sub-state 8", 2, 0,
+         [] {
+             level_apply_hook = host_level_apply;
+             EXPECT_EQ(screen_state(), 3);
+             EXPECT_EQ(screen_sub_state(), 8);
+         },
+         [] {
+             host_level_apply = level_apply_hook;
+             level_apply_hook = [] {
+                 w_cell_set(W_GAME_SUB_STATE, 8);
+                 return true;
+             };
          }},
         {"4 stage start prepared", 4, 0, [] {
              EXPECT_EQ(screen_state(), 5);
@@ -196,7 +221,12 @@ TEST_F(TopStates, StageStartPrepareRestartsItsSubState) {
 TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
     static constexpr int32_t RECORDED_FRAME = 250;  // the frame of the run's first record
     const state_case cases[] = {
-        {"0 course select set-up", 0, 0, [] { EXPECT_EQ(screen_sub_state(), 1); }},
+        {"0 course select set-up", 0, 0,
+         [] {
+             EXPECT_EQ(screen_sub_state(), 1);
+             camera_at_origin();
+         },
+         camera_moved},
         {"1 course select frame", 0, 1, [] { EXPECT_EQ(screen_sub_state(), 1); }},
         {"2 course start, countdown's first frame", 0, 2, [] {
              EXPECT_EQ(screen_sub_state(), 5);
@@ -260,9 +290,11 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(screen_sub_state(), 11);
              EXPECT_EQ(w_cell(W_RESULTS_TIMER), 62);  // 63, less the first fade-in frame
              for (uint32_t w : GAME_OVER_WORDS) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
+             camera_at_origin();
          },
          [] {
              for (uint32_t w : GAME_OVER_WORDS) both_long(w, 9);
+             camera_moved();
          }},
         {"6 results set up, the tally's first frame run", 0, 6, [] {
              EXPECT_EQ(screen_sub_state(), 7);
@@ -284,11 +316,17 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
          [] {
              EXPECT_EQ(screen_sub_state(), 19);
              EXPECT_EQ(w_cell(W_COURSE_NUMBER), 0);
+             // Faded in from white, its first step run.
              EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
+             EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0xFF - 8);
+             for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0xFF) << c;
              for (int32_t i = 0; i < 8; i++) EXPECT_EQ(w_cell(moving_object(i) + MO_STATUS), MOVING_INACTIVE) << i;
              for (uint32_t i = 0; i < 5; i++) EXPECT_NE(w_cell(W_COURSE_TABLES + 4 * i), 0x77) << i;
          },
          [] {
+             both_long(W_FADE_FLAGS, 0);
+             both_long(W_FADE_AMOUNT, 0);
+             for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 0);
              for (int32_t i = 0; i < 8; i++) both_long(moving_object(i) + MO_STATUS, 0);
              for (uint32_t i = 0; i < 5; i++) both_long(W_COURSE_TABLES + 4 * i, 0x77);
          }},
@@ -299,8 +337,10 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
              EXPECT_EQ(w_cell(W_INTRO_STEP), 0);
              EXPECT_EQ(w_cell(W_INTRO_TIMER), 0);
+             camera_at_origin();
          },
          [] {
+             camera_moved();
              both_long(W_INTRO_STEP, 9);
              both_long(W_INTRO_TIMER, 9);
          }},
