@@ -45,6 +45,7 @@
 namespace {
 
 constexpr uint32_t LAMP_WORD = 0x7D2E;  // the lamp word in the comms RAM, big-endian
+constexpr uint32_t COMMAND_PLAY = 0x4000;  // a slot command's play bit
 // The words the game over starts from 0.
 constexpr uint32_t GAME_OVER_WORDS[] = {W_RESULTS_STEP, W_GAME_OVER_FRAMES, W_GAME_OVER_WORD, W_TIME_SCORE,
                                         W_RESULTS_POINTS_SHOWN};
@@ -338,6 +339,11 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(w_cell(W_INTRO_STEP), 0);
              EXPECT_EQ(w_cell(W_INTRO_TIMER), 0);
              camera_at_origin();
+             sound_record intro;  // the intro's music started
+             uint32_t command = 0;
+             ASSERT_TRUE(sound_record_read(63, &intro));
+             ASSERT_TRUE(slot_command(intro.slot, &command));
+             EXPECT_EQ(command, intro.command | COMMAND_PLAY);
          },
          [] {
              camera_moved();
