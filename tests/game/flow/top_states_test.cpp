@@ -26,6 +26,7 @@
 #include "game/services/rig_ram.h"
 #include "game/services/run_ram.h"
 #include "game/services/sound_commands.h"
+#include "game/services/sound_ram.h"
 #include "game/services/sound_tables.h"
 #include "game/services/terrain_ram.h"
 #include "game/world/balloon_ram.h"
@@ -540,10 +541,16 @@ TEST_F(TopStates, CountdownOutsideGameplayReturnsToSubStateZero) {
 }
 
 // The seconds' digit shows while the timer is below 180: 2, 1, 0 over the last three
-// seconds, nothing before.
+// seconds, nothing before; the race starts with the course's start sound.
 TEST_F(TopStates, CountdownDigitShowsBelow180) {
     w_cell_set(W_GAME_STATE, 3);
     w_cell_set(W_GAME_SUB_STATE, 5);
+    int32_t start_id;
+    sound_record start_sound;
+    ASSERT_TRUE(course_sound_id(w_cell(W_COURSE_NUMBER), &start_id));
+    ASSERT_TRUE(sound_record_read(start_id, &start_sound));
+    slot_command_set(start_sound.slot, 0);
+    w_word_set(W_SOUND_HOLD_TIMER, -1);  // no sound held: it plays at once
     countdown_start();
     for (int i = 0; i <= COUNTDOWN_FRAMES; i++) {
         dl_cursor_set(dl_packet_area(dl_buffer_current()));
@@ -557,6 +564,9 @@ TEST_F(TopStates, CountdownDigitShowsBelow180) {
         EXPECT_EQ(digits, timer < 180 ? std::vector<int32_t>{timer / 60} : std::vector<int32_t>{});
     }
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 3);
+    uint32_t command = 0;
+    ASSERT_TRUE(slot_command(start_sound.slot, &command));
+    EXPECT_EQ(command, start_sound.command | COMMAND_PLAY);
 }
 
 TEST_F(TopStates, DemoReadsItsRecordsAndEndsAtTheLast) {
