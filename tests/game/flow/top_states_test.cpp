@@ -23,6 +23,7 @@
 #include "game/modes/select_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/object_ram.h"
 #include "game/services/rig_ram.h"
 #include "game/services/run_ram.h"
 #include "game/services/sound_commands.h"
@@ -251,6 +252,7 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(dl_player_render_calls, 1);
              EXPECT_EQ(w_cell(W_PARTICLE_PHASE), 6);
              EXPECT_EQ(w_cell(W_DEMO_FRAMES), 11);  // the run recorded
+             EXPECT_EQ(w_cell(W_TRAIN_BASE_Y), -wram_long(W_CAMERA_Y));  // the terrain chunks seen from the camera
              // The start lamp (bit 1 of the lamp word) follows pattern 1, the start's speed of
              // 2304 (over 1536); with debug switch 5 on, the pattern's number follows the ROM's
              // label at (15, 1).
@@ -262,6 +264,7 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
          },
          [] {
              both_long(W_RACE_FRAMES, 500);
+             both_long(W_TRAIN_BASE_Y, 0x7777);
              both_long(W_HINT_PEDAL, 77);
              both_long(W_PLAYER_CELL, -7);
              both_long(W_CAMERA_CELL, -7);
