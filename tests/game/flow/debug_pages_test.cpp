@@ -9,6 +9,11 @@
 
 namespace {
 
+// The packet of a menu letter's model.
+words_t letter(int32_t model, int32_t x, int32_t y, int32_t depth) {
+    return words_t{0x8002, 0, model, x, y, depth, 0, 0x7FFF, 0, 0x7FFF, 0, 0x7FFF, 0};
+}
+
 class DebugPages : public EmitterTest {
 protected:
     uint16_t cell(int column, int row) {
@@ -50,9 +55,6 @@ TEST_F(DebugPages, PrintTheirWordsInHex) {
 TEST_F(DebugPages, MenuLettersAreCentredModelsOnTheirLines) {
     const char* const lines[2] = {"AB", "1 z"};
     menu_text_draw(0, 2, lines);
-    auto letter = [](int32_t model, int32_t x, int32_t y, int32_t depth) {
-        return words_t{0x8002, 0, model, x, y, depth, 0, 0x7FFF, 0, 0x7FFF, 0, 0x7FFF, 0};
-    };
     EXPECT_EQ(written(), letter(1000, -65, 180, 1250) + letter(1001, 65, 180, 1250) +
                              letter(1027, -130, -20, 1450) + letter(1025, 130, -20, 1450));
 }
@@ -67,8 +69,10 @@ TEST_F(DebugPages, CourseMenuStartsTheChosenCourse) {
     EXPECT_EQ(out, "  [MENU] step phase=1 sel=0 frame=0 lock=0\n");
     EXPECT_EQ(course_menu.phase, 2);
 
+    // The lines are drawn before the turn moves the cursor: the chosen line nearer.
     turn(false, true);  // the second mode line
     test_menu_step(modes, courses);
+    EXPECT_EQ(written(), letter(1000, 0, 180, 1250) + letter(1001, 0, -20, 1450));
     turn(false, false);
     w_cell_set(W_START_EDGE, 1);
     testing::internal::CaptureStdout();
@@ -80,7 +84,10 @@ TEST_F(DebugPages, CourseMenuStartsTheChosenCourse) {
     EXPECT_EQ(course_menu.phase, 4);
 
     turn(true, false);  // from course 0 back round to course 3
+    cursor_at(PACKETS0);
     test_menu_step(modes, courses);
+    EXPECT_EQ(written(), letter(1002, 0, 380, 1250) + letter(1003, 0, 180, 1450) + letter(1004, 0, -20, 1450) +
+                             letter(1005, 0, -220, 1450));
     start_held_until_the_game_starts(modes, courses);
     EXPECT_EQ(wram_long(W_COURSE_NUMBER), 3);
 }

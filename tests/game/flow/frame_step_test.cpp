@@ -122,6 +122,18 @@ TEST_F(FrameStepTest, CoinsStartAndTestSwitch) {
     EXPECT_EQ(wram_long(W_GAME_STATE), 7);
 }
 
+// The pedal's counter in the comms RAM reaches the frame as its change since the last.
+TEST_F(FrameStepTest, PedalCounterReachesTheFrameAsItsChange) {
+    commsram[CR_PEDAL_COUNTER] = 0x01;
+    commsram[CR_PEDAL_COUNTER + 1] = 0x00;
+    frame();
+    commsram[CR_PEDAL_COUNTER + 1] = 0x07;
+    frame();
+    EXPECT_EQ(w_cell(W_PEDAL_DELTA), 7);
+    frame();  // no turn
+    EXPECT_EQ(w_cell(W_PEDAL_DELTA), 0);
+}
+
 TEST_F(FrameStepTest, FeedDumpWritesTheFourFilesOfItsFrame) {
     std::string dir = temp_dir_make("feed");
     setenv("SKYVOLTA_FEEDDUMP", (dir + ":3").c_str(), 1);

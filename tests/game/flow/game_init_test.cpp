@@ -133,7 +133,7 @@ TEST_F(GameInitTest, WorkRamStartValues) {
         uint32_t from, to;
     };
     for (range r : {range{0x0C98, 0x0CA4}, range{0x0CA8, 0x0CD0}, range{0x2C00, 0x2C60}, range{0x2E3C, 0x2E50},
-                    range{0x3E70, 0x3F30}, range{0x3FF0, 0x3FF8}, range{0x3FF8, 0x3FFA}, range{0x3FFC, 0x3FFE}})
+                    range{0x3E70, 0x3F50}, range{0x3FF0, 0x3FF8}, range{0x3FF8, 0x3FFA}, range{0x3FFC, 0x3FFE}})
         EXPECT_EQ(std::vector<uint8_t>(wram_bytes + r.from, wram_bytes + r.to),
                   std::vector<uint8_t>(expected.begin() + r.from, expected.begin() + r.to))
             << std::hex << r.from;
@@ -149,6 +149,7 @@ TEST_F(GameInitTest, WorkRamStartValues) {
 TEST_F(GameInitTest, CharacterRamBlocksFontAndRomCopy) {
     // Title tiles unlike the 0xFF the block load leaves, so the copy shows.
     for (uint32_t i = 0; i < 0x4000; i++) program_rom[SYNTH_TITLE_TILES + i] = uint8_t(i * 7 + 3);
+    memset(text_registers, 0x5A, sizeof text_registers);
     game_init();
     const uint8_t* rom_tile0 = program_rom + BOOT_BLOCK_TILES;  // every boot block but the named ones is tile 0
     EXPECT_EQ(memcmp(CGRAM + 128 * 288, rom_tile0, 128), 0);
@@ -159,7 +160,9 @@ TEST_F(GameInitTest, CharacterRamBlocksFontAndRomCopy) {
     boot_font_build(font);
     EXPECT_EQ(memcmp(CGRAM + 0x1000, font, sizeof font), 0);
     EXPECT_EQ(memcmp(CGRAM + 0x1A000, program_rom + SYNTH_TITLE_TILES, 0x4000), 0);
+    // The text layer's registers: the first four from the ROM, the fifth the boot's 511.
     EXPECT_EQ(memcmp(text_registers, program_rom + 0x01C8D2, 8), 0);
+    EXPECT_EQ(text_registers[8] << 8 | text_registers[9], 511);
 }
 
 // The board's ranking page and player hook reach the game's routines once it starts.
@@ -202,6 +205,7 @@ TEST_F(GameInitTest, BadBlockRecordsAreSkipped) {
     EXPECT_TRUE(tile_unwritten(448));
     EXPECT_TRUE(tile_unwritten(320));
     for (uint32_t i = 0; i < 8; i++) EXPECT_TRUE(tile_is(368 + i, 3 + i)) << i;
+    EXPECT_TRUE(tile_unwritten(376));  // the ninth is not copied
     EXPECT_TRUE(tile_is(128, 14580));
     EXPECT_TRUE(tile_unwritten(129));
 }

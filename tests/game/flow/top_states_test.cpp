@@ -2,6 +2,7 @@
 // state and sub-state reaches its handler, the flight input's dead zone, the start
 // lamp, the countdown's 331 frames, sounds and digit, the attract demo's source and end,
 // and long forced runs on a random and an all-zero program ROM.
+#include "base/host_hooks.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/display_list.h"
@@ -22,9 +23,11 @@
 #include "game/modes/select_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/object_ram.h"
 #include "game/services/rig_ram.h"
 #include "game/services/run_ram.h"
 #include "game/services/sound_commands.h"
+#include "game/services/sound_ram.h"
 #include "game/services/sound_tables.h"
 #include "game/services/terrain_ram.h"
 #include "game/world/balloon_ram.h"
@@ -44,6 +47,7 @@
 namespace {
 
 constexpr uint32_t LAMP_WORD = 0x7D2E;  // the lamp word in the comms RAM, big-endian
+constexpr uint32_t COMMAND_PLAY = 0x4000;  // a slot command's play bit
 // The words the game over starts from 0.
 constexpr uint32_t GAME_OVER_WORDS[] = {W_RESULTS_STEP, W_GAME_OVER_FRAMES, W_GAME_OVER_WORD, W_TIME_SCORE,
                                         W_RESULTS_POINTS_SHOWN};
@@ -57,6 +61,16 @@ void both_long(uint32_t offset, int32_t value) {
 void force(int32_t state, int32_t sub = 0) {
     both_long(W_GAME_STATE, state);
     both_long(W_GAME_SUB_STATE, sub);
+}
+
+bool (*host_level_apply)();  // the hook a case replaces
+
+// The camera a race left, and the check that a set-up put it back at the origin.
+void camera_moved() {
+    for (uint32_t w = W_CAMERA_X; w <= W_CAMERA_ROLL; w += 4) both_long(w, 1234);
+}
+void camera_at_origin() {
+    for (uint32_t w = W_CAMERA_X; w <= W_CAMERA_ROLL; w += 4) EXPECT_EQ(wram_long(w), 0) << std::hex << w;
 }
 
 int32_t play_frames() {
@@ -111,6 +125,20 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
              both_long(W_COURSE_PAIR, 0x00020000);  // the word: stage 2, as a demo leaves it
              both_long(W_COURSES_LEFT, 0x00040000);  // the word: only course 2 left
          }},
+        // A level jump waiting rewrites the words after the set-up's: its sub-state runs.
+        {"2 gameplay init with a level jump to sub-state 8", 2, 0,
+         [] {
+             level_apply_hook = host_level_apply;
+             EXPECT_EQ(screen_state(), 3);
+             EXPECT_EQ(screen_sub_state(), 8);
+         },
+         [] {
+             host_level_apply = level_apply_hook;
+             level_apply_hook = [] {
+                 w_cell_set(W_GAME_SUB_STATE, 8);
+                 return true;
+             };
+         }},
         {"4 stage start prepared", 4, 0, [] {
              EXPECT_EQ(screen_state(), 5);
              EXPECT_EQ(w_cell(W_STAGE_START_SUB_STATE), 0);
@@ -137,8 +165,10 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
              // The title's tiles are loaded for it (tile 864, the first of block 25).
              EXPECT_NE(std::vector<uint8_t>(CGRAM + 128 * 864, CGRAM + 128 * 865), std::vector<uint8_t>(128, 0x5A));
              EXPECT_EQ(w_cell(W_BALLOON_LAYOUT), -1);  // the demo table's select mark 0xFFFF
+             for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;  // to black
          },
          [] {
+             for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 0xFF);  // the white a game's demo screen left
              both_long(W_BALLOON_LAYOUT, 5);
              textram[(29 * 64 + 39) * 2] = 0x12;
              both_long(W_FADE_AMOUNT, 100);
@@ -194,7 +224,12 @@ TEST_F(TopStates, StageStartPrepareRestartsItsSubState) {
 TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
     static constexpr int32_t RECORDED_FRAME = 250;  // the frame of the run's first record
     const state_case cases[] = {
-        {"0 course select set-up", 0, 0, [] { EXPECT_EQ(screen_sub_state(), 1); }},
+        {"0 course select set-up", 0, 0,
+         [] {
+             EXPECT_EQ(screen_sub_state(), 1);
+             camera_at_origin();
+         },
+         camera_moved},
         {"1 course select frame", 0, 1, [] { EXPECT_EQ(screen_sub_state(), 1); }},
         {"2 course start, countdown's first frame", 0, 2, [] {
              EXPECT_EQ(screen_sub_state(), 5);
@@ -217,12 +252,19 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(dl_player_render_calls, 1);
              EXPECT_EQ(w_cell(W_PARTICLE_PHASE), 6);
              EXPECT_EQ(w_cell(W_DEMO_FRAMES), 11);  // the run recorded
-             // The start lamp (bit 1 of the lamp word) follows pattern 0 at rest.
-             bool lit = SYNTH_LAMP_PATTERNS[0][w_cell(W_FRAME_TICK) & 7] != 0;
+             EXPECT_EQ(w_cell(W_TRAIN_BASE_Y), -wram_long(W_CAMERA_Y));  // the terrain chunks seen from the camera
+             // The start lamp (bit 1 of the lamp word) follows pattern 1, the start's speed of
+             // 2304 (over 1536); with debug switch 5 on, the pattern's number follows the ROM's
+             // label at (15, 1).
+             bool lit = SYNTH_LAMP_PATTERNS[1][w_cell(W_FRAME_TICK) & 7] != 0;
              EXPECT_EQ((commsram[LAMP_WORD + 1] >> 1) & 1, lit ? 1 : 0);
+             std::string label = SYNTH_LAMP_LABEL;
+             for (size_t i = 0; i < label.size(); i++) EXPECT_EQ(screen_text_cell(15 + int(i), 1), uint8_t(label[i])) << i;
+             EXPECT_EQ(screen_text_cell(15 + int(label.size()), 1), '1');
          },
          [] {
              both_long(W_RACE_FRAMES, 500);
+             both_long(W_TRAIN_BASE_Y, 0x7777);
              both_long(W_HINT_PEDAL, 77);
              both_long(W_PLAYER_CELL, -7);
              both_long(W_CAMERA_CELL, -7);
@@ -232,8 +274,9 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              both_long(W_RECORDING, 1);
              both_long(W_DEMO_FRAMES, 10);
              uint32_t tick = bus_read32(WRAM_BASE + W_FRAME_TICK) + 1;  // the next frame's
-             bool lit = SYNTH_LAMP_PATTERNS[0][tick & 7] != 0;
+             bool lit = SYNTH_LAMP_PATTERNS[1][tick & 7] != 0;
              commsram[LAMP_WORD + 1] = lit ? 0 : 2;  // the other way
+             both_long(W_DIP_SWITCH_BITS, 0x10);
              dl_player_render_calls = 0;
          }},
         {"4 course start tail", 0, 4, [] {
@@ -252,9 +295,11 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(screen_sub_state(), 11);
              EXPECT_EQ(w_cell(W_RESULTS_TIMER), 62);  // 63, less the first fade-in frame
              for (uint32_t w : GAME_OVER_WORDS) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
+             camera_at_origin();
          },
          [] {
              for (uint32_t w : GAME_OVER_WORDS) both_long(w, 9);
+             camera_moved();
          }},
         {"6 results set up, the tally's first frame run", 0, 6, [] {
              EXPECT_EQ(screen_sub_state(), 7);
@@ -276,11 +321,17 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
          [] {
              EXPECT_EQ(screen_sub_state(), 19);
              EXPECT_EQ(w_cell(W_COURSE_NUMBER), 0);
+             // Faded in from white, its first step run.
              EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
+             EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0xFF - 8);
+             for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0xFF) << c;
              for (int32_t i = 0; i < 8; i++) EXPECT_EQ(w_cell(moving_object(i) + MO_STATUS), MOVING_INACTIVE) << i;
              for (uint32_t i = 0; i < 5; i++) EXPECT_NE(w_cell(W_COURSE_TABLES + 4 * i), 0x77) << i;
          },
          [] {
+             both_long(W_FADE_FLAGS, 0);
+             both_long(W_FADE_AMOUNT, 0);
+             for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 0);
              for (int32_t i = 0; i < 8; i++) both_long(moving_object(i) + MO_STATUS, 0);
              for (uint32_t i = 0; i < 5; i++) both_long(W_COURSE_TABLES + 4 * i, 0x77);
          }},
@@ -291,8 +342,15 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
              EXPECT_EQ(w_cell(W_INTRO_STEP), 0);
              EXPECT_EQ(w_cell(W_INTRO_TIMER), 0);
+             camera_at_origin();
+             sound_record intro;  // the intro's music started
+             uint32_t command = 0;
+             ASSERT_TRUE(sound_record_read(63, &intro));
+             ASSERT_TRUE(slot_command(intro.slot, &command));
+             EXPECT_EQ(command, intro.command | COMMAND_PLAY);
          },
          [] {
+             camera_moved();
              both_long(W_INTRO_STEP, 9);
              both_long(W_INTRO_TIMER, 9);
          }},
@@ -372,14 +430,25 @@ TEST_F(TopStates, CourseSelectFramePicksItsScreen) {
     }
 }
 
-// A multi-stage game with a stage set enters the course select through the fade to the map.
+// A multi-stage game with a stage set enters the course select through the fade to the map:
+// from black, without the last course's fog, on a black background.
 TEST_F(TopStates, CourseSelectOfASetStageFadesToTheMap) {
     w_word_set(W_GAME_MODE, 1);
     w_word_set(W_COURSES_LEFT, 0x01);
     w_word_set(W_COURSE_LEFT, 1);
     w_cell_set(W_SELECT_ANIM, 9);
+    w_cell_set(W_SELECT_FRAMES, 9);
+    w_word_set(W_FOG_ENABLE, 1);
+    w_cell_set(W_FADE_FLAGS, 0);
+    w_cell_set(W_FADE_AMOUNT, 200);
+    for (uint32_t i = 0; i < 3; i++) mixer_registers[MIX_BACKGROUND + i] = 0x44;
     course_select_init();
     EXPECT_EQ(w_cell(W_SELECT_ANIM), 0);
+    EXPECT_EQ(w_cell(W_SELECT_FRAMES), 1);  // from 0, the map's first frame counted
+    EXPECT_EQ(w_word(W_FOG_ENABLE), 0);
+    EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
+    EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(mixer_registers[MIX_BACKGROUND + i], 0) << i;
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 1);
 }
 
@@ -475,10 +544,16 @@ TEST_F(TopStates, CountdownOutsideGameplayReturnsToSubStateZero) {
 }
 
 // The seconds' digit shows while the timer is below 180: 2, 1, 0 over the last three
-// seconds, nothing before.
+// seconds, nothing before; the race starts with the course's start sound.
 TEST_F(TopStates, CountdownDigitShowsBelow180) {
     w_cell_set(W_GAME_STATE, 3);
     w_cell_set(W_GAME_SUB_STATE, 5);
+    int32_t start_id;
+    sound_record start_sound;
+    ASSERT_TRUE(course_sound_id(w_cell(W_COURSE_NUMBER), &start_id));
+    ASSERT_TRUE(sound_record_read(start_id, &start_sound));
+    slot_command_set(start_sound.slot, 0);
+    w_word_set(W_SOUND_HOLD_TIMER, -1);  // no sound held: it plays at once
     countdown_start();
     for (int i = 0; i <= COUNTDOWN_FRAMES; i++) {
         dl_cursor_set(dl_packet_area(dl_buffer_current()));
@@ -492,6 +567,9 @@ TEST_F(TopStates, CountdownDigitShowsBelow180) {
         EXPECT_EQ(digits, timer < 180 ? std::vector<int32_t>{timer / 60} : std::vector<int32_t>{});
     }
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 3);
+    uint32_t command = 0;
+    ASSERT_TRUE(slot_command(start_sound.slot, &command));
+    EXPECT_EQ(command, start_sound.command | COMMAND_PLAY);
 }
 
 TEST_F(TopStates, DemoReadsItsRecordsAndEndsAtTheLast) {
@@ -516,6 +594,28 @@ TEST_F(TopStates, DemoReadsItsRecordsAndEndsAtTheLast) {
     }
     EXPECT_EQ(frames, 128);  // 2 a frame from 0 to 256, the first step in the ending frame
     EXPECT_EQ(screen_state(), 0);
+    EXPECT_EQ(w_cell(W_FADE_AMOUNT), 255);  // fully faded, not the last step's 254
+}
+
+// The demo table's entry is the course number's, entry 0 for a number outside 0..16; the
+// course flown is the entry's (the synthetic table's demos 0..3 fly their own course from
+// SYNTH_DEMO_INPUT).
+TEST_F(TopStates, DemoTableEntryFollowsTheCourseNumber) {
+    struct row {
+        int32_t course_before, course;
+    };
+    const row rows[] = {{-1, 0}, {0, 0}, {3, 3}, {17, 0}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.course_before);
+        restart();
+        screen_frame();
+        both_long(W_DEMO_FRAMES, 0);
+        both_long(W_COURSE_NUMBER, r.course_before);
+        force(10);
+        screen_frame();
+        EXPECT_EQ(w_cell(W_COURSE_NUMBER), r.course);
+        EXPECT_EQ(uint32_t(w_cell(W_DEMO_CURSOR)), SYNTH_DEMO_INPUT + 16);  // its first record taken
+    }
 }
 
 // A saved run of more than 600 frames is the demo, played for its frames but 1200 at

@@ -166,6 +166,19 @@ TEST_F(AreaSounds, SilenceQuietsTheCourseSlotsAndNothingElse) {
     EXPECT_EQ(std::vector<int64_t>(wram + W_SOUND_BYTE_COPIES, wram + W_SOUND_BYTE_COPIES + 32), copies);
 }
 
+// Each update copies the driver's eight state bytes into their longs, the last one too.
+TEST_F(AreaSounds, DriverBytesAreCopiedEachUpdate) {
+    const uint32_t bytes[8] = {0x000, 0x002, 0x2A0, 0x2A2, 0x2A4, 0x2C0, 0x2C2, 0x2C4};
+    for (uint32_t i = 0; i < 8; i++) {
+        commsram[bytes[i]] = uint8_t(0x11 * (i + 1));
+        wram_long_set(W_SOUND_BYTE_COPIES + 4 * i, -1);
+    }
+    wram_long_set(W_SOUND_BYTE_COPIES + 32, -1);
+    area_sound_update();
+    for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(wram_long(W_SOUND_BYTE_COPIES + 4 * i), 0x11 * int32_t(i + 1)) << i;
+    EXPECT_EQ(wram_long(W_SOUND_BYTE_COPIES + 32), -1);
+}
+
 TEST_F(AreaSounds, LeavingTheAreasOfCourse0) {
     camera_at(101, 0, 0, 0);
     area_sound_update();
@@ -427,6 +440,10 @@ TEST_F(AreaSounds, TurnSoundOncePerScrapeFlag) {
     wram_long_set(W_PLAYER_HEADING, 0);
     area_sound_update();
     EXPECT_FALSE(played(SOUND_SCRAPE));
+    wram_long_set(W_PLAYER_HEADING, -0x1000);  // a turn of 0x1000 is not enough
+    area_sound_update();
+    EXPECT_FALSE(played(SOUND_SCRAPE));
+    w_word_set(W_LAST_HEADING, 0);
     wram_long_set(W_PLAYER_HEADING, -0x1001);  // the last heading is 0x1001 ahead
     wram_long_set(W_TURN_INPUT, 2);
     area_sound_update();

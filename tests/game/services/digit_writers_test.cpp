@@ -109,6 +109,14 @@ TEST_F(DigitWriterTest, ScoreDigitsRollOnlyBelowTheValue) {
         EXPECT_EQ(score_digits_draw(0, r.shown, r.value, -119, 20, 448), r.returned);
         EXPECT_EQ(puts().size(), r.models);
     }
+    // A value past five places whose five places all show: no place to roll (the word
+    // after the fifth place is not one).
+    const int32_t cells[6] = {5, 4, 3, 2, 1, 7};
+    for (uint32_t i = 0; i < 6; i++) w_word_set(W_SCORE_DIGITS + 2 * i, cells[i]);
+    restart();
+    EXPECT_EQ(score_digits_draw(0, 8 * 12345, 112345, -119, 20, 448), 8 * 12345);
+    EXPECT_EQ(puts().size(), 10u);
+    EXPECT_EQ(w_word(W_SCORE_DIGITS + 10), 7);
 }
 
 TEST_F(DigitWriterTest, LampCounterRunsOnceRoundSixteenAfterALowBitOfTheScore) {

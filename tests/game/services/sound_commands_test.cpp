@@ -555,6 +555,8 @@ TEST_F(SoundGates, CourseSoundReset) {
         wram_long_set(W_FRAME_COUNTER, 777);
         wram_long_set(W_SOUND_DEFERRED_ID, 0x00070033);
         wram_long_set(W_CONTACT_BITS, 0x009F0011);
+        for (uint32_t w : {W_STEM_WAIT, W_SOUND_COOLDOWN, W_CLIMB_COUNTER, W_SOUND_LAYER_2C}) wram_long_set(w, 9);
+        w_word_set(W_COURSE_FADE_LEVEL, 9);
         for (uint32_t i = 0; i < 8; i++) aux_ram[0x3D58 + i] = 0xEE;
         command_put(31, 0xC000);
         sound_ram_word_set(MAILBOX_STEM_ACK, 1);
@@ -583,9 +585,9 @@ TEST_F(SoundGates, CourseSoundReset) {
         EXPECT_EQ(wram_long(W_SOUND_DEFERRED_ID), 0x00070000);
         EXPECT_EQ(wram_long(W_CONTACT_BITS), 0x0011);
         EXPECT_EQ(wram_long(W_POINT_COOLDOWN), 0x2345);
-        EXPECT_EQ(wram_long(W_STEM_WAIT), 0);
-        EXPECT_EQ(wram_long(W_SOUND_COOLDOWN), 0);
-        EXPECT_EQ(wram_long(W_CLIMB_COUNTER), 0);
+        for (uint32_t w : {W_STEM_WAIT, W_SOUND_COOLDOWN, W_CLIMB_COUNTER, W_SOUND_LAYER_2C})
+            EXPECT_EQ(wram_long(w), 0) << std::hex << w;
+        EXPECT_EQ(w_word(W_COURSE_FADE_LEVEL), 0);
     }
 }
 
