@@ -90,6 +90,7 @@ TEST_F(BlockListTest, ExpansionStopsAtEveryLimit) {
     rom_put32(0x320000, 0x3FFFF0);  // a record running past the ROM
     rom_put32(0x320004, RECORDS);
     rom_put32(0x330000, 0);
+    bus_write16(0x3FFFFE, RECORDS >> 16);  // read on past the ROM, a long that names record A
 
     struct {
         int32_t index;
