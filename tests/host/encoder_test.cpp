@@ -184,7 +184,7 @@ TEST_F(EncoderSource, SmallAxisCountersAndTheirWidthRule) {
     int64_t expected[] = {0, -1, -2, -3};
     int values[] = {-32768, -32768 + 4369, -32768 + 2 * 4369, -32768 + 3 * 4369};
     for (int i = 0; i < 4; i++) {
-        SDL_Event ev = axis(3, 0, values[i], uint32_t(100 + 20 * i));
+        SDL_Event ev = axis(0, 0, values[i], uint32_t(100 + 20 * i));  // device 0 binds like any other
         encoder_poll_joystick(&ev);
         EXPECT_EQ(encoder.net_count, expected[i]) << i;  // inverted
     }
@@ -279,6 +279,7 @@ TEST(EnctestChild, ShowsTheJoystickEventsItsSourceCouldUse) {
         std::string shown = testing::internal::GetCapturedStdout();
         EXPECT_EQ(shown.find("  button 5 down\n") != std::string::npos, c.buttons) << c.source << shown;
         EXPECT_EQ(shown.find("  axis 2 = -1234\n") != std::string::npos, c.axes) << c.source << shown;
+        EXPECT_NE(shown.find("\njoysticks: 0\n\n"), std::string::npos) << "none listed: " << shown;
     }
     unsetenv("SKYVOLTA_ENC");
     temp_dir_remove(dir);
