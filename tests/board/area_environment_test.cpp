@@ -150,6 +150,7 @@ TEST_F(AreaEnvironmentTest, ASwitchZeroRecordTurnsFogOffThreeUpdatesLater) {
     ASSERT_EQ(bus_read16(CZ_ENABLE), int(CZ_FOG_ON));
 
     area_fog_set(2);  // switch 0, present from update 0 on
+    EXPECT_EQ(bus_read16(CZ_ENABLE), int(CZ_FOG_ON)) << "the four bias words end before the fog switch";
     EXPECT_EQ(w_read16(WRAM_BASE + W_FOG_ENABLE), 0);
     for (int u = 0; u <= 4; u++) {
         mixer_registers[MIX_FOG_LEVEL] = 0x40;

@@ -90,6 +90,10 @@ TEST_F(BlockListTest, ExpansionStopsAtEveryLimit) {
     rom_put32(0x320000, 0x3FFFF0);  // a record running past the ROM
     rom_put32(0x320004, RECORDS);
     rom_put32(0x330000, 0);
+    record_put(0x3FFFDC, 0x11, 5, 0, {1, 2, 3, 4, 5, 6});  // the ROM's last 36 bytes
+    rom_put32(0x330010, 0x3FFFDC);
+    rom_put32(0x330014, 0);
+    bus_write16(0x3FFFFE, RECORDS >> 16);  // read on past the ROM, a long that names record A
 
     struct {
         int32_t index;
@@ -99,6 +103,7 @@ TEST_F(BlockListTest, ExpansionStopsAtEveryLimit) {
         {0x2000, 0x310000, 0x2000 + 64 * 128},
         {0x2000, 0x320000, 0x2000},
         {0x2000, 0x330000, 0x2000},        // first entry 0: only the end mark
+        {0x2000, 0x330010, 0x2080},        // a record that ends where the ROM ends
         {0x2000, 0, 0x2000},
         {0x2000, 0x3FFFFE, 0x2000},        // the list address itself past the ROM
         {0x3FF01, LIST, 0x3FF01},          // no room for a block and the slot after it

@@ -57,14 +57,24 @@ TEST_F(EepromStubsChild, ReportOnceAndReturnZero) {
     }
 }
 
+// The adjustment ends with the sync, which saves a score table that changed since the load.
 TEST_F(EepromSettingsTest, HandleAdjustmentTakesTheCurrentReadingsAsCentres) {
+    std::string dir = temp_dir_make("eeprom");
+    scores_path_set((dir + "/scores.bin").c_str());
+    scores_load();
+    w_cell_set(W_SCORE_LONGS, 5);
     const uint8_t readings[8] = {0x01, 0xF0, 0x02, 0x0A, 0x00, 0x10, 0xFF, 0xFF};
     std::memcpy(commsram + 0x7D0A, readings, 8);
+    testing::internal::CaptureStderr();  // the sync's stub line, once per process
     switch_defaults_and_sync();
+    testing::internal::GetCapturedStderr();
     EXPECT_EQ(w_cell(0x3FD0), 0x1F0);
     EXPECT_EQ(w_cell(0x3FD2), 0x20A);
     EXPECT_EQ(w_cell(0x3FD4), 0x10);
     EXPECT_EQ(w_cell(0x3FD6), -1);
+    EXPECT_EQ(file_size(dir + "/scores.bin"), long(SCORES_FILE_SIZE));
+    scores_path_set(nullptr);
+    temp_dir_remove(dir);
 }
 
 TEST_F(EepromSettingsTest, FactoryResetRewritesADirtyHeaderAndTailAndKeepsTheCentres) {

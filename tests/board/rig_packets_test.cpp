@@ -1,4 +1,7 @@
 #include "board/rig_packets.h"
+
+#include "board/bus.h"
+#include "board/fixed_math.h"
 #include "tests/board/dl_fixture.h"
 
 namespace {
@@ -173,18 +176,22 @@ TEST_F(WingsTest, WingsOutOfRangeAreNotDrawn) {
 }
 
 TEST_F(WingsTest, SideViewAndCourseThreeGroundFix) {
-    wram_long_set(0x0D0C, 0x4000);  // pitch: a = 0xC000, cos 0, sin < 0: side view, d = -1248
+    wram_long_set(0x0D0C, 0x4000);  // pitch: a = 0xC000, sin < 0: side view, d = -1248
     wram_long_set(0x2A70, 1248 * 3);
     wram_long_set(0x2AA0, 0);
     wram_long_set(0x0E0C, 3);
-    wram_long_set(0x2A78, 0);  // at or below 0 on course 3: player y - 0x40000
     wram_long_set(0x2A74, 0);
     wram_long_set(0x2AA4, 1248);
-    hud_draw_wings();
-    EXPECT_EQ(wram_long(0x2A78), 5000 - 0x40000);
-    EXPECT_EQ(wram_long(W_WING_SCALE), -6144);
-    EXPECT_EQ(wram_long(W_WING_SCALE + 4), (5000 - 0x40000 - 1000) * 2048 / -1248);
-    EXPECT_EQ(wram_long(W_WING_SCALE + 8), 2048);
+    // The ROM's cosine of a: 0, and each bound of the front view, which is still the side.
+    for (int32_t cosine : {0, -0x5555, 0x5555}) {
+        bus_write16(SINE_TABLE + 0xC000 + 2, uint16_t(cosine));
+        wram_long_set(0x2A78, 0);  // at or below 0 on course 3: player y - 0x40000
+        hud_draw_wings();
+        EXPECT_EQ(wram_long(0x2A78), 5000 - 0x40000) << cosine;
+        EXPECT_EQ(wram_long(W_WING_SCALE), -6144) << cosine;
+        EXPECT_EQ(wram_long(W_WING_SCALE + 4), (5000 - 0x40000 - 1000) * 2048 / -1248) << cosine;
+        EXPECT_EQ(wram_long(W_WING_SCALE + 8), 2048) << cosine;
+    }
 }
 
 }  // namespace

@@ -4,9 +4,13 @@
 #include "host/encoder.h"
 #include "host/encoder_protocols.h"
 
+#include "base/run_flags.h"
+#include "tests/support/test_files.h"
+
 #include <gtest/gtest.h>
 #include <cmath>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -180,7 +184,7 @@ TEST_F(EncoderSource, SmallAxisCountersAndTheirWidthRule) {
     int64_t expected[] = {0, -1, -2, -3};
     int values[] = {-32768, -32768 + 4369, -32768 + 2 * 4369, -32768 + 3 * 4369};
     for (int i = 0; i < 4; i++) {
-        SDL_Event ev = axis(3, 0, values[i], uint32_t(100 + 20 * i));
+        SDL_Event ev = axis(0, 0, values[i], uint32_t(100 + 20 * i));  // device 0 binds like any other
         encoder_poll_joystick(&ev);
         EXPECT_EQ(encoder.net_count, expected[i]) << i;  // inverted
     }
@@ -241,6 +245,44 @@ TEST_F(EncoderSource, SettingsAndTheEnvironmentOverride) {
     encoder_init(false);
     EXPECT_EQ(encoder_source(), ENC_NONE);
     EXPECT_EQ(encoder_level(), 0);
+}
+
+// --enctest shows the joystick events the configured source could use, so their numbers
+// can be read off. It ends SDL as it stops: the case runs in a child.
+TEST(Enctest, ShowsTheJoystickEventsItsSourceCouldUse) {
+    std::string out;
+    EXPECT_EQ(test_child_run("", "EnctestChild.ShowsTheJoystickEventsItsSourceCouldUse", &out), 0) << out;
+}
+
+TEST(EnctestChild, ShowsTheJoystickEventsItsSourceCouldUse) {
+    if (!test_child()) GTEST_SKIP() << "run by Enctest.ShowsTheJoystickEventsItsSourceCouldUse";
+    std::string dir = temp_dir_make("enctest");
+    ASSERT_EQ(chdir(dir.c_str()), 0);  // no settings file
+    const struct {
+        const char* source;
+        bool buttons, axes;
+    } cases[] = {{"none", true, true}, {"joy_buttons", true, false}, {"joy_axis", false, true}};
+    for (const auto& c : cases) {
+        setenv("SKYVOLTA_ENC", (std::string("enc_source=") + c.source).c_str(), 1);
+        ASSERT_EQ(SDL_Init(SDL_INIT_JOYSTICK | SDL_INIT_EVENTS), 0) << SDL_GetError();
+        SDL_Event events[3] = {};
+        events[0].type = SDL_JOYBUTTONDOWN;
+        events[0].jbutton.button = 5;
+        events[1].type = SDL_JOYAXISMOTION;
+        events[1].jaxis.axis = 2;
+        events[1].jaxis.value = -1234;
+        events[2].type = SDL_QUIT;
+        for (SDL_Event& e : events) ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        run_flag = 1;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(enctest_run(), 0);
+        std::string shown = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(shown.find("  button 5 down\n") != std::string::npos, c.buttons) << c.source << shown;
+        EXPECT_EQ(shown.find("  axis 2 = -1234\n") != std::string::npos, c.axes) << c.source << shown;
+        EXPECT_NE(shown.find("\njoysticks: 0\n\n"), std::string::npos) << "none listed: " << shown;
+    }
+    unsetenv("SKYVOLTA_ENC");
+    temp_dir_remove(dir);
 }
 
 TEST(SerialLines, OneNumberPerLine) {

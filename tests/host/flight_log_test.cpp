@@ -79,6 +79,8 @@ TEST(FlightLog, ZonesOnceAndTheMaskAtItsFrame) {
     w_cell_set(probe_field(PROBE_NOSE, PROBE_CONTACT), 1234);
     w_cell_set(W_LOOKUP_GRID + 2 * LOOKUP_GRID_SIZE + 15 * LATTICE_SIZE + 15, 0xAB);  // layer 2, row 15, last
     w_cell_set(W_LOADED_CELL, 9);
+    program_rom[4 * 15 + 3] = 0x5C;  // the zone table (at 0 here): its 16th long, and one past it
+    program_rom[4 * 16 + 3] = 0x77;
     setenv("SKYVOLTA_MASKDUMP", "8", 1);
     ASSERT_TRUE(flight_log_open((dir + "/flight.log").c_str()));
     unsetenv("SKYVOLTA_MASKDUMP");
@@ -98,6 +100,9 @@ TEST(FlightLog, ZonesOnceAndTheMaskAtItsFrame) {
     EXPECT_EQ(count("S "), 3);
     auto has = [&](const std::string& line) { return std::find(lines.begin(), lines.end(), line) != lines.end(); };
     EXPECT_TRUE(has("Z  1 x=-70 y=0 z=0 hdg=4294950912 ex=0 ez=0 f2A40=900"));
+    std::string raw = "RAW";
+    for (int k = 0; k < 15; k++) raw += " 00000000";
+    EXPECT_TRUE(has(raw + " 0000005C")) << "sixteen longs";
     EXPECT_TRUE(has("M 2 15 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 AB"));
     EXPECT_TRUE(has("S 9 0 0 0 1234 0 0 eb=0,0,0 slope=0,0,0,0,0,0"));
     temp_dir_remove(dir);

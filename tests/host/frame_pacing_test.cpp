@@ -150,6 +150,21 @@ TEST_F(PacingTest, HundredTwentyPicturesReshowEachFrameOnce) {
     EXPECT_EQ(pacing.reshow_test, 1);
 }
 
+// A picture whose time falls on the frame's deadline is the next frame's fresh picture,
+// not one more re-show of this one.
+TEST_F(PacingTest, APictureOnTheDeadlineBelongsToTheNextFrame) {
+    pacing_setup(60, -1, false, false);
+    set_picture_rate(120);
+    pacing.picture_period = GAME_PERIOD_NS / 2;  // every second picture lands on a deadline
+    uint64_t start = pacing.game_clock;
+    for (int frame = 1; frame <= 3; frame++) {
+        run(1);
+        EXPECT_EQ(m.presents, 2 * frame) << "frame " << frame;
+        EXPECT_EQ(m.reshows, frame) << "frame " << frame;
+        EXPECT_EQ(pacing.picture_clock, start + frame * GAME_PERIOD_NS) << "frame " << frame;
+    }
+}
+
 TEST_F(PacingTest, PictureRateChoices) {
     pacing_setup(75, -1, false, false);
     m.log.clear();

@@ -112,7 +112,7 @@ TEST_F(Automation, AutopilotTakesOnlyRecordsInWorkRam) {
 TEST_F(Automation, SwitchesDriveTheInputsOnTheirScreens) {
     std::string out;
     EXPECT_EQ(test_child_run("SKYVOLTA_TEST_ANALOG=-1,700 SKYVOLTA_TEST_PASS=1 SKYVOLTA_TEST_TIMER=77 "
-                             "SKYVOLTA_TEST_STEER=10,100,3 SKYVOLTA_TEST_PEDAL=90 SKYVOLTA_TEST_MODE=2 "
+                             "SKYVOLTA_TEST_STEER=10,100,3 SKYVOLTA_TEST_PEDAL=1 SKYVOLTA_TEST_MODE=2 "
                              "SKYVOLTA_TEST_STAGE=1 SKYVOLTA_TEST_GOTO=5@40 SKYVOLTA_TEST_ENDING=50 "
                              "SKYVOLTA_TEST_CONTINUE=1",
                              "AutomationChild.SwitchesDriveTheInputsOnTheirScreens", &out),
@@ -145,7 +145,7 @@ TEST_F(AutomationChild, SwitchesDriveTheInputsOnTheirScreens) {
         EXPECT_EQ(w_cell(W_HANDLE_PITCH), 700);
         EXPECT_EQ(w_cell(W_RUN_SCORE), 1500);
         EXPECT_EQ(bus_read32(WRAM_BASE + W_RUN_SCORE), 1500);
-        EXPECT_EQ(input.pedal_request, 90);
+        EXPECT_EQ(input.pedal_request, 1);  // the least level the switch holds
         if (host_frame == 0) {
             EXPECT_EQ(bus_read32(WRAM_BASE + W_RACE_TIMER), 77);
             EXPECT_EQ(bus_read32(WRAM_BASE + W_RACE_TIMER_SHOWN), 77);

@@ -390,6 +390,11 @@ TEST_F(HostInput, HotPlugFillsAndFreesSlots) {
               "  [PAD] 0: Test Pad\n");
     EXPECT_NE(pad_slots[0].id, pad_id);
     EXPECT_NE(pad_slots[1].joystick, nullptr);
+    // Four slots: a fifth device waits outside them.
+    testing::internal::CaptureStdout();
+    for (int k = 0; k < 3; k++) ASSERT_GE(virtual_pad_attach("Test Pad"), 0);
+    frame();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "  [PAD] 2: Test Pad\n  [PAD] 3: Test Pad\n");
 }
 
 // A raw joystick brings no controller event with it: its own arrival opens it.

@@ -5,6 +5,7 @@
 // wheel step up enlarges.
 #include "host/map_view.h"
 
+#include "base/host_hooks.h"
 #include "host/main_loop.h"
 #include "render/cz_fog.h"
 #include "render/frame_render.h"
@@ -159,6 +160,10 @@ TEST(MapViewSwitch, StartUpValueChoosesTheCourseByItsLowTwoBits) {
         EXPECT_TRUE(map_view_active()) << c.value;
         EXPECT_EQ(map_view_mode(), c.course) << c.value;
         EXPECT_EQ(map_view.yaw, 0) << "the initial camera: " << c.value;
+        int course = -1;
+        float r[9], p[3], zoom;
+        EXPECT_TRUE(map_view_camera_hook(&course, r, p, &zoom)) << c.value;
+        EXPECT_EQ(course, c.course) << "the renderer's course: " << c.value;
     }
     map_view_switch_off();
     unsetenv("SKYVOLTA_MAP");

@@ -48,10 +48,12 @@ protected:
         for (int i = 0; i < n; i++) text += "F " + std::to_string(i) + " p=1,2,3\n";
         return text;
     }
-    // One racing frame as the loop runs it: apply, the flight step's hook, compare.
-    std::string frame() {
+    // One racing frame as the loop runs it: apply, the flight step (which may move the
+    // player) and its hook, compare.
+    std::string frame(void (*flight_step)() = nullptr) {
         testing::internal::CaptureStderr();
         replay_apply();
+        if (flight_step) flight_step();
         replay_apply_attitude_hook();
         replay_compare();
         return testing::internal::GetCapturedStderr();
@@ -73,9 +75,13 @@ TEST_F(Replay, LoadReadsTheFieldsOfEachFLine) {
     EXPECT_EQ(replay_count(), 3);
     EXPECT_TRUE(replay_active());
 
-    frame();
+    frame([] {
+        w_cell_set(W_PLAYER_Y, 0x5A5A);
+        w_cell_set(W_PLAYER_ROLL, 0x5A5A);
+    });
     EXPECT_EQ(w_cell(W_PLAYER_X), 100);
     EXPECT_EQ(w_cell(W_PLAYER_Y), -200);
+    EXPECT_EQ(w_cell(W_PLAYER_ROLL), 13);
     EXPECT_EQ(w_cell(W_PLAYER_Z), 300);
     EXPECT_EQ(bus_read32(WRAM_BASE + W_PLAYER_Z), 300);  // in the byte image too
     EXPECT_EQ(w_cell(W_PLAYER_PITCH), 11);

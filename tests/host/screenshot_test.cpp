@@ -153,11 +153,20 @@ TEST_F(Screenshot, WhenEveryNameIsTakenNothingIsReplaced) {
 }
 
 TEST_F(Screenshot, AnEmptyDrawableCapturesNothing) {
-    screenshot_io.drawable_size = [](SDL_Window*, int* w, int* h) { *w = 0, *h = 0; };
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(png_screenshot(nullptr, shots().c_str(), 1), nullptr);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[shot] drawable is 0x0, nothing to capture\n");
-    EXPECT_EQ(file_size(shots()), -1);
+    static int empty_w, empty_h;
+    const struct {
+        int w, h;
+        const char* said;
+    } cases[] = {{0, 0, "0x0"}, {640, 0, "640x0"}, {0, 480, "0x480"}};
+    for (const auto& c : cases) {
+        empty_w = c.w, empty_h = c.h;
+        screenshot_io.drawable_size = [](SDL_Window*, int* w, int* h) { *w = empty_w, *h = empty_h; };
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(png_screenshot(nullptr, shots().c_str(), 1), nullptr) << c.said;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("[shot] drawable is ") + c.said + ", nothing to capture\n");
+        EXPECT_EQ(file_size(shots()), -1) << c.said;
+    }
 }
 
 // A file size limit below the PNG's, as a nearly full disk: the write is refused whole

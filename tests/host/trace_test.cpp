@@ -82,7 +82,8 @@ TEST_F(TraceTest, ExistingDirectoryReusedAndFailuresReported) {
     ASSERT_TRUE(trace_open(dir.c_str(), 0));  // reused: the index starts again
     frames(1);
     trace_close();
-    testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[TRACE] 1 frames dumped to " + dir + "\n"), std::string::npos) << "counted afresh: " << out;
     EXPECT_EQ(file_size(dir + "/f000002.bin"), 393216);  // a stale image stays
     EXPECT_EQ(text_of(dir + "/frames.jsonl").find("\"fc\": 1,"), std::string::npos);
 
