@@ -141,6 +141,13 @@ TEST_F(WingsTest, FrontViewDrawsBothWingsAtTheRoot) {
     const int32_t kept[6] = {20480, 2048, -1024, 5120, 512, -256};
     for (uint32_t i = 0; i < 6; i++) EXPECT_EQ(wram_long(W_WING_SCALE + 4 * i), kept[i]) << i;
     EXPECT_EQ(wram_long(W_NODE_ANCHOR), 90);
+
+    // q' of exactly +-10240 is still in range.
+    for (int32_t q : {11200, -11200}) {
+        cursor_at(PACKETS0);
+        wings_packet_build(75, 0, q, 0, 2240);
+        EXPECT_EQ(written(), wing(75, 0, q * 2048 / 2240, 0)) << q;
+    }
 }
 
 TEST_F(WingsTest, TheSecondSetHighAboveTheRootIsBanded) {
