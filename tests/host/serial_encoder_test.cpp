@@ -118,6 +118,18 @@ TEST_F(SerialEncoder, BikeIsPolledEveryHundredMilliseconds) {
               "  [ENC] serial " + std::string(path) + " open, 19200 baud, peloton\n"
               "  [ENC] first cadence reply from the bike\n");
 
+    // A poll that cannot be written drops the port even while reads stay quiet: the
+    // device's descriptor swapped for one open for reading only.
+    int device = encoder.port.fd;
+    encoder.port.fd = open("/dev/null", O_RDONLY);
+    ASSERT_GE(encoder.port.fd, 0);
+    testing::internal::CaptureStderr();
+    encoder_poll_serial(1200);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "  [ENC] serial " + std::string(path) + " lost, retrying\n");
+    EXPECT_FALSE(encoder.port.open);
+    EXPECT_EQ(encoder.next_open_ms, 2200u);
+    close(device);
+
     // Listening only: no polls go out.
     serial_close(&encoder.port);
     encoder_setting_apply("enc_serial_proto", "peloton_sniff");
@@ -165,7 +177,11 @@ TEST_F(SerialEncoder, ALostDeviceIsRetriedWithoutBlocking) {
 
 TEST(SerialPort, OpenFailuresSayWhy) {
     serial_port port;
+    memset(&port, 0x55, sizeof port);  // whatever the memory held before
     serial_init(&port);
+    EXPECT_EQ(port.fd, -1);
+    EXPECT_FALSE(port.open);
+    EXPECT_STREQ(port.error, "");
     const struct {
         const char* path;
         int baud;
