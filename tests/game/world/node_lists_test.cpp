@@ -68,6 +68,12 @@ TEST_F(NodeListTest, SecondModelStandsBesideThePlayer) {
     EXPECT_EQ(w_cell(W_SECOND_MODEL_NODES + 128 * 7 + NODE_PITCH), 2048);
     EXPECT_EQ(w_cell(W_SECOND_MODEL_NODES + NODE_MODEL), 200);
     EXPECT_EQ(w_cell(W_SECOND_MODEL_NODES + 128 * 3 + NODE_MODEL), -1);
+    // The root leans against the player's pitch and roll.
+    w_cell_set(W_PLAYER_PITCH, 0x0800);
+    w_cell_set(W_PLAYER_ROLL, 0x1234);
+    player_model_setup_course();
+    EXPECT_EQ(w_cell(W_SECOND_MODEL_NODES + NODE_PITCH), -0x0800);
+    EXPECT_EQ(w_cell(W_SECOND_MODEL_NODES + NODE_ROLL), -0x1234);
 }
 
 }  // namespace

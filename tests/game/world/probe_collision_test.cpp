@@ -183,6 +183,26 @@ TEST_F(ProbeTest, SlopeHeightFollowsTheTriangleFormula) {
     }
 }
 
+// A search walks at most ten moves from its seed vertex and keeps the vertex it stopped at
+// as the next seed: from the cell's far corner (vertex 48) the first search stops at vertex
+// 22, the next goes on from there to the point's triangle.
+TEST_F(ProbeTest, TheTriangleSearchStopsAfterTenMovesAndGoesOnFromThere) {
+    place(SYNTH_CELL_SLOPE, 0x8000, 200000, 0x8000);
+    const int32_t ox = origin_x(SYNTH_CELL_SLOPE), oz = origin_z(SYNTH_CELL_SLOPE);
+    const int32_t x = ox + 0x12100, z = oz + 0x100;
+    w_cell_set(W_WALK_LAYER, 0);
+    layer_seed_faces(ox + 0x100, oz + 0x17F00);
+    ASSERT_EQ(w_cell(W_SEED_VERTEX), 48);
+    terrain_cell_find_triangle(x, z);
+    EXPECT_EQ(w_cell(W_SEED_VERTEX), 22);
+    EXPECT_EQ(w_cell(W_TRI_CORNERS), ox + 0x16000);
+    EXPECT_EQ(w_cell(W_TRI_CORNERS + 4), oz + 0x6000);
+    terrain_cell_find_triangle(x, z);
+    EXPECT_EQ(w_cell(W_SEED_VERTEX), 14);  // (6, 1), a corner of quad (5, 0) that holds the point
+    EXPECT_EQ(w_cell(W_TRI_CORNERS), ox + 0x16000);
+    EXPECT_EQ(w_cell(W_TRI_CORNERS + 4), oz + 0x2000);
+}
+
 TEST_F(ProbeTest, RepeatPointUsesTheHistory) {
     probes_at(SYNTH_CELL_SLOPE, 0x8100, 200000, 0x8100);
     int32_t first = probe(0, PROBE_COLUMN + 4);

@@ -115,6 +115,15 @@ TEST_F(RaceHudTest, WrongWaySignAndSideHintsBlinkOnTheirTickBits) {
         frame();
         EXPECT_EQ(sprite_shown(-353), shown) << "tick " << tick;
     }
+    // Backward spans e = 0x5001 through 0xAFFF, both ends included.
+    const std::pair<int32_t, bool> bounds[] = {
+        {0x5000, false}, {0x5001, true}, {0x5002, true}, {0xAFFE, true}, {0xAFFF, true}, {0xB000, false}};
+    for (const auto& [e, shown] : bounds) {
+        w_cell_set(W_PLAYER_HEADING, (e - SYNTH_ARROW_DIRECTION) & 0xFFFF);
+        w_cell_set(W_FRAME_TICK, 0x08);
+        frame();
+        EXPECT_EQ(sprite_shown(-353), shown) << "e " << std::hex << e;
+    }
     // e = 0x9800: the left hint (block 273) in frames with bit 4 or 5, cleared in others.
     w_cell_set(W_PLAYER_HEADING, 0x5800);
     const std::pair<int32_t, int32_t> sides[] = {{0x10, -1}, {0x11, -1}, {0x00, 0}, {0x20, -1}};

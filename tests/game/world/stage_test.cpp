@@ -269,6 +269,22 @@ TEST_F(StageTest, TheCountdownFigureIsBuiltInsideItsTwentyRecords) {
     }
 }
 
+// The countdown's figure is drawn from its body on: the body's model (573) goes out at
+// its anchor, scaled by 21299.
+TEST_F(StageTest, TheCountdownFigureDrawsItsBodyModel) {
+    int32_t* from = dl_packet_area(0);
+    dl_cursor_set(from);
+    countdown_sweep(COUNTDOWN_LEFT_FIRST);
+    const std::vector<int32_t> w(from, dl_cursor_get());
+    bool body = false, scaled = false;
+    for (size_t i = 0; i + 5 < w.size(); i++) {
+        body = body || (w[i] == DL_NODE_MODEL && w[i + 1] == 573);
+        scaled = scaled || (w[i] == DL_NODE && w[i + 2] == 6 && w[i + 3] == 21299 && w[i + 4] == 0);
+    }
+    EXPECT_TRUE(body);
+    EXPECT_TRUE(scaled);
+}
+
 // A new countdown starts its figure from rest: the height, lift and lift speed a previous
 // countdown left behind change nothing in the figure's height when the lift starts
 // (frames 90 and 91).
@@ -491,6 +507,34 @@ TEST_F(StageTest, TheApproachObjectListsRunToANegativeXAndTurn) {
     }
     for (uint32_t i = 0; i < 6; i++) EXPECT_NE(w_cell(W_WING_SCALE + 4 * i), 0x5555) << i;
     EXPECT_EQ(w_cell(W_CHUNK_SLOTS + 35), 4);
+}
+
+// A list without a negative x runs to its end address: the record ending exactly there is
+// drawn, the one after it is not.
+TEST_F(StageTest, TheApproachDrawsTheRecordEndingAtItsListsEnd) {
+    constexpr uint32_t RECORD = 20;
+    for (uint32_t at = ROM_FLYIN_OBJECTS_TURNED; at + RECORD <= ROM_FLYIN_OBJECTS_TURNED_END + RECORD; at += RECORD) {
+        const bool last = at + RECORD == ROM_FLYIN_OBJECTS_TURNED_END, after = at == ROM_FLYIN_OBJECTS_TURNED_END;
+        const int32_t record[5] = {last ? 123457 : after ? 123461 : 1000, 300000, 200000, 1900, 1};
+        for (uint32_t k = 0; k < 5; k++) bus_write32(at + 4 * k, uint32_t(record[k]));
+    }
+    bus_write32(ROM_FLYIN_OBJECTS_FACING, 0xFFFFFFFFu);  // the facing list stays empty
+    w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_FLYIN_MODE, 2);
+    w_cell_set(W_PLAYER_X, 120000);
+    w_cell_set(W_PLAYER_Y, 310000);
+    w_cell_set(W_PLAYER_Z, 205000);
+    int32_t* from = dl_cursor_get();
+    stage_flyin_step();
+    int32_t* to = dl_cursor_get();
+    auto drawn = [&](int32_t x) {
+        for (const int32_t* e = from; e + 11 <= to; e++)
+            if (e[1] == dl_relative_x(x) && e[2] == dl_relative_y(300000) && e[3] == dl_relative_z(200000)) return true;
+        return false;
+    };
+    EXPECT_TRUE(drawn(1000));
+    EXPECT_TRUE(drawn(123457));
+    EXPECT_FALSE(drawn(123461));
 }
 
 // The terrain stage and the probes follow the rider only once past x 106480.

@@ -118,11 +118,18 @@ TEST_F(ChunkTest, CameraJustPastTheLastRowSeesThroughRowFifteensMask) {
 TEST_F(ChunkTest, HostileListsAreSkippedRecordByRecord) {
     uint32_t list = uint32_t(program_rom[ROM_CHUNK_LISTS] << 24 | program_rom[ROM_CHUNK_LISTS + 1] << 16 |
                              program_rom[ROM_CHUNK_LISTS + 2] << 8 | program_rom[ROM_CHUNK_LISTS + 3]);
-    rom_put32(list + 20 * 16, 200);  // record 16 (row 0, column 0 from cell 17) names cell 217
-    camera_in(CAMERA_CELL, CAMERA_DX, 0, CAMERA_DZ);
-    std::vector<int32_t> expect = cells_in_rows(true, true);
-    expect.erase(expect.begin());
-    EXPECT_EQ(visible_cells(), expect);
+    // Record 16 (row 0, column 0 from cell 17) names cell 17 + its offset: cells 0..127 are
+    // drawn in its place, others skipped.
+    const std::pair<int32_t, int32_t> offsets[] = {{-18, -1}, {-17, 0}, {110, 127}, {111, -1}, {200, -1}};
+    for (const auto& [offset, cell] : offsets) {
+        SCOPED_TRACE(offset);
+        rom_put32(list + 20 * 16, uint32_t(offset));
+        camera_in(CAMERA_CELL, CAMERA_DX, 0, CAMERA_DZ);
+        std::vector<int32_t> expect = cells_in_rows(true, true);
+        expect.erase(expect.begin());
+        if (cell >= 0) expect.insert(expect.begin(), cell);
+        EXPECT_EQ(visible_cells(), expect);
+    }
 
     rom_put32(ROM_CHUNK_LISTS, PROGRAM_ROM_END - 8);  // sector 0's list past the ROM
     camera_in(CAMERA_CELL, CAMERA_DX, 0, CAMERA_DZ);
