@@ -462,6 +462,19 @@ TEST(AttractSequencer, EntryLoadsTheTitleTiles) {
     for (const auto& l : loads) EXPECT_TRUE(select_block_loaded(l[0], l[1])) << l[0];
 }
 
+// The ranking page's set-up loads its tiles over whatever character RAM held: the
+// digits 0-9 from 544 and the four points blocks from 554, and nothing past the last.
+TEST(AttractScenes, RankingPageLoadsItsDigitAndPointsTiles) {
+    attract_enter(INDEX_RANKING);
+    memset(CGRAM, 0xEE, sizeof CGRAM);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_RANKING);
+    for (int32_t d = 0; d < 10; d++) EXPECT_TRUE(select_block_loaded(67 + d, 544 + d)) << "digit " << d;
+    const int32_t points[4] = {56, 60, 59, 81};
+    for (int32_t k = 0; k < 4; k++) EXPECT_TRUE(select_block_loaded(points[k], 554 + k)) << "points " << k;
+    EXPECT_TRUE(std::all_of(CGRAM + 128 * 558, CGRAM + 128 * 559, [](uint8_t b) { return b == 0xEE; }));
+}
+
 // The course demo reveals course 0's best score into its tiles: the five digits, the
 // four label blocks and the three initials, each block whole once the 64 frames are over.
 TEST(AttractScenes, CourseDemoRevealsTheBestScoreIntoItsTiles) {

@@ -325,16 +325,37 @@ std::vector<int32_t> cell_entries(std::initializer_list<int32_t> cells, const in
 }
 
 // The crew's scene each frame: the backdrop's two models under a 4-word header after the
-// bank's end, then the scene's cells 1 and 2 round the fixed anchor.
-TEST(EndingCrew, BackdropAndSceneCellsEachFrame) {
+// bank's end, the scene's cells 1 and 2 round the fixed anchor, and the plain object's
+// body (model 499) at anchor a, whatever object the frame before pointed at.
+TEST(EndingCrew, BackdropSceneCellsAndPlainObjectEachFrame) {
     ending_enter(1, 5, 3375);
     for (int32_t t = 0; t < 3; t++) {
+        wram_long_set(W_OBJECT_PLAIN, int32_t(WRAM_BASE + W_ANCHOR_B));
         ending_dispatch();
         SCOPED_TRACE(t);
         int32_t anchor[4];
         for (uint32_t k = 0; k < 4; k++) anchor[k] = bus_read32(0x37AB4 + 4 * k);
         EXPECT_TRUE(list_has({DL_HEADER_4, dl_header_prio(), DL_LINK, DL_END, 41, 0, -0x16000, 0, 39, 0, -0x16000, 0}));
         EXPECT_TRUE(list_has(cell_entries({1, 2}, anchor)));
+        EXPECT_TRUE(list_has({499, dl_relative_x(wram_long(W_ANCHOR_A)), dl_relative_y(wram_long(W_ANCHOR_A + 4)),
+                              dl_relative_z(wram_long(W_ANCHOR_A + 8))}));
+    }
+}
+
+// The landing's scene each frame: its list's cells 4 and 5 round the fixed anchor and
+// the scene's first list round the landing's own anchor.
+TEST(EndingLanding, SceneListsRoundTheirAnchorsEachFrame) {
+    ending_enter(1, 7, LANDING_FIRST);
+    for (int32_t t = 0; t < 2; t++) {
+        ending_dispatch();
+        SCOPED_TRACE(t);
+        int32_t fixed[4], land[4];
+        for (uint32_t k = 0; k < 4; k++) {
+            fixed[k] = bus_read32(0x37AB4 + 4 * k);
+            land[k] = bus_read32(0x38240 + 4 * k);
+        }
+        EXPECT_TRUE(list_has(cell_entries({4, 5}, fixed)));
+        EXPECT_TRUE(list_has(cell_entries({SYNTH_SCENE_LIST_CELLS[0]}, land)));
     }
 }
 

@@ -170,6 +170,9 @@ TEST(ServiceSettings, FactoryResetKeepsCentresAndMenuCursorAndSavesScores) {
         service_frame();
         ASSERT_EQ(service_page(), 29);
         EXPECT_EQ(testmode_cursor_get(), 1);
+        EXPECT_EQ(service_text(12, 8, 14), "FACTORY RESET?");  // the question and its answers
+        EXPECT_EQ(service_text(14, 12, 3), "YES");
+        EXPECT_EQ(service_text(14, 14, 2), "NO");
         w_cell_set(W_HANDLE_CENTRE_TURN, 600);
         bookkeeping_figures();
         if (yes) service_up();

@@ -4,6 +4,7 @@
 
 #include "base/rom_files.h"
 #include "board/board_memory.h"
+#include "board/bus.h"
 #include "board/eeprom_settings.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
@@ -284,6 +285,28 @@ TEST(ServiceTestPages, DspTestReportsTwelveNgAndItsLineOnce) {
     testing::internal::CaptureStderr();
     service_select();  // ends with the reset (the held test switch then enters again)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[RESET] the program restarted"), std::string::npos);
+}
+
+TEST(ServiceTestPages, VideoBoardTestSetsItsSpriteRecordsAndRestarts) {
+    service_start();
+    service_frame();
+    service_open(ITEM_BOARD);
+    service_down();  // VIDEO PCB TEST
+    // Sprite RAM dirty: the test's own records are rewritten, the long past its 16 is kept.
+    for (uint32_t a = 0x980000; a < 0x980260; a += 4) bus_write32(a, 0x12345678);
+    testing::internal::CaptureStderr();
+    screen_input start;
+    start.switch1 = SCREEN_START;
+    service_frame(start);  // read before the next frame's reset rewrites sprite RAM
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "[TEST] VIDEO PCB TEST: the board test at 0x03DD3C is not ported"),
+              std::string::npos);
+    static const uint16_t words[13] = {0, 0, 0, 0x2FF, 0, 0, 0x7FF, 0x20, 0x20, 0, 0x2FF, 0, 0x7FF};
+    EXPECT_EQ(bus_read16(0x980000), 0);
+    for (uint32_t k = 0; k < 13; k++) EXPECT_EQ(uint16_t(bus_read16(0x980002 + 2 * k)), words[k]) << "word " << k;
+    for (uint32_t k = 0; k < 16; k++) EXPECT_EQ(bus_read32(0x980200 + 4 * k), 0x7FF) << "long " << k;
+    EXPECT_EQ(bus_read32(0x980240), 0x12345678);
+    EXPECT_EQ(service_word(W_SERVICE_EXIT_MARK), 1);
 }
 
 TEST(ServiceTestPages, RomCheckMatchesEverySumAndFlagsAnAlteredByte) {
