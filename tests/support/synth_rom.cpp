@@ -1,12 +1,12 @@
 #include "tests/support/synth_rom.h"
 
+#include "base/user_files.h"
 #include "host/rom_set.h"
 #include "tests/support/synth_rom_tables.h"
 #include "tests/support/zip_writer.h"
 
 #include <cstdio>
 #include <cstring>
-#include <fcntl.h>
 #include <new>
 #include <string>
 #include <sys/mman.h>
@@ -26,70 +26,38 @@ void filler(uint8_t* p, size_t n, uint32_t seed) {
     }
 }
 
-// The shared set is kept in a file beside the program that built it, and the program's later
-// processes map that file read-only instead of building the set again: under the sanitizers,
-// building it (the filler, the fresh pages, LeakSanitizer's scan of the heap copy at exit)
-// was about half of a short test. The header names the program file, so a relinked program
-// builds afresh.
-struct set_cache_header {
-    char magic[8];
-    uint64_t exe_inode, exe_size, exe_mtime_ns;
-};
 constexpr size_t SET_CACHE_OFFSET = 4096;  // the set starts on a page of its own
 constexpr size_t SET_CACHE_BYTES = SET_CACHE_OFFSET + sizeof(synth_rom_set);
 
-bool set_cache_place(std::string* path, set_cache_header* header) {
+// This program file's key and the cache file beside it.
+bool set_cache_place(std::string* path, synth_rom_cache_key* key) {
     char exe[4096];
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     struct stat st;
     if (n <= 0) return false;
     exe[n] = 0;
     if (stat(exe, &st) != 0) return false;
-    *header = {};
-    memcpy(header->magic, "SYNROM01", 8);
-    header->exe_inode = st.st_ino;
-    header->exe_size = uint64_t(st.st_size);
-    header->exe_mtime_ns = uint64_t(st.st_mtim.tv_sec) * 1000000000u + uint64_t(st.st_mtim.tv_nsec);
+    *key = {};
+    memcpy(key->magic, "SYNROM01", 8);
+    key->exe_inode = st.st_ino;
+    key->exe_size = uint64_t(st.st_size);
+    key->exe_mtime_ns = uint64_t(st.st_mtim.tv_sec) * 1000000000u + uint64_t(st.st_mtim.tv_nsec);
     *path = std::string(exe) + ".synth_rom";
     return true;
 }
 
-const synth_rom_set* set_cache_map(const std::string& path, const set_cache_header& header) {
-    int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return nullptr;
-    struct stat st;
-    void* map = MAP_FAILED;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && uint64_t(st.st_size) == SET_CACHE_BYTES)
-        map = mmap(nullptr, SET_CACHE_BYTES, PROT_READ, MAP_PRIVATE, fd, 0);
-    close(fd);
-    if (map == MAP_FAILED) return nullptr;
-    if (memcmp(map, &header, sizeof header) != 0) {
-        munmap(map, SET_CACHE_BYTES);
-        return nullptr;
-    }
-    return reinterpret_cast<const synth_rom_set*>(static_cast<const uint8_t*>(map) + SET_CACHE_OFFSET);
-}
-
-// Written under a name of this process's own and renamed into place, so a process that maps
-// the file never sees half of it.
-void set_cache_write(const std::string& path, const set_cache_header& header, const synth_rom_set* set) {
-    static uint8_t head[SET_CACHE_OFFSET];
-    memcpy(head, &header, sizeof header);
-    std::string part = path + "." + std::to_string(getpid());
-    FILE* f = fopen(part.c_str(), "wb");
-    bool ok = f && fwrite(head, sizeof head, 1, f) == 1 && fwrite(set, sizeof *set, 1, f) == 1;
-    if (f && fclose(f) != 0) ok = false;
-    if (!ok || rename(part.c_str(), path.c_str()) != 0) unlink(part.c_str());
-}
-
+// The shared set is kept in a file beside the program that built it, and the program's later
+// processes map that file instead of building the set again: under the sanitizers, building
+// it (the filler, the fresh pages, LeakSanitizer's scan of the heap copy at exit) was about
+// half of a short test.
 const synth_rom_set* set_cached_or_built() {
     std::string path;
-    set_cache_header header;
-    bool placed = set_cache_place(&path, &header);
+    synth_rom_cache_key key;
+    bool placed = set_cache_place(&path, &key);
     if (placed)
-        if (const synth_rom_set* mapped = set_cache_map(path, header)) return mapped;
+        if (const synth_rom_set* mapped = synth_rom_cache_map(path.c_str(), key)) return mapped;
     synth_rom_set* set = synth_rom_new();
-    if (set && placed) set_cache_write(path, header, set);
+    if (set && placed) synth_rom_cache_write(path.c_str(), key, set);
     return set;
 }
 
@@ -119,6 +87,35 @@ synth_rom_set* synth_rom_new() {
 
 void synth_rom_free(synth_rom_set* set) {
     delete set;
+}
+
+const synth_rom_set* synth_rom_cache_map(const char* path, const synth_rom_cache_key& key) {
+    int fd = user_file_open(path, "[SYNTH]");
+    if (fd < 0) return nullptr;
+    struct stat st;
+    void* map = MAP_FAILED;
+    if (fstat(fd, &st) == 0 && uint64_t(st.st_size) == SET_CACHE_BYTES)
+        map = mmap(nullptr, SET_CACHE_BYTES, PROT_READ, MAP_PRIVATE, fd, 0);
+    close(fd);
+    if (map == MAP_FAILED) return nullptr;
+    if (memcmp(map, &key, sizeof key) != 0) {
+        munmap(map, SET_CACHE_BYTES);
+        return nullptr;
+    }
+    return reinterpret_cast<const synth_rom_set*>(static_cast<const uint8_t*>(map) + SET_CACHE_OFFSET);
+}
+
+bool synth_rom_cache_write(const char* path, const synth_rom_cache_key& key, const synth_rom_set* set) {
+    static uint8_t head[SET_CACHE_OFFSET];
+    memcpy(head, &key, sizeof key);
+    // A temporary name of this process's own: the program's first processes may all write.
+    char suffix[32];
+    snprintf(suffix, sizeof suffix, ".%d.tmp", int(getpid()));
+    user_file_out out;
+    if (!user_file_out_open(&out, path, "[SYNTH]", USER_FILE_REPLACE_LINK, suffix)) return false;
+    user_file_out_write(&out, head, sizeof head);
+    user_file_out_write(&out, set, sizeof *set);
+    return user_file_out_commit(&out);
 }
 
 const synth_rom_set* synth_rom_shared() {

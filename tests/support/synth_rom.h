@@ -26,6 +26,20 @@ void synth_rom_free(synth_rom_set* set);
 // beside it) and kept for the test program's life; read-only.
 const synth_rom_set* synth_rom_shared();
 
+// The file synth_rom_shared keeps the set in for the program's later processes: the key
+// names the program file (its inode, size and change time), so a relinked program builds
+// the set afresh.
+struct synth_rom_cache_key {
+    char magic[8];
+    uint64_t exe_inode, exe_size, exe_mtime_ns;
+};
+// Writes the key and the set through a temporary file of this process's own; false with one
+// "[SYNTH]" line when it cannot be written.
+bool synth_rom_cache_write(const char* path, const synth_rom_cache_key& key, const synth_rom_set* set);
+// The set mapped read-only from path, or null when the file is missing, no regular file,
+// not whole, or written under another key.
+const synth_rom_set* synth_rom_cache_map(const char* path, const synth_rom_cache_key& key);
+
 // The bytes of ROM table entry `entry` (0..27) as the board's file holds them.
 std::vector<uint8_t> synth_rom_file(const synth_rom_set* set, int entry);
 
