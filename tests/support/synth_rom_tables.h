@@ -623,6 +623,7 @@ constexpr int SYNTH_CELL_LAYERS = 11;   // SOLID 4, PASS 30 (over i <= 3 only), 
 constexpr int SYNTH_CELL_FIVE = 12;     // count byte 5 over the three layers of cell 11
 constexpr int SYNTH_CELL_ZONES = 17;    // ground at 2 and the zone list below
 constexpr int SYNTH_CELL_LEDGE = 18;    // ground at 2 over i >= 4 only (x >= 0xE000 in the cell)
+constexpr int SYNTH_CELL_ENCLOSED = 14;  // course 0: no layers, nor any of the eight cells around it
 // Course 0's cells from row SYNTH_GROUND_ROW on (24..127) share one SOLID layer at height
 // SYNTH_GROUND_HEIGHT: the ground the races fly over.
 constexpr int SYNTH_GROUND_ROW = 3;

@@ -135,6 +135,21 @@ TEST_F(CollisionTest, WallMovesThePlayerToTheFirstFreePointFurtherOut) {
     EXPECT_EQ(probe(0, PROBE_CONTACT), 2048);
 }
 
+// No cell around the enclosed one has layers: every point the search reaches is solid.
+// After its 401st try (the first of the eleventh pass, 61440 further out) it gives up
+// there: probe 0 reads as free and the player moves to that last point.
+TEST_F(CollisionTest, SearchGivesUpAtItsLastTryInsideSolidGround) {
+    fly(SYNTH_CELL_ENCLOSED, 0xC000, 20000, 0xC000, 0, 0, 3000);
+    collision_update();
+    EXPECT_EQ(probe(0, PROBE_HIT), 0);
+    EXPECT_EQ(w_cell(W_PROBE_COUNT), 1);
+    EXPECT_EQ(w_cell(W_PLAYER_SPEED), 2304);
+    EXPECT_EQ(w_cell(W_AVOID_STATE), 3);
+    EXPECT_EQ(w_cell(W_PLAYER_X), origin_x(SYNTH_CELL_ENCLOSED) + 0xC000);
+    EXPECT_NEAR(w_cell(W_PLAYER_Z) - (origin_z(SYNTH_CELL_ENCLOSED) + 0xC000), 61834, 16);
+    EXPECT_NEAR(w_cell(W_PLAYER_Y), 20000 + 6017, 16);
+}
+
 TEST_F(CollisionTest, HoldsCountDownWithoutContact) {
     fly(SYNTH_CELL_FLAT, 0x8000, 20000, 0x8000, 0x6000, 0, 3000);
     w_cell_set(W_EASED_HEADING, 0);
