@@ -157,6 +157,7 @@ TEST_F(PlayerRigTest, ContactMasksStartTheirHitAnimations) {
 TEST_F(PlayerRigTest, TopHitPlaysItsSetThenShowsTheSkyAndPlaysThePresetOnce) {
     word_set(W_RIG_FLAG, 1);
     w_cell_set(W_CRANK_ANGLE, 300);
+    word_set(W_KEYFRAME_COUNTER, SYNTH_SET_LENGTH_BASE + 1);  // left by an earlier animation
     // The preset's slot runs its command with bit 15 until the preset plays.
     const synth_sound_entry preset = synth_sound_record(47);
     ASSERT_TRUE(slot_command_set(preset.slot, preset.command | 0x8000u));
@@ -229,6 +230,43 @@ TEST_F(PlayerRigTest, NodeSetAboveSevenEmitsNothing) {
     scene_node_array_animate(-1);
     EXPECT_EQ(written(), V{});
     EXPECT_EQ(word(W_RIG_MODE), 2);
+}
+
+// The keyframe pose (the race pose without the solver) emits the rider's nodes as the
+// node-word pass does.
+TEST_F(PlayerRigTest, KeyframeUpdateEmitsTheRidersNodes) {
+    race_inputs();
+    frame_start();
+    player_animation_keyframe_update(17);
+    const V keyframe = written();
+    frame_start();
+    player_rig_node_words();
+    EXPECT_EQ(keyframe, written());
+    ASSERT_GE(keyframe.size(), 25u);
+    EXPECT_EQ(keyframe[0], 0x8008);
+    EXPECT_EQ(keyframe[19], 0x800A);
+}
+
+// A set's list that starts in the ROM's last two bytes has no whole pointer: the set
+// loads and emits as an empty list does, even where the word read across the ROM's end
+// would name a record.
+TEST_F(PlayerRigTest, ANodeListAtTheRomsLastWordLoadsNothing) {
+    auto set_list = [](uint32_t list) {
+        for (uint32_t b = 0; b < 4; b++) program_rom[ROM_RIG_LISTS + 4 + b] = uint8_t(list >> (24 - 8 * b));
+    };
+    set_list(0);
+    frame_start();
+    scene_node_array_animate(1);
+    const V empty = written();
+    const int32_t empty_model = node(RIG_SET_FIRST_NODE, NODE_MODEL);
+    SetUp();
+    program_rom[PROGRAM_ROM_END - 2] = uint8_t(SYNTH_RIG_DATA >> 24);
+    program_rom[PROGRAM_ROM_END - 1] = uint8_t(SYNTH_RIG_DATA >> 16);
+    set_list(PROGRAM_ROM_END - 2);
+    frame_start();
+    scene_node_array_animate(1);
+    EXPECT_EQ(written(), empty);
+    EXPECT_EQ(node(RIG_SET_FIRST_NODE, NODE_MODEL), empty_model);
 }
 
 // A load starts the smoothed inputs where they settle and clears the drive, the hit
