@@ -7,6 +7,7 @@
 #include "board/fixed_math.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
+#include "board/palette_mixer.h"
 #include "board/rig_packets.h"
 #include "board/sprite_records.h"
 #include "board/wram.h"
@@ -582,6 +583,29 @@ TEST_F(StageTest, FlyInCounterPastTheEndFinishes) {
     EXPECT_EQ(w_cell(W_FLYIN_COUNTER), 0);
 }
 
+// The approach fades the picture in by 8 a frame, never below 0; the descent's first
+// frame clears the fade and raises its flags, later frames leave both alone.
+TEST_F(StageTest, FlyInFadeStepsDownUntilTheDescentClearsIt) {
+    struct {
+        int32_t counter, fade, fade_after, flags_after;
+    } const rows[] = {{FLYIN_DESCENT_FROM - 1, 100, 92, 7},
+                      {FLYIN_DESCENT_FROM - 1, 5, 0, 7},
+                      {FLYIN_DESCENT_FROM, 100, 0, 1},
+                      {FLYIN_DESCENT_FROM + 1, 100, 100, 7}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.counter << " " << r.fade);
+        SetUp();
+        w_cell_set(W_GAME_STATE, 4);
+        w_cell_set(W_GAME_SUB_STATE, 19);
+        w_cell_set(W_FLYIN_COUNTER, r.counter);
+        w_cell_set(W_FADE_AMOUNT, r.fade);
+        w_cell_set(W_FADE_FLAGS, 7);
+        stage_flyin_run();
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.fade_after);
+        EXPECT_EQ(w_cell(W_FADE_FLAGS), r.flags_after);
+    }
+}
+
 // The wind from the countdown's first frame with no lift: a fade from 255 to 66 over 60
 // frames, 66 until 220 frames have passed, then a swell back toward 255.
 TEST_F(StageTest, WindVolumeFadesAndSwells) {
@@ -659,6 +683,16 @@ TEST_F(StageTest, ObjectViewerFollowsItsKeys) {
         dl_cursor_set(dl_packet_area(0));
         stage_start_value_screen();
     };
+    EXPECT_EQ(screen_text_row(1).substr(9, 13), SYNTH_VIEWER_TITLE);
+    // The colour key swaps the background between black and blue.
+    auto background = [] {
+        return std::vector<int>{mixer_registers[MIX_BACKGROUND], mixer_registers[MIX_BACKGROUND + 1],
+                                mixer_registers[MIX_BACKGROUND + 2]};
+    };
+    frame(0, 0x100, 0);
+    EXPECT_EQ(background(), (std::vector<int>{48, 48, 128}));
+    frame(0, 0x100, 0);
+    EXPECT_EQ(background(), (std::vector<int>{0, 0, 0}));
     frame(0, 0, 0x08);
     frame(0, 0, 0x08, 0x08);
     EXPECT_EQ(w_cell(W_VIEWER_MODEL), 9);
@@ -688,7 +722,7 @@ TEST_F(StageTest, ObjectViewerFollowsItsKeys) {
 
     frame(0, 0x08, 0);  // marks the frame count
     EXPECT_EQ(w_read16(WRAM_BASE + W_VIEWER_MARK_COUNT), 1);
-    EXPECT_EQ(screen_text_row(5).substr(20, 4), "0012");  // 18 viewer frames before, in hexadecimal
+    EXPECT_EQ(screen_text_row(5).substr(20, 4), "0014");  // 20 viewer frames before, in hexadecimal
     for (uint32_t i = 0; i < VIEWER_MARKS + 2; i++) frame(0, 0x08, 0);  // the marks fill up and stay full
     EXPECT_EQ(w_read16(WRAM_BASE + W_VIEWER_MARK_COUNT), VIEWER_MARKS);
     EXPECT_EQ(screen_text_row(3).substr(2, 5), SYNTH_VIEWER_LABELS[0]);

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 #include <climits>
+#include <string>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -67,6 +68,27 @@ TEST_F(TerrainTest, CourseTablesAndChunkBase) {
     EXPECT_EQ(out[0], 0u);
     EXPECT_EQ(chunk_model_base(4), -1);
     EXPECT_EQ(chunk_model_base(2), 0x595);
+    // The first and last courses are in the tables, the ones either side are not.
+    EXPECT_EQ(chunk_model_base(0), 0x495);
+    EXPECT_EQ(chunk_model_base(3), 0x615);
+    EXPECT_EQ(chunk_model_base(-1), -1);
+    EXPECT_TRUE(course_terrain_pointers_load(0, out));
+    EXPECT_EQ(out[0], 0x0CB410u);
+    EXPECT_TRUE(course_terrain_pointers_load(3, out));
+    EXPECT_EQ(out[4], 0x120BF4u);
+    out[0] = 0;
+    EXPECT_FALSE(course_terrain_pointers_load(-1, out));
+    EXPECT_EQ(out[0], 0u);
+    terrain_course_base(0);
+    EXPECT_EQ(w_cell(W_CHUNK_MODEL_BASE), 0x495);
+    terrain_course_base(3);
+    EXPECT_EQ(w_cell(W_CHUNK_MODEL_BASE), 0x615);
+    for (int32_t c : {-1, 4}) {
+        w_cell_set(W_CHUNK_SLOTS + 5, -1);
+        terrain_course_base(c);
+        EXPECT_EQ(w_cell(W_CHUNK_MODEL_BASE), 0x615) << c;
+        EXPECT_EQ(w_cell(W_CHUNK_SLOTS + 5), 0) << c;
+    }
 }
 
 TEST_F(TerrainTest, ChunkAccessorsRefuseOutOfRange) {
@@ -153,6 +175,28 @@ TEST_F(TerrainTest, LayerByteFiveLoadsThreeLayersWithOneGuardLine) {
     EXPECT_EQ(grid(1, 6, 0), 3);
     EXPECT_EQ(grid(1, 8, 0), NO_VERTEX);
     EXPECT_EQ(grid(2, 8, 0), 4);
+}
+
+// A stored layer count outside 0..12 gives one guard line; a negative one loads nothing,
+// a larger one loads the three layers the stage holds.
+TEST_F(TerrainTest, GeometryLoadGuardsCountsOutsideZeroToTwelve) {
+    struct {
+        int32_t count;
+        bool guard, loads;
+    } const rows[] = {{-1, true, false}, {0, false, false}, {12, false, true}, {13, true, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.count);
+        SetUp();
+        place(SYNTH_CELL_FLAT, 0x8000, 20000, 0x8000);
+        const int32_t before = grid(2, 8, 0);
+        w_cell_set(W_STAGE_CELL, SYNTH_CELL_FIVE);
+        w_cell_set(W_STAGE_LAYER_COUNT, r.count);
+        testing::internal::CaptureStderr();
+        world_stage_geometry_load();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(guard_lines(err), r.guard ? 1 : 0) << err;
+        EXPECT_EQ(grid(2, 8, 0), r.loads ? 4 : before);
+    }
 }
 
 struct seed_case {
