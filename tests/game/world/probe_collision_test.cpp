@@ -250,6 +250,19 @@ TEST_F(ProbeTest, ZoneTypesGiveTheirTopsAndBottoms) {
     EXPECT_EQ(probe(0, PROBE_CONTACT), 8192);
 }
 
+// While the look-ahead search runs probe 0 alone, a zone marks probe 0's column only, not
+// the wing probe's beside it in the same box.
+TEST_F(ProbeTest, ZonesReachOnlyTheProbesInUse) {
+    zone_probe(0, 0, 0, 6000, 0);
+    ASSERT_TRUE(has(column(1), {8192, S, 0x20, 1}));
+    w_cell_set(W_PROBE_COUNT, 1);
+    probe_set(0, PROBE_COLUMN_COUNT, 0);
+    probe_set(1, PROBE_COLUMN_COUNT, 0);
+    zones_all_test();
+    EXPECT_TRUE(has(column(0), {8192, S, 0x20, 1}));
+    EXPECT_EQ(column(1), std::vector<entry>{});
+}
+
 TEST_F(ProbeTest, ShearedBoxMovesWithX) {
     // Shear 1/2: t = dx / 2 and u = -e / 2 shift the box: (2000, 6500) lies inside,
     // (4096, -5000) outside, though an unsheared box would take the second, not the first.

@@ -122,6 +122,44 @@ TEST_F(SceneryTest, TheSixStepCycleStartsAtItsFirstEntry) {
     EXPECT_EQ(at[4], 610 + 5);
 }
 
+// A record with no frame count (0) draws its base model, as one with a single frame does.
+TEST_F(SceneryTest, AZeroFrameCountAddsNoFrame) {
+    course(1);
+    camera_at(0x1000, 0x2000, 0x3000);
+    visible({{0, 0x10000, 0x20000}});
+    constexpr uint32_t FRAMES_NEAR = 6 + 2 * 2;  // the near tier's frame count
+    rom_put16(ROM_SCENERY_RECORDS + SCENERY_RECORD_BYTES * (SYNTH_KIND_RECORDS + 1) + FRAMES_NEAR, 0);
+    frame(23);
+    scenery_lod_select();
+    const words_t w = written();
+    ASSERT_GT(w.size(), 11u + 11u);
+    EXPECT_EQ(w[11], 550);  // the second record, kind 1
+}
+
+// Course 3's pass: the object mode's bits 1-3 flip on the player's x, the subparts are
+// emptied, and a fresh 0x8002 header closes it (the last header forgotten first).
+TEST_F(SceneryTest, CourseThreeFlagPassTogglesTheModeAndClosesWithAHeader) {
+    struct {
+        int32_t mode, x, mode_after;
+    } const rows[] = {{0x000E, 0x100, 0}, {0x000E, 0x2, 0x000E}, {0x0001, 0x100, 0x000F}, {0x0001, 0x2, 0x0001}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.mode << " " << r.x);
+        SetUp();
+        w_word_set(W_OBJECT_MODE, uint32_t(r.mode));
+        wram_long_set(W_PLAYER_X, r.x);
+        wram_long_set(W_SUBPART_COUNT, 4);
+        wram_long_set(W_DL_LAST_HEADER, DL_HEADER_11);
+        w_cell_set(W_VISIBLE_COUNT, 0);
+        scenery_flag_packets();
+        EXPECT_EQ(uint16_t(w_word(W_OBJECT_MODE)), r.mode_after);
+        EXPECT_EQ(wram_long(W_SUBPART_COUNT), 0);
+        const words_t w = written();
+        ASSERT_EQ(w.size(), 2u);
+        EXPECT_EQ(w[0], DL_HEADER_11);
+        EXPECT_EQ(wram_long(W_DL_LAST_HEADER), DL_HEADER_11);
+    }
+}
+
 TEST_F(SceneryTest, TheFarTierSwitchTakesTheLowWord) {
     course(0);
     visible_cells(3);

@@ -26,6 +26,7 @@
 #include "game/world/stage_ram.h"
 #include "game/world/stage_start.h"
 #include "tests/support/screen_harness.h"
+#include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
@@ -103,7 +104,13 @@ TEST_F(StageTest, CourseStartTakesTheTablesPositionAndTime) {
         w_cell_set(W_MODE_SETTING, 2);
         w_write16(WRAM_BASE + W_GAME_MODE, 0);
         w_cell_set(W_PLAYER_PREV_X, 0x5A5A);  // the long after the six: not the table's
+        for (uint32_t i = 0; i < 3; i++) mixer_registers[MIX_BACKGROUND + i] = uint8_t(9 + i);
         course_start_position();
+        // The background: (64, 64, 127) over course 0, black over the others.
+        const int sky = course == 0 ? 64 : 0, blue = course == 0 ? 127 : 0;
+        EXPECT_EQ((std::vector<int>{mixer_registers[MIX_BACKGROUND], mixer_registers[MIX_BACKGROUND + 1],
+                                    mixer_registers[MIX_BACKGROUND + 2]}),
+                  (std::vector<int>{sky, sky, blue}));
         EXPECT_EQ(w_cell(W_PLAYER_PREV_X), 0x5A5A);
         const synth_course_start& s = SYNTH_COURSE_STARTS[course];
         EXPECT_EQ((std::vector<int32_t>{w_cell(W_PLAYER_X), w_cell(W_PLAYER_Y), w_cell(W_PLAYER_Z),
@@ -603,6 +610,41 @@ TEST_F(StageTest, FlyInFadeStepsDownUntilTheDescentClearsIt) {
         stage_flyin_run();
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.fade_after);
         EXPECT_EQ(w_cell(W_FADE_FLAGS), r.flags_after);
+    }
+}
+
+// Once released (mode 2) the approach counts its free frames in the high word of their
+// long; the low word stays as it was.
+TEST_F(StageTest, FreeFlightCountsItsFramesInTheHighWord) {
+    w_cell_set(W_GAME_STATE, 4);
+    w_cell_set(W_GAME_SUB_STATE, 19);
+    w_cell_set(W_FLYIN_COUNTER, 300);
+    w_cell_set(W_FLYIN_MODE, 2);
+    w_cell_set(W_FLYIN_FREE_FRAMES, 5 << 16 | 0x1234);
+    w_cell_set(W_FLYIN_RELEASE_FRAME, 250 << 16);
+    stage_flyin_run();
+    EXPECT_EQ(w_cell(W_FLYIN_FREE_FRAMES), 6 << 16 | 0x1234);
+}
+
+// The fly-in's last 179 frames show the seconds left as a digit sprite: none with 180
+// frames left, digit 2 with 179, digit 0 with 1.
+TEST_F(StageTest, FlyInShowsTheSecondsLeftBelowThreeSeconds) {
+    struct {
+        int32_t counter;
+        std::vector<int32_t> digits;
+    } const rows[] = {{FLYIN_FRAMES - 181, {}}, {FLYIN_FRAMES - 180, {339 + 2}}, {FLYIN_FRAMES - 2, {339}}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.counter);
+        SetUp();
+        w_cell_set(W_GAME_STATE, 4);
+        w_cell_set(W_GAME_SUB_STATE, 19);
+        w_cell_set(W_FLYIN_COUNTER, r.counter);
+        sprites_clear();
+        stage_flyin_run();
+        std::vector<int32_t> digits;
+        for (const sprite_made& m : sprites_made())
+            if (m.tile >= 339 && m.tile <= 342) digits.push_back(m.tile);
+        EXPECT_EQ(digits, r.digits);
     }
 }
 
