@@ -309,6 +309,7 @@ TEST_F(ProbeTest, LeavingA0xE0RegionHoldsE5For19Frames) {
         else EXPECT_EQ(probe(0, PROBE_SPECIAL_TYPE), 0);
     }
     EXPECT_EQ(frames, 19);
+    EXPECT_EQ(probe(0, PROBE_EDGE_HOLD), 0);  // run out, it stays at 0
 }
 
 TEST_F(ProbeTest, DynamicZonesFromAnimatedObjectSlots) {
