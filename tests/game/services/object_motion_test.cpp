@@ -27,6 +27,7 @@ TEST_F(ObjectMotionTest, SpringStepMatchesHandWorkedRows) {
     axis_set(2, 0, 1000, 480, 1600, 1300);
     axis_set(2, 1, -5000, -2400, -1005000, -5000);
     axis_set(2, 2, 0, -239, 59, -1);
+    wram_long_set(W_SPRING_PREVIOUS + 36, 55);  // the next object's: no step reaches it
     const int32_t ext[3] = {7, 0, -5};
     object_motion_step(2, 10, 3, 2, ext);
     struct row {
@@ -39,6 +40,10 @@ TEST_F(ObjectMotionTest, SpringStepMatchesHandWorkedRows) {
         EXPECT_EQ(wram_long(pos(2, j) - 0xD8), expect[j].force);
         EXPECT_EQ(wram_long(W_SPRING_PREVIOUS + 24 + 4 * uint32_t(j)), expect[j].previous);
     }
+    EXPECT_EQ(wram_long(pos(3, 0)), 1300);  // axis 0's second target
+    EXPECT_EQ(wram_long(pos(3, 0) + SPRING_VELOCITY), 0);
+    EXPECT_EQ(wram_long(pos(3, 0) - 0xD8), 0);
+    EXPECT_EQ(wram_long(W_SPRING_PREVIOUS + 36), 55);
 }
 
 TEST_F(ObjectMotionTest, ChainStepsBetweenNeighbours) {
@@ -62,6 +67,10 @@ TEST_F(ObjectMotionTest, ChainStepsBetweenNeighbours) {
     EXPECT_EQ(wram_long(pos(1, 0) - 0xD8), 971235);
     EXPECT_EQ(wram_long(pos(1, 0) + SPRING_VELOCITY), 33976);
     EXPECT_EQ(wram_long(pos(1, 0)), 223);
+    // Only object 1's three axes step: its neighbour keeps its pose, speed and force.
+    EXPECT_EQ(wram_long(pos(2, 0)), 1200);
+    EXPECT_EQ(wram_long(pos(2, 0) + SPRING_VELOCITY), 0);
+    EXPECT_EQ(wram_long(pos(2, 0) - 0xD8), 0);
 }
 
 TEST_F(ObjectMotionTest, ZeroDivisorAndObjectsOutsideWorkRamChangeNothing) {
