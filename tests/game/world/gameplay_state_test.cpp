@@ -11,6 +11,7 @@
 #include "game/services/sound_ram.h"
 #include "game/services/terrain_ram.h"
 #include "game/world/gameplay_state.h"
+#include "game/world/hud_ram.h"
 #include "tests/game/world/object_fixture.h"
 
 namespace {
@@ -50,15 +51,23 @@ TEST_F(GameplayStateTest, CourseStartResetsTheWordsOfTheLastRun) {
                 {W_CONTACT_SURFACES, 0},
                 {W_CONTACT_SURFACES + 16, 0},
                 {W_CONTACT_SURFACES + 20, 0x1234},  // the word after probe 4's is not theirs
-                {W_CAMERA_CELL, 0}};
+                {W_CAMERA_CELL, 0},
+                {W_PLAYER_PREV_X + 12, 0x1234},  // the word after the previous position is not the copy's
+                {W_CAMERA_X, 0},            // the camera's reset
+                {W_MAP_TIMER, -1},          // the HUD timers'
+                {W_HINT_PEDAL, 0},          // the terrain hints'
+                {W_FADE_AMOUNT, 0},         // the fade's
+                {W_DEMO_CURSOR, int32_t(DEMO_INPUT_ADDRESS)}};  // the run snapshot's
     for (const auto& r : rows) w_cell_set(r.cell, 0x1234);
     // The copies of the player's pose: the camera angles and the previous position.
     const uint32_t copies[][2] = {{W_CAMERA_PITCH, W_PLAYER_PITCH}, {W_CAMERA_HEADING, W_PLAYER_HEADING},
                                   {W_CAMERA_ROLL, W_PLAYER_ROLL},   {W_PLAYER_PREV_X, W_PLAYER_X},
                                   {W_PLAYER_PREV_X + 4, W_PLAYER_X + 4}, {W_PLAYER_PREV_X + 8, W_PLAYER_Z}};
     for (const auto& c : copies) w_cell_set(c[0], 0x1234);
+    w_write16(WRAM_BASE + slot_at(5) + AO_STATE, 0);  // an object of the last run
     w_cell_set(W_COURSE_NUMBER, 0);
     gameplay_init_state_vars();
+    EXPECT_EQ(state(5), AO_FREE);
     for (const auto& r : rows) EXPECT_EQ(w_cell(r.cell), r.after) << std::hex << r.cell;
     for (const auto& c : copies) {
         EXPECT_NE(w_cell(c[1]), 0x1234) << std::hex << c[1];
