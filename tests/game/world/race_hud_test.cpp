@@ -291,6 +291,35 @@ TEST_F(RaceHudTest, MapMarkersAreDrawnOnlyInsideTheMapBounds) {
     EXPECT_EQ(count, 1);
 }
 
+// A target's marker on each edge of the map's bounds is drawn; one point beyond is not
+// (origin (100, 200), scale 64: a screen point per 1024 world units; x 60..300, y 150..400).
+TEST_F(RaceHudTest, ATargetMarkerOnTheMapsEdgeIsDrawnAndOnePointBeyondIsNot) {
+    const struct {
+        int32_t sx, sy;
+        bool drawn;
+    } rows[] = {{300, 250, true},  {301, 250, false}, {60, 250, true},  {59, 250, false},
+                {200, 400, true},  {200, 401, false}, {200, 150, true}, {200, 149, false}};
+    constexpr uint32_t RECORDS = 0x9000;
+    for (const auto& r : rows) {
+        SetUp();
+        w_cell_set(W_PLAY_FRAME_COUNTER, 600);
+        w_cell_set(W_MAP_PROMPT, -1);
+        w_cell_set(W_MAP_TIMER, 100);
+        word_set(W_BALLOONS_LEFT, 5);
+        w_cell_set(W_BALLOON_COUNT, 1);
+        w_cell_set(W_BALLOON_TABLE, int32_t(WRAM_BASE + RECORDS));
+        w_cell_set(RECORDS + 4, (r.sx - 100) * 1024);
+        w_cell_set(RECORDS + 12, (r.sy - 200) * 1024);
+        w_cell_set(RECORDS + 16, 5);
+        frame();
+        bool ok = false;
+        int drawn = 0;
+        for (const model_put& m : model_puts(written(), &ok))
+            if (m.model == 912 && m.x == r.sx && m.y == r.sy) drawn++;
+        EXPECT_EQ(drawn, r.drawn ? 1 : 0) << r.sx << ", " << r.sy;
+    }
+}
+
 // A press while the prompt shows ends it and shows the map, with no showing of the
 // switch's left.
 // The sweep's two titles (the course's, less the game mode, and the second) come nearer
