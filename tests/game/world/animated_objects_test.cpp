@@ -117,6 +117,15 @@ TEST_F(AnimatedObjectTest, EveryOpcodeTakesEffectInOneRun) {
     EXPECT_EQ(field_long(s, AO_X), SYNTH_TELEPORT_X + 100);
 }
 
+// The model-word opcode's write lands when its word ends exactly at work RAM's end; a word
+// one byte later would straddle the end and is not written, not even its first byte.
+TEST_F(AnimatedObjectTest, AModelWordEndingAtWorkRamsEndIsWrittenAndNoneAcrossIt) {
+    wram_word_write(WRAM_SIZE - 2, 0x1234);
+    EXPECT_EQ(w_read16(WRAM_BASE + WRAM_SIZE - 2), 0x1234u);
+    wram_word_write(WRAM_SIZE - 1, 0x5678);
+    EXPECT_EQ(w_read16(WRAM_BASE + WRAM_SIZE - 2), 0x1234u);
+}
+
 TEST_F(AnimatedObjectTest, JumpsWithACountMoveToTheirTarget) {
     int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_JUMPS];
     spawn(SYNTH_RECORD_JUMPS);

@@ -526,6 +526,8 @@ TEST_F(BalloonTest, MovingBalloonIsDrawnTurnedAndPopsWhenHit) {
     const balloon_entry* t = moving_entry(e, 1);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->model, 739);
+    ASSERT_NE(moving_entry(e, 0), nullptr);
+    EXPECT_EQ(moving_entry(e, 0)->model, SYNTH_MOVING_MODEL_BASE + 1);  // a point balloon never blinks
 
     player_at(x, y, z);
     int32_t left = word(W_BALLOONS_LEFT);

@@ -123,6 +123,7 @@ TEST_F(RaceHudTest, WrongWaySignAndSideHintsBlinkOnTheirTickBits) {
         w_cell_set(W_FRAME_TICK, 0x08);
         frame();
         EXPECT_EQ(sprite_shown(-353), shown) << "e " << std::hex << e;
+        EXPECT_EQ(word(W_HINT_BACKWARD), shown ? 1 : 0) << "e " << std::hex << e;  // the wrong-way hint's flag
     }
     // e = 0x9800: the left hint (block 273) in frames with bit 4 or 5, cleared in others.
     w_cell_set(W_PLAYER_HEADING, 0x5800);
