@@ -93,6 +93,7 @@ TEST_F(AnimatedObjectTest, EveryOpcodeTakesEffectInOneRun) {
     int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_OPCODES], child = SYNTH_RECORD_SLOT[SYNTH_RECORD_CHILD];
     spawn(SYNTH_RECORD_OPCODES);
     int32_t model = field(s, AO_MODEL);
+    for (uint32_t k = 0; k < 3; k++) wram_long_set(W_SPAWNER_X + 4 * k, 0x5A5A5A);  // a spawner of before
     animated_object_script_run(s);
     EXPECT_EQ(field_long(s, AO_BANK_B), 0x3333);
     EXPECT_EQ(field_long(s, AO_BANK_A), 0x4444);
@@ -101,6 +102,10 @@ TEST_F(AnimatedObjectTest, EveryOpcodeTakesEffectInOneRun) {
     EXPECT_EQ(field(s, AO_MODEL), SYNTH_OPCODE_MODEL);
     EXPECT_EQ(sound_ram_word(2 * uint32_t(SYNTH_OPCODE_SOUND)) & 0x4000, 0x4000u);
     EXPECT_TRUE(live(child));
+    // The child is placed from its parent as it stood: the first pose (10, 20, 30).
+    EXPECT_EQ(field_long(child, AO_ORIGIN_X), 10);
+    EXPECT_EQ(field_long(child, AO_ORIGIN_Y), 20);
+    EXPECT_EQ(field_long(child, AO_ORIGIN_Z), 30);
     EXPECT_EQ(field_long(s, AO_LOOP), int32_t(SYNTH_SCRIPT_OPCODES));
     // Teleported to entry 11, a third of the way to entry 12.
     EXPECT_EQ(field_long(s, AO_X), SYNTH_TELEPORT_X + 100);

@@ -186,6 +186,12 @@ TEST_F(RaceHudTest, TheTimeHintShowsOnceAndTheTowerHintAlways) {
     }
     EXPECT_EQ(chosen, (std::vector<int32_t>{6, 6, 6}));
     EXPECT_LT(w_cell(W_HINT_SHOWINGS + 4 * 6), 0);
+    // The tower's four cells, and a cell beside them.
+    for (int32_t cell : {91, 92, 99, 100, 93}) {
+        w_cell_set(W_PLAYER_CELL, cell);
+        frame();
+        EXPECT_EQ(word(W_HINT_TOWER), cell != 93 ? 1 : 0) << "cell " << cell;
+    }
 }
 
 TEST_F(RaceHudTest, TheTimeHintReturnsOnlyAfterTheTimerLeftTheLowRange) {
