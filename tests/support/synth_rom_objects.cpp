@@ -157,6 +157,7 @@ void synth_spawn_records(synth_rom_set* set) {
         {SYNTH_SCRIPT_OFF_ROM, 113, 0, 0x0480, 1, 0, 0, 0, 0, NONE, 0},
         {SYNTH_SCRIPT_PATROL, 300, 0, 0x0484, 8, 1, 0, 0, 0, NONE, 0},
         {SYNTH_SCRIPT_MOVE, 114, 16, 0x0581, 1, 0, 0, 0x20, 0x10, NONE, 0},
+        {SYNTH_SCRIPT_OPCODES, 115, 0, 0x0482, 1, 0, 0, 0, 0, NONE, 0},
     };
     for (int n = 0; n < SYNTH_SPAWN_RECORDS; n++) {
         spawn r = records[n];

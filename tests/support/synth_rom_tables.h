@@ -1256,9 +1256,10 @@ enum synth_spawn_record {
     SYNTH_RECORD_OFF_ROM,
     SYNTH_RECORD_FULL,        // flag 0x0004 (full rotation), frames 8, shift 1, model 300
     SYNTH_RECORD_YAW,         // flag 0x0001, lead 16, banks A 0x10 / B 0x20 (flag 0x0100)
+    SYNTH_RECORD_RELATIVE,    // flag 0x0002, the opcodes script (first pose 10, 20, 30)
     SYNTH_SPAWN_RECORDS
 };
-constexpr int32_t SYNTH_RECORD_SLOT[SYNTH_SPAWN_RECORDS] = {0, 1, 2, 3, 4, 4, 16, 5, 6, 7, 8, 9, 10, 11, 12, 13};
+constexpr int32_t SYNTH_RECORD_SLOT[SYNTH_SPAWN_RECORDS] = {0, 1, 2, 3, 4, 4, 16, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14};
 constexpr int32_t SYNTH_MATCH_SQUARE = 3 + 24 * 5, SYNTH_MATCH_CELL = 17, SYNTH_HEIGHT_LIMIT = 0x4000;
 constexpr int32_t SYNTH_CHILD_RECORD = SYNTH_RECORD_CHILD;
 void synth_spawn_records(synth_rom_set* set);

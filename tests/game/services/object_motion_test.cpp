@@ -27,6 +27,7 @@ TEST_F(ObjectMotionTest, SpringStepMatchesHandWorkedRows) {
     axis_set(2, 0, 1000, 480, 1600, 1300);
     axis_set(2, 1, -5000, -2400, -1005000, -5000);
     axis_set(2, 2, 0, -239, 59, -1);
+    wram_long_set(W_SPRING_PREVIOUS + 36, 55);  // the next object's: no step reaches it
     const int32_t ext[3] = {7, 0, -5};
     object_motion_step(2, 10, 3, 2, ext);
     struct row {
@@ -39,6 +40,10 @@ TEST_F(ObjectMotionTest, SpringStepMatchesHandWorkedRows) {
         EXPECT_EQ(wram_long(pos(2, j) - 0xD8), expect[j].force);
         EXPECT_EQ(wram_long(W_SPRING_PREVIOUS + 24 + 4 * uint32_t(j)), expect[j].previous);
     }
+    EXPECT_EQ(wram_long(pos(3, 0)), 1300);  // axis 0's second target
+    EXPECT_EQ(wram_long(pos(3, 0) + SPRING_VELOCITY), 0);
+    EXPECT_EQ(wram_long(pos(3, 0) - 0xD8), 0);
+    EXPECT_EQ(wram_long(W_SPRING_PREVIOUS + 36), 55);
 }
 
 TEST_F(ObjectMotionTest, ChainStepsBetweenNeighbours) {
@@ -62,6 +67,30 @@ TEST_F(ObjectMotionTest, ChainStepsBetweenNeighbours) {
     EXPECT_EQ(wram_long(pos(1, 0) - 0xD8), 971235);
     EXPECT_EQ(wram_long(pos(1, 0) + SPRING_VELOCITY), 33976);
     EXPECT_EQ(wram_long(pos(1, 0)), 223);
+    // Only object 1's three axes step: its neighbour keeps its pose, speed and force.
+    EXPECT_EQ(wram_long(pos(2, 0)), 1200);
+    EXPECT_EQ(wram_long(pos(2, 0) + SPRING_VELOCITY), 0);
+    EXPECT_EQ(wram_long(pos(2, 0) - 0xD8), 0);
+}
+
+// Object 0 and the last object whose velocities end exactly at work RAM's end step (axis 0
+// as in the hand-worked row: 1000 -> 1002, force -1769); the object after it is refused
+// whole, though its position and force lie in work RAM.
+TEST_F(ObjectMotionTest, TheFirstAndLastObjectsInWorkRamStepAndNoneBeyond) {
+    constexpr int last = int((WRAM_SIZE - W_SPRING_POSITION - SPRING_VELOCITY - 12) / 12);
+    static_assert(W_SPRING_POSITION + 12 * last + SPRING_VELOCITY + 12 == WRAM_SIZE);
+    const int32_t ext[3] = {7, 0, 0};
+    struct row {
+        int i;
+        int32_t position, force;
+    } rows[] = {{0, 1002, -1769}, {last, 1002, -1769}, {last + 1, 1000, 0}};
+    for (const row& r : rows) {
+        SetUp();
+        axis_set(r.i, 0, 1000, 480, 1600, 1300);
+        object_motion_step(r.i, 10, 3, 2, ext);
+        EXPECT_EQ(wram_long(pos(r.i, 0)), r.position) << "object " << r.i;
+        EXPECT_EQ(wram_long(pos(r.i, 0) - 0xD8), r.force) << "object " << r.i;
+    }
 }
 
 TEST_F(ObjectMotionTest, ZeroDivisorAndObjectsOutsideWorkRamChangeNothing) {
@@ -71,6 +100,10 @@ TEST_F(ObjectMotionTest, ZeroDivisorAndObjectsOutsideWorkRamChangeNothing) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("[V2-TRAP] object_motion_step: division by zero"), std::string::npos);
     EXPECT_EQ(wram_long(pos(0, 0)), 1000);
+    object_motion_step_chain(0, 0, nullptr);
+    object_motion_step_damped(0, 0, nullptr);
+    EXPECT_EQ(wram_long(pos(0, 0)), 1000);
+    EXPECT_EQ(wram_long(pos(0, 0) + SPRING_VELOCITY), 480);
     object_motion_step(-1, 10, 3, 2, nullptr);
     object_motion_step(20000, 10, 3, 2, nullptr);
     object_motion_step_chain(20000, 10, nullptr);

@@ -93,6 +93,7 @@ TEST_F(AnimatedObjectTest, EveryOpcodeTakesEffectInOneRun) {
     int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_OPCODES], child = SYNTH_RECORD_SLOT[SYNTH_RECORD_CHILD];
     spawn(SYNTH_RECORD_OPCODES);
     int32_t model = field(s, AO_MODEL);
+    for (uint32_t k = 0; k < 3; k++) wram_long_set(W_SPAWNER_X + 4 * k, 0x5A5A5A);  // a spawner of before
     animated_object_script_run(s);
     EXPECT_EQ(field_long(s, AO_BANK_B), 0x3333);
     EXPECT_EQ(field_long(s, AO_BANK_A), 0x4444);
@@ -101,6 +102,10 @@ TEST_F(AnimatedObjectTest, EveryOpcodeTakesEffectInOneRun) {
     EXPECT_EQ(field(s, AO_MODEL), SYNTH_OPCODE_MODEL);
     EXPECT_EQ(sound_ram_word(2 * uint32_t(SYNTH_OPCODE_SOUND)) & 0x4000, 0x4000u);
     EXPECT_TRUE(live(child));
+    // The child is placed from its parent as it stood: the first pose (10, 20, 30).
+    EXPECT_EQ(field_long(child, AO_ORIGIN_X), 10);
+    EXPECT_EQ(field_long(child, AO_ORIGIN_Y), 20);
+    EXPECT_EQ(field_long(child, AO_ORIGIN_Z), 30);
     EXPECT_EQ(field_long(s, AO_LOOP), int32_t(SYNTH_SCRIPT_OPCODES));
     // Teleported to entry 11, a third of the way to entry 12.
     EXPECT_EQ(field_long(s, AO_X), SYNTH_TELEPORT_X + 100);
@@ -115,6 +120,15 @@ TEST_F(AnimatedObjectTest, EveryOpcodeTakesEffectInOneRun) {
     EXPECT_TRUE(live(s));
     EXPECT_FALSE(state(s) & AO_TOGGLE);
     EXPECT_EQ(field_long(s, AO_X), SYNTH_TELEPORT_X + 100);
+}
+
+// The model-word opcode's write lands when its word ends exactly at work RAM's end; a word
+// one byte later would straddle the end and is not written, not even its first byte.
+TEST_F(AnimatedObjectTest, AModelWordEndingAtWorkRamsEndIsWrittenAndNoneAcrossIt) {
+    wram_word_write(WRAM_SIZE - 2, 0x1234);
+    EXPECT_EQ(w_read16(WRAM_BASE + WRAM_SIZE - 2), 0x1234u);
+    wram_word_write(WRAM_SIZE - 1, 0x5678);
+    EXPECT_EQ(w_read16(WRAM_BASE + WRAM_SIZE - 2), 0x1234u);
 }
 
 TEST_F(AnimatedObjectTest, JumpsWithACountMoveToTheirTarget) {
@@ -283,6 +297,8 @@ TEST_F(AnimatedObjectTest, YawPlacementLeadsTheSpawnerAndTurnsTheHeading) {
     wram_long_set(W_PLAYER_SPEED, 256);                   // lead 16: 256 ahead
     wram_long_set(W_ROTATE_X, 0x3000);                    // left by an earlier spawn's placement
     wram_long_set(W_ROTATE_Y, 0x700);
+    for (uint32_t f : {AO_X, AO_Y, AO_Z, AO_ORIGIN_X, AO_ORIGIN_Y, AO_ORIGIN_Z, AO_TARGET_X, AO_TARGET_Y, AO_TARGET_Z})
+        field_long_set(s, f, 0x5A5A5A);  // left by the slot's last object
     spawn(SYNTH_RECORD_YAW);
     // (0, 0, 256) through the tilt 0 (z scaled by cos 0), then the heading.
     int32_t z1 = (256 * rom_pair(0)[1]) >> 15, lead = (z1 * rom_pair(0x4000)[0]) >> 15;
@@ -296,6 +312,46 @@ TEST_F(AnimatedObjectTest, YawPlacementLeadsTheSpawnerAndTurnsTheHeading) {
     EXPECT_EQ(field_long(s, AO_BANK_A), 0x10);
     EXPECT_EQ(field_long(s, AO_BANK_B), 0x20);
     EXPECT_EQ(field(s, AO_CELL), (0x40000 + lead) / CELL_SIZE + 8 * (0x50000 / CELL_SIZE));
+
+    // The first move's target: the script's pose turned by the base heading about the
+    // origin; its height and tilts as they stand, its heading turned too.
+    animated_object_script_run(s);
+    auto q15 = [](int32_t v, int32_t k) { return int32_t((int64_t(v) * k) >> 15); };
+    std::vector<int32_t> h = pair14(0x1000);
+    EXPECT_EQ(field_long(s, AO_TARGET_X), field_long(s, AO_ORIGIN_X) + q15(SYNTH_MOVE_X, h[1]) + q15(SYNTH_MOVE_Z, h[0]));
+    EXPECT_EQ(field_long(s, AO_TARGET_Y), SYNTH_MOVE_Y);
+    EXPECT_EQ(field_long(s, AO_TARGET_Z), field_long(s, AO_ORIGIN_Z) + q15(SYNTH_MOVE_Z, h[1]) - q15(SYNTH_MOVE_X, h[0]));
+    EXPECT_EQ(field(s, AO_TARGET_TILT), 0x100);
+    EXPECT_EQ(field(s, AO_TARGET_TILT + 2), 0x1100);
+}
+
+// Relative placement: the script's first pose (10, 20, 30) through the spawner's tilt and
+// heading; the origin moves by that turn less its heading-only turn, and the object
+// stands at the turned pose from the moved origin.
+TEST_F(AnimatedObjectTest, RelativePlacementTurnsTheFirstPoseByTheSpawnerAngles) {
+    int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_RELATIVE];
+    wram_long_set(W_SPAWNER_X, 0x40000);
+    wram_long_set(W_SPAWNER_Y, 0x9000);
+    wram_long_set(W_SPAWNER_Z, 0x50000);
+    w_write16(WRAM_BASE + W_SPAWNER_ANGLES, 0x800);       // tilt an eighth of a turn
+    w_write16(WRAM_BASE + W_SPAWNER_ANGLES + 2, 0x1000);  // heading a quarter
+    for (uint32_t f : {AO_X, AO_Y, AO_Z, AO_ORIGIN_X, AO_ORIGIN_Y, AO_ORIGIN_Z})
+        field_long_set(s, f, 0x5A5A5A);  // left by the slot's last object
+    spawn(SYNTH_RECORD_RELATIVE);
+    ASSERT_TRUE(live(s));
+    auto q15 = [](int32_t v, int32_t k) { return int32_t((int64_t(v) * k) >> 15); };
+    std::vector<int32_t> t = pair14(0x800), h = pair14(0x1000);
+    int32_t x = 10, y = 20, z = 30;
+    int32_t yaw_x = q15(z, h[0]) + q15(x, h[1]), yaw_z = q15(z, h[1]) - q15(x, h[0]);
+    int32_t y1 = q15(y, t[1]) - q15(t[0], z), z1 = q15(y, t[0]) + q15(z, t[1]);
+    int32_t full_x = q15(z1, h[0]) + q15(x, h[1]), full_z = q15(z1, h[1]) - q15(x, h[0]);
+    EXPECT_EQ(field_long(s, AO_ORIGIN_X), 0x40000 - yaw_x + full_x);
+    EXPECT_EQ(field_long(s, AO_ORIGIN_Y), 0x9000 + y1);
+    EXPECT_EQ(field_long(s, AO_ORIGIN_Z), 0x50000 - yaw_z + full_z);
+    EXPECT_EQ(field_long(s, AO_X), full_x + field_long(s, AO_ORIGIN_X));
+    EXPECT_EQ(field_long(s, AO_Y), y1 + 0x9000);
+    EXPECT_EQ(field_long(s, AO_Z), full_z + field_long(s, AO_ORIGIN_Z));
+    EXPECT_EQ(field(s, AO_HEADING), 0x1000);
 }
 
 TEST_F(AnimatedObjectTest, CourseStartPreRollsTheFixedObjects) {

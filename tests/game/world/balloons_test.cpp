@@ -287,7 +287,12 @@ TEST_F(BalloonTest, AwardsAndSounds) {
         small_layout();
         int32_t left = word(W_BALLOONS_LEFT);
         player_beside(c.balloon, 0, 0, 0);
+        bool debug = c.balloon == 2;  // the debug switch prints the popped balloon's index
+        if (debug) w_cell_set(W_DIP_SWITCH_BITS, 0x10);
+        const uint8_t* units = textram + 2 * (15 * 64 + 16);  // column 16, row 15
+        uint8_t before[2] = {units[0], units[1]};
         step();
+        EXPECT_EQ(units[0] != before[0] || units[1] != before[1], debug);
         EXPECT_EQ(w_cell(W_RUN_SCORE), c.score);
         EXPECT_EQ(w_cell(W_RACE_TIMER), c.timer);
         EXPECT_EQ(word(W_BALLOONS_LEFT), left - c.left_drop);
@@ -521,6 +526,8 @@ TEST_F(BalloonTest, MovingBalloonIsDrawnTurnedAndPopsWhenHit) {
     const balloon_entry* t = moving_entry(e, 1);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->model, 739);
+    ASSERT_NE(moving_entry(e, 0), nullptr);
+    EXPECT_EQ(moving_entry(e, 0)->model, SYNTH_MOVING_MODEL_BASE + 1);  // a point balloon never blinks
 
     player_at(x, y, z);
     int32_t left = word(W_BALLOONS_LEFT);

@@ -55,6 +55,7 @@ TEST_F(GoalSequence, GoalSequenceCases) {
         {"the goal wins over time up", 0, 0, 20, 0, 99, 100, 0, 1, 0, 22, 3, 1, both(0)},
         {"after the goal the counter runs", 1, 40, 100, 50, 100, 100, 0, 1, 41, 102, 3, 1, goal(41)},
         {"after time up the counter runs", 2, 10, 100, 0, 500, 0, 0, 2, 11, 102, 3, 1, time_up(11)},
+        {"the counter at 126: not yet", 1, 125, 200, 50, 100, 100, 0, 1, 126, 202, 3, 1, goal(126)},
         {"the counter past 126: results", 1, 126, 200, 50, 100, 100, 0, 1, 127, 202, 6, 1, goal(127)},
         {"the counter past 126 on course 3: the ending", 2, 126, 254, 0, 500, 0, 3, 2, 127, 255, 14, 1,
          time_up(127)},

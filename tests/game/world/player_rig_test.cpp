@@ -6,6 +6,7 @@
 #include "game/services/probe_ram.h"
 #include "game/services/rig_ram.h"
 #include "game/world/node_emitter.h"
+#include "render/dl_walker.h"
 #include "tests/game/world/rig_fixture.h"
 #include "tests/support/synth_rom_tables.h"
 
@@ -324,8 +325,10 @@ TEST_F(PlayerRigTest, NodeRecordEmitterWritesItsSixForms) {
         SCOPED_TRACE(r.first);
         frame_start();
         record(r.first, r.link, 5);
+        int32_t calls = dl_scene_node_render_calls;
         camera_zoom_rewrite_w(WRAM_BASE + R);
         EXPECT_EQ(written(), r.want);
+        EXPECT_EQ(dl_scene_node_render_calls, calls + 1);  // the rig log's count of the frame's calls
     }
     frame_start();
     record(0x7FFD, 0, 0);
@@ -347,6 +350,18 @@ TEST_F(PlayerRigTest, NodeRecordEmitterWritesItsSixForms) {
     EXPECT_EQ(V({dsp_word(block + 3), dsp_word(block + 4)}), rom_pair(0x2000));
     EXPECT_EQ(dsp_word(block + 7), 7);
     EXPECT_EQ(written(), V{});
+    // View 7 is the last of the eight; view 8 names none, and nothing past view 7 is written.
+    for (int32_t view : {7, 8}) {
+        SCOPED_TRACE(view);
+        frame_start();
+        word_set(W_VIEW_NUMBER, view);
+        record(0x7FFE, 0, 0x00070000);
+        w_cell_set(R + NODE_X, 2432);
+        const uint32_t word = (DL_BUFFER_BASE + uint32_t(view) * DL_VIEW_BLOCK_BYTES) / 4 + 14;
+        int32_t before = dsp_word(word);
+        camera_zoom_rewrite(WRAM_BASE + R);
+        EXPECT_EQ(dsp_word(word), view < 8 ? 2432 : before);
+    }
     // A record that does not lie wholly in work RAM writes nothing.
     camera_zoom_rewrite(WRAM_BASE + WRAM_SIZE - 64);
     EXPECT_EQ(written(), V{});

@@ -123,6 +123,7 @@ TEST_F(RaceHudTest, WrongWaySignAndSideHintsBlinkOnTheirTickBits) {
         w_cell_set(W_FRAME_TICK, 0x08);
         frame();
         EXPECT_EQ(sprite_shown(-353), shown) << "e " << std::hex << e;
+        EXPECT_EQ(word(W_HINT_BACKWARD), shown ? 1 : 0) << "e " << std::hex << e;  // the wrong-way hint's flag
     }
     // e = 0x9800: the left hint (block 273) in frames with bit 4 or 5, cleared in others.
     w_cell_set(W_PLAYER_HEADING, 0x5800);
@@ -185,6 +186,12 @@ TEST_F(RaceHudTest, TheTimeHintShowsOnceAndTheTowerHintAlways) {
     }
     EXPECT_EQ(chosen, (std::vector<int32_t>{6, 6, 6}));
     EXPECT_LT(w_cell(W_HINT_SHOWINGS + 4 * 6), 0);
+    // The tower's four cells, and a cell beside them.
+    for (int32_t cell : {91, 92, 99, 100, 93}) {
+        w_cell_set(W_PLAYER_CELL, cell);
+        frame();
+        EXPECT_EQ(word(W_HINT_TOWER), cell != 93 ? 1 : 0) << "cell " << cell;
+    }
 }
 
 TEST_F(RaceHudTest, TheTimeHintReturnsOnlyAfterTheTimerLeftTheLowRange) {
@@ -289,6 +296,35 @@ TEST_F(RaceHudTest, MapMarkersAreDrawnOnlyInsideTheMapBounds) {
     int count = 0;
     for (const model_put& m : model_puts(written(), &ok)) count += m.model >= 909;
     EXPECT_EQ(count, 1);
+}
+
+// A target's marker on each edge of the map's bounds is drawn; one point beyond is not
+// (origin (100, 200), scale 64: a screen point per 1024 world units; x 60..300, y 150..400).
+TEST_F(RaceHudTest, ATargetMarkerOnTheMapsEdgeIsDrawnAndOnePointBeyondIsNot) {
+    const struct {
+        int32_t sx, sy;
+        bool drawn;
+    } rows[] = {{300, 250, true},  {301, 250, false}, {60, 250, true},  {59, 250, false},
+                {200, 400, true},  {200, 401, false}, {200, 150, true}, {200, 149, false}};
+    constexpr uint32_t RECORDS = 0x9000;
+    for (const auto& r : rows) {
+        SetUp();
+        w_cell_set(W_PLAY_FRAME_COUNTER, 600);
+        w_cell_set(W_MAP_PROMPT, -1);
+        w_cell_set(W_MAP_TIMER, 100);
+        word_set(W_BALLOONS_LEFT, 5);
+        w_cell_set(W_BALLOON_COUNT, 1);
+        w_cell_set(W_BALLOON_TABLE, int32_t(WRAM_BASE + RECORDS));
+        w_cell_set(RECORDS + 4, (r.sx - 100) * 1024);
+        w_cell_set(RECORDS + 12, (r.sy - 200) * 1024);
+        w_cell_set(RECORDS + 16, 5);
+        frame();
+        bool ok = false;
+        int drawn = 0;
+        for (const model_put& m : model_puts(written(), &ok))
+            if (m.model == 912 && m.x == r.sx && m.y == r.sy) drawn++;
+        EXPECT_EQ(drawn, r.drawn ? 1 : 0) << r.sx << ", " << r.sy;
+    }
 }
 
 // A press while the prompt shows ends it and shows the map, with no showing of the

@@ -82,15 +82,17 @@ TEST_F(RunRecorder, WhatStartsARecording) {
         const char* name;
         int mode, course;
         int32_t speed, frame, stage_event;
-        bool records;
+        bool records, snapshot;
     };
     const start_case cases[] = {
-        {"slow, early", 0, 0, 14800, 5, 0, false},
-        {"fast", 0, 0, 14801, 5, 0, true},
-        {"frame 1800", 0, 1, 0, 1800, 0, true},
-        {"the stage event 9", 0, 2, 0, 5, 9, true},
-        {"story mode waits for the flag", 1, 1, 20000, 1800, 9, false},
-        {"story mode's last course records", 1, 3, 20000, 5, 0, true},
+        {"slow, early", 0, 0, 14800, 5, 0, false, false},
+        {"fast", 0, 0, 14801, 5, 0, true, true},
+        {"frame 1800", 0, 1, 0, 1800, 0, true, true},
+        {"frame 1799", 0, 1, 0, 1799, 0, false, false},
+        {"the stage event 9", 0, 2, 0, 5, 9, true, true},
+        {"story mode waits for the flag", 1, 1, 20000, 1800, 9, false, false},
+        {"story mode's last course records", 1, 3, 20000, 5, 0, true, true},
+        {"frame 0 takes a snapshot only", 0, 0, 0, 0, 0, false, true},
     };
     for (const start_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -103,8 +105,8 @@ TEST_F(RunRecorder, WhatStartsARecording) {
         play_frame(c.frame);
         run_recorder_tick();
         EXPECT_EQ(w_cell(W_RECORDING), c.records);
-        EXPECT_EQ(w_cell(W_DEMO_FRAMES), c.records ? 1 : 40);
-        EXPECT_EQ(w_cell(W_DEMO_CURSOR), c.records ? 0xE0EB60 : 0);
+        EXPECT_EQ(w_cell(W_DEMO_FRAMES), c.records ? 1 : c.snapshot ? 0 : 40);
+        EXPECT_EQ(w_cell(W_DEMO_CURSOR), c.snapshot ? 0xE0EB60 : 0);
     }
 }
 
@@ -143,6 +145,10 @@ TEST_F(RunRecorder, RecordsKeysAndLamp) {
 }
 
 TEST_F(RunRecorder, MapTrail) {
+    play_frame(64);  // the first point
+    run_recorder_tick();
+    EXPECT_EQ(uint32_t(w_cell(0x16D8C)), 0x1234FFB0u);
+    EXPECT_EQ(w_cell(W_TRAIL_COUNT), 1);
     w_cell_set(W_TRAIL_COUNT, 3);
     play_frame(128);
     run_recorder_tick();
@@ -158,6 +164,10 @@ TEST_F(RunRecorder, MapTrail) {
     run_recorder_tick();
     EXPECT_EQ(w_cell(W_TRAIL_COUNT), 170);
     EXPECT_EQ(w_cell(W_TRAIL_COUNT_SHOWN), 0);
+    w_cell_set(W_TRAIL_COUNT, 169);  // the last point
+    run_recorder_tick();
+    EXPECT_EQ(uint32_t(w_cell(0x16D8C + 4 * 169)), 0x1234FFB0u);
+    EXPECT_EQ(w_cell(W_TRAIL_COUNT), 170);
 }
 
 TEST_F(RunRecorder, RunEndStopsTheSoundsAboveTheCoin) {
