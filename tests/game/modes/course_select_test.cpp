@@ -346,6 +346,45 @@ TEST(CourseSelectMap, MovingObjectsShowUntilGone) {
     EXPECT_EQ(drawn(15), balloons + 1);
 }
 
+// A map point of value above 0 is the plain balloon; one of value 0 or below blinks: the
+// blink model on frames with tick bits 0x18 set.
+TEST(CourseSelectMap, PointsOfNoValueBlink) {
+    struct row {
+        int32_t value;
+        uint32_t tick;
+        int32_t model;
+    };
+    const row rows[] = {
+        {1, 0x18, 912},  {0, 0x18, 913},  {-1, 0x18, 913}, {0, 0x08, 913}, {0, 0x10, 913},
+        {0, 0x00, 912},  {0, 0x27, 912},  {-1, 0x07, 912}, {5, 0x08, 912},
+    };
+    select_setting s;
+    s.game_mode = 1;
+    s.continues = 1;
+    select_enter(s);
+    screen_frame();
+    balloon_system_init();
+    course_map_frame frame;
+    ASSERT_TRUE(course_map_frame_read(0x3508C, 0, &frame));
+    for (int32_t i = 0; i < MOVING_OBJECTS; i++) w_cell_set(moving_object(i) + MO_STATUS, -1);
+    uint32_t o = moving_object(0);
+    for (uint32_t k = 0; k < 3; k++) w_cell_set(o + MO_POSITION + 4 * k, 0);
+    // The object's models beyond the balloons': the same frame drawn with the object gone and standing.
+    auto models = [&](int32_t status, int32_t model) {
+        w_cell_set(o + MO_STATUS, status);
+        size_t before = select_models(select_packets(), model, model).size();
+        course_map_objects(frame, 0);
+        return select_models(select_packets(), model, model).size() - before;
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.value << " tick " << r.tick);
+        w_cell_set(W_FRAME_TICK, int32_t(r.tick));
+        w_cell_set(o + MO_VALUE, r.value);
+        for (int32_t model : {912, 913})
+            EXPECT_EQ(models(0, model) - models(-1, model), model == r.model ? 1u : 0u) << model;
+    }
+}
+
 // A map point is drawn only inside its frame's bounds, the bounds themselves included;
 // the point is the origin plus the scaled world position.
 TEST(CourseSelectMap, PointsOnTheFramesBoundsAreDrawnAndBeyondThemNot) {

@@ -114,12 +114,22 @@ TEST(Intro, PictureOfStepOne) {
     EXPECT_EQ(select_golden_check(__FILE__, "intro_step_1"), "");
 }
 
+// The mode select entered with its words left dirty by an earlier visit: the entry resets each.
 void mode_select() {
     select_setting s;
     s.sub_state = 12;
     select_enter(s);
-    screen_frame();
+    w_cell_set(W_SELECT_CURSOR, 1);
+    w_word_set(W_SELECT_HOLD, 1);
+    w_word_set(W_SELECT_MAX, 0);
+    w_cell_set(W_SELECT_FRAMES, 40);
+    w_cell_set(W_SELECT_ANIM, 40);
+    w_cell_set(W_SELECT_ZOOM, 200);
+    w_cell_set(W_SELECT_TIMER, 3);
+    for (uint32_t n = 0; n < 2; n++) w_word_set(W_SELECT_SWING_AMP + 2 * n, 30);
+    select_frame_after_edits();
     ASSERT_EQ(screen_sub_state(), 13);
+    ASSERT_EQ(w_cell(W_SELECT_CURSOR), 0);
 }
 
 TEST(ModeSelect, NoInputConfirmsModeZeroAfterSixHundredFrames) {
