@@ -187,6 +187,58 @@ TEST_F(AfterResults, DeductionNoticeUpToTwoContinues) {
     }
 }
 
+// Short of the price, the missing credits (9 at most) and their caption show while bit 5
+// of the tick is clear and are cleared while it is set.
+TEST_F(AfterResults, MissingCreditsBlinkWithTheirCountUpToNine) {
+    struct row {
+        int32_t credits, price;
+        uint32_t tick;
+        int32_t digit;  // -1: cleared
+    };
+    const row rows[] = {{0, 2, 0x08, 2}, {1, 2, 0x08, 1}, {0, 9, 0x48, 9},  {0, 10, 0x08, 9},
+                        {0, 30, 0x08, 9}, {1, 2, 0x28, -1}, {0, 9, 0x68, -1}};
+    enter(28, {false, 0, 2});
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.credits << "/" << r.price << " tick " << r.tick);
+        text_block_draw(251, 16, 17, 480, 5);
+        text_block_draw(26, 8, 18, 816, 3);
+        w_cell_set(W_COIN_COUNT, r.credits);
+        w_word_set(W_COIN_VALUE2, r.price);
+        w_cell_set(W_FRAME_TICK, int32_t(r.tick));
+        words_set(W_CONTINUE_TIMER, 600);
+        screen_frame();
+        EXPECT_EQ(screen_text_cell(16, 17), r.digit < 0 ? TEXT_BLANK_CELL : 5 << 12 | (480 + 6 * r.digit));
+        EXPECT_EQ(screen_text_cell(8, 18), r.digit < 0 ? TEXT_BLANK_CELL : 3 << 12 | 816);
+    }
+}
+
+// Once revealed, the chosen side is lit and the other flashes: lit while bits 3 and 4 of
+// the screen's frame word are both set.
+TEST_F(AfterResults, OtherSideFlashesOnBitsThreeAndFour) {
+    struct row {
+        int32_t needle, frame;
+        bool flash;
+    };
+    const row rows[] = {{1, 0x18, true},  {1, 0x10, false}, {1, 0x08, false}, {1, 0x3B, true},
+                        {1, 0x27, false}, {0, 0x18, true},  {0, 0x30, false}};
+    enter(28, {true, 0, 2});
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.needle << " " << r.frame);
+        textram_clear();
+        w_word_set(W_NEEDLE, r.needle);
+        w_word_set(W_CONTINUE_REVEAL, -1);
+        w_word_set(W_CONTINUE_REVEAL + 2, r.frame);
+        words_set(W_CONTINUE_TIMER, 600);
+        screen_frame();
+        ASSERT_EQ(screen_sub_state(), 29);
+        const uint16_t give_up_lit = 9 << 12 | 672, continue_lit = 9 << 12 | 736;
+        bool give_up_shown = screen_text_cell(6, 14) == give_up_lit;
+        bool continue_shown = screen_text_cell(24, 14) == continue_lit;
+        EXPECT_EQ(r.needle == 1 ? continue_shown : give_up_shown, true);
+        EXPECT_EQ(r.needle == 1 ? give_up_shown : continue_shown, r.flash);
+    }
+}
+
 TEST_F(AfterResults, TotalShows240FramesThenFadesOutToGameOver) {
     enter(30, {true, 0, 2, 0, 12345});
     EXPECT_EQ(screen_sub_state(), 31);
