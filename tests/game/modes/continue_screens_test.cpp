@@ -143,6 +143,28 @@ TEST_F(AfterResults, TimeoutLeadsToNameEntryOrTheTotal) {
     }
 }
 
+// The continue time by its setting (0..2); a setting outside the table takes the first.
+TEST_F(AfterResults, ContinueTimeBySettingAndTheFirstOutsideTheTable) {
+    struct row {
+        int32_t setting, time;
+    };
+    const row rows[] = {{0, SYNTH_CONTINUE_TIMES[0]}, {1, SYNTH_CONTINUE_TIMES[1]}, {2, SYNTH_CONTINUE_TIMES[2]},
+                        {3, SYNTH_CONTINUE_TIMES[0]}, {-1, SYNTH_CONTINUE_TIMES[0]}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.setting);
+        screen_start();
+        screen_handle_centred();
+        w_cell_set(W_GAME_STATE, 3);
+        w_cell_set(W_GAME_SUB_STATE, 28);
+        w_write16(WRAM_BASE + W_FREE_PLAY, 1);
+        w_word_set(W_COIN_VALUE2, 2);
+        w_word_set(W_GAME_VALUE1, r.setting);
+        wram_export();
+        screen_frame();
+        EXPECT_EQ(timer(), r.time - 1);
+    }
+}
+
 // The seconds left: the units always, the tens from ten seconds on, 99 at most.
 TEST_F(AfterResults, SecondsShowTheirTensFromTenOn) {
     struct row {

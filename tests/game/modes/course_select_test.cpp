@@ -15,6 +15,7 @@
 #include "game/world/balloon_ram.h"
 #include "game/world/balloons.h"
 #include "tests/game/modes/select_fixture.h"
+#include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,31 @@ TEST(CourseSelectCursor, PointerEasesTowardTheChosenCourse) {
 }
 
 // Confirmed by Start at frame k, the screen ends when select_anim passes 256.
+// The handle hint: the two handles step through their four tiles every 32 frames (round
+// again after 128), beside the hint sprite 427.
+TEST(CourseSelectCursor, HandleHintStepsEveryThirtyTwoFrames) {
+    select_setting s;
+    select_enter(s);
+    screen_frame();
+    for (int32_t frames : {0, 31, 32, 63, 64, 96, 127, 128, 160}) {
+        SCOPED_TRACE(frames);
+        sprites_clear();
+        select_handle_hint(frames);
+        const int32_t step = (frames / 32) % 4;
+        std::vector<sprite_made> made = sprites_made();
+        ASSERT_EQ(made.size(), 3u);
+        EXPECT_EQ(made[0].tile, SYNTH_HANDLE_TILES[0][step]);
+        EXPECT_EQ(made[0].x, 192);
+        EXPECT_EQ(made[0].y, 368);
+        EXPECT_EQ(made[1].tile, SYNTH_HANDLE_TILES[1][step]);
+        EXPECT_EQ(made[1].x, 336);
+        EXPECT_EQ(made[1].y, 384);
+        EXPECT_EQ(made[2].tile, 427);
+        EXPECT_EQ(made[2].x, 152);
+        EXPECT_EQ(made[2].y, 444);
+    }
+}
+
 TEST(CourseSelectEnd, StartConfirmsThenTheCoursesDropAway) {
     select_setting s;
     s.courses_left = 0x6;

@@ -403,6 +403,39 @@ TEST(EndingCrew, SinkingSceneListEachFrame) {
     }
 }
 
+// The crew scenes take their ROM camera record (position, angles and zoom) each frame,
+// whatever camera the frame before left.
+TEST(EndingCrew, CameraFromItsRomRecordEachFrame) {
+    struct row {
+        int32_t phase, counter;
+        uint32_t record;
+    };
+    for (const row& r : {row{5, 3385, 0x38134}, row{5, 3900, 0x38134}, row{6, 3925, 0x38188}}) {
+        SCOPED_TRACE(r.counter);
+        ending_enter(1, r.phase, r.counter);
+        for (uint32_t k = 0; k < 6; k++) wram_long_set(W_CAMERA_X + 4 * k, 12345);
+        w_word_set(W_ENDING_ZOOM, 77);
+        w_word_set(W_SWAY_LEFT, 0);
+        ending_dispatch();
+        for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(W_CAMERA_X + 4 * k), bus_read32(r.record + 4 * k)) << k;
+        EXPECT_EQ(uint16_t(w_word(W_ENDING_ZOOM)), uint16_t(bus_read32(r.record + 24)));
+    }
+}
+
+// From phase 6's frame 402 on the sway keeps only its middle term: the first and last
+// terms' divisors (sway record longs 1 and 5) are cleared each frame; before, they stand.
+TEST(EndingCrew, SwayDropsItsOuterTermsAfterFrame401) {
+    for (int32_t t : {400, 401, 402, 403}) {
+        SCOPED_TRACE(t);
+        ending_enter(1, 6, 3915 + t);
+        wram_long_set(W_ENDING_OBJECT + 4, 77);
+        wram_long_set(W_ENDING_OBJECT + 20, 99);
+        ending_dispatch();
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 4), t > 401 ? 0 : 77);
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 20), t > 401 ? 0 : 99);
+    }
+}
+
 // The free camera's scene list (cell 6) around a point fixed off the band, models from 1173.
 TEST(EndingFreeCamera, SceneListAroundItsFixedPoint) {
     ending_enter(1, 10, FREE_FIRST);
