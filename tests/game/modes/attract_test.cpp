@@ -224,6 +224,10 @@ TEST(AttractScenes, TitleDrawsSixLogoSpritesAndTwoCaptions) {
         {330, 0, 0, 256, 160},   {331, 256, 0, 256, 160},   {332, 512, 0, 256, 160}, {333, 0, 160, 256, 160},
         {334, 256, 160, 256, 160}, {335, 512, 160, 256, 160}, {336, 144, 288, 96, 32}, {337, 400, 288, 96, 32}};
     EXPECT_EQ(made, expected);
+    // The logo's model behind them, turning with the tick.
+    int32_t logos = 0;
+    for (const dl_packet& p : select_packets()) logos += p.model == 39 && p.x == 0x8000 && p.y == -0x88000 && p.z == -0xBF600;
+    EXPECT_EQ(logos, 1);
 }
 
 // The fly-by starts from rest whatever speed and inputs the scene before it left: the
@@ -473,10 +477,24 @@ TEST(AttractScenes, FlyoverStartsAtCourseThreesStartUnderItsSky) {
     for (uint32_t k = 0; k < 6; k++) w_cell_set(W_PLAYER_X + 4 * k, 12345);
     w_word_set(W_COURSE_PAIR, 3);  // stage 3, day 2
     w_word_set(W_COURSE_PAIR + 2, 2);
+    for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 255);  // a white fade left over
+    w_cell_set(W_SCENE_FADE_DIR, 1);
+    w_cell_set(W_FADE_FLAGS, 0);
+    w_cell_set(W_FLYOVER_FRAMES, 200);
+    w_cell_set(W_FLYOVER_WHITE, 80);
+    w_cell_set(W_FLYOVER_DELAY, 0);
     wram_export();
     screen_frame();
     ASSERT_EQ(seq_index(), INDEX_FLYOVER);
     for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(mixer_registers[MIX_BACKGROUND + k], 0) << k;
+    for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;
+    EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 0);
+    EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
+    EXPECT_EQ(w_cell(W_FADE_AMOUNT), 255);  // black, held through the delay
+    EXPECT_EQ(w_cell(W_SCENE_FADE_STEP), 2);
+    EXPECT_EQ(w_cell(W_FLYOVER_FRAMES), 1);
+    EXPECT_EQ(w_cell(W_FLYOVER_WHITE), 0);
+    EXPECT_EQ(w_cell(W_FLYOVER_DELAY), 14);
     const synth_course_start& s = SYNTH_COURSE_STARTS[3];
     const int32_t start[6] = {s.x, s.y, s.z, s.pitch, s.heading, s.roll};
     for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(w_cell(W_PLAYER_X + 4 * k), start[k]) << k;
