@@ -129,6 +129,78 @@ TEST(AttractScenes, SpriteSceneEndsOnlyByStart) {
     EXPECT_EQ(seq_index(), 0);  // index 14 goes to 0
 }
 
+// The demo's captions follow their starts (12 longs, counted from scene frame 3): each
+// shows from its start, first as the cover while its 16 rows are revealed, then its block;
+// after the last the index stays; an index outside -1..11 starts again.
+TEST(AttractScenes, DemoCaptionsFollowTheirStartsToTheLast) {
+    attract_enter(INDEX_DEMO);
+    screen_frame();
+    ASSERT_EQ(w_cell(W_ATTRACT_PHASE), 5);
+    auto put32 = [](uint32_t at, int32_t v) {
+        for (uint32_t b = 0; b < 4; b++) program_rom[at + b] = uint8_t(uint32_t(v) >> (24 - 8 * b));
+    };
+    for (uint32_t k = 0; k < 12; k++) {
+        put32(0x353A0 + 4 * k, 10 + 40 * int32_t(k));
+        put32(0x353E4 + 4 * k, 150);
+    }
+    struct row {
+        int32_t scene_frame, index;
+        bool cover;  // the caption's place shows the cover (else block 150)
+    };
+    const row rows[] = {{12, -1, false}, {13, 0, true},  {28, 0, true},   {29, 0, false}, {52, 0, false},
+                        {53, 1, true},   {452, 10, false}, {453, 11, true}, {468, 11, true}, {469, 11, false},
+                        {9000, 11, false}};
+    w_cell_set(W_DEMO_TEXT_INDEX, -1);
+    w_cell_set(W_DEMO_TEXT_NEXT, 10);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.scene_frame);
+        textram_clear();
+        w_cell_set(W_DEMO_SCENE_FRAMES, r.scene_frame);
+        w_cell_set(W_ATTRACT_SCENE_FLAG, 0);
+        attract_demo_run();
+        EXPECT_EQ(w_cell(W_DEMO_TEXT_INDEX), r.index);
+        uint16_t want = r.index < 0 ? TEXT_BLANK_CELL : r.cover ? 1 << 12 | 288 : 1 << 12 | 416;
+        EXPECT_EQ(screen_text_cell(1, 25), want);
+    }
+    EXPECT_EQ(w_cell(W_DEMO_TEXT_NEXT), INT32_MAX);
+    for (int32_t outside : {12, -2}) {
+        w_cell_set(W_DEMO_TEXT_INDEX, outside);
+        w_cell_set(W_DEMO_TEXT_NEXT, 10);
+        w_cell_set(W_DEMO_SCENE_FRAMES, 13);
+        w_cell_set(W_ATTRACT_SCENE_FLAG, 0);
+        attract_demo_run();
+        EXPECT_EQ(w_cell(W_DEMO_TEXT_INDEX), 0) << outside;
+    }
+}
+
+// The sprite scene's figure (model 914, 915 from frame 135) walks in from x 460 by one a
+// frame to 400 (frame 60), stands to frame 89, walks on to 370 (frame 120) and stands,
+// at the scene's offsets (-32, -24 until the shake from frame 152).
+TEST(AttractScenes, SpriteSceneFigureWalksStandsAndTurns) {
+    struct row {
+        int32_t frame, x, model;
+    };
+    const row rows[] = {{0, 460, 914},   {59, 401, 914},  {60, 400, 914},  {89, 400, 914},  {90, 400, 914},
+                        {91, 399, 914},  {119, 371, 914}, {120, 370, 914}, {121, 370, 914}, {134, 370, 914},
+                        {135, 370, 915}, {151, 370, 915}};
+    attract_enter(INDEX_SPRITES);
+    screen_frame();
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frame);
+        w_cell_set(W_SPRITE_SCENE_FRAMES, r.frame);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_sprite_scene_run();
+        std::vector<dl_packet> figures;
+        for (const dl_packet& p : select_packets())
+            if (p.model == 914 || p.model == 915) figures.push_back(p);
+        ASSERT_EQ(figures.size(), 1u);
+        EXPECT_EQ(figures[0].model, r.model);
+        EXPECT_EQ(figures[0].x, r.x - 32);
+        EXPECT_EQ(figures[0].y, -24);
+        EXPECT_EQ(w_cell(W_SPRITE_SCENE_FRAMES), r.frame + 1);
+    }
+}
+
 // The fly-by's fade climbs 4 a frame from 127 frames before its end to 252 at 64 before
 // it, where the colour takes over: the amount stays at 252.
 TEST(AttractScenes, FlybyFadeClimbsUntilSixtyFourFramesBeforeItsEnd) {
@@ -152,6 +224,10 @@ TEST(AttractScenes, TitleDrawsSixLogoSpritesAndTwoCaptions) {
         {330, 0, 0, 256, 160},   {331, 256, 0, 256, 160},   {332, 512, 0, 256, 160}, {333, 0, 160, 256, 160},
         {334, 256, 160, 256, 160}, {335, 512, 160, 256, 160}, {336, 144, 288, 96, 32}, {337, 400, 288, 96, 32}};
     EXPECT_EQ(made, expected);
+    // The logo's model behind them, turning with the tick.
+    int32_t logos = 0;
+    for (const dl_packet& p : select_packets()) logos += p.model == 39 && p.x == 0x8000 && p.y == -0x88000 && p.z == -0xBF600;
+    EXPECT_EQ(logos, 1);
 }
 
 // The fly-by starts from rest whatever speed and inputs the scene before it left: the
@@ -354,6 +430,41 @@ TEST(AttractScenes, CourseDemoRestartsAtEachThreshold) {
     }
 }
 
+// The course demo's fade (entered at 100 each frame): from black over a course's first 32
+// frames (248 down by 8), to black over the 64 before the next threshold (4 (c - next) +
+// 252 within 0..255), else left alone; the course's name (model 850 + 2 n, courses 0..2)
+// slides in from x 768 by 16 a frame to -256.
+TEST(AttractScenes, CourseDemoFadesAndSlidesItsNameByTheThresholds) {
+    struct row {
+        int32_t c, fade, name_x;  // name_x: -1000 no name
+        int32_t course;
+    };
+    const row rows[] = {
+        {135, 100, -256, 0}, {136, 0, -256, 0},  {137, 0, -256, 0},     {138, 4, -256, 0},   {199, 248, -256, 0},
+        {200, 248, 768, 1},  {201, 240, 752, 1}, {231, 0, 272, 1},      {232, 100, 256, 1},  {263, 100, -240, 1},
+        {264, 100, -256, 1}, {265, 100, -256, 1}, {600, 248, -1000, 3}, {599, 248, -256, 2},
+    };
+    attract_enter(INDEX_COURSE_DEMO);
+    screen_frame();
+    ASSERT_EQ(w_cell(W_ATTRACT_PHASE), 13);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.c);
+        w_cell_set(W_PAGE_TIMER, r.c);
+        w_cell_set(W_FADE_AMOUNT, 100);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_course_demo_run();
+        EXPECT_EQ(w_cell(W_COURSE_NUMBER), r.course);
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.fade);
+        std::vector<int32_t> xs;
+        for (const dl_packet& p : select_packets())
+            if (p.model >= 850 && p.model <= 856 && p.y == 160) {
+                EXPECT_EQ(p.model, 850 + 2 * r.course);
+                xs.push_back(p.x);
+            }
+        EXPECT_EQ(xs, r.name_x == -1000 ? std::vector<int32_t>{} : std::vector<int32_t>{r.name_x});
+    }
+}
+
 // Hostile tables: random bytes in every attract table (the scene list cycling through
 // every phase, then random too), and an all-zero program ROM; 3,600 frames each with a
 // Start every 200 frames. The sanitizers watch the reads; the display-list cursor stays
@@ -366,10 +477,24 @@ TEST(AttractScenes, FlyoverStartsAtCourseThreesStartUnderItsSky) {
     for (uint32_t k = 0; k < 6; k++) w_cell_set(W_PLAYER_X + 4 * k, 12345);
     w_word_set(W_COURSE_PAIR, 3);  // stage 3, day 2
     w_word_set(W_COURSE_PAIR + 2, 2);
+    for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 255);  // a white fade left over
+    w_cell_set(W_SCENE_FADE_DIR, 1);
+    w_cell_set(W_FADE_FLAGS, 0);
+    w_cell_set(W_FLYOVER_FRAMES, 200);
+    w_cell_set(W_FLYOVER_WHITE, 80);
+    w_cell_set(W_FLYOVER_DELAY, 0);
     wram_export();
     screen_frame();
     ASSERT_EQ(seq_index(), INDEX_FLYOVER);
     for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(mixer_registers[MIX_BACKGROUND + k], 0) << k;
+    for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;
+    EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 0);
+    EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
+    EXPECT_EQ(w_cell(W_FADE_AMOUNT), 255);  // black, held through the delay
+    EXPECT_EQ(w_cell(W_SCENE_FADE_STEP), 2);
+    EXPECT_EQ(w_cell(W_FLYOVER_FRAMES), 1);
+    EXPECT_EQ(w_cell(W_FLYOVER_WHITE), 0);
+    EXPECT_EQ(w_cell(W_FLYOVER_DELAY), 14);
     const synth_course_start& s = SYNTH_COURSE_STARTS[3];
     const int32_t start[6] = {s.x, s.y, s.z, s.pitch, s.heading, s.roll};
     for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(w_cell(W_PLAYER_X + 4 * k), start[k]) << k;

@@ -143,6 +143,28 @@ TEST_F(AfterResults, TimeoutLeadsToNameEntryOrTheTotal) {
     }
 }
 
+// The continue time by its setting (0..2); a setting outside the table takes the first.
+TEST_F(AfterResults, ContinueTimeBySettingAndTheFirstOutsideTheTable) {
+    struct row {
+        int32_t setting, time;
+    };
+    const row rows[] = {{0, SYNTH_CONTINUE_TIMES[0]}, {1, SYNTH_CONTINUE_TIMES[1]}, {2, SYNTH_CONTINUE_TIMES[2]},
+                        {3, SYNTH_CONTINUE_TIMES[0]}, {-1, SYNTH_CONTINUE_TIMES[0]}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.setting);
+        screen_start();
+        screen_handle_centred();
+        w_cell_set(W_GAME_STATE, 3);
+        w_cell_set(W_GAME_SUB_STATE, 28);
+        w_write16(WRAM_BASE + W_FREE_PLAY, 1);
+        w_word_set(W_COIN_VALUE2, 2);
+        w_word_set(W_GAME_VALUE1, r.setting);
+        wram_export();
+        screen_frame();
+        EXPECT_EQ(timer(), r.time - 1);
+    }
+}
+
 // The seconds left: the units always, the tens from ten seconds on, 99 at most.
 TEST_F(AfterResults, SecondsShowTheirTensFromTenOn) {
     struct row {
@@ -184,6 +206,58 @@ TEST_F(AfterResults, DeductionNoticeUpToTwoContinues) {
         EXPECT_EQ(screen_text_cell(2, 24), TEXT_BLANK_CELL);
         screen_frame();
         EXPECT_EQ(screen_text_cell(2, 24), r.shown ? 1 << 12 | 416 : TEXT_BLANK_CELL);
+    }
+}
+
+// Short of the price, the missing credits (9 at most) and their caption show while bit 5
+// of the tick is clear and are cleared while it is set.
+TEST_F(AfterResults, MissingCreditsBlinkWithTheirCountUpToNine) {
+    struct row {
+        int32_t credits, price;
+        uint32_t tick;
+        int32_t digit;  // -1: cleared
+    };
+    const row rows[] = {{0, 2, 0x08, 2}, {1, 2, 0x08, 1}, {0, 9, 0x48, 9},  {0, 10, 0x08, 9},
+                        {0, 30, 0x08, 9}, {1, 2, 0x28, -1}, {0, 9, 0x68, -1}};
+    enter(28, {false, 0, 2});
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.credits << "/" << r.price << " tick " << r.tick);
+        text_block_draw(251, 16, 17, 480, 5);
+        text_block_draw(26, 8, 18, 816, 3);
+        w_cell_set(W_COIN_COUNT, r.credits);
+        w_word_set(W_COIN_VALUE2, r.price);
+        w_cell_set(W_FRAME_TICK, int32_t(r.tick));
+        words_set(W_CONTINUE_TIMER, 600);
+        screen_frame();
+        EXPECT_EQ(screen_text_cell(16, 17), r.digit < 0 ? TEXT_BLANK_CELL : 5 << 12 | (480 + 6 * r.digit));
+        EXPECT_EQ(screen_text_cell(8, 18), r.digit < 0 ? TEXT_BLANK_CELL : 3 << 12 | 816);
+    }
+}
+
+// Once revealed, the chosen side is lit and the other flashes: lit while bits 3 and 4 of
+// the screen's frame word are both set.
+TEST_F(AfterResults, OtherSideFlashesOnBitsThreeAndFour) {
+    struct row {
+        int32_t needle, frame;
+        bool flash;
+    };
+    const row rows[] = {{1, 0x18, true},  {1, 0x10, false}, {1, 0x08, false}, {1, 0x3B, true},
+                        {1, 0x27, false}, {0, 0x18, true},  {0, 0x30, false}};
+    enter(28, {true, 0, 2});
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.needle << " " << r.frame);
+        textram_clear();
+        w_word_set(W_NEEDLE, r.needle);
+        w_word_set(W_CONTINUE_REVEAL, -1);
+        w_word_set(W_CONTINUE_REVEAL + 2, r.frame);
+        words_set(W_CONTINUE_TIMER, 600);
+        screen_frame();
+        ASSERT_EQ(screen_sub_state(), 29);
+        const uint16_t give_up_lit = 9 << 12 | 672, continue_lit = 9 << 12 | 736;
+        bool give_up_shown = screen_text_cell(6, 14) == give_up_lit;
+        bool continue_shown = screen_text_cell(24, 14) == continue_lit;
+        EXPECT_EQ(r.needle == 1 ? continue_shown : give_up_shown, true);
+        EXPECT_EQ(r.needle == 1 ? give_up_shown : continue_shown, r.flash);
     }
 }
 

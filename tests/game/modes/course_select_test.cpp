@@ -15,6 +15,7 @@
 #include "game/world/balloon_ram.h"
 #include "game/world/balloons.h"
 #include "tests/game/modes/select_fixture.h"
+#include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
@@ -167,6 +168,31 @@ TEST(CourseSelectCursor, PointerEasesTowardTheChosenCourse) {
 }
 
 // Confirmed by Start at frame k, the screen ends when select_anim passes 256.
+// The handle hint: the two handles step through their four tiles every 32 frames (round
+// again after 128), beside the hint sprite 427.
+TEST(CourseSelectCursor, HandleHintStepsEveryThirtyTwoFrames) {
+    select_setting s;
+    select_enter(s);
+    screen_frame();
+    for (int32_t frames : {0, 31, 32, 63, 64, 96, 127, 128, 160}) {
+        SCOPED_TRACE(frames);
+        sprites_clear();
+        select_handle_hint(frames);
+        const int32_t step = (frames / 32) % 4;
+        std::vector<sprite_made> made = sprites_made();
+        ASSERT_EQ(made.size(), 3u);
+        EXPECT_EQ(made[0].tile, SYNTH_HANDLE_TILES[0][step]);
+        EXPECT_EQ(made[0].x, 192);
+        EXPECT_EQ(made[0].y, 368);
+        EXPECT_EQ(made[1].tile, SYNTH_HANDLE_TILES[1][step]);
+        EXPECT_EQ(made[1].x, 336);
+        EXPECT_EQ(made[1].y, 384);
+        EXPECT_EQ(made[2].tile, 427);
+        EXPECT_EQ(made[2].x, 152);
+        EXPECT_EQ(made[2].y, 444);
+    }
+}
+
 TEST(CourseSelectEnd, StartConfirmsThenTheCoursesDropAway) {
     select_setting s;
     s.courses_left = 0x6;
@@ -344,6 +370,45 @@ TEST(CourseSelectMap, MovingObjectsShowUntilGone) {
     EXPECT_EQ(drawn(0), balloons + 1);
     EXPECT_EQ(drawn(1), balloons + 1);
     EXPECT_EQ(drawn(15), balloons + 1);
+}
+
+// A map point of value above 0 is the plain balloon; one of value 0 or below blinks: the
+// blink model on frames with tick bits 0x18 set.
+TEST(CourseSelectMap, PointsOfNoValueBlink) {
+    struct row {
+        int32_t value;
+        uint32_t tick;
+        int32_t model;
+    };
+    const row rows[] = {
+        {1, 0x18, 912},  {0, 0x18, 913},  {-1, 0x18, 913}, {0, 0x08, 913}, {0, 0x10, 913},
+        {0, 0x00, 912},  {0, 0x27, 912},  {-1, 0x07, 912}, {5, 0x08, 912},
+    };
+    select_setting s;
+    s.game_mode = 1;
+    s.continues = 1;
+    select_enter(s);
+    screen_frame();
+    balloon_system_init();
+    course_map_frame frame;
+    ASSERT_TRUE(course_map_frame_read(0x3508C, 0, &frame));
+    for (int32_t i = 0; i < MOVING_OBJECTS; i++) w_cell_set(moving_object(i) + MO_STATUS, -1);
+    uint32_t o = moving_object(0);
+    for (uint32_t k = 0; k < 3; k++) w_cell_set(o + MO_POSITION + 4 * k, 0);
+    // The object's models beyond the balloons': the same frame drawn with the object gone and standing.
+    auto models = [&](int32_t status, int32_t model) {
+        w_cell_set(o + MO_STATUS, status);
+        size_t before = select_models(select_packets(), model, model).size();
+        course_map_objects(frame, 0);
+        return select_models(select_packets(), model, model).size() - before;
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.value << " tick " << r.tick);
+        w_cell_set(W_FRAME_TICK, int32_t(r.tick));
+        w_cell_set(o + MO_VALUE, r.value);
+        for (int32_t model : {912, 913})
+            EXPECT_EQ(models(0, model) - models(-1, model), model == r.model ? 1u : 0u) << model;
+    }
 }
 
 // A map point is drawn only inside its frame's bounds, the bounds themselves included;

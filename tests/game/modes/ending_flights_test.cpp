@@ -114,6 +114,9 @@ TEST(EndingFlyIn, EachFlashShowsForItsCountFromItsSecondFrame) {
                 EXPECT_EQ(w_cell(W_FADE_AMOUNT), 255) << t;  // event record 7's flash
                 EXPECT_EQ(w_cell(W_FADE_RED), synth_event_colour(7, 0)) << t;
             }
+            if (t == first + 2) {
+                EXPECT_EQ(w_cell(W_FADE_AMOUNT), 254) << t;  // the flash fades by 1 a frame
+            }
             std::vector<int32_t*> hits = run.find(flash_entry);
             if (hits.empty()) continue;
             ASSERT_EQ(hits.size(), 1u) << t;
@@ -401,6 +404,25 @@ TEST(EndingRing, EightObjectsStayAnEighthTurnApartAndClimbOneAfterAnother) {
         }
     }
 }
+// The companion object's models stand off the ring's anchor, whatever object the frame
+// before pointed at.
+TEST(EndingRing, CompanionObjectAtTheRingsAnchor) {
+    flight_run run;
+    for (int32_t t : {0, 300}) {
+        SCOPED_TRACE(t);
+        run.at(4, 2775 + t);
+        wram_long_set(W_OBJECT_COMPOUND, int32_t(WRAM_BASE + W_CAMERA_X));
+        run.frame();
+        // The anchor is left camera relative: the models at it plus their offset.
+        const int32_t x = wram_long(W_RING_ANCHOR) + 258252, y = wram_long(W_RING_ANCHOR + 4) + 102440,
+                      z = wram_long(W_RING_ANCHOR + 8) + 1165579;
+        std::vector<int32_t*> hits = run.find([&](const int32_t* p) {
+            return (p[0] == 507 || p[0] == 508) && p[1] == x && p[2] == y && p[3] == z;
+        });
+        EXPECT_EQ(hits.size(), 1u);
+    }
+}
+
 // The model circles above the ring's aimed point, a 192nd turn a frame from 0x3800, nose
 // down and banked, and the player follows it.
 TEST(EndingRing, ModelCirclesAboveTheRing) {

@@ -314,6 +314,39 @@ bool list_has(const std::vector<int32_t>& want) {
     return std::search(area, end, want.begin(), want.end()) != end;
 }
 
+// The crew scene's ground (model 500 at anchor b) closes its bank right after its entry and
+// leaves no bank open; the low bank (-0x7000) is opened before it only while anchor b is
+// in the low band (relative height -102911 and up), however high the anchor's way runs.
+TEST(EndingCrew, GroundClosesItsBankEachFrame) {
+    constexpr int32_t BAND_LOW = -102911;
+    struct row {
+        int32_t by;  // anchor b's height relative to the camera, forced through the ROM's path
+        bool low;
+    };
+    const row rows[] = {{BAND_LOW - 1, false}, {BAND_LOW, true}, {BAND_LOW + 1, true}, {-5, true}, {-0x40000, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.by);
+        ending_enter(1, 5, 3375);
+        ending_dispatch();  // the camera for this frame is set; anchor b's height is the ROM's from/to
+        // Both ends of anchor b's path at the wanted height: the next frame puts it there.
+        int32_t y = r.by + wram_long(W_CAMERA_Y);
+        for (uint32_t k = 0; k < 2; k++)
+            for (uint32_t b = 0; b < 4; b++) program_rom[0x38174 + 4 * k + b] = uint8_t(uint32_t(y) >> (24 - 8 * b));
+        wram_long_set(W_DL_LAST_BANK, 1234);
+        ending_dispatch();
+        ASSERT_EQ(wram_long(W_ANCHOR_B + 4) - wram_long(W_CAMERA_Y), r.by);
+        const std::vector<int32_t> ground = {500, dl_relative_x(wram_long(W_ANCHOR_B)), r.by,
+                                             dl_relative_z(wram_long(W_ANCHOR_B + 8))};
+        std::vector<int32_t> closed = ground;
+        closed.insert(closed.end(), {DL_LINK, DL_END});
+        EXPECT_TRUE(list_has(closed));
+        std::vector<int32_t> opened = {DL_LINK, 3, -0x7000, DL_END};
+        opened.insert(opened.end(), ground.begin(), ground.end());
+        EXPECT_EQ(list_has(opened), r.low);
+        EXPECT_EQ(wram_long(W_DL_LAST_BANK), 0);
+    }
+}
+
 // A scene list's cells as 4-word entries around the record's point.
 std::vector<int32_t> cell_entries(std::initializer_list<int32_t> cells, const int32_t record[4]) {
     std::vector<int32_t> words;
@@ -367,6 +400,39 @@ TEST(EndingCrew, SinkingSceneListEachFrame) {
         int32_t anchor[4];
         for (uint32_t k = 0; k < 4; k++) anchor[k] = wram_long(W_ANCHOR_A + 4 * k);
         EXPECT_TRUE(list_has(cell_entries({SYNTH_SCENE_LIST_CELLS[0]}, anchor))) << t;
+    }
+}
+
+// The crew scenes take their ROM camera record (position, angles and zoom) each frame,
+// whatever camera the frame before left.
+TEST(EndingCrew, CameraFromItsRomRecordEachFrame) {
+    struct row {
+        int32_t phase, counter;
+        uint32_t record;
+    };
+    for (const row& r : {row{5, 3385, 0x38134}, row{5, 3900, 0x38134}, row{6, 3925, 0x38188}}) {
+        SCOPED_TRACE(r.counter);
+        ending_enter(1, r.phase, r.counter);
+        for (uint32_t k = 0; k < 6; k++) wram_long_set(W_CAMERA_X + 4 * k, 12345);
+        w_word_set(W_ENDING_ZOOM, 77);
+        w_word_set(W_SWAY_LEFT, 0);
+        ending_dispatch();
+        for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(W_CAMERA_X + 4 * k), bus_read32(r.record + 4 * k)) << k;
+        EXPECT_EQ(uint16_t(w_word(W_ENDING_ZOOM)), uint16_t(bus_read32(r.record + 24)));
+    }
+}
+
+// From phase 6's frame 402 on the sway keeps only its middle term: the first and last
+// terms' divisors (sway record longs 1 and 5) are cleared each frame; before, they stand.
+TEST(EndingCrew, SwayDropsItsOuterTermsAfterFrame401) {
+    for (int32_t t : {400, 401, 402, 403}) {
+        SCOPED_TRACE(t);
+        ending_enter(1, 6, 3915 + t);
+        wram_long_set(W_ENDING_OBJECT + 4, 77);
+        wram_long_set(W_ENDING_OBJECT + 20, 99);
+        ending_dispatch();
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 4), t > 401 ? 0 : 77);
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 20), t > 401 ? 0 : 99);
     }
 }
 

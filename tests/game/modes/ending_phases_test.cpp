@@ -101,6 +101,41 @@ TEST(EndingStart, SceneFlagsLeftByTheRaceChangeNothing) {
     }
 }
 
+// The ending's first frame leaves work RAM and the list as it does from a clean entry,
+// whatever the race left in the words the ending sets up (each entered dirty alone).
+TEST(EndingStart, FirstFrameIsTheSameWhateverTheRaceLeft) {
+    struct slot {
+        const char* name;
+        uint32_t w;
+        bool word;
+        int32_t leftover;
+    };
+    const slot slots[] = {
+        {"local frame", W_ENDING_LOCAL_FRAME, true, 7}, {"sway", W_SWAY_LEFT, true, 9},
+        {"fast avoid", W_LOOKAHEAD_FAST_AVOID, false, 1}, {"impact", W_LOOKAHEAD_IMPACT, false, 1},
+        {"ik a", W_ENDING_IK_A, false, 500}, {"ik b", W_ENDING_IK_B, false, 500},
+        {"ik c", W_ENDING_IK_C, false, 500}, {"ik d", W_ENDING_IK_D, false, 500},
+        {"fade step", W_FADE_STEP, true, 3}, {"fog", W_FOG_ENABLE, true, 0},
+        {"fade flags", W_FADE_FLAGS, false, 0}, {"course", W_COURSE_NUMBER, false, 1},
+    };
+    for (int32_t flag : {1, 2}) {
+        auto first_frame = [&](const slot* dirty) {
+            ending_board(flag);
+            if (dirty && dirty->word) w_word_set(dirty->w, dirty->leftover);
+            if (dirty && !dirty->word) wram_long_set(dirty->w, dirty->leftover);
+            requested_ending_phase = -1;
+            dl_cursor_set(dl_packet_area(dl_buffer_current()));
+            ending_init();
+            int32_t* area = dl_packet_area(dl_buffer_current());
+            std::vector<int64_t> image(wram, wram + 0x40000);
+            image.insert(image.end(), area, dl_cursor_get());
+            return image;
+        };
+        const std::vector<int64_t> clean = first_frame(nullptr);
+        for (const slot& s : slots) EXPECT_TRUE(first_frame(&s) == clean) << "flag " << flag << " " << s.name;
+    }
+}
+
 TEST(EndingStart, TotalSwitchReplacesTheTotal) {
     setenv("SKYVOLTA_ENDING_TOTAL", "4321", 1);
     ending_start(1);

@@ -104,6 +104,39 @@ TEST(EndingPortrait, ThirdModelsHeadTurnsToTheSecond) {
     }
 }
 
+// Both aim springs keep their state from one frame to the next: each step's force (16
+// times the angle still wanted, less half the state) is added to the state, and the angle
+// moves by the state / 512. From rest the first step's state is 16 times the wanted angle.
+TEST(EndingPortrait, AimSpringsCarryTheirStateFromStepToStep) {
+    ending_board(1);
+    const uint32_t node = WRAM_BASE + 0x17100, angle = WRAM_BASE + 0x17120, state = WRAM_BASE + 0x17130;
+    for (uint32_t k = 0; k < 4; k++) {
+        w_write32(node + 4 * k, 0);
+        w_write32(angle + 4 * k, 0);
+        w_write32(state + 4 * k, 0);
+    }
+    const int32_t target[3] = {0x2000, 0x3000, 0x10000};
+    portrait_aim_spring(node, angle, state, target, 0, 0x4000, 0x1000);
+    int32_t wanted[2], s[2], a[2];
+    for (uint32_t k = 0; k < 2; k++) {
+        s[k] = int32_t(w_read32(state + 4 * k));
+        a[k] = int32_t(w_read32(angle + 4 * k));
+        ASSERT_NE(s[k], 0) << k;
+        ASSERT_EQ(s[k] % 16, 0) << k;
+        wanted[k] = s[k] / 16;
+        EXPECT_EQ(a[k], s[k] >> 9) << k;
+    }
+    for (int step = 0; step < 3; step++) {
+        portrait_aim_spring(node, angle, state, target, 0, 0x4000, 0x1000);
+        for (uint32_t k = 0; k < 2; k++) {
+            s[k] = s[k] + 16 * (wanted[k] - a[k]) - s[k] / 2;
+            a[k] = a[k] + (s[k] >> 9);
+            EXPECT_EQ(int32_t(w_read32(state + 4 * k)), s[k]) << step << " " << k;
+            EXPECT_EQ(int32_t(w_read32(angle + 4 * k)), a[k]) << step << " " << k;
+        }
+    }
+}
+
 // The hanging limb: a segment whose end would pass its floor rests on it, the second
 // segment's end taken along the sum of both joints' angles.
 TEST(EndingPortrait, LimbsSecondSegmentRestsOnItsFloor) {

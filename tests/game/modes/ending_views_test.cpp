@@ -155,6 +155,43 @@ TEST(EndingRig, PlayerFromPoseStartsTheRigFresh) {
     for (uint32_t w : {W_PITCH_INPUT, W_TURN_INPUT, W_CRANK_FRAME, W_CRANK_ANGLE}) EXPECT_EQ(wram_long(w), 0) << w;
 }
 
+// The rig's pedalling from the pose's lead over the player: h = (the lead beyond the
+// speed's sixteenth + the height / 16 + g^2 / 8192) / 16 within 0..16 (g the lead on x and
+// z); the drive 1184 h, at least 4 g, and before the landing (counter 4485) no more than
+// 30 below the last drive; the crank frame follows the crank by an eighth only before it.
+TEST(EndingRig, PedallingFromThePosesLeadWithinItsBounds) {
+    struct row {
+        int32_t counter, height, lead, old_drive;
+        int32_t h, drive, crank_frame;
+    };
+    const row rows[] = {
+        {4484, 4096, 0, 20000, 16, 19970, 1646}, {4485, 4096, 0, 20000, 16, 18944, 800},
+        {4484, 4080, 0, 0, 15, 17760, 800 + (473 * 15 - 800) / 8}, {4484, 4352, 0, 0, 16, 18944, 1646},
+        {4484, -16, 0, 0, 0, 0, 800 - 100}, {4484, 0, 10000, 0, 16, 40000, 1646},
+        {4484, 4096, 0, 18944, 16, 18944, 1646}, {4484, 4096, 0, 18945, 16, 18915, 1646},
+    };
+    ending_board(1);
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.counter << " " << r.height << " " << r.lead << " " << r.old_drive);
+        ending_phase_set(7, r.counter);
+        for (uint32_t k = 0; k < 3; k++) wram_long_set(W_PLAYER_X + 4 * k, 50000);
+        wram_long_set(W_ENDING_POSE, 50000 + r.lead);
+        wram_long_set(W_ENDING_POSE + 4, 50000 + r.height);
+        wram_long_set(W_ENDING_POSE + 8, 50000);
+        wram_long_set(W_PLAYER_SPEED, 16 * r.lead);
+        wram_long_set(W_DRIVE, r.old_drive);
+        wram_long_set(W_CRANK_ANGLE, 0);
+        wram_long_set(W_CRANK_FRAME, 800);
+        ending_rig_distance_update();
+        EXPECT_EQ(wram_long(W_PEDAL_DELTA), r.h);
+        EXPECT_EQ(wram_long(W_DRIVE), r.drive);
+        EXPECT_EQ(wram_long(W_PREV_DRIVE), r.old_drive);
+        EXPECT_EQ(wram_long(W_PLAYER_SPEED), 16 * r.lead);
+        EXPECT_EQ(wram_long(W_CRANK_ANGLE), 473 * r.h);
+        EXPECT_EQ(wram_long(W_CRANK_FRAME), r.crank_frame);
+    }
+}
+
 // The rig step draws the wings only in the landing (phase 7) during gameplay: the
 // wings' scale longs are written then and left alone otherwise.
 TEST(EndingRig, WingsOnlyInTheLandingDuringGameplay) {

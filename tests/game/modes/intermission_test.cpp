@@ -17,8 +17,10 @@
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdint>
 #include <random>
+#include <vector>
 
 namespace {
 
@@ -38,6 +40,9 @@ protected:
         w_word_set(W_AREA_FADE_COUNT, 9);
         w_word_set(W_INTER_DONE, 1);  // an earlier intermission's end and subtitle bank
         w_word_set(W_INTER_TEXT_BANK, 1);
+        w_word_set(W_INTER_FRAME, 50);  // and its frame count, its rig flag and a white fade
+        w_cell_set(W_RIG_FLAG, 0);
+        w_cell_set(W_FADE_FLAGS, 0);
         w_cell_set(W_GAME_STATE, 3);
         w_write16(WRAM_BASE + W_COURSE_PAIR + 2, uint32_t(day));
         w_cell_set(W_GAME_SUB_STATE, 26);
@@ -174,6 +179,8 @@ TEST_F(Intermission, SetUpPutsTheSceneInViewZeroUnderFogZero) {
         EXPECT_EQ(w_word(W_AREA_FOG_CURRENT + 2 * c), v) << c;
     }
     EXPECT_EQ(w_word(W_AREA_FADE_COUNT), 0);
+    EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
+    EXPECT_EQ(w_read16(WRAM_BASE + W_INTER_FRAME), 1);
     EXPECT_NE(command(synth_sound_record(69).slot) & PLAYING, 0u);  // the scene's sound
 }
 
@@ -246,6 +253,32 @@ TEST_F(Intermission, DayTwoShowsThePoseFromFrame322To479) {
         for (int i = 0; i + 3 <= int(DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4; i++)
             if (w[i] == DL_NODE_MODEL && (w[i + 1] == 781 || w[i + 1] == 782) && w[i + 2] == 3) pose = w[i + 1];
         EXPECT_EQ(pose, r.model);
+    }
+}
+
+// Day 1's camp each frame: the backdrop pair, its scenery tiles up to the end mark, and
+// the flag stepping through its sixteen models every two frames; not on the other days.
+TEST_F(Intermission, DayOneDrawsItsCampEachFrame) {
+    struct row {
+        int day, fr;
+    };
+    const row rows[] = {{1, 0}, {1, 1}, {1, 2}, {1, 3}, {1, 30}, {1, 31}, {1, 32}, {1, 33}, {2, 4}, {3, 4}};
+    int day = -1;
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.day << " " << r.fr);
+        if (r.day != day) enter(day = r.day);
+        w_word_set(W_INTER_FRAME, uint32_t(r.fr));
+        wram_export();
+        screen_frame();
+        const int32_t cx = w_cell(W_CAMERA_X), cy = w_cell(W_CAMERA_Y), cz = w_cell(W_CAMERA_Z);
+        const int32_t w = SYNTH_INTER_TILE;
+        const std::vector<int32_t> camp = {
+            40, -0x20000, 39, -0x20000,
+            1173 + w, (w & 7) * 0x18000 - cx - 313600, -cy - 43744, (w / 8) * 0x18000 - cz - 0x7EB00,
+            326 + ((r.fr >> 1) & 15), -cx - 0x58900, -cy - 43744, -cz - 0x8AB00};
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        const int32_t* end = area + (DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4;
+        EXPECT_EQ(std::search(area, end, camp.begin(), camp.end()) != end, r.day == 1);
     }
 }
 

@@ -114,12 +114,22 @@ TEST(Intro, PictureOfStepOne) {
     EXPECT_EQ(select_golden_check(__FILE__, "intro_step_1"), "");
 }
 
+// The mode select entered with its words left dirty by an earlier visit: the entry resets each.
 void mode_select() {
     select_setting s;
     s.sub_state = 12;
     select_enter(s);
-    screen_frame();
+    w_cell_set(W_SELECT_CURSOR, 1);
+    w_word_set(W_SELECT_HOLD, 1);
+    w_word_set(W_SELECT_MAX, 0);
+    w_cell_set(W_SELECT_FRAMES, 40);
+    w_cell_set(W_SELECT_ANIM, 40);
+    w_cell_set(W_SELECT_ZOOM, 200);
+    w_cell_set(W_SELECT_TIMER, 3);
+    for (uint32_t n = 0; n < 2; n++) w_word_set(W_SELECT_SWING_AMP + 2 * n, 30);
+    select_frame_after_edits();
     ASSERT_EQ(screen_sub_state(), 13);
+    ASSERT_EQ(w_cell(W_SELECT_CURSOR), 0);
 }
 
 TEST(ModeSelect, NoInputConfirmsModeZeroAfterSixHundredFrames) {
@@ -177,6 +187,39 @@ TEST(ModeSelect, PortButtonsChooseAndPressConfirms) {
     EXPECT_TRUE(confirmed());
 }
 
+// The hint shows from the select's frame 6 until 3 frames after the confirmation; the voice
+// starts on frame 10 only; once confirmed the countdown zooms away by 8 a frame up to 256.
+TEST(ModeSelect, HintFromFrameSixToThreeFramesAfterConfirmationAndTheVoiceOnFrameTen) {
+    mode_select();
+    auto hint = [] { return screen_text_cell(19, 28) == cell(5, 320); };
+    w_cell_set(W_START_EDGE, 0);
+    w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0);
+    for (int32_t anim = 1; anim <= 11; anim++) {
+        ASSERT_EQ(w_cell(W_SELECT_ANIM), anim);
+        select_sound_clear();
+        mode_select_run();
+        EXPECT_EQ(hint(), anim > 5) << anim;
+        EXPECT_EQ(select_sound_param(38), anim == 10 ? 0x6Bu : 0u) << anim;
+    }
+    w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 1);
+    mode_select_run();
+    w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0);
+    ASSERT_TRUE(confirmed());
+    EXPECT_TRUE(hint());
+    for (int32_t k = 0; k < 4; k++) {
+        ASSERT_EQ(w_cell(W_SELECT_FRAMES), k);
+        mode_select_run();
+        EXPECT_EQ(hint(), k < 3) << k;
+        EXPECT_EQ(w_cell(W_SELECT_ZOOM), 8 * (k + 1));
+    }
+    w_cell_set(W_SELECT_ZOOM, 250);
+    mode_select_run();
+    EXPECT_EQ(w_cell(W_SELECT_ZOOM), 256);
+    mode_select_run();
+    EXPECT_EQ(w_cell(W_SELECT_ZOOM), 256);
+    EXPECT_EQ(screen_sub_state(), 13);
+}
+
 TEST(ModeSelect, Picture) {
     mode_select();
     screen_frames(30);
@@ -220,6 +263,20 @@ TEST(DayCard, EachDaysBlockAndDayThreesExtra) {
         EXPECT_EQ(screen_text_cell(6 + 2 * day, 10), cell(1, 288)) << day;
         EXPECT_EQ(screen_text_cell(13 + 2 * day, 11), cell(1, 288 + 15)) << day;
         EXPECT_EQ(screen_text_cell(10, 16), day == 3 ? cell(5, 416) : TEXT_BLANK_CELL) << day;
+    }
+}
+
+// The card's text stands from the card's frame 3 on (frames 0 to 2 black), over whatever the
+// text layer held: the layer is cleared on that frame.
+TEST(DayCard, TextFromItsFrameThreeOverAClearedLayer) {
+    day_card(2);  // frame 0 ran
+    text_print_hex(40, 2, 1, 7, 3);
+    ASSERT_NE(screen_text_cell(40, 2), TEXT_BLANK_CELL);
+    for (int32_t frame = 1; frame <= 4; frame++) {
+        ASSERT_EQ(w_cell(W_PRE_COURSE_STEP) & 0xFFFF, frame);
+        screen_frame();
+        EXPECT_EQ(screen_text_cell(10, 10), frame >= 3 ? cell(1, 288) : TEXT_BLANK_CELL) << frame;
+        EXPECT_EQ(screen_text_cell(40, 2) == TEXT_BLANK_CELL, frame >= 3) << frame;
     }
 }
 
