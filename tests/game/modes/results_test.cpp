@@ -16,7 +16,9 @@
 #include "game/modes/results_drawing.h"
 #include "game/modes/results_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/run_ram.h"
 #include "game/services/sound_commands.h"
+#include "game/services/sound_ram.h"
 #include "game/services/sound_tables.h"
 #include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
@@ -319,6 +321,22 @@ TEST_F(Results, BoardsShowTheCourseMapAndTheBestRecordModel) {
     }
 }
 
+// Both boards swing in their score panel at x 1040 and their time panel at x -400, out
+// (angle 0x8000) until their count comes: a point of the panel's circle of radius 192
+// (multi-stage) or 176 (single course) around y 1024, z 1712.
+TEST_F(Results, BoardsShowTheirTwoPanels) {
+    for (int32_t mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        enter({mode, 0, 500, 0, 100, 0xF, 2});
+        screen_frame();
+        std::vector<std::vector<int32_t>> panels;
+        for (const dl_packet& p : select_packets())
+            if (p.model == 838) panels.push_back({p.x, p.y, p.z});
+        const int32_t a = mode ? 192 : 176;
+        EXPECT_EQ(panels, (std::vector<std::vector<int32_t>>{{1040, 1024 + a, 1712}, {-400, 1024 + a, 1712}}));
+    }
+}
+
 // On course 2 the multi-stage board shows its text block from its fifth frame through
 // the stage bonus and the best-record step, and clears it at the decision.
 TEST_F(Results, CourseTwoTextBlockShowsUntilTheDecision) {
@@ -443,6 +461,80 @@ TEST_F(Results, StageCountsShowOneDigitBelowTenAndTwoUpTo99) {
         for (const sprite_made& m : sprites_made())
             if (m.tile >= 463 && m.tile <= 472) digits.push_back({m.tile - 463, m.x});
         EXPECT_EQ(digits, r.digits);
+    }
+}
+
+// The board's sound counter, a frame at a time: the course sounds fade in on its first
+// frame and go full on its second, which also stops the results' sound; that sound
+// plays on the twelfth. The stop plays nothing before the twelfth frame (the counter
+// is parked instead) and stops the sound from it on.
+TEST_F(Results, SoundCounterFadesInThenStartsTheResultsSound) {
+    struct row {
+        int32_t before;
+        bool stop;  // results_sound_sequence_stop instead of a frame of the sequence
+        int32_t after, fade_level, course_level;
+        uint32_t command_bits;  // of the results' sound: running 0x8000, played 0x4000
+    };
+    const row rows[] = {
+        {0, false, 1, 6, 0x41, 0x8000},    {1, false, 2, 5, 0xFF, 0},         {2, false, 3, 5, 0x40, 0x8000},
+        {10, false, 11, 5, 0x40, 0x8000},  {11, false, 12, 5, 0x40, 0x4000},  {12, false, 13, 5, 0x40, 0x8000},
+        {11, true, 9999, 5, 0x40, 0x8000}, {12, true, 12, 5, 0x40, 0},         {9999, true, 9999, 5, 0x40, 0},
+    };
+    screen_start();
+    w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_GAME_SUB_STATE, 7);
+    w_cell_set(W_COURSE_NUMBER, 1);
+    sound_record results_sound;
+    ASSERT_TRUE(sound_record_read(67, &results_sound));
+    int32_t course_slot0 = 0;
+    ASSERT_TRUE(course_slot(1, 0, &course_slot0));
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.before << (r.stop ? " stop" : ""));
+        w_word_set(W_POINT_COOLDOWN, r.before);
+        w_word_set(W_COURSE_FADE_LEVEL, 5);
+        w_word_set(W_SOUND_HOLD_TIMER, -1);  // no hold
+        slot_param_set(course_slot0, 0x40);
+        slot_command_set(results_sound.slot, 0x8000 | results_sound.command);
+        if (r.stop)
+            results_sound_sequence_stop();
+        else
+            results_sound_sequence();
+        EXPECT_EQ(w_word(W_POINT_COOLDOWN), r.after);
+        EXPECT_EQ(w_word(W_COURSE_FADE_LEVEL), r.fade_level);
+        uint32_t command = 0, level = 0;
+        ASSERT_TRUE(slot_command(results_sound.slot, &command));
+        ASSERT_TRUE(slot_param(course_slot0, &level));
+        EXPECT_EQ(command & 0xC000, r.command_bits);
+        EXPECT_EQ(level, uint32_t(r.course_level));
+    }
+}
+
+// The path's points drawn so far, at most those recorded: the head model on the last
+// one drawn, the path done once all are.
+TEST_F(Results, ProgressDrawsThePathUpToItsRecordedPoints) {
+    struct row {
+        int32_t recorded, n, drawn, done, path_models;
+    };
+    const row rows[] = {
+        {7, 0, 0, 0, 0}, {7, 3, 3, 0, 3}, {7, 6, 6, 0, 6}, {7, 7, 7, 1, 7}, {7, 8, 7, 1, 7},
+        {0, 0, 0, 1, 0}, {TRAIL_POINTS_MAX, TRAIL_POINTS_MAX, TRAIL_POINTS_MAX, 1, TRAIL_POINTS_MAX},
+        {TRAIL_POINTS_MAX + 1, TRAIL_POINTS_MAX + 1, TRAIL_POINTS_MAX, 1, TRAIL_POINTS_MAX},
+    };
+    screen_start();
+    w_cell_set(W_COURSE_NUMBER, 0);
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.recorded << " " << r.n);
+        w_cell_set(W_TRAIL_COUNT, r.recorded);
+        w_cell_set(W_PATH_DRAWN, 0x000AFFFF);
+        w_word_set(W_PATH_DONE, 0);
+        size_t before = select_packets().size();
+        results_progress_packets(r.n);
+        EXPECT_EQ(w_word(W_PATH_DRAWN + 2), r.drawn);
+        EXPECT_EQ(w_word(W_PATH_DONE), r.done);
+        std::vector<dl_packet> packets = select_packets();
+        packets.erase(packets.begin(), packets.begin() + std::ptrdiff_t(before));
+        EXPECT_EQ(int32_t(select_models(packets, 909, 909).size()), r.path_models > 0 ? 1 : 0);
+        EXPECT_EQ(int32_t(select_models(packets, 908, 909).size()), r.path_models);
     }
 }
 
