@@ -147,9 +147,11 @@ TEST(ServiceTestPages, OutputPagesToggleTheirLamps) {
         EXPECT_EQ(service_text(output == 0 ? 23 : 21, output == 0 ? 16 : 18, 2), "ON");
         service_select();
         EXPECT_EQ(sound_ram_word(0x7D2E) & bit, 0u);
-        service_down();  // EXIT
+        service_select();  // on again: leaving puts the lamp back to the game's idle
+        service_down();    // EXIT
         service_select();
         EXPECT_EQ(service_page(), 7);
+        EXPECT_EQ(sound_ram_word(0x7D2E) & bit, 0u);
     }
 }
 
@@ -170,12 +172,15 @@ TEST(ServiceTestPages, PatternSixDrawsItsFiveListsInOrder) {
     EXPECT_EQ(mixer_registers[0x1B], 127);
 }
 
+// The sound test opened from the main menu, with the highlights an earlier page left.
 void open_sound_test(bool hex) {
     service_start();
     w_cell_set(W_DIP_SWITCH_BITS, hex ? 0x10 : 0);
     service_frame();
+    for (uint32_t i = 0; i < 3; i++) service_mark_set(i, SERVICE_MARK_CHANGED);
     service_open(ITEM_SOUND);
     ASSERT_EQ(service_page(), 19);
+    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(service_mark(i), 0) << i;  // cleared on entry
 }
 
 screen_input start_pressed() {
