@@ -203,6 +203,10 @@ TEST(ServiceTestPages, SoundCodeDigitsCarryInTheirRadix) {
         {false, 9, 9, 0, 4, true, 100},   // units past 9 carry through the tens
         {false, 9, 3, 0, 4, true, 40},
         {false, 0, 0, 1, 4, false, 99},  // a borrow
+        {false, 1, 5, 0, 4, false, 50},  // down to 0: no borrow
+        {false, 0, 1, 2, 3, false, 200},
+        {false, 8, 5, 0, 4, true, 59},   // up to 9: no carry
+        {false, 0, 1, 2, 4, false, 209},  // the borrow takes the tens to 0, not the hundreds
         {false, 0, 9, 9, 3, true, 0},    // tens past 9 into hundreds, which wrap 9 -> 0
         {true, 15, 15, 0, 4, true, 0x100},
         {true, 0, 0, 0, 2, false, 0xF00},
@@ -290,6 +294,7 @@ TEST(ServiceTestPages, DspTestReportsTwelveNgAndItsLineOnce) {
     testing::internal::CaptureStderr();
     service_select();  // ends with the reset (the held test switch then enters again)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[RESET] the program restarted"), std::string::npos);
+    EXPECT_EQ(service_page(), 22);  // re-entered on the board test menu
 }
 
 TEST(ServiceTestPages, VideoBoardTestSetsItsSpriteRecordsAndRestarts) {
