@@ -243,6 +243,28 @@ TEST_F(Results, DigitsRollUpToTheScore) {
     EXPECT_EQ(w_cell(W_RESULTS_POINTS_SHOWN), 8 * 123);
 }
 
+// The five digit words of a count: units first, the places above its top digit blank
+// (10), a zero count showing 0, a negative one 0, a count above five digits its lowest five.
+TEST_F(Results, DigitWordsBlankThePlacesAboveTheTopDigit) {
+    struct row {
+        int32_t value;
+        std::vector<int32_t> words;
+    };
+    const row rows[] = {
+        {0, {0, 10, 10, 10, 10}},     {7, {7, 10, 10, 10, 10}},    {10, {0, 1, 10, 10, 10}},
+        {100, {0, 0, 1, 10, 10}},     {99999, {9, 9, 9, 9, 9}},    {123456, {6, 5, 4, 3, 2}},
+        {-5, {0, 10, 10, 10, 10}},
+    };
+    screen_start();
+    for (const row& r : rows) {
+        for (uint32_t k = 0; k < 5; k++) w_word_set(W_SCORE_DIGITS + 2 * k, 3);
+        results_digits_set(r.value);
+        std::vector<int32_t> words;
+        for (uint32_t k = 0; k < 5; k++) words.push_back(w_word(W_SCORE_DIGITS + 2 * k));
+        EXPECT_EQ(words, r.words) << r.value;
+    }
+}
+
 // The set-up shows 0 with the places above blank, and the board fades in from 248 by 8
 // a frame: 0 on the 31st frame after the set-up's, which hands over to the wait.
 TEST_F(Results, BoardFadesInByEightAFrameFromBlankDigits) {
