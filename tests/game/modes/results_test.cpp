@@ -6,6 +6,7 @@
 #include "game/modes/results_screens.h"
 
 #include "board/board_memory.h"
+#include "board/bus.h"
 #include "board/inputs.h"
 #include "board/palette_mixer.h"
 #include "board/scores_file.h"
@@ -368,11 +369,13 @@ TEST_F(Results, CourseTwoTextBlockShowsUntilTheDecision) {
         screen_frame(f % 2 ? screen_input{} : START);
         int32_t drawn_at = w_cell(W_RESULTS_FRAMES) - 1, step = w_word(W_RESULTS_STEP_WORD);
         bool shown = screen_text_cell(6, 11) == (7 << 12 | 576);
+        if (drawn_at >= 3 && step < STEP_DECISION) EXPECT_EQ(bus_read16(0x8A0000), 0xFF70) << drawn_at;
         EXPECT_EQ(shown, drawn_at >= 4 && step <= STEP_STAGE_BONUS) << drawn_at << " " << step;
         stage_bonus_frames += step == STEP_STAGE_BONUS;
     }
     EXPECT_GT(stage_bonus_frames, 0);
     EXPECT_EQ(screen_sub_state(), 26);
+    EXPECT_EQ(bus_read16(0x8A0000), 860);  // the text layer's scroll, moved for the decision
 }
 
 // Unpressed, each step of the multi-stage tally lasts its frames: the step word after
