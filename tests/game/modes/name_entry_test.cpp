@@ -47,6 +47,7 @@ protected:
         w_write16(WRAM_BASE + W_GAME_MODE, uint32_t(mode));
         w_cell_set(W_ENDING_TOTAL, total);
         w_cell_set(W_TIME_SCORE, time_score);
+        w_cell_set(W_ARMED_FLAG, 1);  // as the game before may leave it
         wram_export();
         screen_frame();
     }
