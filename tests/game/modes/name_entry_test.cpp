@@ -12,6 +12,8 @@
 #include "board/wram_cell.h"
 #include "game/modes/name_entry_ram.h"
 #include "game/modes/test_env.h"
+#include "game/services/sound_commands.h"
+#include "game/services/sound_tables.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/test_files.h"
 
@@ -45,6 +47,7 @@ protected:
         w_write16(WRAM_BASE + W_GAME_MODE, uint32_t(mode));
         w_cell_set(W_ENDING_TOTAL, total);
         w_cell_set(W_TIME_SCORE, time_score);
+        w_cell_set(W_ARMED_FLAG, 1);  // as the game before may leave it
         wram_export();
         screen_frame();
     }
@@ -135,6 +138,34 @@ TEST_F(NameEntry, BackOnTheFirstSlotStaysThere) {
     press_on(7);
     EXPECT_EQ(initials()[0], 7);
     EXPECT_EQ(slot(), 1);
+}
+
+// A press on a letter, back or end plays the press sound (41) in its frame; a frame
+// without Start does not.
+TEST_F(NameEntry, PressesPlayThePressSound) {
+    struct row {
+        const char* name;
+        int from;
+        screen_input input;
+        bool played;
+    };
+    const row rows[] = {
+        {"letter", 5, START, true},          {"back", NAME_CELL_BACK, START, true},
+        {"end", NAME_CELL_END, START, true}, {"handle right", 0, RIGHT, false},
+        {"nothing", 7, screen_input{}, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        enter(1, 1000);
+        cursor_to(r.from);
+        sound_record press;
+        ASSERT_TRUE(sound_record_read(41, &press));
+        slot_command_set(press.slot, 0);
+        screen_frame(r.input);
+        uint32_t command = 0;
+        ASSERT_TRUE(slot_command(press.slot, &command));
+        EXPECT_EQ((command & 0x4000) != 0, r.played);
+    }
 }
 
 // Three letters: input stops at once, the entry ends 150 frames later with the letters

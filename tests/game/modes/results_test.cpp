@@ -6,6 +6,7 @@
 #include "game/modes/results_screens.h"
 
 #include "board/board_memory.h"
+#include "board/bus.h"
 #include "board/inputs.h"
 #include "board/palette_mixer.h"
 #include "board/scores_file.h"
@@ -16,7 +17,9 @@
 #include "game/modes/results_drawing.h"
 #include "game/modes/results_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/run_ram.h"
 #include "game/services/sound_commands.h"
+#include "game/services/sound_ram.h"
 #include "game/services/sound_tables.h"
 #include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
@@ -241,6 +244,28 @@ TEST_F(Results, DigitsRollUpToTheScore) {
     EXPECT_EQ(w_cell(W_RESULTS_POINTS_SHOWN), 8 * 123);
 }
 
+// The five digit words of a count: units first, the places above its top digit blank
+// (10), a zero count showing 0, a negative one 0, a count above five digits its lowest five.
+TEST_F(Results, DigitWordsBlankThePlacesAboveTheTopDigit) {
+    struct row {
+        int32_t value;
+        std::vector<int32_t> words;
+    };
+    const row rows[] = {
+        {0, {0, 10, 10, 10, 10}},     {7, {7, 10, 10, 10, 10}},    {10, {0, 1, 10, 10, 10}},
+        {100, {0, 0, 1, 10, 10}},     {99999, {9, 9, 9, 9, 9}},    {123456, {6, 5, 4, 3, 2}},
+        {-5, {0, 10, 10, 10, 10}},
+    };
+    screen_start();
+    for (const row& r : rows) {
+        for (uint32_t k = 0; k < 5; k++) w_word_set(W_SCORE_DIGITS + 2 * k, 3);
+        results_digits_set(r.value);
+        std::vector<int32_t> words;
+        for (uint32_t k = 0; k < 5; k++) words.push_back(w_word(W_SCORE_DIGITS + 2 * k));
+        EXPECT_EQ(words, r.words) << r.value;
+    }
+}
+
 // The set-up shows 0 with the places above blank, and the board fades in from 248 by 8
 // a frame: 0 on the 31st frame after the set-up's, which hands over to the wait.
 TEST_F(Results, BoardFadesInByEightAFrameFromBlankDigits) {
@@ -319,6 +344,22 @@ TEST_F(Results, BoardsShowTheCourseMapAndTheBestRecordModel) {
     }
 }
 
+// Both boards swing in their score panel at x 1040 and their time panel at x -400, out
+// (angle 0x8000) until their count comes: a point of the panel's circle of radius 192
+// (multi-stage) or 176 (single course) around y 1024, z 1712.
+TEST_F(Results, BoardsShowTheirTwoPanels) {
+    for (int32_t mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        enter({mode, 0, 500, 0, 100, 0xF, 2});
+        screen_frame();
+        std::vector<std::vector<int32_t>> panels;
+        for (const dl_packet& p : select_packets())
+            if (p.model == 838) panels.push_back({p.x, p.y, p.z});
+        const int32_t a = mode ? 192 : 176;
+        EXPECT_EQ(panels, (std::vector<std::vector<int32_t>>{{1040, 1024 + a, 1712}, {-400, 1024 + a, 1712}}));
+    }
+}
+
 // On course 2 the multi-stage board shows its text block from its fifth frame through
 // the stage bonus and the best-record step, and clears it at the decision.
 TEST_F(Results, CourseTwoTextBlockShowsUntilTheDecision) {
@@ -328,11 +369,13 @@ TEST_F(Results, CourseTwoTextBlockShowsUntilTheDecision) {
         screen_frame(f % 2 ? screen_input{} : START);
         int32_t drawn_at = w_cell(W_RESULTS_FRAMES) - 1, step = w_word(W_RESULTS_STEP_WORD);
         bool shown = screen_text_cell(6, 11) == (7 << 12 | 576);
+        if (drawn_at >= 3 && step < STEP_DECISION) EXPECT_EQ(bus_read16(0x8A0000), 0xFF70) << drawn_at;
         EXPECT_EQ(shown, drawn_at >= 4 && step <= STEP_STAGE_BONUS) << drawn_at << " " << step;
         stage_bonus_frames += step == STEP_STAGE_BONUS;
     }
     EXPECT_GT(stage_bonus_frames, 0);
     EXPECT_EQ(screen_sub_state(), 26);
+    EXPECT_EQ(bus_read16(0x8A0000), 860);  // the text layer's scroll, moved for the decision
 }
 
 // Unpressed, each step of the multi-stage tally lasts its frames: the step word after
@@ -443,6 +486,80 @@ TEST_F(Results, StageCountsShowOneDigitBelowTenAndTwoUpTo99) {
         for (const sprite_made& m : sprites_made())
             if (m.tile >= 463 && m.tile <= 472) digits.push_back({m.tile - 463, m.x});
         EXPECT_EQ(digits, r.digits);
+    }
+}
+
+// The board's sound counter, a frame at a time: the course sounds fade in on its first
+// frame and go full on its second, which also stops the results' sound; that sound
+// plays on the twelfth. The stop plays nothing before the twelfth frame (the counter
+// is parked instead) and stops the sound from it on.
+TEST_F(Results, SoundCounterFadesInThenStartsTheResultsSound) {
+    struct row {
+        int32_t before;
+        bool stop;  // results_sound_sequence_stop instead of a frame of the sequence
+        int32_t after, fade_level, course_level;
+        uint32_t command_bits;  // of the results' sound: running 0x8000, played 0x4000
+    };
+    const row rows[] = {
+        {0, false, 1, 6, 0x41, 0x8000},    {1, false, 2, 5, 0xFF, 0},         {2, false, 3, 5, 0x40, 0x8000},
+        {10, false, 11, 5, 0x40, 0x8000},  {11, false, 12, 5, 0x40, 0x4000},  {12, false, 13, 5, 0x40, 0x8000},
+        {11, true, 9999, 5, 0x40, 0x8000}, {12, true, 12, 5, 0x40, 0},         {9999, true, 9999, 5, 0x40, 0},
+    };
+    screen_start();
+    w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_GAME_SUB_STATE, 7);
+    w_cell_set(W_COURSE_NUMBER, 1);
+    sound_record results_sound;
+    ASSERT_TRUE(sound_record_read(67, &results_sound));
+    int32_t course_slot0 = 0;
+    ASSERT_TRUE(course_slot(1, 0, &course_slot0));
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.before << (r.stop ? " stop" : ""));
+        w_word_set(W_POINT_COOLDOWN, r.before);
+        w_word_set(W_COURSE_FADE_LEVEL, 5);
+        w_word_set(W_SOUND_HOLD_TIMER, -1);  // no hold
+        slot_param_set(course_slot0, 0x40);
+        slot_command_set(results_sound.slot, 0x8000 | results_sound.command);
+        if (r.stop)
+            results_sound_sequence_stop();
+        else
+            results_sound_sequence();
+        EXPECT_EQ(w_word(W_POINT_COOLDOWN), r.after);
+        EXPECT_EQ(w_word(W_COURSE_FADE_LEVEL), r.fade_level);
+        uint32_t command = 0, level = 0;
+        ASSERT_TRUE(slot_command(results_sound.slot, &command));
+        ASSERT_TRUE(slot_param(course_slot0, &level));
+        EXPECT_EQ(command & 0xC000, r.command_bits);
+        EXPECT_EQ(level, uint32_t(r.course_level));
+    }
+}
+
+// The path's points drawn so far, at most those recorded: the head model on the last
+// one drawn, the path done once all are.
+TEST_F(Results, ProgressDrawsThePathUpToItsRecordedPoints) {
+    struct row {
+        int32_t recorded, n, drawn, done, path_models;
+    };
+    const row rows[] = {
+        {7, 0, 0, 0, 0}, {7, 3, 3, 0, 3}, {7, 6, 6, 0, 6}, {7, 7, 7, 1, 7}, {7, 8, 7, 1, 7},
+        {0, 0, 0, 1, 0}, {TRAIL_POINTS_MAX, TRAIL_POINTS_MAX, TRAIL_POINTS_MAX, 1, TRAIL_POINTS_MAX},
+        {TRAIL_POINTS_MAX + 1, TRAIL_POINTS_MAX + 1, TRAIL_POINTS_MAX, 1, TRAIL_POINTS_MAX},
+    };
+    screen_start();
+    w_cell_set(W_COURSE_NUMBER, 0);
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.recorded << " " << r.n);
+        w_cell_set(W_TRAIL_COUNT, r.recorded);
+        w_cell_set(W_PATH_DRAWN, 0x000AFFFF);
+        w_word_set(W_PATH_DONE, 0);
+        size_t before = select_packets().size();
+        results_progress_packets(r.n);
+        EXPECT_EQ(w_word(W_PATH_DRAWN + 2), r.drawn);
+        EXPECT_EQ(w_word(W_PATH_DONE), r.done);
+        std::vector<dl_packet> packets = select_packets();
+        packets.erase(packets.begin(), packets.begin() + std::ptrdiff_t(before));
+        EXPECT_EQ(int32_t(select_models(packets, 909, 909).size()), r.path_models > 0 ? 1 : 0);
+        EXPECT_EQ(int32_t(select_models(packets, 908, 909).size()), r.path_models);
     }
 }
 

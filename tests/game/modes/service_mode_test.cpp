@@ -5,6 +5,7 @@
 #include "board/board_memory.h"
 #include "board/dspram.h"
 #include "board/game_state_ram.h"
+#include "board/palette_mixer.h"
 #include "board/text_print.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
@@ -12,6 +13,7 @@
 #include "game/modes/service_mode.h"
 #include "game/modes/service_ram.h"
 #include "game/modes/service_toolkit.h"
+#include "game/services/sound_commands.h"
 
 #include <gtest/gtest.h>
 
@@ -29,14 +31,27 @@ TEST(ServiceMode, EntryShowsTheMainMenuAndRunsInState7) {
     EXPECT_EQ(screen_golden_check(screen_picture(), __FILE__, "service_main_menu"), "");
 }
 
-// Entering the service mode turns lamp 2 off, which the game before may have left on.
-TEST(ServiceMode, EntryTurnsLampTwoOff) {
+// Entering the service mode turns lamp 2 off, stops the sounds and clears the fade, the
+// scene words and the background colour, which the game before may have left set.
+TEST(ServiceMode, EntryTurnsLampTwoOffAndClearsWhatTheGameLeft) {
     screen_start();
     screen_handle_centred();
     service_state_6();
     lamp_bit2_set(1);
-    service_frame();
+    service_word_set(W_FADE_AMOUNT, 0x80);
+    service_word_set(W_SCENE_WORD, 3);
+    service_word_set(W_ATTRACT_SCENE_FLAG, 1);
+    mixer_colour_set(10, 20, 30);
+    slot_command_set(2, 0x8000 | 0x0102);  // a sound still running
+    screen_frame_after_edits();
     EXPECT_EQ(commsram[0x7D2F] & 4, 0);
+    EXPECT_EQ(service_word(W_FADE_AMOUNT), 0);
+    EXPECT_EQ(service_word(W_SCENE_WORD), 0);
+    EXPECT_EQ(service_word(W_ATTRACT_SCENE_FLAG), 0);
+    for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(mixer_registers[MIX_BACKGROUND + k], 0) << k;
+    uint32_t command = 0;
+    ASSERT_TRUE(slot_command(2, &command));
+    EXPECT_EQ(command & 0x8000, 0u);
 }
 
 TEST(ServiceMode, MainMenuOpensThePageOfTheItemAndKeepsItsCursor) {
@@ -121,18 +136,21 @@ TEST(ServiceMode, CoinOptionsEditedThenLeftSurviveTheReset) {
 }
 
 TEST(ServiceMode, APageAbove33RunsNothingButTheSwitchStillLeaves) {
-    service_start();
-    service_frame();
-    testmode_set_page(40);
-    uint16_t before = screen_text_cell(14, 3);
-    w_cell_set(W_FRAME_TICK, 8);  // a blink frame would redraw the menu line
-    service_frames(20);
-    EXPECT_EQ(service_page(), 40);
-    EXPECT_EQ(screen_text_cell(14, 3), before);
-    service_leave();
-    EXPECT_EQ(int(reset_pending), 1);
-    screen_frame_after_edits();
-    EXPECT_NE(screen_state(), 7);
+    for (int page : {34, 40}) {
+        SCOPED_TRACE(page);
+        service_start();
+        service_frame();
+        testmode_set_page(page);
+        uint16_t before = screen_text_cell(14, 3);
+        w_cell_set(W_FRAME_TICK, 8);  // a blink frame would redraw the menu line
+        service_frames(20);
+        EXPECT_EQ(service_page(), page);
+        EXPECT_EQ(screen_text_cell(14, 3), before);
+        service_leave();
+        EXPECT_EQ(int(reset_pending), 1);
+        screen_frame_after_edits();
+        EXPECT_NE(screen_state(), 7);
+    }
 }
 
 TEST(ServiceMode, TheStayWordHoldsTheModeWithoutTheSecondPortsBit8) {

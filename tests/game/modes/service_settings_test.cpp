@@ -23,12 +23,15 @@ constexpr int ITEM_COIN = 0, ITEM_GAME = 1, ITEM_BOOKKEEPING = 5, ITEM_BOARD = 6
 TEST(ServiceSettings, OptionsAreSavedOnACursorMove) {
     service_start();
     service_frame();
+    service_word_set(W_COIN_VALUE2, 3);
+    service_long_set(W_SCRATCH_20, 9);  // left by an earlier page
     service_open(ITEM_COIN);
     service_increase();  // coin value 1: 4 -> 5
     EXPECT_EQ(service_long(W_COINS_PER_CREDIT), 4);
     EXPECT_EQ(service_mark(0), SERVICE_MARK_CHANGED);
     service_down();
     EXPECT_EQ(service_long(W_COINS_PER_CREDIT), 5);
+    EXPECT_EQ(service_word(W_COIN_VALUE2), 3);  // the untouched value saved as it was
     EXPECT_EQ(service_page(), 3);
 
     service_start();

@@ -147,9 +147,11 @@ TEST(ServiceTestPages, OutputPagesToggleTheirLamps) {
         EXPECT_EQ(service_text(output == 0 ? 23 : 21, output == 0 ? 16 : 18, 2), "ON");
         service_select();
         EXPECT_EQ(sound_ram_word(0x7D2E) & bit, 0u);
-        service_down();  // EXIT
+        service_select();  // on again: leaving puts the lamp back to the game's idle
+        service_down();    // EXIT
         service_select();
         EXPECT_EQ(service_page(), 7);
+        EXPECT_EQ(sound_ram_word(0x7D2E) & bit, 0u);
     }
 }
 
@@ -170,12 +172,15 @@ TEST(ServiceTestPages, PatternSixDrawsItsFiveListsInOrder) {
     EXPECT_EQ(mixer_registers[0x1B], 127);
 }
 
+// The sound test opened from the main menu, with the highlights an earlier page left.
 void open_sound_test(bool hex) {
     service_start();
     w_cell_set(W_DIP_SWITCH_BITS, hex ? 0x10 : 0);
     service_frame();
+    for (uint32_t i = 0; i < 3; i++) service_mark_set(i, SERVICE_MARK_CHANGED);
     service_open(ITEM_SOUND);
     ASSERT_EQ(service_page(), 19);
+    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(service_mark(i), 0) << i;  // cleared on entry
 }
 
 screen_input start_pressed() {
@@ -198,6 +203,10 @@ TEST(ServiceTestPages, SoundCodeDigitsCarryInTheirRadix) {
         {false, 9, 9, 0, 4, true, 100},   // units past 9 carry through the tens
         {false, 9, 3, 0, 4, true, 40},
         {false, 0, 0, 1, 4, false, 99},  // a borrow
+        {false, 1, 5, 0, 4, false, 50},  // down to 0: no borrow
+        {false, 0, 1, 2, 3, false, 200},
+        {false, 8, 5, 0, 4, true, 59},   // up to 9: no carry
+        {false, 0, 1, 2, 4, false, 209},  // the borrow takes the tens to 0, not the hundreds
         {false, 0, 9, 9, 3, true, 0},    // tens past 9 into hundreds, which wrap 9 -> 0
         {true, 15, 15, 0, 4, true, 0x100},
         {true, 0, 0, 0, 2, false, 0xF00},
@@ -285,6 +294,7 @@ TEST(ServiceTestPages, DspTestReportsTwelveNgAndItsLineOnce) {
     testing::internal::CaptureStderr();
     service_select();  // ends with the reset (the held test switch then enters again)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[RESET] the program restarted"), std::string::npos);
+    EXPECT_EQ(service_page(), 22);  // re-entered on the board test menu
 }
 
 TEST(ServiceTestPages, VideoBoardTestSetsItsSpriteRecordsAndRestarts) {
