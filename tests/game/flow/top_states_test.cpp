@@ -37,12 +37,14 @@
 #include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -526,6 +528,58 @@ TEST_F(TopStates, CountdownRuns331FramesWithItsSoundsThenTheRace) {
     EXPECT_EQ(plays, expected);
     EXPECT_EQ(play_frames(), 0);
     EXPECT_EQ(w_cell(W_END_FLAG), 0);
+}
+
+// SKYVOLTA_VERBOSE: each step of the first three gameplay ticks, then none; the
+// countdown's end starts the three again. The switch is read once per process, so
+// VerboseTicks.LinesOfTheFirstThreeTicks runs this case again with it set.
+class VerboseTicksChild : public TopStates {
+protected:
+    void SetUp() override {
+        if (test_child()) TopStates::SetUp();
+    }
+};
+
+TEST_F(VerboseTicksChild, Ticks) {
+    if (!test_child()) GTEST_SKIP() << "run by VerboseTicks.LinesOfTheFirstThreeTicks";
+    for (int i = 0; i < 4; i++) gameplay_tick();
+    w_cell_set(W_GAME_STATE, 11);
+    w_cell_set(W_GAME_SUB_STATE, 5);
+    countdown_start();
+    for (int i = 0; i <= COUNTDOWN_FRAMES; i++) {
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        pre_race_countdown();
+    }
+    gameplay_tick();
+    w_cell_set(W_HALT_FLAG, 1);  // a halted list: no tick
+    gameplay_tick();
+}
+
+TEST(VerboseTicks, LinesOfTheFirstThreeTicks) {
+    std::string out;
+    int status = test_child_run("ASAN_OPTIONS=detect_leaks=0 SKYVOLTA_VERBOSE=1", "VerboseTicksChild.Ticks", &out);
+    ASSERT_EQ(status, 0) << out;
+    const std::vector<std::string> tick = {
+        "  [GT] terrain_lod...",        "  [GT] player_render_stub...",     "  [GT] player_bounds_check...",
+        "  [GT] objects_move_update...", "  [GT] world_grid+render_all...", "  [GT] camera_update...",
+        "  [GT] 0x00E016...",           "  [GT] terrain_chunk_visibility...", "  [GT] terrain_props_dispatch...",
+        "  [GT] player_render...",      "  [GT] objects_render_master...", "  [GT] balloon_render...",
+        "  [GT] stage_camera+env+wind+particle...", "  [GT] gameplay_tick COMPLETE",
+    };
+    std::vector<std::string> expected;
+    for (int k = 0; k < 3; k++) expected.insert(expected.end(), tick.begin(), tick.end());
+    expected.push_back("[GAMEPLAY] sub=5 timer expired, advancing to sub=0 state=11");
+    expected.insert(expected.end(), tick.begin(), tick.end());
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(at, end - at);
+        if (line.rfind("  [GT]", 0) == 0 || line.rfind("[GAMEPLAY]", 0) == 0) lines.push_back(line);
+        at = end + 1;
+    }
+    EXPECT_EQ(lines, expected) << out;
 }
 
 TEST_F(TopStates, CountdownOutsideGameplayReturnsToSubStateZero) {
