@@ -559,7 +559,7 @@ TEST_F(TopStates, TickFollowsTheCameraAreaUnlessHalted) {
 
 // SKYVOLTA_VERBOSE: each step of the start-up (the set-up's game_init) and its tile
 // blocks, each step of the first three gameplay ticks, then none; the countdown's end
-// starts the three again. The switch is read once per process, so
+// starts the three again; the frame step's line of chosen frames and its camera line. The switch is read once per process, so
 // VerboseTicks.LinesOfTheFirstThreeTicks runs this case again with it set.
 class VerboseTicksChild : public TopStates {
 protected:
@@ -583,6 +583,16 @@ TEST_F(VerboseTicksChild, Ticks) {
     gameplay_tick();
     w_cell_set(W_HALT_FLAG, 1);  // a halted list: no tick
     gameplay_tick();
+    // The frame step's lines: the first five frames and every 20th, the camera every 60th.
+    w_cell_set(W_HALT_FLAG, 0);
+    force(1);
+    const int32_t camera[5] = {1000, -2000, 3000, 0x11234, 0x20567}, player[3] = {10, 20, 30};
+    for (uint32_t i = 0; i < 3; i++) both_long(W_PLAYER_X + 4 * i, player[i]);
+    for (int32_t frame : {4, 5, 40, 60}) {
+        for (uint32_t i = 0; i < 5; i++) both_long(W_CAMERA_X + 4 * i, camera[i]);
+        host_frame = uint32_t(frame);
+        screen_frame();
+    }
 }
 
 TEST(VerboseTicks, LinesOfTheFirstThreeTicks) {
@@ -632,7 +642,7 @@ TEST(VerboseTicks, LinesOfTheFirstThreeTicks) {
         "  boot_hardware_init (DSP/3D setup)...",
         "  init complete, game state = 0 (title screen)",
     };
-    std::vector<std::string> lines, start_lines;
+    std::vector<std::string> lines, start_lines, frame_lines;
     bool in_start = false;
     size_t at = 0;
     while (at < out.size()) {
@@ -643,9 +653,15 @@ TEST(VerboseTicks, LinesOfTheFirstThreeTicks) {
         if (in_start) start_lines.push_back(line);
         if (line == start_up.back()) in_start = false;
         if (line.rfind("  [GT]", 0) == 0 || line.rfind("[GAMEPLAY]", 0) == 0) lines.push_back(line);
+        if (line.rfind("    [DBG] frame=", 0) == 0) frame_lines.push_back(line.substr(0, line.find(" state=")));
+        if (line.rfind("    [CAM]", 0) == 0) frame_lines.push_back(line);
         at = end + 1;
     }
     EXPECT_EQ(start_lines, start_up) << out;
+    const std::vector<std::string> frames_expected = {
+        "    [DBG] frame=4", "    [DBG] frame=40", "    [DBG] frame=60",
+        "    [CAM] cam=(1000,-2000,3000) player=(10,20,30) d=(990,-2020,2970) hdg=1383 pitch=4660"};
+    EXPECT_EQ(frame_lines, frames_expected) << out;
     EXPECT_EQ(lines, expected) << out;
 }
 
