@@ -141,6 +141,14 @@ TEST_F(AreaEnvironmentTest, TheDemoStartHoldsThreeFramesThenCompletesAtOnce) {
     }
     area_env_update();
     EXPECT_EQ(fog_shown(), record_shown(3));
+
+    // A start in the area the last flight left still reads the area's record afresh.
+    start_in(3);
+    area_record_apply(0, 0);  // targets another record's, as a fade left them
+    area_env_start();
+    EXPECT_EQ(fog_target(), record_words(3));
+    for (int f = 1; f <= 4; f++) area_env_update();
+    EXPECT_EQ(fog_shown(), record_shown(3));
 }
 
 TEST_F(AreaEnvironmentTest, ASwitchZeroRecordTurnsFogOffThreeUpdatesLater) {

@@ -122,6 +122,12 @@ TEST_F(EepromSettingsTest, FactoryResetLoadsTheSoundAndCoinDefaults) {
         EXPECT_EQ(wram_long(W_COINS_PER_CREDIT), c.coins) << c.start_switch;
         EXPECT_EQ(w_read16(WRAM_BASE + W_FREE_PLAY), c.free_play) << c.start_switch;
     }
+    // Once the game owns the free-play word (from start-up on), the default lands in its cell.
+    wram_owned_mark(W_FREE_PLAY, 2);
+    w_cell_set(W_FREE_PLAY, 7);
+    w_cell_set(W_START_SWITCH, 0x02);
+    settings_factory_reset();
+    EXPECT_EQ(w_cell(W_FREE_PLAY), 2);
 }
 
 TEST_F(EepromSettingsTest, DipSwitchLine) {

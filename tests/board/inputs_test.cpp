@@ -157,12 +157,16 @@ TEST_F(InputsTest, LatchResetMarksTheLatchAndTheCommsByte) {
 }
 
 TEST_F(InputsTest, SwitchPortsNoDeviceFeedsReadAsReleased) {
+    // The words after the second port's record belong to others: there are two ports.
+    const uint32_t after = W_SWITCH_PORT0 + 2 * SWITCH_PORT_STRIDE;
+    for (uint32_t x = after; x < after + SWITCH_PORT_STRIDE; x += 2) w_cell_set(x, 0x5A5);
     for (int frame = 0; frame < 30; frame++) {
         switch_repeat_update();
         for (uint32_t p = 0; p < 2; p++)
             for (uint32_t field : {SP_CURRENT, SP_PRESSED, SP_REPEAT, SP_DOUBLE})
                 EXPECT_EQ(w_cell(W_SWITCH_PORT0 + p * SWITCH_PORT_STRIDE + field), 0) << "port " << p;
     }
+    for (uint32_t x = after; x < after + SWITCH_PORT_STRIDE; x += 2) EXPECT_EQ(w_cell(x), 0x5A5) << std::hex << x;
     EXPECT_EQ(test_button_pressed(), 0);
 }
 

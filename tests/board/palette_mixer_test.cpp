@@ -203,6 +203,19 @@ TEST_F(PaletteMixerTest, StartUpSetsDefaultsRampStaticPaletteAndLinearDensity) {
     EXPECT_EQ(wram[W_FADE_RING_INDEX], 0);
 }
 
+// Each of the start-up's long loops clears the I/O byte the board watches, on its own.
+TEST_F(PaletteMixerTest, EachLongLoopClearsTheLoopAck) {
+    const struct {
+        const char* name;
+        void (*run)();
+    } loops[] = {{"static palette", static_palette_copy}, {"group 127", palette_copy}, {"CZ registers", cz_registers_init}};
+    for (const auto& l : loops) {
+        io_bytes[0x14] = 0xFF;
+        l.run();
+        EXPECT_EQ(io_bytes[0x14], 0) << l.name;
+    }
+}
+
 TEST_F(PaletteMixerTest, ColourTablesFixTheGroupsAroundSixAndSeven) {
     palette_ram[0x600] = 0x5A;
     palette_ram[G + 0x7FF] = 0xA5;
@@ -267,15 +280,27 @@ TEST_F(PaletteMixerTest, VideoRegistersInitSetsRegistersCharacterRamAndDensityTa
 }
 
 TEST_F(PaletteMixerTest, ACharacterRamCountPastItsEndIsCutWithAGuardLine) {
-    program_rom[ROM_CGRAM_INIT_COUNT] = 0xFF;
-    program_rom[ROM_CGRAM_INIT_COUNT + 1] = 0xFF;
-    testing::internal::CaptureStderr();
-    cgram_init_from_rom();
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err.rfind("[GUARD] cgram_init_from_rom", 0), 0u) << err;
-    uint32_t last = sizeof CGRAM / 4 - 1;
-    EXPECT_EQ(bus_read32(CGRAM_BASE + 4 * last), bus_read32(ROM_CGRAM_INIT_DATA + 4 * last));
-    for (uint8_t b : textram) ASSERT_EQ(b, 0);
+    constexpr uint32_t fits = sizeof CGRAM / 4;
+    const struct {
+        uint16_t word;  // the count less 1
+        const char* guard;
+    } rows[] = {
+        {0xFFFF, "[GUARD] cgram_init_from_rom: 65536 longs run past character RAM -- last 34816 dropped\n"},
+        {uint16_t(fits), "[GUARD] cgram_init_from_rom: 30721 longs run past character RAM -- last 1 dropped\n"},
+        {uint16_t(fits - 1), ""},  // exactly fills it
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.word);
+        memset(CGRAM, 0, sizeof CGRAM);
+        program_rom[ROM_CGRAM_INIT_COUNT] = uint8_t(r.word >> 8);
+        program_rom[ROM_CGRAM_INIT_COUNT + 1] = uint8_t(r.word);
+        testing::internal::CaptureStderr();
+        cgram_init_from_rom();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.guard);
+        uint32_t last = fits - 1;
+        EXPECT_EQ(bus_read32(CGRAM_BASE + 4 * last), bus_read32(ROM_CGRAM_INIT_DATA + 4 * last));
+        for (uint8_t b : textram) ASSERT_EQ(b, 0);
+    }
 }
 
 // Clearing the marks empties the list too: the next mark is the list's first entry.

@@ -4,6 +4,8 @@
 #include "tests/board/dl_fixture.h"
 #include "tests/support/synth_rom_tables.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <string>
 
@@ -218,6 +220,45 @@ TEST_F(WorldSpriteTest, APointStraightAheadIsCentredAndScaledByDistance) {
     world_sprite_draw(0, 0, 0, 0, 100, 0, 10);  // very near: the scale stops at 256
     EXPECT_EQ(last().width, 256);
     EXPECT_EQ(last().x, 320 - 1024);
+}
+
+// A sprite whose left edge lies 960 columns right of centre, or 1600 left of it, is still
+// drawn; one column further out it is not. Swept across each edge in fine steps.
+TEST_F(WorldSpriteTest, TheOutermostDrawnColumnsAre960RightAnd1600LeftOfCentre) {
+    int32_t left = INT32_MAX, right = INT32_MIN;
+    auto sweep = [&](int32_t from, int32_t to) {
+        for (int32_t x = from; x < to; x += 16) {
+            frame(0);
+            sprite_call_list_reset();
+            world_sprite_draw(0, 0, x, 0, 0x10000, 0, 0);
+            if (sprite_call_list_count() != 1) continue;
+            left = std::min(left, last().x);
+            right = std::max(right, last().x);
+        }
+    };
+    sweep(110000, 125000);
+    sweep(-195000, -180000);
+    EXPECT_EQ(right, 320 + 960);
+    EXPECT_EQ(left, 320 - 1600);
+}
+
+// Rows likewise: 1040 below centre and 1520 above it are the last drawn.
+TEST_F(WorldSpriteTest, TheOutermostDrawnRowsAre1040BelowAnd1520AboveCentre) {
+    int32_t top = INT32_MAX, bottom = INT32_MIN;
+    auto sweep = [&](int32_t from, int32_t to) {
+        for (int32_t y = from; y < to; y += 16) {
+            frame(0);
+            sprite_call_list_reset();
+            world_sprite_draw(0, 0, 0, y, 0x10000, 0, 0);
+            if (sprite_call_list_count() != 1) continue;
+            top = std::min(top, last().y);
+            bottom = std::max(bottom, last().y);
+        }
+    };
+    sweep(-135000, -118000);
+    sweep(168000, 186000);
+    EXPECT_EQ(bottom, 240 + 1040);
+    EXPECT_EQ(top, 240 - 1520);
 }
 
 TEST_F(WorldSpriteTest, ANegativeMultiplierHalvesTowardZero) {

@@ -3,6 +3,7 @@
 // lamp, the countdown's 331 frames, sounds and digit, the attract demo's source and end,
 // and long forced runs on a random and an all-zero program ROM.
 #include "base/host_hooks.h"
+#include "board/area_environment.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/display_list.h"
@@ -37,12 +38,15 @@
 #include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstring>
 #include <functional>
 #include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -452,6 +456,20 @@ TEST_F(TopStates, CourseSelectOfASetStageFadesToTheMap) {
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 1);
 }
 
+// A multi-stage game with every stage flown enters the course select at the final card:
+// course 3 as the pair, whatever course the last stage flew.
+TEST_F(TopStates, CourseSelectAfterTheLastStageSetsTheFinalCourse) {
+    w_word_set(W_GAME_MODE, 1);
+    w_word_set(W_COURSES_LEFT, 0x08);  // no stage bit left
+    w_word_set(W_COURSE_LEFT, 1);
+    w_cell_set(W_COURSE_NUMBER, 1);
+    w_cell_set(W_COURSE_PAIR, 1);
+    course_select_init();
+    EXPECT_EQ(w_cell(W_COURSE_NUMBER), 3);
+    EXPECT_EQ(w_cell(W_COURSE_PAIR), 3);
+    EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 1);
+}
+
 TEST_F(TopStates, FlightInputDeadZone) {
     struct row {
         int32_t difference, input;
@@ -526,6 +544,125 @@ TEST_F(TopStates, CountdownRuns331FramesWithItsSoundsThenTheRace) {
     EXPECT_EQ(plays, expected);
     EXPECT_EQ(play_frames(), 0);
     EXPECT_EQ(w_cell(W_END_FLAG), 0);
+}
+
+// A tick follows the camera into its cell's area; a halted list runs no tick at all.
+TEST_F(TopStates, TickFollowsTheCameraAreaUnlessHalted) {
+    for (bool halted : {false, true}) {
+        SCOPED_TRACE(halted ? "halted" : "running");
+        w_cell_set(W_HALT_FLAG, halted);
+        w_word_set(W_AREA_LAST_CELL, 77);  // a cell the camera is not in
+        gameplay_tick();
+        EXPECT_EQ(w_word(W_AREA_LAST_CELL), halted ? 77 : w_cell(W_CAMERA_CELL));
+    }
+}
+
+// SKYVOLTA_VERBOSE: each step of the start-up (the set-up's game_init) and its tile
+// blocks, each step of the first three gameplay ticks, then none; the countdown's end
+// starts the three again; the frame step's line of chosen frames and its camera line. The switch is read once per process, so
+// VerboseTicks.LinesOfTheFirstThreeTicks runs this case again with it set.
+class VerboseTicksChild : public TopStates {
+protected:
+    void SetUp() override {
+        if (!test_child()) return;
+        setvbuf(stdout, nullptr, _IOLBF, 0);  // whole lines between the error stream's
+        TopStates::SetUp();
+    }
+};
+
+TEST_F(VerboseTicksChild, Ticks) {
+    if (!test_child()) GTEST_SKIP() << "run by VerboseTicks.LinesOfTheFirstThreeTicks";
+    for (int i = 0; i < 4; i++) gameplay_tick();
+    w_cell_set(W_GAME_STATE, 11);
+    w_cell_set(W_GAME_SUB_STATE, 5);
+    countdown_start();
+    for (int i = 0; i <= COUNTDOWN_FRAMES; i++) {
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        pre_race_countdown();
+    }
+    gameplay_tick();
+    w_cell_set(W_HALT_FLAG, 1);  // a halted list: no tick
+    gameplay_tick();
+    // The frame step's lines: the first five frames and every 20th, the camera every 60th.
+    w_cell_set(W_HALT_FLAG, 0);
+    force(1);
+    const int32_t camera[5] = {1000, -2000, 3000, 0x11234, 0x20567}, player[3] = {10, 20, 30};
+    for (uint32_t i = 0; i < 3; i++) both_long(W_PLAYER_X + 4 * i, player[i]);
+    for (int32_t frame : {4, 5, 40, 60}) {
+        for (uint32_t i = 0; i < 5; i++) both_long(W_CAMERA_X + 4 * i, camera[i]);
+        host_frame = uint32_t(frame);
+        screen_frame();
+    }
+}
+
+TEST(VerboseTicks, LinesOfTheFirstThreeTicks) {
+    std::string out;
+    int status = test_child_run("ASAN_OPTIONS=detect_leaks=0 SKYVOLTA_VERBOSE=1", "VerboseTicksChild.Ticks", &out);
+    ASSERT_EQ(status, 0) << out;
+    const std::vector<std::string> tick = {
+        "  [GT] terrain_lod...",        "  [GT] player_render_stub...",     "  [GT] player_bounds_check...",
+        "  [GT] objects_move_update...", "  [GT] world_grid+render_all...", "  [GT] camera_update...",
+        "  [GT] 0x00E016...",           "  [GT] terrain_chunk_visibility...", "  [GT] terrain_props_dispatch...",
+        "  [GT] player_render...",      "  [GT] objects_render_master...", "  [GT] balloon_render...",
+        "  [GT] stage_camera+env+wind+particle...", "  [GT] gameplay_tick COMPLETE",
+    };
+    std::vector<std::string> expected;
+    for (int k = 0; k < 3; k++) expected.insert(expected.end(), tick.begin(), tick.end());
+    expected.push_back("[GAMEPLAY] sub=5 timer expired, advancing to sub=0 state=11");
+    expected.insert(expected.end(), tick.begin(), tick.end());
+    const std::vector<std::string> start_up = {
+        "  syscon_init...",
+        "  clear_work_ram...",
+        "  dipswitch_init...",
+        "  tilemap_attr_init...",
+        "  video_mixer_init...",
+        "  dsp_init...",
+        "  mcu_init...",
+        "  globals_init...",
+        "  sprite_init...",
+        "  sprite_init done",
+        "  task_system_init...",
+        "  loading CGRAM tile blocks from ROM...",
+        "    block 0xB7: 32 tiles -> CGRAM tile 32",
+        "    block 0xF2: 28 tiles -> CGRAM tile 288",
+        "    block 0x1C: 8 tiles -> CGRAM tile 320",
+        "    block 0xD4: 28 tiles -> CGRAM tile 416",
+        "    block 0xE3: 24 tiles -> CGRAM tile 448",
+        "    block 0xA5: 24 tiles -> CGRAM tile 368",
+        "    block 0x105: 6 tiles -> CGRAM tile 28",
+        "    block 0x106: 28 tiles -> CGRAM tile 64",
+        "    block 0x107: 28 tiles -> CGRAM tile 128",
+        "    block 0x108: 1 tiles -> CGRAM tile 704",
+        "    block 0x110: 6 tiles -> CGRAM tile 24",
+        "    block 0x00: 1 tiles -> CGRAM tile 288",
+        "    block 0xF5: 12 tiles -> CGRAM tile 608",
+        "  loading builtin font into CGRAM...",
+        "  attract_gfx_init...",
+        "  writing title screen text...",
+        "  boot_hardware_init (DSP/3D setup)...",
+        "  init complete, game state = 0 (title screen)",
+    };
+    std::vector<std::string> lines, start_lines, frame_lines;
+    bool in_start = false;
+    size_t at = 0;
+    while (at < out.size()) {
+        size_t end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(at, end - at);
+        if (line == start_up.front()) in_start = true;
+        if (in_start) start_lines.push_back(line);
+        if (line == start_up.back()) in_start = false;
+        if (line.rfind("  [GT]", 0) == 0 || line.rfind("[GAMEPLAY]", 0) == 0) lines.push_back(line);
+        if (line.rfind("    [DBG] frame=", 0) == 0) frame_lines.push_back(line.substr(0, line.find(" state=")));
+        if (line.rfind("    [CAM]", 0) == 0) frame_lines.push_back(line);
+        at = end + 1;
+    }
+    EXPECT_EQ(start_lines, start_up) << out;
+    const std::vector<std::string> frames_expected = {
+        "    [DBG] frame=4", "    [DBG] frame=40", "    [DBG] frame=60",
+        "    [CAM] cam=(1000,-2000,3000) player=(10,20,30) d=(990,-2020,2970) hdg=1383 pitch=4660"};
+    EXPECT_EQ(frame_lines, frames_expected) << out;
+    EXPECT_EQ(lines, expected) << out;
 }
 
 TEST_F(TopStates, CountdownOutsideGameplayReturnsToSubStateZero) {

@@ -195,6 +195,44 @@ TEST_F(AreaSounds, LeavingTheAreasOfCourse0) {
     EXPECT_EQ(w_word(W_AREA_SOUND_ID), -1);
 }
 
+// Leaving the areas quiets the level slots of the course's own area sounds and no other
+// slot: a param word of every slot, dirty from the frame before, shows any stray write.
+TEST_F(AreaSounds, LeavingAnAreaQuietsOnlyItsCoursesSlots) {
+    struct row {
+        int32_t course, playing;
+        std::vector<int32_t> quiet_slots;
+    };
+    const row rows[] = {
+        {0, SOUND_AREA_COURSE0, {16, 17, 18}},
+        {1, SOUND_AREA_COURSE1, {16}},
+        {2, SOUND_AREA_COURSE2, {19}},
+        {3, SOUND_AREA_COURSE3, {18}},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.course);
+        SetUp();
+        race(r.course);
+        camera_at(0, 0, 0, 0);
+        area_sound_update();  // the frame's own level writes, before the leaving one
+        std::vector<uint32_t> before(64);
+        for (int32_t slot = 0; slot < 64; slot++) {
+            before[size_t(slot)] = 0xAAAA - uint32_t(slot);
+            param_put(slot, before[size_t(slot)]);
+        }
+        w_word_set(W_AREA_SOUND_ID, r.playing);
+        area_sound_update();
+        for (int32_t slot = 0; slot < 64; slot++) {
+            bool quiet = std::find(r.quiet_slots.begin(), r.quiet_slots.end(), slot) != r.quiet_slots.end();
+            if (quiet) {
+                EXPECT_EQ(param(slot), 255u) << slot;
+            } else if (slot != 1 && slot != 2 && slot != 5 && slot != 6 && slot != 7 && slot != 8) {
+                EXPECT_EQ(param(slot), before[size_t(slot)]) << slot;  // the speed, drive and climb slots aside
+            }
+        }
+        EXPECT_EQ(w_word(W_AREA_SOUND_ID), -1);
+    }
+}
+
 TEST_F(AreaSounds, EachCoursesAreasAndTheirLevels) {
     struct row {
         int32_t course, cell, x, y, z;
@@ -554,6 +592,45 @@ TEST_F(AreaSounds, ProbeZeroStallAndScrapeBySpeed) {
         EXPECT_EQ(played(SOUND_SCRAPE), r.scrape);
         EXPECT_EQ(w_word(W_STALL_TIMER), r.stall ? 90 : r.stall_timer - 1);
         EXPECT_EQ(w_word(W_CONTACT_LEVEL), r.stall ? 239 : -1);  // the stall holds the contact
+    }
+}
+
+// Probes 1 and 2: a fresh contact on a surface that picks a level scrapes above speed
+// 0x3800, outside state 1 and only while the scrape flag is clear; a contact another
+// probe took first in the frame is not fresh.
+TEST_F(AreaSounds, ProbesOneAndTwoScrapeAtSpeed) {
+    struct row {
+        uint32_t probes;  // bit n: probe n in contact
+        int32_t speed, value, state;
+        bool flag_set, scrape;
+    };
+    const row rows[] = {
+        {0b010, 0x3801, 20, 3, false, true},  {0b010, 0x3800, 20, 3, false, false},
+        {0b100, 0x3801, 20, 3, false, true},  {0b100, 0x3800, 20, 3, false, false},
+        {0b010, 0x5000, 5, 3, false, false},  // values 2..9 pick no level
+        {0b010, 0x5000, 20, 1, false, false}, {0b010, 0x5000, 20, 2, false, true},
+        {0b010, 0x5000, 20, 3, true, false},  {0b011, 0x3900, 20, 3, false, false},
+        {0b110, 0x3801, 20, 3, false, true},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "probes " << r.probes << " speed " << std::hex << r.speed << std::dec
+                                        << " value " << r.value << " state " << r.state << " flag " << r.flag_set);
+        SetUp();
+        game(r.state, 0);
+        wram_long_set(W_ATTRACT_SOUND, 1);
+        for (uint32_t n = 0; n < 3; n++) {
+            w_cell_set(probe_field(n, PROBE_HIT), (r.probes >> n) & 1);
+            w_cell_set(probe_field(n, PROBE_SURFACE), r.value);
+        }
+        wram_long_set(W_PLAYER_SPEED_COPY, r.speed);
+        wram_long_set(W_PLAYER_SPEED, r.speed);
+        w_word_set(W_STALL_TIMER, 10);
+        w_word_set(W_CONTACT_LEVEL, 10);  // the marks stay this frame
+        if (r.flag_set) w_word_set(W_SOUND_FLAGS, 2);
+        area_sound_update();
+        EXPECT_EQ(played(SOUND_SCRAPE), r.scrape);
+        EXPECT_EQ(w_word(W_SOUND_FLAGS) & 2, r.scrape || r.flag_set ? 2 : 0);
+        EXPECT_EQ(uint32_t(w_word(W_CONTACT_BITS)), r.probes);
     }
 }
 

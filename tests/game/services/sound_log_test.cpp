@@ -5,6 +5,7 @@
 // which does its work only then.
 #include "board/sprite_records.h"
 #include "game/services/area_sounds.h"
+#include "game/services/course_sounds.h"
 #include "game/services/sound_tables.h"
 #include "sound/sound_diagnostics.h"
 #include "tests/game/services/sound_fixture.h"
@@ -22,6 +23,7 @@ namespace {
 
 constexpr const char* AREA_MARK = "--- area";
 constexpr const char* STEM_MARK = "--- stems";
+constexpr const char* TRACE_MARK = "--- traces";
 
 using SoundLogChild = SoundTest;
 
@@ -65,6 +67,27 @@ TEST_F(SoundLogChild, Script) {
     w_word_set(W_STEM_WAIT, 0);
     music_stem_update();  // state 1, target 1: the line with state 1, nothing moves
     music_stem_update();  // the same state and acknowledgement: no line
+    fprintf(stderr, "%s\n", TRACE_MARK);
+    game(5, 7);
+    wram_long_set(W_COURSE_NUMBER, 0);
+    w_word_set(W_SOUND_HOLD_LEVEL, 0);   // the throttled play goes through
+    w_word_set(W_SOUND_HOLD_TIMER, -1);  // nothing held: the stop goes through
+    w_word_set(W_SOUND_COOLDOWN, 0);
+    w_word_set(W_SOUND_ONCE_FLAG, 0);
+    wram_long_set(W_PITCH_INPUT, 0);
+    course_start_sound_play();
+    course_sounds_full();
+    course_sounds_fade_in();
+    sound_play_throttled(5);
+    balloon_sound_cooldown();
+    sound_play_indexed(0);
+    sound_play_once();
+    sound_once_flag_clear();
+    scenery_sound_play(0x100, 0x100);
+    sound_stop_unless_held(5);
+    sound_reset_all();
+    sound_stop_upper();
+    sound_preset_from_rom();
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -79,12 +102,17 @@ TEST(SoundLog, LinesAreExact) {
     int status = test_child_run("ASAN_OPTIONS=detect_leaks=0 SKYVOLTA_SNDLOG=1 SKYVOLTA_SNDTRIG=1 SKYVOLTA_STAGEDBG=1",
                                 "SoundLogChild.Script", &out);
     ASSERT_EQ(status, 0) << out;
-    std::vector<std::string> traced, area, stems;
-    bool in_area = false;
+    std::vector<std::string> traced, area, stems, routines;
+    bool in_area = false, in_traces = false;
     for (const std::string& line : lines_of(out)) {
         if (line == AREA_MARK) in_area = true;
+        if (line == TRACE_MARK) in_traces = true;
         if (line.rfind("[STEM]", 0) == 0) stems.push_back(line);
-        if (line.rfind("T fc=", 0) != 0 && line.rfind("[SOUND]", 0) != 0) continue;
+        if (in_traces && line.rfind("T fc=", 0) == 0) {
+            size_t at = line.find("fn=") + 3;
+            routines.push_back(line.substr(at, line.find(' ', at) - at));
+        }
+        if (in_traces || (line.rfind("T fc=", 0) != 0 && line.rfind("[SOUND]", 0) != 0)) continue;
         (in_area ? area : traced).push_back(line);
     }
     const std::vector<std::string> expected = {
@@ -129,6 +157,17 @@ TEST(SoundLog, LinesAreExact) {
         "226=0000 22E=0000",
     };
     EXPECT_EQ(stems, stem_lines) << out;
+    // Every routine traces its own call, also where it goes on to call others.
+    const std::vector<std::string> expected_routines = {
+        "course_start_sound_play", "sound_play_or_defer", "course_sounds_full", "course_sounds_fade_in",
+        "sound_play_throttled",    "sound_play",          "balloon_sound_cooldown", "sound_play_cooldown",
+        "sound_play_p_ungated",    "sound_play_indexed",  "sound_play",         "sound_play_once",
+        "sound_stop_upper",        "sound_params_reset",  "sound_play_p_ungated", "sound_once_flag_clear",
+        "scenery_sound_play",      "sound_play_p2val",    "sound_stop_unless_held", "sound_stop",
+        "sound_reset_all",         "sound_stop_all",      "sound_params_reset", "sound_stop_upper",
+        "sound_params_reset",      "sound_preset_from_rom",
+    };
+    EXPECT_EQ(routines, expected_routines) << out;
 }
 
 }  // namespace
