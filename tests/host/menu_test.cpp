@@ -13,6 +13,7 @@
 #include "game/services/probe_ram.h"
 #include "host/display_settings.h"
 #include "host/flight_recorder.h"
+#include "host/gui_backend.h"
 #include "host/host_ram.h"
 #include "host/input_update.h"
 #include "host/level_jump.h"
@@ -21,12 +22,15 @@
 #include "host/menu_windows.h"
 #include "host/settings.h"
 #include "render/pick_lists.h"
+#include "render/renderer_switches.h"
 #include "sound/audio_output.h"
 #include "tests/support/menu_driver.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -98,6 +102,20 @@ protected:
         return menu_click(window, item.x, item.y);
     }
     std::string settings_text() { return text_of(dir + "/" + SETTINGS_FILE); }
+    // The text a drop-down draws in one GUI frame, as the GUI's log gives it (a line per row).
+    std::string drop_down_text(void (*draw)(SDL_Window*, bool*)) {
+        gui_input_begin();
+        gui_frame_begin();
+        ImGui::Begin("drop-down");
+        ImGui::LogToBuffer();
+        bool quit = false;
+        draw(window, &quit);
+        std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
+        ImGui::LogFinish();
+        ImGui::End();
+        gui_render();
+        return text;
+    }
     void menu_frames_run(int n) {
         for (int i = 0; i < n; i++) menu_frame(window);
     }
@@ -154,6 +172,78 @@ TEST_F(Menu, WideModeTurnsWidescreenOnUnlessStretched) {
         EXPECT_EQ(host_settings.resolution_w, c.w);
         EXPECT_EQ(host_settings.resolution_h, c.h);
     }
+}
+
+// The Display drop-down in the 800 x 720 window: the render size (the window's when
+// native), its aspect, the widescreen note while the width drawn is not the one chosen,
+// the HUD box and switch while widescreen is on, and the rate's label.
+TEST_F(Menu, DisplayDropDownSaysWhatItRenders) {
+    const struct {
+        int widescreen, wide_hud, w, h, rate;
+        const char *rendering, *hud, *rate_label;
+    } cases[] = {
+        {0, 0, 0, 0, 0, "\nRendering 800 x 720  5:4\n", nullptr, "[ < ] Auto (default: the display's rate) [ > ]"},
+        {0, 1, 1280, 720, 60, "\nRendering 1280 x 720  16:9\n", nullptr, "[ < ] 60 fps (one per game frame) [ > ]"},
+        {1, 0, 640, 480, 144, "\nRendering 534 x 480  5:4  (widescreen)\n", "\n[ ] Widescreen HUD: original (centre)\n",
+         "[ < ] 144 fps [ > ]"},
+        {1, 1, 800, 720, 24, "\nRendering 800 x 720  5:4\n", "\n[x] Widescreen HUD: at the corners\n", "[ < ] 24 fps [ > ]"},
+        {1, 1, 0, 0, 240, "\nRendering 800 x 720  5:4\n", "\n[x] Widescreen HUD: at the corners\n", "[ < ] 240 fps [ > ]"},
+    };
+    for (const auto& c : cases) {
+        host_settings.widescreen = c.widescreen;
+        host_settings.wide_hud = c.wide_hud;
+        host_settings.resolution_w = c.w;
+        host_settings.resolution_h = c.h;
+        host_settings.frame_rate = c.rate;
+        renderer_switches.hud_centre = -1;
+        const std::string text = drop_down_text(display_menu);
+        const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h) + " wide " + std::to_string(c.widescreen);
+        EXPECT_NE(text.find(std::string(c.rendering) + "  window 800 x 720 px\n"), std::string::npos) << where << "\n" << text;
+        EXPECT_NE(text.find(c.rate_label), std::string::npos) << where << "\n" << text;
+        EXPECT_NE(text.find(c.widescreen ? "[x] Widescreen: ON" : "[ ] Widescreen: OFF"), std::string::npos) << where;
+        if (c.hud) {
+            EXPECT_NE(text.find(c.hud), std::string::npos) << where << "\n" << text;
+            EXPECT_EQ(renderer_switches.hud_centre, !c.wide_hud) << where;
+        } else {
+            EXPECT_EQ(text.find("Widescreen HUD"), std::string::npos) << where;
+            EXPECT_EQ(renderer_switches.hud_centre, -1) << where << ": the switch is the HUD box's only while widescreen";
+        }
+        EXPECT_FALSE(menu.display_changed) << where << ": drawing changes nothing";
+    }
+}
+
+// The window mode and the aspect are the rows marked; the aspect rows say so when
+// widescreen overrides them.
+TEST_F(Menu, DisplayDropDownMarksTheModeAndAspect) {
+    for (int mode = 0; mode < 2; mode++)
+        for (int aspect = 0; aspect < ASPECT_ROWS; aspect++) {
+            host_settings.window_mode = mode;
+            host_settings.aspect = aspect;
+            host_settings.widescreen = aspect & 1;
+            const std::string text = drop_down_text(display_menu);
+            const std::string modes[] = {"Windowed", "Fullscreen (desktop)", "Fullscreen (exclusive)"};
+            for (int m = 0; m < 3; m++)
+                EXPECT_NE(text.find(std::string(m == mode ? "(x) " : "( ) ") + modes[m] + "\n"), std::string::npos)
+                    << mode << "\n" << text;
+            for (int a = 0; a < ASPECT_ROWS; a++)
+                EXPECT_NE(text.find(std::string(a == aspect ? "(x) " : "( ) ") + aspect_table[a].label + "\n"),
+                          std::string::npos)
+                    << aspect << "\n" << text;
+            EXPECT_NE(text.find(aspect & 1 ? "\nAspect ratio (widescreen is on)\n" : "\nAspect ratio\n"), std::string::npos)
+                << aspect;
+        }
+}
+
+// Aspect names: each band's lower bound belongs to it, and no height names the narrowest.
+TEST_F(Menu, AspectNamesByBand) {
+    const struct {
+        int w, h;
+        const char* name;
+    } cases[] = {
+        {1299, 1000, "5:4"},   {13, 10, "4:3"},   {1399, 1000, "4:3"}, {14, 10, "16:10"}, {1649, 1000, "16:10"},
+        {165, 100, "16:9"},    {1849, 1000, "16:9"}, {185, 100, "21:9"}, {3440, 1440, "21:9"}, {800, 0, "5:4"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(aspect_name(c.w, c.h), c.name) << c.w << "x" << c.h;
 }
 
 TEST_F(Menu, DisplayChangesSaveTheFile) {
