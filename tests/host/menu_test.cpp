@@ -8,6 +8,7 @@
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
 #include "board/game_state_ram.h"
+#include "board/text_print.h"
 #include "board/wram_cell.h"
 #include "game/services/flight_ram.h"
 #include "game/services/probe_ram.h"
@@ -52,7 +53,8 @@ struct point {
 constexpr point FILE_HEADER{25, 10}, DISPLAY_HEADER{80, 10}, AUDIO_HEADER{140, 10}, LEVELS_HEADER{193, 10},
                 MAPS_HEADER{244, 10}, CONTROLS_HEADER{302, 10}, BILLBOARDS_HEADER{446, 10}, RECORD_HEADER{518, 10};
 constexpr point TEST_MODE{60, 36}, EXIT{28, 105};
-constexpr point WIDESCREEN_BOX{64, 36}, WIDE_HUD_BOX{64, 76}, RATE_DOWN{69, 493}, RATE_UP{345, 493}, MODE_800x600{100, 253};
+constexpr point WIDESCREEN_BOX{64, 36}, WIDE_HUD_BOX{64, 76}, RATE_DOWN{69, 493}, RATE_UP{345, 493}, MODE_800x600{100, 253},
+                NATIVE_ROW{100, 219};
 constexpr point ADVANCED_DAY_3{200, 99}, ADVANCED_DAY_4{200, 122}, NOVICE_LEVEL_1{200, 162}, NOVICE_LEVEL_2{200, 185},
                 ENDING_CLEARED{200, 248}, ENDING_BAD{290, 248}, PHASE_COMBO{250, 271}, GO_TO_PHASE{385, 271};
 constexpr point MAP_COURSE_2{250, 99}, EXIT_MAP_VIEW{260, 145};
@@ -102,19 +104,26 @@ protected:
         return menu_click(window, item.x, item.y);
     }
     std::string settings_text() { return text_of(dir + "/" + SETTINGS_FILE); }
-    // The text a drop-down draws in one GUI frame, as the GUI's log gives it (a line per row).
+    // The text a drop-down draws in one GUI frame, as the GUI's log gives it (a line per
+    // row). The log ends at the end of the first window that closes, and goes to the
+    // clipboard hook: kept here.
     std::string drop_down_text(void (*draw)(SDL_Window*, bool*)) {
+        static std::string logged;
+        logged.clear();
+        ImGuiIO& io = ImGui::GetIO();
+        auto keep = io.SetClipboardTextFn;
+        io.SetClipboardTextFn = [](void*, const char* text) { logged += text; };
         gui_input_begin();
         gui_frame_begin();
         ImGui::Begin("drop-down");
-        ImGui::LogToBuffer();
+        ImGui::LogToClipboard();
         bool quit = false;
         draw(window, &quit);
-        std::string text = ImGui::GetCurrentContext()->LogBuffer.c_str();
         ImGui::LogFinish();
         ImGui::End();
         gui_render();
-        return text;
+        io.SetClipboardTextFn = keep;
+        return logged;
     }
     void menu_frames_run(int n) {
         for (int i = 0; i < n; i++) menu_frame(window);
@@ -209,6 +218,12 @@ TEST_F(Menu, DisplayDropDownSaysWhatItRenders) {
             EXPECT_EQ(renderer_switches.hud_centre, -1) << where << ": the switch is the HUD box's only while widescreen";
         }
         EXPECT_FALSE(menu.display_changed) << where << ": drawing changes nothing";
+        std::string rows = "\nNative (window size)\n";
+        for (int i = 0; i < display_modes.count; i++) {
+            const display_mode_entry& m = display_modes.modes[i];
+            rows += std::to_string(m.w) + " x " + std::to_string(m.h) + "  " + aspect_name(m.w, m.h) + "\n";
+        }
+        EXPECT_NE(text.find(rows + "Aspect ratio"), std::string::npos) << where << ": a row per mode\n" << text;
     }
 }
 
@@ -260,6 +275,24 @@ TEST_F(Menu, DisplayChangesSaveTheFile) {
     menu_click(window, WIDE_HUD_BOX.x, WIDE_HUD_BOX.y);  // shown while widescreen is on
     EXPECT_EQ(host_settings.wide_hud, 0);
     EXPECT_NE(settings_text().find("wide_hud=0\n"), std::string::npos) << settings_text();
+}
+
+// The Native row chooses the window's size only when it is not the choice already: a
+// click on it while native changes and saves nothing.
+TEST_F(Menu, NativeRowChoosesOnlyWhenNotNative) {
+    toggle_menu();
+    menu_frame(window);
+    open_and_click(DISPLAY_HEADER, NATIVE_ROW);
+    EXPECT_EQ(file_size(dir + "/" + SETTINGS_FILE), -1) << "native already";
+    menu_click(window, MODE_800x600.x, MODE_800x600.y);
+    ASSERT_EQ(host_settings.resolution_w, 800);
+    std::remove((dir + "/" + SETTINGS_FILE).c_str());
+    menu_click(window, MODE_800x600.x, MODE_800x600.y);
+    EXPECT_EQ(file_size(dir + "/" + SETTINGS_FILE), -1) << "800 x 600 already";
+    menu_click(window, NATIVE_ROW.x, NATIVE_ROW.y);
+    EXPECT_EQ(host_settings.resolution_w, 0);
+    EXPECT_EQ(host_settings.resolution_h, 0);
+    EXPECT_NE(settings_text().find("resolution=0x0\n"), std::string::npos) << settings_text();
 }
 
 TEST_F(Menu, FreePlayBoxWritesTheWordAtOnceAndTheFileAtSave) {
@@ -498,6 +531,69 @@ TEST_F(Menu, HighlightFollowsThePinAndAHiddenListDropsIt) {
     menu_frame(window);
     EXPECT_EQ(menu.pinned_object, -1);
     EXPECT_EQ(object_highlight_get(), -1);
+}
+
+// The list windows, one shown at a time: the count line and a row per entry (objects: a
+// row per model code in code order with its quads, "quad" for one); an empty billboard
+// or banner list asks for a pause, an empty object list does not.
+TEST_F(Menu, ListWindowsShowTheirCountsAndRows) {
+    static quad_record quads[5];
+    const uint32_t codes[] = {345, 12, 345, 345, 7};
+    for (int i = 0; i < 5; i++) quads[i].model_code = codes[i];
+    tdb_list_clear();
+    const struct {
+        bool* shown;
+        int objects;
+        const char* text;
+    } cases[] = {
+        {&menu.object_list_shown, 5,
+         "Objects on screen\n3 objects drawn\n[ Clear highlight ]\n7        1 quad\n12       1 quad\n345      3 quads\n"},
+        {&menu.object_list_shown, 0, "Objects on screen\n0 objects drawn\n[ Clear highlight ]\n"},
+        {&menu.billboard_list_shown, 5,
+         "Billboards on screen\n0 billboards drawn\n(pause first -- P -- for a\nstable, readable list)\n[ Clear highlight ]\n"},
+        {&menu.banner_list_shown, 5,
+         "Banners on screen\n0 banner draws this frame\n(pause first -- P -- for a\nstable, readable list)\n"
+         "[ Clear highlight ]\n"},
+    };
+    auto lists = [](SDL_Window*, bool*) { list_windows_draw(); };
+    for (const auto& c : cases) {
+        object_list_build(quads, c.objects);
+        menu.object_list_shown = menu.billboard_list_shown = menu.banner_list_shown = false;
+        *c.shown = true;
+        drop_down_text(lists);  // a new window shows from its second frame
+        EXPECT_EQ(drop_down_text(lists), c.text);
+    }
+}
+
+// An object row under the mouse is highlighted, else the pinned one; a click on a row pins
+// its model code and a second click lets go.
+TEST_F(Menu, ObjectRowsHighlightOnHoverAndPinOnClick) {
+    static quad_record quads[3];
+    const uint32_t codes[] = {345, 12, 7};
+    for (int i = 0; i < 3; i++) quads[i].model_code = codes[i];
+    object_list_build(quads, 3);
+    toggle_menu();
+    menu.object_list_shown = true;
+    menu_frames_run(2);
+    auto hover = [&](int y) {
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.x = 60;
+        motion.motion.y = y;
+        menu_frame(window, &motion, 1);
+        return object_highlight_get();
+    };
+    const int row_y[] = {110, 132, 154};  // 7, 12, 345
+    EXPECT_EQ(hover(row_y[0]), 7);
+    EXPECT_EQ(hover(row_y[2]), 345);
+    EXPECT_EQ(hover(700), -1) << "nothing under the mouse, nothing pinned";
+    menu_click(window, 60, row_y[1]);
+    EXPECT_EQ(menu.pinned_object, 12);
+    EXPECT_EQ(hover(700), 12);
+    EXPECT_EQ(hover(row_y[2]), 345) << "the row under the mouse before the pin";
+    menu_click(window, 60, row_y[1]);
+    EXPECT_EQ(menu.pinned_object, -1);
+    EXPECT_EQ(hover(700), -1);
 }
 
 // Pixels that are not black in the band of the toast (28 rows from 36 above the bottom).
