@@ -18,6 +18,7 @@
 #include "host/host_ram.h"
 #include "host/input_update.h"
 #include "host/level_jump.h"
+#include "host/main_loop.h"
 #include "host/map_view.h"
 #include "host/menu.h"
 #include "host/menu_windows.h"
@@ -52,7 +53,7 @@ struct point {
 };
 constexpr point FILE_HEADER{25, 10}, DISPLAY_HEADER{80, 10}, AUDIO_HEADER{140, 10}, LEVELS_HEADER{193, 10},
                 MAPS_HEADER{244, 10}, CONTROLS_HEADER{302, 10}, BILLBOARDS_HEADER{446, 10}, RECORD_HEADER{518, 10};
-constexpr point TEST_MODE{60, 36}, EXIT{28, 105};
+constexpr point TEST_MODE{60, 36}, RESTART{30, 82}, EXIT{28, 105};
 constexpr point WIDESCREEN_BOX{64, 36}, WIDE_HUD_BOX{64, 76}, RATE_DOWN{69, 493}, RATE_UP{345, 493}, MODE_800x600{100, 253},
                 NATIVE_ROW{100, 219};
 constexpr point ADVANCED_DAY_3{200, 99}, ADVANCED_DAY_4{200, 122}, NOVICE_LEVEL_1{200, 162}, NOVICE_LEVEL_2{200, 185},
@@ -144,6 +145,13 @@ TEST_F(Menu, FileActions) {
     menu_frame(window);
     EXPECT_TRUE(open_and_click(FILE_HEADER, EXIT));
     EXPECT_FALSE(restart_requested());
+
+    menu = initial_menu;
+    menu_frame(window);  // closed: the File drop-down closes too
+    toggle_menu();
+    menu_frame(window);
+    EXPECT_TRUE(open_and_click(FILE_HEADER, RESTART));
+    EXPECT_TRUE(restart_requested());
 }
 
 TEST_F(Menu, PictureRateArrowsWrapAndSave) {
@@ -632,6 +640,73 @@ TEST_F(Menu, WindowSizeIsLoggedWhenTheMenuFirstShows) {
     toggle_menu();
     menu_frames_run(2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[DISPLAY] f0 window now 800x720\n");
+}
+
+// The loop's keys with the menu closed, pumped by the loop's own event step: P pauses
+// and resumes, 1-3 jump to the novice courses and 4 to the advanced final stage, G to
+// the course in play, each closing the model viewer; T forces the title state, L flips
+// the level view, F9 starts and stops a recording, and the arrows, comma and period step
+// the model viewer (never below code 1, never from 0).
+TEST_F(Menu, LoopKeysReachTheirActions) {
+    auto press = [](SDL_Scancode key) {
+        SDL_Event down = key_event(key, true);
+        ASSERT_EQ(SDL_PushEvent(&down), 1) << SDL_GetError();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        events_poll();
+        testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+    };
+    paused = 0;
+    press(SDL_SCANCODE_P);
+    EXPECT_EQ(paused, 1);
+    press(SDL_SCANCODE_P);
+    EXPECT_EQ(paused, 0);
+
+    w_cell_set(W_COURSE_NUMBER, 6);
+    const struct {
+        SDL_Scancode key;
+        int course;
+        bool advanced;
+    } levels[] = {{SDL_SCANCODE_1, 0, false}, {SDL_SCANCODE_2, 1, false}, {SDL_SCANCODE_3, 2, false},
+                  {SDL_SCANCODE_4, 3, true},  {SDL_SCANCODE_G, 2, false}};
+    for (const auto& c : levels) {
+        level_jump = level_jump_record{LEVEL_NONE, 0, false, 0, 0, false, false, 0, -1};
+        model_viewer.code = 5;
+        press(c.key);
+        EXPECT_EQ(level_jump.state, LEVEL_REQUESTED) << c.key;
+        EXPECT_EQ(level_jump.course, c.course) << c.key;
+        EXPECT_EQ(level_jump.advanced, c.advanced) << c.key;
+        EXPECT_EQ(model_viewer.code, 0) << c.key;
+    }
+
+    const struct {
+        long code;
+        SDL_Scancode key;
+        long want;
+    } steps[] = {{2, SDL_SCANCODE_LEFT, 1},  {1, SDL_SCANCODE_LEFT, 1},     {0, SDL_SCANCODE_RIGHT, 0},
+                 {1, SDL_SCANCODE_RIGHT, 2}, {7, SDL_SCANCODE_COMMA, 6},    {7, SDL_SCANCODE_PERIOD, 8}};
+    for (const auto& c : steps) {
+        model_viewer.code = c.code;
+        press(c.key);
+        EXPECT_EQ(model_viewer.code, c.want) << c.code << " key " << c.key;
+    }
+    model_viewer.code = 0;
+
+    w_cell_set(W_GAME_STATE, 2);
+    press(SDL_SCANCODE_T);
+    EXPECT_EQ(bus_read32(WRAM_BASE + W_GAME_STATE), 6u);
+    const bool view = level_view;
+    press(SDL_SCANCODE_L);
+    EXPECT_NE(level_view, view);
+    press(SDL_SCANCODE_L);
+    EXPECT_EQ(level_view, view);
+    press(SDL_SCANCODE_F9);
+    EXPECT_TRUE(recording_active());
+    press(SDL_SCANCODE_F9);
+    EXPECT_FALSE(recording_active());
+    EXPECT_EQ(run_flag, 1);
+    EXPECT_FALSE(menu_is_open());
 }
 
 TEST_F(Menu, FilterTakesEveryEventOnlyWhileOpen) {
