@@ -104,6 +104,7 @@ TEST_F(DisplaySettings, LargestRenderTargetTakesEachLimit) {
 // beyond 8192 a side; asking leaves no GL error behind.
 TEST_F(DisplaySettings, LargestRenderTargetIsWithinTheDriversLimits) {
     ASSERT_TRUE(gl_test_window());
+    SDL_GL_MakeCurrent(gl_engine_window, gl_engine_context);  // a menu case may have left none current
     while (glGetError() != GL_NO_ERROR) {
     }
     int w = 0, h = 0;

@@ -55,7 +55,8 @@ constexpr point FILE_HEADER{25, 10}, DISPLAY_HEADER{80, 10}, AUDIO_HEADER{140, 1
                 MAPS_HEADER{244, 10}, CONTROLS_HEADER{302, 10}, BILLBOARDS_HEADER{446, 10}, RECORD_HEADER{518, 10};
 constexpr point TEST_MODE{60, 36}, RESTART{30, 82}, EXIT{28, 105};
 constexpr point WIDESCREEN_BOX{64, 36}, WIDE_HUD_BOX{64, 76}, RATE_DOWN{69, 493}, RATE_UP{345, 493}, MODE_800x600{100, 253},
-                NATIVE_ROW{100, 219};
+                NATIVE_ROW{100, 219}, ASPECT_STRETCH{100, 385}, ASPECT_16_9{100, 454},
+                FULLSCREEN_DESKTOP{100, 116};
 constexpr point ADVANCED_DAY_3{200, 99}, ADVANCED_DAY_4{200, 122}, NOVICE_LEVEL_1{200, 162}, NOVICE_LEVEL_2{200, 185},
                 ENDING_CLEARED{200, 248}, ENDING_BAD{290, 248}, PHASE_COMBO{250, 271}, GO_TO_PHASE{385, 271};
 constexpr point MAP_COURSE_2{250, 99}, EXIT_MAP_VIEW{260, 145};
@@ -283,6 +284,39 @@ TEST_F(Menu, DisplayChangesSaveTheFile) {
     menu_click(window, WIDE_HUD_BOX.x, WIDE_HUD_BOX.y);  // shown while widescreen is on
     EXPECT_EQ(host_settings.wide_hud, 0);
     EXPECT_NE(settings_text().find("wide_hud=0\n"), std::string::npos) << settings_text();
+}
+
+// A click on an aspect row or a window mode row chooses it and saves the file; the aspect
+// rows take no click while widescreen is on.
+TEST_F(Menu, AspectAndWindowModeRowsChooseAndSave) {
+    const struct {
+        int widescreen;
+        point row;
+        int aspect, window_mode;
+        const char* saved;
+    } cases[] = {
+        {0, ASPECT_STRETCH, 0, 0, "aspect=0\n"},
+        {0, ASPECT_16_9, 3, 0, "aspect=3\n"},
+        {1, ASPECT_STRETCH, 1, 0, nullptr},
+        {0, FULLSCREEN_DESKTOP, 1, 1, "window_mode=1\n"},
+    };
+    for (const auto& c : cases) {
+        host_settings = initial_settings;
+        host_settings.widescreen = c.widescreen;
+        std::remove((dir + "/" + SETTINGS_FILE).c_str());
+        menu = initial_menu;
+        menu_frame(window);
+        toggle_menu();
+        menu_frame(window);
+        open_and_click(DISPLAY_HEADER, c.row);
+        const std::string where = std::to_string(c.row.y) + " wide " + std::to_string(c.widescreen);
+        EXPECT_EQ(host_settings.aspect, c.aspect) << where;
+        EXPECT_EQ(host_settings.window_mode, c.window_mode) << where;
+        if (c.saved)
+            EXPECT_NE(settings_text().find(c.saved), std::string::npos) << where << "\n" << settings_text();
+        else
+            EXPECT_EQ(file_size(dir + "/" + SETTINGS_FILE), -1) << where;
+    }
 }
 
 // The Native row chooses the window's size only when it is not the choice already: a
