@@ -107,8 +107,8 @@ protected:
     }
     std::string settings_text() { return text_of(dir + "/" + SETTINGS_FILE); }
     // The text a drop-down draws in one GUI frame, as the GUI's log gives it (a line per
-    // row). The log ends at the end of the first window that closes, and goes to the
-    // clipboard hook: kept here.
+    // row; rows outside the window are not drawn). The log ends at the end of the first
+    // window that closes, and goes to the clipboard hook: kept here.
     std::string drop_down_text(void (*draw)(SDL_Window*, bool*)) {
         static std::string logged;
         logged.clear();
@@ -117,6 +117,8 @@ protected:
         io.SetClipboardTextFn = [](void*, const char* text) { logged += text; };
         gui_input_begin();
         gui_frame_begin();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(io.DisplaySize);  // no row clipped away
         ImGui::Begin("drop-down");
         ImGui::LogToClipboard();
         bool quit = false;
@@ -573,6 +575,36 @@ TEST_F(Menu, HighlightFollowsThePinAndAHiddenListDropsIt) {
     menu_frame(window);
     EXPECT_EQ(menu.pinned_object, -1);
     EXPECT_EQ(object_highlight_get(), -1);
+}
+
+// The debug drop-downs' items: the four advanced days (the last one the final stage), the
+// three novice levels, the chosen ending phase, the four courses, and the list and
+// record buttons that follow their state.
+TEST_F(Menu, DebugDropDownsNameTheirItems) {
+    menu.ending_phase_choice = 9;
+    EXPECT_EQ(drop_down_text(levels_menu),
+              "ADVANCED (story mode)\n[ Day 1  Level 1 ASHEN MESA ]\n[ Day 2  Level 2 GALE GROVE ]\n"
+              "[ Day 3  Level 3 FORGEHOLM ]\n[ Day 4  FINAL STAGE ]\nNOVICE (point attack)\n[ Level 1 ASHEN MESA ]\n"
+              "[ Level 2 GALE GROVE ]\n[ Level 3 FORGEHOLM ]\nENDING (cut scene + credits)\n[ Cleared ] [ Bad (time up) ]\n"
+              "{ 9 BAD ending } [ Go to phase ]\nKeys: 1-3 NOVICE, 4 final stage.\n");
+    EXPECT_EQ(drop_down_text(maps_menu),
+              "Free-look course map\n[ Course 0 ]\n[ Course 1 ]\n[ Course 2 ]\n[ Course 3 ]\n[ Exit map view ]\n"
+              "MMB/LMB drag = orbit\nShift+MMB / RMB = pan\nwheel = zoom\nWASD/QE = fly, Shift fast\nCtrl = slow\n");
+    menu.object_list_shown = true;
+    EXPECT_EQ(drop_down_text(objects_menu), "[ Hide object list ]\nHover a row to highlight\nit on screen; click to pin.\n");
+    EXPECT_EQ(drop_down_text(billboards_menu),
+              "[ Show billboard list ]\n2D sprite billboards (particle\neffects etc), not full 3D objects.\n");
+    menu.banner_list_shown = true;
+    EXPECT_EQ(drop_down_text(banners_menu),
+              "[ Hide banner list ]\nText-tilemap blocks (title/tutorial/\nresults text) -- spot bad tile/palette.\n");
+    recording_clock = [] { return time_t(1700000000); };
+    testing::internal::CaptureStderr();
+    recording_start();
+    const std::string recording = drop_down_text(record_menu);
+    recording_stop();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(recording.rfind("[ Stop recording ]\nREC  0 frames, 0 contact, 0 resets\nrecordings/flight_", 0), 0u)
+        << recording;
 }
 
 // The list windows, one shown at a time: the count line and a row per entry (objects: a
