@@ -3,6 +3,7 @@
 #include "host/display_settings.h"
 #include "host/settings.h"
 #include "tests/support/gl_test_window.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -103,6 +104,7 @@ TEST_F(DisplaySettings, LargestRenderTargetTakesEachLimit) {
 // beyond 8192 a side; asking leaves no GL error behind.
 TEST_F(DisplaySettings, LargestRenderTargetIsWithinTheDriversLimits) {
     ASSERT_TRUE(gl_test_window());
+    SDL_GL_MakeCurrent(gl_engine_window, gl_engine_context);  // a menu case may have left none current
     while (glGetError() != GL_NO_ERROR) {
     }
     int w = 0, h = 0;
@@ -175,6 +177,43 @@ TEST_F(DisplaySettings, BuiltListHasTheFixedModesUnlessExclusive) {
     EXPECT_GE(display_modes.count, 1);  // the display's own modes, or 640x480
     EXPECT_LT(display_modes.count, int(windowed.size()));
     SDL_QuitSubSystem(SDL_INIT_VIDEO);  // what the test started: the program's GL window keeps video
+}
+
+// SDL's dummy driver has one display mode of its own, 1024 x 768: the exclusive list is
+// that mode alone, and exclusive mode takes it for an 800 x 600 choice. The driver is a
+// process's first: the case runs in a child.
+TEST_F(DisplaySettings, ExclusiveModeListsTheDisplaysOwnModes) {
+    std::string out;
+    EXPECT_EQ(test_child_run("SDL_VIDEODRIVER=dummy", "DisplaySettingsChild.ExclusiveModeListsTheDisplaysOwnModes", &out), 0)
+        << out;
+}
+
+using DisplaySettingsChild = DisplaySettings;
+
+TEST_F(DisplaySettingsChild, ExclusiveModeListsTheDisplaysOwnModes) {
+    if (!test_child()) GTEST_SKIP() << "run by DisplaySettings.ExclusiveModeListsTheDisplaysOwnModes";
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "dummy");
+    SDL_DisplayMode own{};
+    ASSERT_EQ(SDL_GetDisplayMode(0, 0, &own), 0) << SDL_GetError();
+    ASSERT_EQ(std::make_pair(own.w, own.h), std::make_pair(1024, 768));
+    host_settings.window_mode = 2;
+    build_display_modes(nullptr);
+    EXPECT_EQ(listed(), (std::vector<std::pair<int, int>>{{1024, 768}}));
+
+    SDL_Window* window = SDL_CreateWindow("t", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(window, nullptr) << SDL_GetError();
+    host_settings.resolution_w = 800;
+    host_settings.resolution_h = 600;
+    testing::internal::CaptureStderr();
+    apply_window_mode(window);
+    std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(host_settings.window_mode, 2) << said;
+    EXPECT_EQ(host_settings.resolution_w, 1024) << said;
+    EXPECT_EQ(host_settings.resolution_h, 768) << said;
+    EXPECT_EQ(listed(), (std::vector<std::pair<int, int>>{{1024, 768}}));
+    SDL_DestroyWindow(window);
+    SDL_Quit();
 }
 
 }  // namespace

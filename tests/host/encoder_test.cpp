@@ -43,6 +43,7 @@ TEST(Cadence, StoppedCountsFallOffThenStop) {
         double expected = std::fmin(60.0, 60000.0 / (96.0 * age));
         EXPECT_NEAR(cadence_rpm(&ring, last + uint32_t(age)), expected, 0.6) << age;
     }
+    EXPECT_GT(cadence_rpm(&ring, last + 2000), 0.0) << "2 s after the last count it still turns";
     EXPECT_EQ(cadence_rpm(&ring, last + 2001), 0.0);
 }
 

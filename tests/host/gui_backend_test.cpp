@@ -162,6 +162,77 @@ TEST_F(GuiBackend, LetterKeysNeedCtrlToBeCommands) {
     EXPECT_FALSE(gui_handle_event(&other));
 }
 
+// Shift and Alt go with every key event; a Ctrl key down counts only with Ctrl held, and
+// its release counts whatever the modifiers.
+TEST_F(GuiBackend, ModifiersGoWithEachKey) {
+    ImGuiIO& io = ImGui::GetIO();
+    const struct {
+        int mods;
+        bool ctrl, shift, alt;
+    } cases[] = {
+        {KMOD_LSHIFT, false, true, false}, {KMOD_RALT, false, false, true},
+        {KMOD_RCTRL | KMOD_RSHIFT, true, true, false}, {KMOD_NONE, false, false, false},
+    };
+    for (const auto& c : cases) {
+        gui_input_begin();
+        SDL_SetModState(SDL_Keymod(c.mods));
+        SDL_Event z = key_event(SDL_SCANCODE_Z, true);
+        gui_handle_event(&z);
+        EXPECT_EQ(io.KeyCtrl, c.ctrl) << c.mods;
+        EXPECT_EQ(io.KeyShift, c.shift) << c.mods;
+        EXPECT_EQ(io.KeyAlt, c.alt) << c.mods;
+        EXPECT_EQ(io.KeysDown[SDL_SCANCODE_Z], c.ctrl) << c.mods << ": undo needs Ctrl";
+        gui_input_begin();
+        SDL_SetModState(KMOD_NONE);
+        z = key_event(SDL_SCANCODE_Z, false);
+        gui_handle_event(&z);
+        EXPECT_FALSE(io.KeysDown[SDL_SCANCODE_Z]) << c.mods;
+    }
+}
+
+// SDL's buttons as the GUI numbers them (left 0, right 1, middle 2, X1 3, X2 4), at the
+// event's place. A release in the frame of its press waits for the next frame, unless
+// the button is pressed again in that frame; a release in a later frame counts at once.
+TEST_F(GuiBackend, MouseButtonsKeepAClickForAFrame) {
+    ImGuiIO& io = ImGui::GetIO();
+    auto button = [](Uint8 b, bool down, int x) {
+        SDL_Event e{};
+        e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+        e.button.button = b;
+        e.button.x = x;
+        e.button.y = 2 * x;
+        return e;
+    };
+    const struct {
+        Uint8 sdl;
+        int gui;
+    } cases[] = {{SDL_BUTTON_LEFT, 0}, {SDL_BUTTON_RIGHT, 1}, {SDL_BUTTON_MIDDLE, 2}, {SDL_BUTTON_X1, 3}, {SDL_BUTTON_X2, 4}};
+    for (const auto& c : cases) {
+        gui_input_begin();
+        SDL_Event down = button(c.sdl, true, 10 + c.gui), up = button(c.sdl, false, 20 + c.gui);
+        gui_handle_event(&down);
+        EXPECT_EQ(io.MousePos.x, float(10 + c.gui)) << int(c.sdl);
+        EXPECT_EQ(io.MousePos.y, float(20 + 2 * c.gui)) << int(c.sdl);
+        for (int i = 0; i < 5; i++) EXPECT_EQ(io.MouseDown[i], i == c.gui) << int(c.sdl) << " " << i;
+        gui_handle_event(&up);
+        EXPECT_TRUE(io.MouseDown[c.gui]) << int(c.sdl) << ": a click shorter than a frame";
+        gui_input_begin();
+        EXPECT_FALSE(io.MouseDown[c.gui]) << int(c.sdl);
+
+        gui_handle_event(&down);
+        gui_handle_event(&up);
+        gui_handle_event(&down);
+        gui_input_begin();
+        EXPECT_TRUE(io.MouseDown[c.gui]) << int(c.sdl) << ": pressed again";
+        gui_handle_event(&up);
+        EXPECT_FALSE(io.MouseDown[c.gui]) << int(c.sdl) << ": released a frame later";
+    }
+    SDL_Event unknown = button(9, true, 99);
+    gui_handle_event(&unknown);
+    EXPECT_EQ(io.MousePos.x, 24.0f) << "a button the GUI has no number for is not seen";
+    for (int i = 0; i < 5; i++) EXPECT_FALSE(io.MouseDown[i]) << i;
+}
+
 TEST_F(GuiBackend, CopyAndPasteGoThroughSdlsClipboard) {
     SDL_Event none{};
     edit_frame(&none, 0, true);

@@ -8,25 +8,31 @@
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
 #include "board/game_state_ram.h"
+#include "board/text_print.h"
 #include "board/wram_cell.h"
 #include "game/services/flight_ram.h"
 #include "game/services/probe_ram.h"
 #include "host/display_settings.h"
 #include "host/flight_recorder.h"
+#include "host/gui_backend.h"
 #include "host/host_ram.h"
 #include "host/input_update.h"
 #include "host/level_jump.h"
+#include "host/main_loop.h"
 #include "host/map_view.h"
 #include "host/menu.h"
 #include "host/menu_windows.h"
 #include "host/settings.h"
 #include "render/pick_lists.h"
+#include "render/renderer_switches.h"
 #include "sound/audio_output.h"
 #include "tests/support/menu_driver.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
+#include <imgui_internal.h>
 #include <cerrno>
 #include <cstdio>
 #include <fstream>
@@ -47,8 +53,10 @@ struct point {
 };
 constexpr point FILE_HEADER{25, 10}, DISPLAY_HEADER{80, 10}, AUDIO_HEADER{140, 10}, LEVELS_HEADER{193, 10},
                 MAPS_HEADER{244, 10}, CONTROLS_HEADER{302, 10}, BILLBOARDS_HEADER{446, 10}, RECORD_HEADER{518, 10};
-constexpr point TEST_MODE{60, 36}, EXIT{28, 105};
-constexpr point WIDESCREEN_BOX{64, 36}, WIDE_HUD_BOX{64, 76}, RATE_DOWN{69, 493}, RATE_UP{345, 493}, MODE_800x600{100, 253};
+constexpr point TEST_MODE{60, 36}, RESTART{30, 82}, EXIT{28, 105};
+constexpr point WIDESCREEN_BOX{64, 36}, WIDE_HUD_BOX{64, 76}, RATE_DOWN{69, 493}, RATE_UP{345, 493}, MODE_800x600{100, 253},
+                NATIVE_ROW{100, 219}, ASPECT_STRETCH{100, 385}, ASPECT_16_9{100, 454},
+                FULLSCREEN_DESKTOP{100, 116};
 constexpr point ADVANCED_DAY_3{200, 99}, ADVANCED_DAY_4{200, 122}, NOVICE_LEVEL_1{200, 162}, NOVICE_LEVEL_2{200, 185},
                 ENDING_CLEARED{200, 248}, ENDING_BAD{290, 248}, PHASE_COMBO{250, 271}, GO_TO_PHASE{385, 271};
 constexpr point MAP_COURSE_2{250, 99}, EXIT_MAP_VIEW{260, 145};
@@ -98,6 +106,29 @@ protected:
         return menu_click(window, item.x, item.y);
     }
     std::string settings_text() { return text_of(dir + "/" + SETTINGS_FILE); }
+    // The text a drop-down draws in one GUI frame, as the GUI's log gives it (a line per
+    // row; rows outside the window are not drawn). The log ends at the end of the first
+    // window that closes, and goes to the clipboard hook: kept here.
+    std::string drop_down_text(void (*draw)(SDL_Window*, bool*)) {
+        static std::string logged;
+        logged.clear();
+        ImGuiIO& io = ImGui::GetIO();
+        auto keep = io.SetClipboardTextFn;
+        io.SetClipboardTextFn = [](void*, const char* text) { logged += text; };
+        gui_input_begin();
+        gui_frame_begin();
+        ImGui::SetNextWindowPos(ImVec2(0, 0));
+        ImGui::SetNextWindowSize(io.DisplaySize);  // no row clipped away
+        ImGui::Begin("drop-down");
+        ImGui::LogToClipboard();
+        bool quit = false;
+        draw(window, &quit);
+        ImGui::LogFinish();
+        ImGui::End();
+        gui_render();
+        io.SetClipboardTextFn = keep;
+        return logged;
+    }
     void menu_frames_run(int n) {
         for (int i = 0; i < n; i++) menu_frame(window);
     }
@@ -117,6 +148,13 @@ TEST_F(Menu, FileActions) {
     menu_frame(window);
     EXPECT_TRUE(open_and_click(FILE_HEADER, EXIT));
     EXPECT_FALSE(restart_requested());
+
+    menu = initial_menu;
+    menu_frame(window);  // closed: the File drop-down closes too
+    toggle_menu();
+    menu_frame(window);
+    EXPECT_TRUE(open_and_click(FILE_HEADER, RESTART));
+    EXPECT_TRUE(restart_requested());
 }
 
 TEST_F(Menu, PictureRateArrowsWrapAndSave) {
@@ -156,6 +194,84 @@ TEST_F(Menu, WideModeTurnsWidescreenOnUnlessStretched) {
     }
 }
 
+// The Display drop-down in the 800 x 720 window: the render size (the window's when
+// native), its aspect, the widescreen note while the width drawn is not the one chosen,
+// the HUD box and switch while widescreen is on, and the rate's label.
+TEST_F(Menu, DisplayDropDownSaysWhatItRenders) {
+    const struct {
+        int widescreen, wide_hud, w, h, rate;
+        const char *rendering, *hud, *rate_label;
+    } cases[] = {
+        {0, 0, 0, 0, 0, "\nRendering 800 x 720  5:4\n", nullptr, "[ < ] Auto (default: the display's rate) [ > ]"},
+        {0, 1, 1280, 720, 60, "\nRendering 1280 x 720  16:9\n", nullptr, "[ < ] 60 fps (one per game frame) [ > ]"},
+        {1, 0, 640, 480, 144, "\nRendering 534 x 480  5:4  (widescreen)\n", "\n[ ] Widescreen HUD: original (centre)\n",
+         "[ < ] 144 fps [ > ]"},
+        {1, 1, 800, 720, 24, "\nRendering 800 x 720  5:4\n", "\n[x] Widescreen HUD: at the corners\n", "[ < ] 24 fps [ > ]"},
+        {1, 1, 0, 0, 240, "\nRendering 800 x 720  5:4\n", "\n[x] Widescreen HUD: at the corners\n", "[ < ] 240 fps [ > ]"},
+    };
+    for (const auto& c : cases) {
+        host_settings.widescreen = c.widescreen;
+        host_settings.wide_hud = c.wide_hud;
+        host_settings.resolution_w = c.w;
+        host_settings.resolution_h = c.h;
+        host_settings.frame_rate = c.rate;
+        renderer_switches.hud_centre = -1;
+        const std::string text = drop_down_text(display_menu);
+        const std::string where = std::to_string(c.w) + "x" + std::to_string(c.h) + " wide " + std::to_string(c.widescreen);
+        EXPECT_NE(text.find(std::string(c.rendering) + "  window 800 x 720 px\n"), std::string::npos) << where << "\n" << text;
+        EXPECT_NE(text.find(c.rate_label), std::string::npos) << where << "\n" << text;
+        EXPECT_NE(text.find(c.widescreen ? "[x] Widescreen: ON" : "[ ] Widescreen: OFF"), std::string::npos) << where;
+        if (c.hud) {
+            EXPECT_NE(text.find(c.hud), std::string::npos) << where << "\n" << text;
+            EXPECT_EQ(renderer_switches.hud_centre, !c.wide_hud) << where;
+        } else {
+            EXPECT_EQ(text.find("Widescreen HUD"), std::string::npos) << where;
+            EXPECT_EQ(renderer_switches.hud_centre, -1) << where << ": the switch is the HUD box's only while widescreen";
+        }
+        EXPECT_FALSE(menu.display_changed) << where << ": drawing changes nothing";
+        std::string rows = "\nNative (window size)\n";
+        for (int i = 0; i < display_modes.count; i++) {
+            const display_mode_entry& m = display_modes.modes[i];
+            rows += std::to_string(m.w) + " x " + std::to_string(m.h) + "  " + aspect_name(m.w, m.h) + "\n";
+        }
+        EXPECT_NE(text.find(rows + "Aspect ratio"), std::string::npos) << where << ": a row per mode\n" << text;
+    }
+}
+
+// The window mode and the aspect are the rows marked; the aspect rows say so when
+// widescreen overrides them.
+TEST_F(Menu, DisplayDropDownMarksTheModeAndAspect) {
+    for (int mode = 0; mode < 2; mode++)
+        for (int aspect = 0; aspect < ASPECT_ROWS; aspect++) {
+            host_settings.window_mode = mode;
+            host_settings.aspect = aspect;
+            host_settings.widescreen = aspect & 1;
+            const std::string text = drop_down_text(display_menu);
+            const std::string modes[] = {"Windowed", "Fullscreen (desktop)", "Fullscreen (exclusive)"};
+            for (int m = 0; m < 3; m++)
+                EXPECT_NE(text.find(std::string(m == mode ? "(x) " : "( ) ") + modes[m] + "\n"), std::string::npos)
+                    << mode << "\n" << text;
+            for (int a = 0; a < ASPECT_ROWS; a++)
+                EXPECT_NE(text.find(std::string(a == aspect ? "(x) " : "( ) ") + aspect_table[a].label + "\n"),
+                          std::string::npos)
+                    << aspect << "\n" << text;
+            EXPECT_NE(text.find(aspect & 1 ? "\nAspect ratio (widescreen is on)\n" : "\nAspect ratio\n"), std::string::npos)
+                << aspect;
+        }
+}
+
+// Aspect names: each band's lower bound belongs to it, and no height names the narrowest.
+TEST_F(Menu, AspectNamesByBand) {
+    const struct {
+        int w, h;
+        const char* name;
+    } cases[] = {
+        {1299, 1000, "5:4"},   {13, 10, "4:3"},   {1399, 1000, "4:3"}, {14, 10, "16:10"}, {1649, 1000, "16:10"},
+        {165, 100, "16:9"},    {1849, 1000, "16:9"}, {185, 100, "21:9"}, {3440, 1440, "21:9"}, {800, 0, "5:4"},
+    };
+    for (const auto& c : cases) EXPECT_STREQ(aspect_name(c.w, c.h), c.name) << c.w << "x" << c.h;
+}
+
 TEST_F(Menu, DisplayChangesSaveTheFile) {
     toggle_menu();
     menu_frame(window);
@@ -170,6 +286,57 @@ TEST_F(Menu, DisplayChangesSaveTheFile) {
     menu_click(window, WIDE_HUD_BOX.x, WIDE_HUD_BOX.y);  // shown while widescreen is on
     EXPECT_EQ(host_settings.wide_hud, 0);
     EXPECT_NE(settings_text().find("wide_hud=0\n"), std::string::npos) << settings_text();
+}
+
+// A click on an aspect row or a window mode row chooses it and saves the file; the aspect
+// rows take no click while widescreen is on.
+TEST_F(Menu, AspectAndWindowModeRowsChooseAndSave) {
+    const struct {
+        int widescreen;
+        point row;
+        int aspect, window_mode;
+        const char* saved;
+    } cases[] = {
+        {0, ASPECT_STRETCH, 0, 0, "aspect=0\n"},
+        {0, ASPECT_16_9, 3, 0, "aspect=3\n"},
+        {1, ASPECT_STRETCH, 1, 0, nullptr},
+        {0, FULLSCREEN_DESKTOP, 1, 1, "window_mode=1\n"},
+    };
+    for (const auto& c : cases) {
+        host_settings = initial_settings;
+        host_settings.widescreen = c.widescreen;
+        std::remove((dir + "/" + SETTINGS_FILE).c_str());
+        menu = initial_menu;
+        menu_frame(window);
+        toggle_menu();
+        menu_frame(window);
+        open_and_click(DISPLAY_HEADER, c.row);
+        const std::string where = std::to_string(c.row.y) + " wide " + std::to_string(c.widescreen);
+        EXPECT_EQ(host_settings.aspect, c.aspect) << where;
+        EXPECT_EQ(host_settings.window_mode, c.window_mode) << where;
+        if (c.saved)
+            EXPECT_NE(settings_text().find(c.saved), std::string::npos) << where << "\n" << settings_text();
+        else
+            EXPECT_EQ(file_size(dir + "/" + SETTINGS_FILE), -1) << where;
+    }
+}
+
+// The Native row chooses the window's size only when it is not the choice already: a
+// click on it while native changes and saves nothing.
+TEST_F(Menu, NativeRowChoosesOnlyWhenNotNative) {
+    toggle_menu();
+    menu_frame(window);
+    open_and_click(DISPLAY_HEADER, NATIVE_ROW);
+    EXPECT_EQ(file_size(dir + "/" + SETTINGS_FILE), -1) << "native already";
+    menu_click(window, MODE_800x600.x, MODE_800x600.y);
+    ASSERT_EQ(host_settings.resolution_w, 800);
+    std::remove((dir + "/" + SETTINGS_FILE).c_str());
+    menu_click(window, MODE_800x600.x, MODE_800x600.y);
+    EXPECT_EQ(file_size(dir + "/" + SETTINGS_FILE), -1) << "800 x 600 already";
+    menu_click(window, NATIVE_ROW.x, NATIVE_ROW.y);
+    EXPECT_EQ(host_settings.resolution_w, 0);
+    EXPECT_EQ(host_settings.resolution_h, 0);
+    EXPECT_NE(settings_text().find("resolution=0x0\n"), std::string::npos) << settings_text();
 }
 
 TEST_F(Menu, FreePlayBoxWritesTheWordAtOnceAndTheFileAtSave) {
@@ -410,6 +577,99 @@ TEST_F(Menu, HighlightFollowsThePinAndAHiddenListDropsIt) {
     EXPECT_EQ(object_highlight_get(), -1);
 }
 
+// The debug drop-downs' items: the four advanced days (the last one the final stage), the
+// three novice levels, the chosen ending phase, the four courses, and the list and
+// record buttons that follow their state.
+TEST_F(Menu, DebugDropDownsNameTheirItems) {
+    menu.ending_phase_choice = 9;
+    EXPECT_EQ(drop_down_text(levels_menu),
+              "ADVANCED (story mode)\n[ Day 1  Level 1 ASHEN MESA ]\n[ Day 2  Level 2 GALE GROVE ]\n"
+              "[ Day 3  Level 3 FORGEHOLM ]\n[ Day 4  FINAL STAGE ]\nNOVICE (point attack)\n[ Level 1 ASHEN MESA ]\n"
+              "[ Level 2 GALE GROVE ]\n[ Level 3 FORGEHOLM ]\nENDING (cut scene + credits)\n[ Cleared ] [ Bad (time up) ]\n"
+              "{ 9 BAD ending } [ Go to phase ]\nKeys: 1-3 NOVICE, 4 final stage.\n");
+    EXPECT_EQ(drop_down_text(maps_menu),
+              "Free-look course map\n[ Course 0 ]\n[ Course 1 ]\n[ Course 2 ]\n[ Course 3 ]\n[ Exit map view ]\n"
+              "MMB/LMB drag = orbit\nShift+MMB / RMB = pan\nwheel = zoom\nWASD/QE = fly, Shift fast\nCtrl = slow\n");
+    menu.object_list_shown = true;
+    EXPECT_EQ(drop_down_text(objects_menu), "[ Hide object list ]\nHover a row to highlight\nit on screen; click to pin.\n");
+    EXPECT_EQ(drop_down_text(billboards_menu),
+              "[ Show billboard list ]\n2D sprite billboards (particle\neffects etc), not full 3D objects.\n");
+    menu.banner_list_shown = true;
+    EXPECT_EQ(drop_down_text(banners_menu),
+              "[ Hide banner list ]\nText-tilemap blocks (title/tutorial/\nresults text) -- spot bad tile/palette.\n");
+    recording_clock = [] { return time_t(1700000000); };
+    testing::internal::CaptureStderr();
+    recording_start();
+    const std::string recording = drop_down_text(record_menu);
+    recording_stop();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(recording.rfind("[ Stop recording ]\nREC  0 frames, 0 contact, 0 resets\nrecordings/flight_", 0), 0u)
+        << recording;
+}
+
+// The list windows, one shown at a time: the count line and a row per entry (objects: a
+// row per model code in code order with its quads, "quad" for one); an empty billboard
+// or banner list asks for a pause, an empty object list does not.
+TEST_F(Menu, ListWindowsShowTheirCountsAndRows) {
+    static quad_record quads[5];
+    const uint32_t codes[] = {345, 12, 345, 345, 7};
+    for (int i = 0; i < 5; i++) quads[i].model_code = codes[i];
+    tdb_list_clear();
+    const struct {
+        bool* shown;
+        int objects;
+        const char* text;
+    } cases[] = {
+        {&menu.object_list_shown, 5,
+         "Objects on screen\n3 objects drawn\n[ Clear highlight ]\n7        1 quad\n12       1 quad\n345      3 quads\n"},
+        {&menu.object_list_shown, 0, "Objects on screen\n0 objects drawn\n[ Clear highlight ]\n"},
+        {&menu.billboard_list_shown, 5,
+         "Billboards on screen\n0 billboards drawn\n(pause first -- P -- for a\nstable, readable list)\n[ Clear highlight ]\n"},
+        {&menu.banner_list_shown, 5,
+         "Banners on screen\n0 banner draws this frame\n(pause first -- P -- for a\nstable, readable list)\n"
+         "[ Clear highlight ]\n"},
+    };
+    auto lists = [](SDL_Window*, bool*) { list_windows_draw(); };
+    for (const auto& c : cases) {
+        object_list_build(quads, c.objects);
+        menu.object_list_shown = menu.billboard_list_shown = menu.banner_list_shown = false;
+        *c.shown = true;
+        drop_down_text(lists);  // a new window shows from its second frame
+        EXPECT_EQ(drop_down_text(lists), c.text);
+    }
+}
+
+// An object row under the mouse is highlighted, else the pinned one; a click on a row pins
+// its model code and a second click lets go.
+TEST_F(Menu, ObjectRowsHighlightOnHoverAndPinOnClick) {
+    static quad_record quads[3];
+    const uint32_t codes[] = {345, 12, 7};
+    for (int i = 0; i < 3; i++) quads[i].model_code = codes[i];
+    object_list_build(quads, 3);
+    toggle_menu();
+    menu.object_list_shown = true;
+    menu_frames_run(2);
+    auto hover = [&](int y) {
+        SDL_Event motion{};
+        motion.type = SDL_MOUSEMOTION;
+        motion.motion.x = 60;
+        motion.motion.y = y;
+        menu_frame(window, &motion, 1);
+        return object_highlight_get();
+    };
+    const int row_y[] = {110, 132, 154};  // 7, 12, 345
+    EXPECT_EQ(hover(row_y[0]), 7);
+    EXPECT_EQ(hover(row_y[2]), 345);
+    EXPECT_EQ(hover(700), -1) << "nothing under the mouse, nothing pinned";
+    menu_click(window, 60, row_y[1]);
+    EXPECT_EQ(menu.pinned_object, 12);
+    EXPECT_EQ(hover(700), 12);
+    EXPECT_EQ(hover(row_y[2]), 345) << "the row under the mouse before the pin";
+    menu_click(window, 60, row_y[1]);
+    EXPECT_EQ(menu.pinned_object, -1);
+    EXPECT_EQ(hover(700), -1);
+}
+
 // Pixels that are not black in the band of the toast (28 rows from 36 above the bottom).
 int toast_band_pixels(const rgb_picture& p) {
     int lit = 0;
@@ -446,6 +706,73 @@ TEST_F(Menu, WindowSizeIsLoggedWhenTheMenuFirstShows) {
     toggle_menu();
     menu_frames_run(2);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[DISPLAY] f0 window now 800x720\n");
+}
+
+// The loop's keys with the menu closed, pumped by the loop's own event step: P pauses
+// and resumes, 1-3 jump to the novice courses and 4 to the advanced final stage, G to
+// the course in play, each closing the model viewer; T forces the title state, L flips
+// the level view, F9 starts and stops a recording, and the arrows, comma and period step
+// the model viewer (never below code 1, never from 0).
+TEST_F(Menu, LoopKeysReachTheirActions) {
+    auto press = [](SDL_Scancode key) {
+        SDL_Event down = key_event(key, true);
+        ASSERT_EQ(SDL_PushEvent(&down), 1) << SDL_GetError();
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        events_poll();
+        testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+    };
+    paused = 0;
+    press(SDL_SCANCODE_P);
+    EXPECT_EQ(paused, 1);
+    press(SDL_SCANCODE_P);
+    EXPECT_EQ(paused, 0);
+
+    w_cell_set(W_COURSE_NUMBER, 6);
+    const struct {
+        SDL_Scancode key;
+        int course;
+        bool advanced;
+    } levels[] = {{SDL_SCANCODE_1, 0, false}, {SDL_SCANCODE_2, 1, false}, {SDL_SCANCODE_3, 2, false},
+                  {SDL_SCANCODE_4, 3, true},  {SDL_SCANCODE_G, 2, false}};
+    for (const auto& c : levels) {
+        level_jump = level_jump_record{LEVEL_NONE, 0, false, 0, 0, false, false, 0, -1};
+        model_viewer.code = 5;
+        press(c.key);
+        EXPECT_EQ(level_jump.state, LEVEL_REQUESTED) << c.key;
+        EXPECT_EQ(level_jump.course, c.course) << c.key;
+        EXPECT_EQ(level_jump.advanced, c.advanced) << c.key;
+        EXPECT_EQ(model_viewer.code, 0) << c.key;
+    }
+
+    const struct {
+        long code;
+        SDL_Scancode key;
+        long want;
+    } steps[] = {{2, SDL_SCANCODE_LEFT, 1},  {1, SDL_SCANCODE_LEFT, 1},     {0, SDL_SCANCODE_RIGHT, 0},
+                 {1, SDL_SCANCODE_RIGHT, 2}, {7, SDL_SCANCODE_COMMA, 6},    {7, SDL_SCANCODE_PERIOD, 8}};
+    for (const auto& c : steps) {
+        model_viewer.code = c.code;
+        press(c.key);
+        EXPECT_EQ(model_viewer.code, c.want) << c.code << " key " << c.key;
+    }
+    model_viewer.code = 0;
+
+    w_cell_set(W_GAME_STATE, 2);
+    press(SDL_SCANCODE_T);
+    EXPECT_EQ(bus_read32(WRAM_BASE + W_GAME_STATE), 6u);
+    const bool view = level_view;
+    press(SDL_SCANCODE_L);
+    EXPECT_NE(level_view, view);
+    press(SDL_SCANCODE_L);
+    EXPECT_EQ(level_view, view);
+    press(SDL_SCANCODE_F9);
+    EXPECT_TRUE(recording_active());
+    press(SDL_SCANCODE_F9);
+    EXPECT_FALSE(recording_active());
+    EXPECT_EQ(run_flag, 1);
+    EXPECT_FALSE(menu_is_open());
 }
 
 TEST_F(Menu, FilterTakesEveryEventOnlyWhileOpen) {

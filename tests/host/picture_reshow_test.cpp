@@ -66,7 +66,14 @@ protected:
 TEST_F(PictureReshow, DrawsTheCapturedPictureBackOverTheWholeDrawable) {
     pattern_draw(size, 0);
     std::vector<uint8_t> shown = back_buffer(size);
+    GLuint frame_texture = 0;
+    glGenTextures(1, &frame_texture);
+    glBindTexture(GL_TEXTURE_2D, frame_texture);
     ASSERT_TRUE(reshow_capture(gl_engine_window, true));
+    GLint bound = 0;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), frame_texture) << "the frame's binding is kept";
+    glDeleteTextures(1, &frame_texture);
     // The capture has a texture of its own: what the frame puts in the default one is
     // not re-shown.
     const uint8_t white[3] = {255, 255, 255};
@@ -89,7 +96,13 @@ TEST_F(PictureReshow, IgnoresAndRestoresTheStateTheFrameLeft) {
     glEnable(GL_TEXTURE_2D);
     glViewport(10, 20, 30, 40);
     glMatrixMode(GL_PROJECTION);
+    glColorMask(GL_FALSE, GL_TRUE, GL_FALSE, GL_TRUE);
     reshow_draw(gl_engine_window, false);
+    GLboolean mask[4] = {};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    EXPECT_FALSE(mask[0]);
+    EXPECT_TRUE(mask[1]);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     EXPECT_TRUE(glIsEnabled(GL_BLEND));
     glDisable(GL_BLEND);
     EXPECT_TRUE(back_buffer(size) == shown);
@@ -114,6 +127,10 @@ TEST_F(PictureReshow, TheTestPixelsTellAnotherPictureFromTheReference) {
     pattern_draw(size, 128);  // a new frame, captured without a new reference
     ASSERT_TRUE(reshow_capture(gl_engine_window, false));
     EXPECT_TRUE(reshow_draw(gl_engine_window, true));
+}
+
+TEST_F(PictureReshow, NoCaptureWithoutADrawable) {
+    EXPECT_FALSE(reshow_capture(nullptr, true));
 }
 
 }  // namespace
