@@ -4,6 +4,7 @@
 // over a cleared picture, then glFinish waits for the drawing.
 #include "host/menu.h"
 #include "tests/support/menu_driver.h"
+#include "tests/support/menu_layout.h"
 #include "tests/support/test_files.h"
 
 #include <SDL_opengl.h>
@@ -46,7 +47,7 @@ void BM_MenuDisplayDropDownOpen(benchmark::State& state) {
     }
     if (!menu_is_open()) toggle_menu();
     menu_frame(window);
-    menu_click(window, 80, 10);  // Display
+    click_at(window, DISPLAY_HEADER.x, DISPLAY_HEADER.y);
     for (auto _ : state) {
         menu_frame(window);
         glFinish();

@@ -33,7 +33,7 @@ constexpr uint32_t W_FIGURE_LIFT = 0x17298;       // lift, also read by the wind
 // The figure's 20 node records (W_SWEEP_OBJECT holds the block's address) lie in a
 // block of the countdown's own; the ending's portrait keeps its figure elsewhere.
 constexpr uint32_t W_COUNTDOWN_FIGURE = 0x1D000;
-constexpr uint32_t FIGURE_NODES = 20;
+constexpr uint32_t COUNTDOWN_FIGURE_NODES = 20;
 // Per node record, the velocities of its damped angle words (pitch, heading, roll).
 constexpr uint32_t NODE_ANGLE_VELOCITY = 0x60;
 

@@ -79,7 +79,7 @@ constexpr int32_t GAUGE_MAX = 48;
 struct figure_node {
     int32_t parent, x, y, z;
 };
-constexpr figure_node FIGURE[FIGURE_NODES] = {
+constexpr figure_node FIGURE[COUNTDOWN_FIGURE_NODES] = {
     {0, 0, 0, 0},       {-1, 0, 520, 0},     {-1, 0, 180, 0},     {-3, 260, 440, 0},  {-1, 0, -UPPER_ARM, 0},
     {-5, -260, 440, 0}, {-1, 0, -UPPER_ARM, 0}, {-7, 140, -60, 0},  {-1, 0, -500, 0},   {-9, -140, -60, 0},
     {-1, 0, -500, 0},   {-11, 0, 300, -180}, {-1, 0, 0, -240},    {-1, 0, 0, -240},   {-1, 0, 0, -240},
@@ -117,7 +117,7 @@ void path_set(int32_t counter, int32_t pitch) {
 // RAM; 0 otherwise.
 uint32_t figure_block() {
     int32_t n = w_index(w_slot(W_SWEEP_OBJECT));
-    if (n <= 0 || uint32_t(n) + FIGURE_NODES * RIG_NODE_BYTES > WRAM_SIZE) return 0;
+    if (n <= 0 || uint32_t(n) + COUNTDOWN_FIGURE_NODES * RIG_NODE_BYTES > WRAM_SIZE) return 0;
     return uint32_t(n);
 }
 
@@ -126,7 +126,7 @@ uint32_t node_at(uint32_t block, uint32_t k) {
 }
 
 void figure_build(uint32_t block) {
-    for (uint32_t k = 0; k < FIGURE_NODES; k++) {
+    for (uint32_t k = 0; k < COUNTDOWN_FIGURE_NODES; k++) {
         uint32_t n = node_at(block, k);
         for (uint32_t f = 0; f < RIG_NODE_BYTES; f += 4) w_cell_set(n + f, 0);
         w_cell_set(n + NODE_MODEL, FIGURE_FIRST_MODEL + int32_t(k));
@@ -207,7 +207,7 @@ void figure_motion(uint32_t block, int32_t e) {
     w_cell_set(body + NODE_Y, wrap_add(w_cell(body + NODE_BASE_Y), height));
 
     // The swinging parts: a wave down the chain, one turn in 64 frames.
-    for (uint32_t k = FIRST_SWING_NODE; k < FIGURE_NODES; k++) {
+    for (uint32_t k = FIRST_SWING_NODE; k < COUNTDOWN_FIGURE_NODES; k++) {
         int32_t wave = math_sin(int32_t((uint32_t(e) * 1024 + k * 0x1800) & 0xFFFF)) / 8;
         swing_follow(node_at(block, k), NODE_PITCH, wave);
         swing_follow(node_at(block, k), NODE_ROLL, wave / 2);
@@ -291,7 +291,7 @@ void stage_debug_lines(int32_t n, int32_t volume, uint32_t block) {
                w_cell(block + NODE_BASE_HEADING), long(WRAM_BASE + block), w_cell(W_CAMERA_X), w_cell(W_CAMERA_Y),
                w_cell(W_CAMERA_Z), w_cell(W_CAMERA_HEADING), w_cell(W_PLAYER_X), w_cell(W_PLAYER_Y), w_cell(W_PLAYER_Z),
                word(W_COURSE_LEFT));
-        for (uint32_t k = 0; k < FIGURE_NODES; k++) {
+        for (uint32_t k = 0; k < COUNTDOWN_FIGURE_NODES; k++) {
             uint32_t r = node_at(block, k);
             printf("  n%-2u m=%-5d lnk=%-3d len=%-4d dof=%04x pos=(%d,%d,%d) ang=(%d,%d,%d) slot=%d\n", k,
                    w_cell(r + NODE_MODEL), int16_t(uint32_t(w_cell(r + NODE_LINK)) >> 16), w_cell(r + NODE_FLAGS) & 0xFFFF,

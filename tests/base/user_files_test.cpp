@@ -19,11 +19,6 @@ std::vector<uint8_t> bytes_of(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
 }
 
-std::string text_of(const std::string& path) {
-    std::vector<uint8_t> b = file_read(path);
-    return std::string(b.begin(), b.end());
-}
-
 bool is_link(const std::string& path) {
     struct stat st;
     return lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode);
@@ -83,10 +78,10 @@ TEST_F(UserFiles, OnlyRegularFilesOpenForReading) {
 TEST_F(UserFiles, WriteReplacesTheFileWhole) {
     std::string target = at("settings.cfg");
     ASSERT_TRUE(user_file_write(target.c_str(), "one\n", 4, "[T]"));
-    EXPECT_EQ(text_of(target), "one\n");
+    EXPECT_EQ(file_text(target), "one\n");
     ASSERT_EQ(chmod(target.c_str(), 0600), 0);
     ASSERT_TRUE(user_file_write(target.c_str(), "two\n", 4, "[T]"));
-    EXPECT_EQ(text_of(target), "two\n");
+    EXPECT_EQ(file_text(target), "two\n");
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
@@ -103,14 +98,14 @@ TEST_F(UserFiles, LinkAtTheTargetIsKept) {
     ASSERT_TRUE(user_file_write(at("game.cfg").c_str(), "new\n", 4, "[T]"));
     EXPECT_TRUE(is_link(at("game.cfg")));
     EXPECT_TRUE(is_link(at("dotfiles/mid.cfg")));
-    EXPECT_EQ(text_of(at("dotfiles/real.cfg")), "new\n");
+    EXPECT_EQ(file_text(at("dotfiles/real.cfg")), "new\n");
     EXPECT_EQ(file_size(at("dotfiles/real.cfg.tmp")), -1);
     EXPECT_EQ(file_size(at("game.cfg.tmp")), -1);
 
     ASSERT_EQ(symlink(at("dotfiles/later.cfg").c_str(), at("dangling.cfg").c_str()), 0);
     ASSERT_TRUE(user_file_write(at("dangling.cfg").c_str(), "made\n", 5, "[T]"));
     EXPECT_TRUE(is_link(at("dangling.cfg")));
-    EXPECT_EQ(text_of(at("dotfiles/later.cfg")), "made\n");
+    EXPECT_EQ(file_text(at("dotfiles/later.cfg")), "made\n");
 
     // A loop of links is said, and nothing is written.
     ASSERT_EQ(symlink("loop_b", at("loop_a").c_str()), 0);
@@ -132,16 +127,16 @@ TEST_F(UserFiles, PlantedLinksAreNeverFollowed) {
     ASSERT_TRUE(user_file_out_open(&out, at("rom.bin").c_str(), "[T]", USER_FILE_REPLACE_LINK, ".part"));
     ASSERT_TRUE(user_file_out_write(&out, "ROM", 3));
     ASSERT_TRUE(user_file_out_commit(&out));
-    EXPECT_EQ(text_of(outside), "keep me");
+    EXPECT_EQ(file_text(outside), "keep me");
     EXPECT_FALSE(is_link(at("rom.bin")));
-    EXPECT_EQ(text_of(at("rom.bin")), "ROM");
+    EXPECT_EQ(file_text(at("rom.bin")), "ROM");
     EXPECT_EQ(file_size(at("rom.bin.part")), -1);
 
     // Without the mode, a link planted at the temporary name is not followed either.
     ASSERT_EQ(symlink(outside.c_str(), at("kept.cfg.tmp").c_str()), 0);
     ASSERT_TRUE(user_file_write(at("kept.cfg").c_str(), "cfg", 3, "[T]"));
-    EXPECT_EQ(text_of(outside), "keep me");
-    EXPECT_EQ(text_of(at("kept.cfg")), "cfg");
+    EXPECT_EQ(file_text(outside), "keep me");
+    EXPECT_EQ(file_text(at("kept.cfg")), "cfg");
 }
 
 // Under USER_FILE_NO_CLOBBER an existing name is kept and the refusal said by no line.
@@ -153,7 +148,7 @@ TEST_F(UserFiles, NoClobberKeepsAnExistingFile) {
     int error = errno;
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(error, EEXIST);
-    EXPECT_EQ(text_of(shot), "first");
+    EXPECT_EQ(file_text(shot), "first");
     EXPECT_EQ(file_size(shot + ".tmp"), -1);
 }
 
@@ -171,7 +166,7 @@ TEST_F(UserFiles, FailedWriteKeepsTheOldFile) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[T] cannot write " + target + ": " + strerror(EFBIG) + "\n");
-    EXPECT_EQ(text_of(target), old);
+    EXPECT_EQ(file_text(target), old);
     EXPECT_EQ(file_size(target + ".tmp"), -1);
 
     user_file_rename = [](const char*, const char*) {
@@ -184,7 +179,7 @@ TEST_F(UserFiles, FailedWriteKeepsTheOldFile) {
     EXPECT_FALSE(written);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[T] cannot write " + target + ": " + strerror(EXDEV) + "\n");
-    EXPECT_EQ(text_of(target), old);
+    EXPECT_EQ(file_text(target), old);
     EXPECT_EQ(file_size(target + ".tmp"), -1);
 }
 
@@ -201,12 +196,12 @@ TEST_F(UserFiles, BackupCopyReplacesTheOldBackupOnlyWhenWhole) {
         EXPECT_FALSE(user_file_copy(from.c_str(), to.c_str(), "[T]"));
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + to + ": " + strerror(EFBIG) + "\n");
-    EXPECT_EQ(text_of(to), earlier);
-    EXPECT_EQ(text_of(from), damaged);
+    EXPECT_EQ(file_text(to), earlier);
+    EXPECT_EQ(file_text(from), damaged);
     EXPECT_EQ(file_size(to + ".tmp"), -1);
 
     ASSERT_TRUE(user_file_copy(from.c_str(), to.c_str(), "[T]"));
-    EXPECT_EQ(text_of(to), damaged);
+    EXPECT_EQ(file_text(to), damaged);
 
     testing::internal::CaptureStderr();
     errno = 0;
@@ -215,7 +210,7 @@ TEST_F(UserFiles, BackupCopyReplacesTheOldBackupOnlyWhenWhole) {
     ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
     EXPECT_FALSE(user_file_copy(at("fifo").c_str(), to.c_str(), "[T]"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] " + at("fifo") + " is not a file\n");
-    EXPECT_EQ(text_of(to), damaged);
+    EXPECT_EQ(file_text(to), damaged);
 }
 
 TEST(NumberText, SaturatesAtTheLimitsInsteadOfWrapping) {

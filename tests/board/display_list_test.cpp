@@ -1,16 +1,11 @@
 #include "tests/board/dl_fixture.h"
+#include "tests/support/test_files.h"
 
 #include <string>
 
 namespace {
 
 using V = std::vector<int32_t>;
-
-int count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
-    return n;
-}
 
 TEST_F(DisplayListTest, DlPutStoresTheLastWordOfDspramAndWarnsOnceBeyondIt) {
     int32_t* last = at(sizeof dspram - 4);
@@ -24,8 +19,8 @@ TEST_F(DisplayListTest, DlPutStoresTheLastWordOfDspramAndWarnsOnceBeyondIt) {
     EXPECT_EQ(dl_put(nullptr, 11), nullptr);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(dl_guard_count, 4u);
-    EXPECT_EQ(count(err, "[GUARD] dl_put: cursor "), 1);
-    EXPECT_EQ(count(err, "outside dspram -- word dropped\n"), 1);
+    EXPECT_EQ(count_of(err, "[GUARD] dl_put: cursor "), 1);
+    EXPECT_EQ(count_of(err, "outside dspram -- word dropped\n"), 1);
     // A word straddling the end does not fit either.
     EXPECT_EQ(dl_put(reinterpret_cast<int32_t*>(dspram + sizeof dspram - 2), 1),
               reinterpret_cast<int32_t*>(dspram + sizeof dspram - 2));
@@ -44,7 +39,7 @@ TEST_F(DisplayListTest, BothCallFormsShareOneGuard) {
     EXPECT_EQ(dl_cursor_get(), at(sizeof dspram));
     EXPECT_EQ(*at(sizeof dspram - 4), 1);
     EXPECT_EQ(dl_guard_count, 2u);
-    EXPECT_EQ(count(err, "[GUARD]"), 1);
+    EXPECT_EQ(count_of(err, "[GUARD]"), 1);
 }
 
 TEST_F(DisplayListTest, TerminateEndsTheListWithoutMovingTheCursor) {
@@ -67,8 +62,8 @@ TEST_F(DisplayListTest, DspCmdPtrGrantsSixteenWordsOfRoom) {
     EXPECT_EQ(dsp_cmd_ptr(), nullptr);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(dsp_cmd_guard_count, 2u);
-    EXPECT_EQ(count(err, "[GUARD] dsp_cmd_ptr: cursor "), 1);
-    EXPECT_EQ(count(err, "-- command dropped\n"), 1);
+    EXPECT_EQ(count_of(err, "[GUARD] dsp_cmd_ptr: cursor "), 1);
+    EXPECT_EQ(count_of(err, "-- command dropped\n"), 1);
 }
 
 TEST_F(DisplayListTest, HeadersOnChangeWriteOnlyWhenTheCodeChanges) {
@@ -200,7 +195,7 @@ TEST_F(CopyPacketsTest, AListWithoutAnEndStopsAtTheEndOfDspram) {
     dl_copy_packets(WRAM_BASE + 0x20000, BASE);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(dl_cursor_get(), at(sizeof dspram));
-    EXPECT_EQ(count(err, "[GUARD] dl_put"), 1);
+    EXPECT_EQ(count_of(err, "[GUARD] dl_put"), 1);
     // A list where nothing is decoded ends at once.
     cursor_at(PACKETS0);
     wram_long_set(W_DL_LAST_HEADER, 0x8000);

@@ -4,6 +4,7 @@
 #include "board/bus.h"
 #include "board/wram.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/test_files.h"
 
 #include <cmath>
 #include <string>
@@ -29,12 +30,6 @@ double angle_error(double got, double want) {
 // The board's angle of (a, b): 0 along +b, a quarter turn toward -a.
 double libm_angle(double a, double b) {
     return std::atan2(-a, b) * UNITS_PER_RADIAN;
-}
-
-int count(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t p = text.find(what); p != std::string::npos; p = text.find(what, p + 1)) n++;
-    return n;
 }
 
 using MathTest = BoardTest;
@@ -143,8 +138,8 @@ TEST_F(MathTest, CoarseArcTangentOutsideItsTableWarnsEightTimesAndReadsOn) {
     EXPECT_EQ(math_atan2_coarse(-2, 1), math_atan2_coarse(-2, 1));  // inside: no warning
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(got, (0x0123 - 0x4000) & 0xFFFF);
-    EXPECT_EQ(count(err, "[V2-WARN] math_atan2_coarse(40,3): index outside 32x32 table (faithful read proceeds)\n"), 8);
-    EXPECT_EQ(count(err, "\n"), 8);
+    EXPECT_EQ(count_of(err, "[V2-WARN] math_atan2_coarse(40,3): index outside 32x32 table (faithful read proceeds)\n"), 8);
+    EXPECT_EQ(count_of(err, "\n"), 8);
     EXPECT_EQ(math_counters.atan2_coarse_calls - calls, 12u);
 }
 
@@ -358,7 +353,7 @@ TEST_F(MathTest, DirectionPacketsStretchAModelBetweenTwoPoints) {
     EXPECT_EQ(vec_direction(w_pointer(from), w_pointer(to), tail), tail);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(tail[0], 77);
-    EXPECT_EQ(count(err, "[GUARD] vec_direction: cursor "), 1);
+    EXPECT_EQ(count_of(err, "[GUARD] vec_direction: cursor "), 1);
 }
 
 TEST_F(MathTest, NodeTransformsPlaceChildrenFromTheParentsAngles) {

@@ -23,7 +23,7 @@ struct numeric_case {
 
 void no_setup(c25_state&) {}
 
-const numeric_case cases[] = {
+const numeric_case numeric_cases[] = {
     {"reset values", "NOP", no_setup, 0,
      [](const c25_state& s) {
          EXPECT_EQ(s.pc, 0x4000);
@@ -372,7 +372,7 @@ const numeric_case cases[] = {
 struct C25Cases : C25Fixture {};
 
 TEST_F(C25Cases, WorkedNumericCases) {
-    for (const numeric_case& c : cases) {
+    for (const numeric_case& c : numeric_cases) {
         SCOPED_TRACE(c.name);
         boot(c.source, 0x4000);
         cpu.pc = 0x4000;

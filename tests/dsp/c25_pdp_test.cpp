@@ -42,7 +42,7 @@ struct pdp_case {
 
 void nothing(c25_test_dsp&) {}
 
-const pdp_case cases[] = {
+const pdp_case pdp_cases[] = {
     {"a first word of 0 ends at once", {0x0000, 0xFFF5, 0xF80000, 7}, nothing,
      [](const c25_test_dsp& t) { EXPECT_EQ(t.cpu.point_ram[0], 0u); }},
     {"every end word ends", {0xFFF0, 0xFFF1, 0xFFF5, 0xF80000, 7}, nothing,
@@ -136,7 +136,7 @@ const pdp_case cases[] = {
 };
 
 TEST_F(C25Pdp, EveryCommand) {
-    for (const pdp_case& c : cases) {
+    for (const pdp_case& c : pdp_cases) {
         SCOPED_TRACE(c.name);
         memset(t->dspram, 0, sizeof t->dspram);
         memset(cpu.point_ram, 0, sizeof cpu.point_ram);

@@ -3,6 +3,7 @@
 #include "host/display_settings.h"
 #include "host/settings.h"
 #include "tests/support/gl_test_window.h"
+#include "tests/support/start_settings.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 
 namespace {
 
-const host_settings_state initial_settings = host_settings;
-
 std::vector<std::pair<int, int>> listed() {
     std::vector<std::pair<int, int>> v;
     for (int i = 0; i < display_modes.count; i++) v.emplace_back(display_modes.modes[i].w, display_modes.modes[i].h);
@@ -25,10 +24,10 @@ std::vector<std::pair<int, int>> listed() {
 class DisplaySettings : public testing::Test {
 protected:
     void SetUp() override {
-        host_settings = initial_settings;
+        host_settings = start_host_settings;
         display_modes.count = 0;
     }
-    void TearDown() override { host_settings = initial_settings; }
+    void TearDown() override { host_settings = start_host_settings; }
 };
 
 TEST_F(DisplaySettings, AspectOfThePicture) {
@@ -137,7 +136,7 @@ TEST_F(DisplaySettings, WindowedModeLeavesFullscreen) {
     for (int mode : {1, 0}) {
         host_settings.window_mode = mode;
         apply_window_mode(window);
-        EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, mode ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0u)
+        EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, mode ? uint32_t(SDL_WINDOW_FULLSCREEN_DESKTOP) : 0u)
             << "window mode " << mode;
     }
     std::string said = testing::internal::GetCapturedStderr();

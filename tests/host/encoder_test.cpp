@@ -5,6 +5,7 @@
 #include "host/encoder_protocols.h"
 
 #include "base/run_flags.h"
+#include "tests/support/start_settings.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-const encoder_settings initial_encoder = encoder_config;
 
 // One count every 1000/96 ms (96 counts a second) from start to end.
 void counts_per_second(cadence_ring* ring, uint32_t start_ms, uint32_t end_ms) {
@@ -106,7 +105,7 @@ TEST(Cadence, QuadratureSteps) {
 class EncoderSource : public testing::Test {
 protected:
     void SetUp() override {
-        encoder_config = initial_encoder;
+        encoder_config = start_encoder_config;
         encoder_init(true);
     }
     static SDL_Event axis(SDL_JoystickID which, int axis_number, int value, uint32_t t) {

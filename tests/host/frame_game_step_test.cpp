@@ -17,7 +17,7 @@ double game_seconds_now() {
     return game;
 }
 
-void frames(int n) {
+void game_steps(int n) {
     for (int i = 0; i < n; i++) {
         frame_due = 1;
         frame_game_step();
@@ -29,13 +29,13 @@ TEST(FrameGameStep, TheGameFramesTimeIsSummedAndAPauseAddsNone) {
     memcpy(program_rom, synth_rom_shared()->program, sizeof program_rom);
     game_init();
     double before = game_seconds_now();
-    frames(3);
+    game_steps(3);
     double ran = game_seconds_now();
     EXPECT_GT(ran, before);
 
     testing::internal::CaptureStdout();
     pause_toggle("P");
-    frames(3);
+    game_steps(3);
     EXPECT_EQ(game_seconds_now(), ran) << "paused: no game frame";
     pause_toggle("P");
     testing::internal::GetCapturedStdout();

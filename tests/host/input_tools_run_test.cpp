@@ -26,11 +26,6 @@ protected:
     std::string dir;
 };
 
-std::string text_of(const std::string& path) {
-    std::vector<uint8_t> b = file_read(path);
-    return std::string(b.begin(), b.end());
-}
-
 // --enctest reading "60" lines as a cadence device would send them, until the status
 // line shows them or 30 s pass; then Ctrl-C.
 TEST_F(InputToolsRun, EnctestShowsTheCadenceOfAPty) {
@@ -56,7 +51,7 @@ TEST_F(InputToolsRun, EnctestShowsTheCadenceOfAPty) {
     }
     close(slave);
     const std::string status = "rpm=  60.0 level= 76/127";
-    for (int i = 0; i < 600 && text_of(out_path).find(status) == std::string::npos; i++) {
+    for (int i = 0; i < 600 && file_text(out_path).find(status) == std::string::npos; i++) {
         EXPECT_EQ(write(master, "60\n", 3), 3);
         usleep(50000);
     }
@@ -64,7 +59,7 @@ TEST_F(InputToolsRun, EnctestShowsTheCadenceOfAPty) {
     int wstatus = 0;
     ASSERT_EQ(waitpid(child, &wstatus, 0), child);
     close(master);
-    std::string out = text_of(out_path);
+    std::string out = file_text(out_path);
     ASSERT_TRUE(WIFEXITED(wstatus)) << out;
     EXPECT_EQ(WEXITSTATUS(wstatus), 0) << out;
     expect_lines_in_order(out, {"  [ENC] external pedal: serial / rpm, 96 counts/rev, 100 rpm = full\n",
@@ -97,11 +92,11 @@ TEST_F(InputToolsRun, HeadlessRunTakesTheFileAndSetAndLogsTheInputs) {
                                 "[SET] Steer left = 4 (command line, this run only)\n",
                                 "Game init complete, entering main loop\n"});
     EXPECT_EQ(out.find("free play (skyvolta_controls.cfg)"), std::string::npos) << "headless runs keep coins";
-    std::string log = text_of(dir + "/inputs.log");
+    std::string log = file_text(dir + "/inputs.log");
     std::string expected;
     for (int f = 0; f < 6; f++) expected += std::to_string(f) + " 0000 0000 01FF 01FF 01FF 01FF 0000\n";
     EXPECT_EQ(log, expected);
-    EXPECT_EQ(text_of(dir + "/skyvolta_controls.cfg"), "Pedal=57\nfreeplay=1\nthis is not a setting\n");
+    EXPECT_EQ(file_text(dir + "/skyvolta_controls.cfg"), "Pedal=57\nfreeplay=1\nthis is not a setting\n");
 }
 
 TEST_F(InputToolsRun, WindowModeIsAppliedAtStartUnderXvfb) {

@@ -11,6 +11,7 @@
 #include "host/paused_camera.h"
 #include "host/settings.h"
 #include "render/model_placement.h"
+#include "tests/support/start_settings.h"
 #include "tests/support/test_files.h"
 #include "tests/support/virtual_pads.h"
 
@@ -24,8 +25,6 @@
 namespace {
 
 const input_state initial_input = input;
-const joy_mapping initial_joy_map = joy_map;
-const encoder_settings initial_encoder = encoder_config;
 
 bool keys[SDL_NUM_SCANCODES];
 
@@ -46,8 +45,8 @@ protected:
     void SetUp() override {
         board_memory_clear();
         input = initial_input;
-        joy_map = initial_joy_map;
-        encoder_config = initial_encoder;
+        joy_map = start_joy_map;
+        encoder_config = start_encoder_config;
         encoder_init(false);
         default_bindings();
         memset(keys, 0, sizeof keys);

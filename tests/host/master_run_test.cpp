@@ -4,6 +4,7 @@
 #include "base/rom_files.h"
 #include "render/framedump_draw.h"
 #include "tests/support/program_run.h"
+#include "tests/support/quad_list.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/synth_rom_tables.h"
 #include "tests/support/test_files.h"
@@ -22,10 +23,6 @@ constexpr int W = 640, H = 480;
 constexpr size_t PPM_HEADER = 15;  // "P6\n640 480\n255\n"
 
 class MasterRun : public ProgramRunFixture {};
-
-void collect(const quad_record* q, void* data) {
-    static_cast<std::vector<quad_record>*>(data)->push_back(*q);
-}
 
 // Inside the convex polygon (1/16-pixel corners, either winding)?
 bool inside(const quad_vertex* v, int n, double x, double y) {
@@ -64,7 +61,7 @@ TEST_F(MasterRun, HeadlessRunDrawsTheDspsCube) {
     point_rom = synth_rom_shared()->point;
     point_rom_count = POINT_ROM_WORDS;
     std::vector<quad_record> quads;
-    EXPECT_EQ(framedump_draw_words(words.data(), collect, &quads), 1);
+    EXPECT_EQ(framedump_draw_words(words.data(), quad_list_append, &quads), 1);
     point_rom = saved_rom;
     point_rom_count = saved_count;
     ASSERT_GE(quads.size(), 2u);

@@ -27,7 +27,9 @@
 #include "render/renderer_switches.h"
 #include "sound/audio_output.h"
 #include "tests/support/menu_driver.h"
+#include "tests/support/menu_layout.h"
 #include "tests/support/screen_harness.h"
+#include "tests/support/start_settings.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -35,8 +37,6 @@
 #include <imgui_internal.h>
 #include <cerrno>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -44,34 +44,6 @@
 namespace {
 
 const menu_state initial_menu = menu;
-
-const host_settings_state initial_settings = host_settings;
-
-// Where the widgets lie in the 800 x 720 window (the built-in font's fixed layout).
-struct point {
-    int x, y;
-};
-constexpr point FILE_HEADER{25, 10}, DISPLAY_HEADER{80, 10}, AUDIO_HEADER{140, 10}, LEVELS_HEADER{193, 10},
-                MAPS_HEADER{244, 10}, CONTROLS_HEADER{302, 10}, BILLBOARDS_HEADER{446, 10}, RECORD_HEADER{518, 10};
-constexpr point TEST_MODE{60, 36}, RESTART{30, 82}, EXIT{28, 105};
-constexpr point WIDESCREEN_BOX{64, 36}, WIDE_HUD_BOX{64, 76}, RATE_DOWN{69, 493}, RATE_UP{345, 493}, MODE_800x600{100, 253},
-                NATIVE_ROW{100, 219}, ASPECT_STRETCH{100, 385}, ASPECT_16_9{100, 454},
-                FULLSCREEN_DESKTOP{100, 116};
-constexpr point ADVANCED_DAY_3{200, 99}, ADVANCED_DAY_4{200, 122}, NOVICE_LEVEL_1{200, 162}, NOVICE_LEVEL_2{200, 185},
-                ENDING_CLEARED{200, 248}, ENDING_BAD{290, 248}, PHASE_COMBO{250, 271}, GO_TO_PHASE{385, 271};
-constexpr point MAP_COURSE_2{250, 99}, EXIT_MAP_VIEW{260, 145};
-constexpr point FREEPLAY_BOX{282, 36}, CONTROLS_SAVE{290, 266};
-constexpr point SHOW_BILLBOARDS{480, 36};
-constexpr point RECORD_BUTTON{540, 36};
-constexpr int PHASE_9_ROW = 496;  // in the open phase list
-constexpr point VOLUME_HALF{215, 77}, AUDIO_SAVE{138, 100};
-
-std::string text_of(const std::string& path) {
-    std::ifstream in(path);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-}
 
 class Menu : public testing::Test {
 protected:
@@ -81,7 +53,7 @@ protected:
         unsetenv("SKYVOLTA_MENU_OPEN");
         board_memory_clear();
         menu = initial_menu;
-        host_settings = initial_settings;
+        host_settings = start_host_settings;
         display_modes.count = 0;
         run_flag = 1;
         master_volume_set(1.0f);
@@ -101,11 +73,11 @@ protected:
         ASSERT_EQ(chdir("/"), 0);
         temp_dir_remove(dir);
     }
-    bool open_and_click(point header, point item) {
-        menu_click(window, header.x, header.y);
-        return menu_click(window, item.x, item.y);
+    bool open_and_click(menu_point header, menu_point item) {
+        click_at(window, header.x, header.y);
+        return click_at(window, item.x, item.y);
     }
-    std::string settings_text() { return text_of(dir + "/" + SETTINGS_FILE); }
+    std::string settings_text() { return file_text(dir + "/" + SETTINGS_FILE); }
     // The text a drop-down draws in one GUI frame, as the GUI's log gives it (a line per
     // row; rows outside the window are not drawn). The log ends at the end of the first
     // window that closes, and goes to the clipboard hook: kept here.
@@ -169,7 +141,7 @@ TEST_F(Menu, PictureRateArrowsWrapAndSave) {
     open_and_click(DISPLAY_HEADER, RATE_UP);
     EXPECT_EQ(host_settings.frame_rate, 0);
     EXPECT_NE(settings_text().find("frame_rate=0\n"), std::string::npos) << "an arrow saves the file";
-    menu_click(window, RATE_DOWN.x, RATE_DOWN.y);
+    click_at(window, RATE_DOWN.x, RATE_DOWN.y);
     EXPECT_EQ(host_settings.frame_rate, 240);
     EXPECT_NE(settings_text().find("frame_rate=240\n"), std::string::npos);
 }
@@ -280,10 +252,10 @@ TEST_F(Menu, DisplayChangesSaveTheFile) {
     EXPECT_EQ(host_settings.resolution_h, 600);
     EXPECT_EQ(host_settings.widescreen, 0) << "a 4:3 mode";
     EXPECT_NE(settings_text().find("resolution=800x600\n"), std::string::npos) << settings_text();
-    menu_click(window, WIDESCREEN_BOX.x, WIDESCREEN_BOX.y);
+    click_at(window, WIDESCREEN_BOX.x, WIDESCREEN_BOX.y);
     EXPECT_EQ(host_settings.widescreen, 1);
     EXPECT_NE(settings_text().find("widescreen=1\n"), std::string::npos) << settings_text();
-    menu_click(window, WIDE_HUD_BOX.x, WIDE_HUD_BOX.y);  // shown while widescreen is on
+    click_at(window, WIDE_HUD_BOX.x, WIDE_HUD_BOX.y);  // shown while widescreen is on
     EXPECT_EQ(host_settings.wide_hud, 0);
     EXPECT_NE(settings_text().find("wide_hud=0\n"), std::string::npos) << settings_text();
 }
@@ -293,7 +265,7 @@ TEST_F(Menu, DisplayChangesSaveTheFile) {
 TEST_F(Menu, AspectAndWindowModeRowsChooseAndSave) {
     const struct {
         int widescreen;
-        point row;
+        menu_point row;
         int aspect, window_mode;
         const char* saved;
     } cases[] = {
@@ -328,12 +300,12 @@ TEST_F(Menu, NativeRowChoosesOnlyWhenNotNative) {
     menu_frame(window);
     open_and_click(DISPLAY_HEADER, NATIVE_ROW);
     EXPECT_EQ(file_size(dir + "/" + SETTINGS_FILE), -1) << "native already";
-    menu_click(window, MODE_800x600.x, MODE_800x600.y);
+    click_at(window, MODE_800x600.x, MODE_800x600.y);
     ASSERT_EQ(host_settings.resolution_w, 800);
     std::remove((dir + "/" + SETTINGS_FILE).c_str());
-    menu_click(window, MODE_800x600.x, MODE_800x600.y);
+    click_at(window, MODE_800x600.x, MODE_800x600.y);
     EXPECT_EQ(file_size(dir + "/" + SETTINGS_FILE), -1) << "800 x 600 already";
-    menu_click(window, NATIVE_ROW.x, NATIVE_ROW.y);
+    click_at(window, NATIVE_ROW.x, NATIVE_ROW.y);
     EXPECT_EQ(host_settings.resolution_w, 0);
     EXPECT_EQ(host_settings.resolution_h, 0);
     EXPECT_NE(settings_text().find("resolution=0x0\n"), std::string::npos) << settings_text();
@@ -347,7 +319,7 @@ TEST_F(Menu, FreePlayBoxWritesTheWordAtOnceAndTheFileAtSave) {
     EXPECT_EQ(bus_read16(WRAM_BASE + W_FREE_PLAY), 1u);
     EXPECT_EQ(host_settings.freeplay_override, 1);
     EXPECT_EQ(settings_text(), "freeplay=0\n");
-    menu_click(window, CONTROLS_SAVE.x, CONTROLS_SAVE.y);
+    click_at(window, CONTROLS_SAVE.x, CONTROLS_SAVE.y);
     EXPECT_NE(settings_text().find("\nfreeplay=1\n"), std::string::npos) << settings_text();
 }
 
@@ -357,7 +329,7 @@ TEST_F(Menu, AudioPresetSetsTheVolumeAndOnlySaveKeepsIt) {
     open_and_click(AUDIO_HEADER, VOLUME_HALF);
     EXPECT_FLOAT_EQ(master_volume_get(), 0.5f);
     EXPECT_EQ(file_size(dir + "/" + SETTINGS_FILE), -1);
-    menu_click(window, AUDIO_SAVE.x, AUDIO_SAVE.y);
+    click_at(window, AUDIO_SAVE.x, AUDIO_SAVE.y);
     EXPECT_NE(settings_text().find("volume=50\n"), std::string::npos) << settings_text();
 }
 
@@ -377,7 +349,7 @@ TEST_F(Menu, SaveWritesTheFilesValuesWhereOnlyAnOverrideChangedThem) {
     toggle_menu();
     menu_frame(window);
     open_and_click(AUDIO_HEADER, VOLUME_HALF);
-    menu_click(window, AUDIO_SAVE.x, AUDIO_SAVE.y);
+    click_at(window, AUDIO_SAVE.x, AUDIO_SAVE.y);
     const std::string saved = settings_text();
     EXPECT_NE(saved.find("\nvolume=50\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\nPedal=57\n"), std::string::npos) << saved;
@@ -417,7 +389,7 @@ TEST_F(Menu, FailedSaveIsToldOnceTheMenuCloses) {
 
 TEST_F(Menu, LevelsItemsQueueTheirJumpAndClose) {
     const struct {
-        point item;
+        menu_point item;
         int phase_choice;
         bool advanced;
         int course;
@@ -463,7 +435,7 @@ TEST_F(Menu, EndingPhaseIsChosenFromItsDropDown) {
     toggle_menu();
     menu_frame(window);
     open_and_click(LEVELS_HEADER, PHASE_COMBO);
-    menu_click(window, PHASE_COMBO.x, PHASE_9_ROW);
+    click_at(window, PHASE_COMBO.x, PHASE_9_ROW);
     EXPECT_EQ(menu.ending_phase_choice, 9);
     EXPECT_TRUE(menu_is_open()) << "choosing a phase jumps nowhere yet";
     EXPECT_EQ(level_jump.state, LEVEL_NONE);
@@ -508,7 +480,7 @@ TEST_F(Menu, RecordButtonStartsAndStopsARecording) {
     EXPECT_EQ(path.rfind("recordings/flight_", 0), 0u) << path;
     EXPECT_TRUE(menu_is_open());
     testing::internal::CaptureStderr();
-    menu_click(window, RECORD_BUTTON.x, RECORD_BUTTON.y);
+    click_at(window, RECORD_BUTTON.x, RECORD_BUTTON.y);
     std::string stopped = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(recording_active()) << stopped;
     std::vector<std::string> lines = file_lines(dir + "/" + path);
@@ -558,7 +530,7 @@ TEST_F(Menu, EmptyBillboardListShowsItsCountHintAndClear) {
     menu_frame(window);
     open_and_click(BILLBOARDS_HEADER, SHOW_BILLBOARDS);
     ASSERT_TRUE(menu.billboard_list_shown);
-    menu_click(window, 790, 710);  // closes the drop-down
+    click_at(window, 790, 710);  // closes the drop-down
     menu_frame(window);
     ASSERT_EQ(billboard_count(), 0);
     EXPECT_EQ(screen_golden_check(gui_window_picture(window), __FILE__, "menu_billboards_empty"), "");
@@ -584,7 +556,7 @@ TEST_F(Menu, DebugDropDownsNameTheirItems) {
     menu.ending_phase_choice = 9;
     EXPECT_EQ(drop_down_text(levels_menu),
               "ADVANCED (story mode)\n[ Day 1  Level 1 ASHEN MESA ]\n[ Day 2  Level 2 GALE GROVE ]\n"
-              "[ Day 3  Level 3 FORGEHOLM ]\n[ Day 4  FINAL STAGE ]\nNOVICE (point attack)\n[ Level 1 ASHEN MESA ]\n"
+              "[ Day 3  Level 3 FORGEHOLM ]\n[ Day 4  FINAL STAGE ]\nNOVICE (menu_point attack)\n[ Level 1 ASHEN MESA ]\n"
               "[ Level 2 GALE GROVE ]\n[ Level 3 FORGEHOLM ]\nENDING (cut scene + credits)\n[ Cleared ] [ Bad (time up) ]\n"
               "{ 9 BAD ending } [ Go to phase ]\nKeys: 1-3 NOVICE, 4 final stage.\n");
     EXPECT_EQ(drop_down_text(maps_menu),
@@ -661,11 +633,11 @@ TEST_F(Menu, ObjectRowsHighlightOnHoverAndPinOnClick) {
     EXPECT_EQ(hover(row_y[0]), 7);
     EXPECT_EQ(hover(row_y[2]), 345);
     EXPECT_EQ(hover(700), -1) << "nothing under the mouse, nothing pinned";
-    menu_click(window, 60, row_y[1]);
+    click_at(window, 60, row_y[1]);
     EXPECT_EQ(menu.pinned_object, 12);
     EXPECT_EQ(hover(700), 12);
     EXPECT_EQ(hover(row_y[2]), 345) << "the row under the mouse before the pin";
-    menu_click(window, 60, row_y[1]);
+    click_at(window, 60, row_y[1]);
     EXPECT_EQ(menu.pinned_object, -1);
     EXPECT_EQ(hover(700), -1);
 }

@@ -11,6 +11,7 @@
 #include "host/pads.h"
 #include "host/settings.h"
 #include "tests/support/menu_driver.h"
+#include "tests/support/menu_layout.h"
 #include "tests/support/test_files.h"
 #include "tests/support/virtual_pads.h"
 #include "tests/support/xvfb_rerun.h"
@@ -20,12 +21,6 @@
 #include <unistd.h>
 
 namespace {
-
-// Where Controls' widgets lie in the 640 x 480 window.
-struct point {
-    int x, y;
-};
-constexpr point CONTROLS_HEADER{302, 10}, PEDAL_BUTTON{402, 243}, CONTROLS_SAVE{290, 266};
 
 // Outside Xvfb: runs the case again under xvfb-run and passes when it passed there.
 #define RUN_UNDER_XVFB(suite_and_name)                                                  \
@@ -99,8 +94,8 @@ TEST_F(MenuXvfb, RebindTakesTheNextKeyAndEscapeKeepsTheOld) {
     RUN_UNDER_XVFB("MenuXvfb.RebindTakesTheNextKeyAndEscapeKeepsTheOld");
     toggle_menu();
     menu_frame(window);
-    menu_click(window, CONTROLS_HEADER.x, CONTROLS_HEADER.y);
-    menu_click(window, PEDAL_BUTTON.x, PEDAL_BUTTON.y);
+    click_at(window, CONTROLS_HEADER.x, CONTROLS_HEADER.y);
+    click_at(window, PEDAL_BUTTON.x, PEDAL_BUTTON.y);
     EXPECT_EQ(menu.pending_rebind, CONTROL_PEDAL);
 
     // Escape goes past the menu's filter to the loop: it ends the wait, not the run.
@@ -112,7 +107,7 @@ TEST_F(MenuXvfb, RebindTakesTheNextKeyAndEscapeKeepsTheOld) {
     EXPECT_EQ(menu.pending_rebind, -1);
     EXPECT_EQ(key_bindings[CONTROL_PEDAL], SDL_SCANCODE_SPACE);
 
-    menu_click(window, PEDAL_BUTTON.x, PEDAL_BUTTON.y);
+    click_at(window, PEDAL_BUTTON.x, PEDAL_BUTTON.y);
     ASSERT_EQ(menu.pending_rebind, CONTROL_PEDAL);
     SDL_Event p = key_event(SDL_SCANCODE_P, true);  // the loop's pause key, taken for the binding
     ASSERT_EQ(SDL_PushEvent(&p), 1);
@@ -123,7 +118,7 @@ TEST_F(MenuXvfb, RebindTakesTheNextKeyAndEscapeKeepsTheOld) {
     EXPECT_EQ(file_size(dir + "/" + SETTINGS_FILE), -1) << "a rebind alone is not saved";
 
     menu_frame(window);
-    menu_click(window, CONTROLS_SAVE.x, CONTROLS_SAVE.y);
+    click_at(window, CONTROLS_SAVE.x, CONTROLS_SAVE.y);
     std::vector<uint8_t> file = file_read(dir + "/" + SETTINGS_FILE);
     std::string text(file.begin(), file.end());
     EXPECT_NE(text.find("\nPedal=19\n"), std::string::npos) << text;

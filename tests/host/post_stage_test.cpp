@@ -16,15 +16,15 @@
 
 namespace {
 
-constexpr int W = 256, H = 4;
+constexpr int PIC_W = 256, PIC_H = 4;
 
 // Row y of a 256 x 4 picture: red, green and blue run 0..255 along x in different
 // orders so that each channel meets every level against unlike neighbours.
 void levels_fill(std::vector<uint8_t>* rgba) {
-    rgba->assign(size_t(W) * H * 4, 255);
-    for (int y = 0; y < H; y++)
-        for (int x = 0; x < W; x++) {
-            uint8_t* p = &(*rgba)[(size_t(y) * W + x) * 4];
+    rgba->assign(size_t(PIC_W) * PIC_H * 4, 255);
+    for (int y = 0; y < PIC_H; y++)
+        for (int x = 0; x < PIC_W; x++) {
+            uint8_t* p = &(*rgba)[(size_t(y) * PIC_W + x) * 4];
             p[0] = uint8_t(x), p[1] = uint8_t(255 - x), p[2] = uint8_t(x * 7 + y * 64);
         }
 }
@@ -52,7 +52,7 @@ protected:
     static std::vector<uint8_t> staged() {
         std::vector<uint8_t> in;
         levels_fill(&in);
-        glViewport(0, 0, W, H);
+        glViewport(0, 0, PIC_W, PIC_H);
         glDisable(GL_BLEND);
         glDisable(GL_ALPHA_TEST);
         glMatrixMode(GL_PROJECTION);
@@ -61,12 +61,12 @@ protected:
         glLoadIdentity();
         glRasterPos2f(-1, -1);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glDrawPixels(W, H, GL_RGBA, GL_UNSIGNED_BYTE, in.data());
-        post_stage_apply(fog_current.lut[0], fog_current.lut[1], fog_current.lut[2], W, H);
+        glDrawPixels(PIC_W, PIC_H, GL_RGBA, GL_UNSIGNED_BYTE, in.data());
+        post_stage_apply(fog_current.lut[0], fog_current.lut[1], fog_current.lut[2], PIC_W, PIC_H);
         std::vector<uint8_t> out(in.size());
         glFinish();
         glPixelStorei(GL_PACK_ALIGNMENT, 1);
-        glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+        glReadPixels(0, 0, PIC_W, PIC_H, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
         return out;
     }
     static void expect_table_applied(const std::vector<uint8_t>& out) {
@@ -108,9 +108,9 @@ TEST_F(PostStage, GlslStageInTheRenderTargetShowsInTheWindow) {
     ASSERT_EQ(post_method, POST_GLSL);
     render_target_present(gl_engine_window, false);
     // The picture's bottom rows, as the window shows them.
-    std::vector<uint8_t> out(size_t(W) * H * 4);
+    std::vector<uint8_t> out(size_t(PIC_W) * PIC_H * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
-    glReadPixels(0, 0, W, H, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
+    glReadPixels(0, 0, PIC_W, PIC_H, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
     render_target_reset();
     expect_table_applied(out);
 }

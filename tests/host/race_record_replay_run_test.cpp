@@ -13,7 +13,7 @@
 
 namespace {
 
-const std::string RACE = "SKYVOLTA_LEVEL=N SKYVOLTA_STAGEDBG=1 ";
+const std::string REPLAY_RACE = "SKYVOLTA_LEVEL=N SKYVOLTA_STAGEDBG=1 ";
 
 struct race_flight {
     const char* name;
@@ -59,7 +59,7 @@ std::string field(const std::string& line, const std::string& key) {
 
 TEST_P(RaceRecordReplayRun, ARecordedRaceReplaysWithoutDisagreement) {
     const race_flight& flight = GetParam();
-    std::string out = run(RACE + flight.inputs + "SKYVOLTA_RECORD=1");
+    std::string out = run(REPLAY_RACE + flight.inputs + "SKYVOLTA_RECORD=1");
     expect_lines_in_order(out, {"  [SIM] Forcing stage start (course 0) at frame 10\n", "[LEVEL] NOVICE  ASHEN MESA\n",
                                 "[LEVEL] f75 stage chosen, course=0\n", "[WARPDBG] WARPED at f="});
     size_t at = out.find("[REC] recording to ");
@@ -91,7 +91,7 @@ TEST_P(RaceRecordReplayRun, ARecordedRaceReplaysWithoutDisagreement) {
     const std::string done =
         "[REPLAY] done: " + std::to_string(frames) + " frames, 0 disagreed with the recording\n";
     for (const std::string& inputs : {flight.inputs, std::string()}) {
-        out = run(RACE + inputs + "SKYVOLTA_NO_3D=1 SKYVOLTA_NO_2D=1 SKYVOLTA_REPLAY=" + path);
+        out = run(REPLAY_RACE + inputs + "SKYVOLTA_NO_3D=1 SKYVOLTA_NO_2D=1 SKYVOLTA_REPLAY=" + path);
         expect_lines_in_order(out, {"[REPLAY] " + std::to_string(frames) + " frames from " + path + "\n", done});
         EXPECT_EQ(out.find("[REPLAY-DIFF]"), std::string::npos) << out;
     }

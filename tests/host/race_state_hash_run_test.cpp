@@ -17,7 +17,7 @@
 namespace {
 
 constexpr int FRAMES = 3000;
-const std::string RACE = "SKYVOLTA_COURSE=0 SKYVOLTA_LOOPDBG=1 SKYVOLTA_WRAMDUMP=1 SKYVOLTA_TEST_PEDAL=20 "
+const std::string HASH_RACE = "SKYVOLTA_COURSE=0 SKYVOLTA_LOOPDBG=1 SKYVOLTA_WRAMDUMP=1 SKYVOLTA_TEST_PEDAL=20 "
                          "SKYVOLTA_TEST_ANALOG=511,700 SKYVOLTA_TEST_STEER=60,150,400";
 
 // Two work-RAM longs hold host pointers into the DSP RAM image (the display-list cursor
@@ -47,7 +47,7 @@ class RaceStateHashRun : public ProgramRunFixture {};
 
 TEST_F(RaceStateHashRun, ALongRaceEndsInTheRecordedState) {
     std::string out;
-    ASSERT_EQ(program_run(dir, RACE, "--screenshot race.ppm " + std::to_string(FRAMES), &out), 0) << out;
+    ASSERT_EQ(program_run(dir, HASH_RACE, "--screenshot race.ppm " + std::to_string(FRAMES), &out), 0) << out;
     // The race runs: the countdown hands over to the race sub-state, which lasts.
     expect_lines_in_order(out, {"  [SIM] Forcing stage start (course 0) at frame 10\n", "state 3->3  sub 5->3 "});
 

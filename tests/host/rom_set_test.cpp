@@ -254,7 +254,9 @@ TEST_F(RomSetTest, QuitFlagStopsTheUnpack) {
         EXPECT_EQ(file_size(dir + "/out/kv1wavea.2l.part"), -1);
         EXPECT_EQ(file_size(dir + "/out/kv1data.8k"), c.stop_at < 0 ? -1 : long(rom_table[25].size));
         EXPECT_EQ(std::filesystem::exists(dir + "/out"), c.stop_at >= 0);
-        if (c.stop_at < 0) EXPECT_EQ(chunks_made, 0);
+        if (c.stop_at < 0) {
+            EXPECT_EQ(chunks_made, 0);
+        }
         temp_dir_remove(dir + "/out");
     }
 }

@@ -2,6 +2,7 @@
 // as the device would, the encoder opens the slave by its path.
 #include "host/encoder.h"
 #include "host/serial_port.h"
+#include "tests/support/start_settings.h"
 
 #include <gtest/gtest.h>
 #include <cerrno>
@@ -14,8 +15,6 @@
 #include <vector>
 
 namespace {
-
-const encoder_settings initial_encoder = encoder_config;
 
 // Waits (at most a second) until fd has something to read or has hung up.
 bool wait_readable(int fd) {
@@ -39,7 +38,7 @@ class SerialEncoder : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_EQ(openpty(&master, &slave, path, nullptr, nullptr), 0) << strerror(errno);
-        encoder_config = initial_encoder;
+        encoder_config = start_encoder_config;
         encoder_setting_apply("enc_source", "serial");
         encoder_setting_apply("enc_serial", path);
         encoder_init(true);
@@ -202,7 +201,7 @@ TEST(SerialPort, OpenFailuresSayWhy) {
 }
 
 TEST(SerialPort, AnEmptyPathIsReportedOnce) {
-    encoder_config = initial_encoder;
+    encoder_config = start_encoder_config;
     encoder_setting_apply("enc_source", "serial");
     encoder_init(true);
     testing::internal::CaptureStdout();

@@ -9,6 +9,7 @@
 #include "host/settings.h"
 #include "render/renderer_switches.h"
 #include "sound/audio_output.h"
+#include "tests/support/start_settings.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -26,9 +27,6 @@
 namespace {
 
 // The globals as the program starts (constant-initialised, so copied before any test).
-const host_settings_state initial_settings = host_settings;
-const joy_mapping initial_joy_map = joy_map;
-const encoder_settings initial_encoder = encoder_config;
 
 // Everything a settings line can change.
 struct snapshot {
@@ -76,11 +74,6 @@ void expect_same(const snapshot& a, const snapshot& b, const char* what) {
 // Where a save writes before its rename.
 const std::string temp_file = std::string(SETTINGS_FILE) + ".tmp";
 
-std::string text_of(const std::string& path) {
-    std::vector<uint8_t> b = file_read(path);
-    return std::string(b.begin(), b.end());
-}
-
 class SettingsFile : public testing::Test {
 protected:
     void SetUp() override {
@@ -100,9 +93,9 @@ protected:
     }
     // The settings in memory back to the defaults; the file stays.
     static void forget() {
-        host_settings = initial_settings;
-        joy_map = initial_joy_map;
-        encoder_config = initial_encoder;
+        host_settings = start_host_settings;
+        joy_map = start_joy_map;
+        encoder_config = start_encoder_config;
         renderer_switches.hud_centre = 0;
         master_volume_set(1.0f);
         default_bindings();
@@ -284,7 +277,7 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
         EXPECT_EQ(err.find("[SETTINGS]"), std::string::npos) << c.what << ": " << err;
         if (c.saved_line) {
             ASSERT_TRUE(save_settings_file()) << c.what;
-            EXPECT_NE(text_of(SETTINGS_FILE).find(c.saved_line), std::string::npos) << c.what;
+            EXPECT_NE(file_text(SETTINGS_FILE).find(c.saved_line), std::string::npos) << c.what;
         }
     }
 }
@@ -302,7 +295,7 @@ TEST_F(SettingsFile, EngSetLinesAreAnnounced) {
 
 TEST_F(SettingsFile, DefaultsSaveAsTheirTextAndReadBack) {
     ASSERT_TRUE(save_settings_file());
-    EXPECT_EQ(text_of(SETTINGS_FILE), default_file);
+    EXPECT_EQ(file_text(SETTINGS_FILE), default_file);
     EXPECT_EQ(file_size(temp_file), -1);
 
     // Every kind of setting changed, saved, forgotten and read back.
@@ -387,7 +380,7 @@ TEST_F(SettingsFile, OverridesAreSavedAsTheFileHadThem) {
         testing::internal::GetCapturedStderr();
         c.menu();
         ASSERT_TRUE(save_settings_file());
-        const std::string saved = text_of(SETTINGS_FILE);
+        const std::string saved = file_text(SETTINGS_FILE);
         for (const std::string& line : c.saved) EXPECT_NE(saved.find(line), std::string::npos) << line << " in\n" << saved;
         for (const std::string& line : c.not_saved) EXPECT_EQ(saved.find(line), std::string::npos) << line << " in\n" << saved;
 
@@ -397,7 +390,7 @@ TEST_F(SettingsFile, OverridesAreSavedAsTheFileHadThem) {
         ASSERT_TRUE(load_settings_file());
         if (host_settings.freeplay_override >= 0) bus_write16(0xE03FF4, uint16_t(host_settings.freeplay_override));
         ASSERT_TRUE(save_settings_file());
-        const std::string again = text_of(SETTINGS_FILE);
+        const std::string again = file_text(SETTINGS_FILE);
         for (size_t at = 0, next; at < saved.size(); at = next) {
             next = saved.find('\n', at);
             next = next == std::string::npos ? saved.size() : next + 1;
@@ -410,10 +403,10 @@ TEST_F(SettingsFile, OverridesAreSavedAsTheFileHadThem) {
 TEST_F(SettingsFile, FreePlayIsTheGamesWord) {
     host_settings.freeplay_override = 1;
     ASSERT_TRUE(save_settings_file());
-    EXPECT_NE(text_of(SETTINGS_FILE).find("\nfreeplay=0\n"), std::string::npos);
+    EXPECT_NE(file_text(SETTINGS_FILE).find("\nfreeplay=0\n"), std::string::npos);
     bus_write16(0xE03FF4, 0x100);
     ASSERT_TRUE(save_settings_file());
-    EXPECT_NE(text_of(SETTINGS_FILE).find("\nfreeplay=1\n"), std::string::npos);
+    EXPECT_NE(file_text(SETTINGS_FILE).find("\nfreeplay=1\n"), std::string::npos);
 }
 
 TEST_F(SettingsFile, KillBeforeRenameKeepsTheOldFile) {
@@ -433,8 +426,8 @@ TEST_F(SettingsFile, KillBeforeRenameKeepsTheOldFile) {
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
-    EXPECT_EQ(text_of(SETTINGS_FILE), "Pedal=57\n");
-    EXPECT_NE(text_of(temp_file).find("Pedal=12\n"), std::string::npos);  // written whole, never renamed
+    EXPECT_EQ(file_text(SETTINGS_FILE), "Pedal=57\n");
+    EXPECT_NE(file_text(temp_file).find("Pedal=12\n"), std::string::npos);  // written whole, never renamed
 }
 
 TEST_F(SettingsFile, FailedSavesSayWhyAndKeepTheOldFile) {
@@ -445,7 +438,7 @@ TEST_F(SettingsFile, FailedSavesSayWhyAndKeepTheOldFile) {
     EXPECT_FALSE(save_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[SETTINGS] cannot write skyvolta_controls.cfg: Is a directory\n");
-    EXPECT_EQ(text_of(SETTINGS_FILE), "Pedal=57\n");
+    EXPECT_EQ(file_text(SETTINGS_FILE), "Pedal=57\n");
     ASSERT_EQ(rmdir(temp_file.c_str()), 0);
 
     // The rename fails: the temporary file goes, the old one stays.
@@ -458,7 +451,7 @@ TEST_F(SettingsFile, FailedSavesSayWhyAndKeepTheOldFile) {
     user_file_rename = rename;
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string("[SETTINGS] cannot write skyvolta_controls.cfg: ") + strerror(EXDEV) + "\n");
-    EXPECT_EQ(text_of(SETTINGS_FILE), "Pedal=57\n");
+    EXPECT_EQ(file_text(SETTINGS_FILE), "Pedal=57\n");
     EXPECT_EQ(file_size(temp_file), -1);
 }
 
@@ -488,7 +481,7 @@ TEST_F(SettingsFile, DamagedFileLoadsAndIsKeptAsBackup) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n");
     EXPECT_EQ(file_read(SETTINGS_BACKUP_FILE), bytes);
-    EXPECT_NE(text_of(SETTINGS_FILE).find("Pedal=57\n"), std::string::npos);
+    EXPECT_NE(file_text(SETTINGS_FILE).find("Pedal=57\n"), std::string::npos);
 
     // Once replaced, later saves leave the backup alone.
     std::remove(SETTINGS_BACKUP_FILE);
@@ -517,8 +510,8 @@ TEST_F(SettingsFile, AFailedBackupKeepsTheEarlierBackupAndTheFile) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string("[SETTINGS] cannot write skyvolta_controls.cfg.bak: ") + strerror(EFBIG) + "\n");
-    EXPECT_TRUE(text_of(SETTINGS_BACKUP_FILE) == earlier) << file_size(SETTINGS_BACKUP_FILE) << " bytes in the .bak";
-    EXPECT_TRUE(text_of(SETTINGS_FILE) == damaged) << file_size(SETTINGS_FILE) << " bytes in the file";
+    EXPECT_TRUE(file_text(SETTINGS_BACKUP_FILE) == earlier) << file_size(SETTINGS_BACKUP_FILE) << " bytes in the .bak";
+    EXPECT_TRUE(file_text(SETTINGS_FILE) == damaged) << file_size(SETTINGS_FILE) << " bytes in the file";
     EXPECT_EQ(file_size(temp_file), -1);
     EXPECT_EQ(file_size(std::string(SETTINGS_BACKUP_FILE) + ".tmp"), -1);
 
@@ -526,8 +519,8 @@ TEST_F(SettingsFile, AFailedBackupKeepsTheEarlierBackupAndTheFile) {
     testing::internal::CaptureStderr();
     ASSERT_TRUE(save_settings_file());
     testing::internal::GetCapturedStderr();
-    EXPECT_TRUE(text_of(SETTINGS_BACKUP_FILE) == damaged) << file_size(SETTINGS_BACKUP_FILE) << " bytes in the .bak";
-    EXPECT_NE(text_of(SETTINGS_FILE).find("\nPedal=12\n"), std::string::npos);
+    EXPECT_TRUE(file_text(SETTINGS_BACKUP_FILE) == damaged) << file_size(SETTINGS_BACKUP_FILE) << " bytes in the .bak";
+    EXPECT_NE(file_text(SETTINGS_FILE).find("\nPedal=12\n"), std::string::npos);
 }
 
 // Settings kept in a dotfiles folder and linked: the save replaces the file the link
@@ -546,7 +539,7 @@ TEST_F(SettingsFile, ASaveThroughALinkKeepsTheLink) {
     struct stat st;
     ASSERT_EQ(lstat(SETTINGS_FILE, &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode));
-    const std::string saved = text_of("../dotfiles/skyvolta.cfg");
+    const std::string saved = file_text("../dotfiles/skyvolta.cfg");
     EXPECT_NE(saved.find("\nStart=11\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\nPedal=57\n"), std::string::npos) << saved;
     EXPECT_EQ(file_size("../dotfiles/skyvolta.cfg.tmp"), -1);
@@ -629,7 +622,7 @@ TEST_F(SettingsFile, AResolutionBeyondARenderTargetIsRefusedWithOneLine) {
             EXPECT_EQ(host_settings.resolution_h, c.h ? c.h : 1080);
             EXPECT_EQ(host_settings.display_settings_changed, 1);
             ASSERT_TRUE(save_settings_file());
-            EXPECT_NE(text_of(SETTINGS_FILE).find("\nresolution=" + (c.w && by_file ? c.value : "1920x1080") + "\n"),
+            EXPECT_NE(file_text(SETTINGS_FILE).find("\nresolution=" + (c.w && by_file ? c.value : "1920x1080") + "\n"),
                       std::string::npos);
         }
     }

@@ -9,19 +9,10 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 namespace {
 
-std::string text_of(const std::string& path) {
-    std::ifstream f(path);
-    std::stringstream s;
-    s << f.rdbuf();
-    return s.str();
-}
-
-void frames(int n) {
+void game_frames(int n) {
     for (int i = 0; i < n; i++) {
         frame_due = 1;
         game_frame();
@@ -49,12 +40,12 @@ TEST_F(TraceTest, WritesImagesIndexAndMetaUpToTheMaximum) {
     testing::internal::CaptureStdout();
     ASSERT_TRUE(trace_open(dir.c_str(), 5));
     EXPECT_TRUE(trace_active());
-    frames(8);
+    game_frames(8);
     trace_close();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[TRACE] L3 trace -> " + dir + " (max fc 5)\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[TRACE] 5 frames dumped to " + dir + "\n"), std::string::npos) << out;
-    EXPECT_EQ(text_of(dir + "/meta.json"),
+    EXPECT_EQ(file_text(dir + "/meta.json"),
               "{\"side\": \"reimpl\", \"wram_size\": 262144, \"dsp_size\": 131072, \"dsp_word_order\": \"le\", "
               "\"anchor\": \"wram_0x0C98_increment\"}\n");
     std::string index;
@@ -66,7 +57,7 @@ TEST_F(TraceTest, WritesImagesIndexAndMetaUpToTheMaximum) {
                  ", \"state\": " + (fc == 1 ? "0" : "1") + ", \"sub\": 0, \"file\": \"" + std::string(name + 1) + "\"}\n";
     }
     EXPECT_EQ(file_size(dir + "/f000006.bin"), -1);
-    EXPECT_EQ(text_of(dir + "/frames.jsonl"), index);
+    EXPECT_EQ(file_text(dir + "/frames.jsonl"), index);
     // The image is the byte image as the bus sees it, then DSP RAM.
     std::vector<uint8_t> f5 = file_read(dir + "/f000005.bin");
     ASSERT_EQ(f5.size(), 393216u);
@@ -76,16 +67,16 @@ TEST_F(TraceTest, WritesImagesIndexAndMetaUpToTheMaximum) {
 
 TEST_F(TraceTest, ExistingDirectoryReusedAndFailuresReported) {
     ASSERT_TRUE(trace_open(dir.c_str(), 0));
-    frames(2);
+    game_frames(2);
     trace_close();
     testing::internal::CaptureStdout();
     ASSERT_TRUE(trace_open(dir.c_str(), 0));  // reused: the index starts again
-    frames(1);
+    game_frames(1);
     trace_close();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[TRACE] 1 frames dumped to " + dir + "\n"), std::string::npos) << "counted afresh: " << out;
     EXPECT_EQ(file_size(dir + "/f000002.bin"), 393216);  // a stale image stays
-    EXPECT_EQ(text_of(dir + "/frames.jsonl").find("\"fc\": 1,"), std::string::npos);
+    EXPECT_EQ(file_text(dir + "/frames.jsonl").find("\"fc\": 1,"), std::string::npos);
 
     testing::internal::CaptureStderr();
     EXPECT_FALSE(trace_open((dir + "/missing/deeper").c_str(), 0));

@@ -82,12 +82,8 @@ TEST_F(ViewerRun, PerfLinesGoToTheirStreamsAndBboxEndsTheHeadlessRun) {
     ASSERT_EQ(run_in(dir, "(" + headless_env + env + skyvolta_exe + " roms --screenshot s.ppm 5 > out.txt 2> err.txt)", &out),
               0)
         << out;
-    auto text_of = [](const std::string& path) {
-        std::vector<uint8_t> bytes = file_read(path);
-        return std::string(bytes.begin(), bytes.end());
-    };
-    out = text_of(dir + "/out.txt");
-    std::string err = text_of(dir + "/err.txt");
+    out = file_text(dir + "/out.txt");
+    std::string err = file_text(dir + "/err.txt");
     EXPECT_TRUE(std::regex_search(out, std::regex(R"(\[PERF\]   flush = bake \d+\.\d{3} \+ clip \d+\.\d{3} \+ gl \d+\.\d{3}   \(texels baked \d+M, realloc \d+ / reuse \d+\)\n)")))
         << out;
     EXPECT_TRUE(std::regex_search(err, std::regex(R"(\[PERF\] game \d+\.\d{3} \(sync \d+\.\d{3}\)  render \d+\.\d{3} = walk \d+\.\d{3} \+ flush \d+\.\d{3} \+ text \d+\.\d{3} \(fog \d+\.\d{3}\)  evict \d+\n)")))

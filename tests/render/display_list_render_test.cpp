@@ -11,6 +11,7 @@
 #include "render/model_walk.h"
 #include "render/quad_sink.h"
 #include "render/renderer_switches.h"
+#include "tests/support/quad_list.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/synth_rom_tables.h"
 
@@ -24,10 +25,6 @@ constexpr int32_t CUBE = SYNTH_MODEL_CUBE - MODEL_CODE_OFFSET;
 constexpr int32_t LIT = SYNTH_MODEL_LIT - MODEL_CODE_OFFSET;
 constexpr int32_t DEPTH = SYNTH_MODEL_DEPTH - MODEL_CODE_OFFSET;
 constexpr int32_t OBJSHIFT = 0x1234;
-
-void collect(const quad_record* q, void* data) {
-    static_cast<std::vector<quad_record>*>(data)->push_back(*q);
-}
 
 // The camera of a world model under the game camera at angle 0: the camera matrix is
 // 32765 on the diagonal (three products of 0x7FFF), the model rotation `m` on the
@@ -49,7 +46,7 @@ std::vector<quad_record> expected_quads(int32_t code, int32_t m, int32_t x, int3
     geo_camera_set(&c);
     std::vector<quad_record> out;
     geo_current_code = code;
-    model_quads_emit(code, collect, &out);
+    model_quads_emit(code, quad_list_append, &out);
     geo_current_code = -1;
     return out;
 }

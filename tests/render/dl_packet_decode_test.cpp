@@ -2,6 +2,7 @@
 #include "render/dl_packet_decode.h"
 
 #include "base/rom_files.h"
+#include "tests/support/quad_list.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/synth_rom_tables.h"
 
@@ -16,10 +17,6 @@ uint32_t dl[DL_WORDS];
 
 uint32_t dl_fetch(uint32_t index) {
     return index < DL_WORDS ? dl[index] : 0;
-}
-
-void collect(const quad_record* q, void* data) {
-    static_cast<std::vector<quad_record>*>(data)->push_back(*q);
 }
 
 // Writes one packet at a (code, type d, payload words from a + 3, link at a + 3 + d)
@@ -86,7 +83,7 @@ TEST_F(DlPacketDecodeTest, ViewShiftAndObjectPackets) {
     int32_t focal = 0, shift = 0, ox = 0, oy = 0;
     dl_decode_request req = {8, 1, &focal, &shift, &ox, &oy};
     std::vector<quad_record> quads;
-    EXPECT_EQ(dl_packet_decode(dl_fetch, &req, collect, &quads), 3);
+    EXPECT_EQ(dl_packet_decode(dl_fetch, &req, quad_list_append, &quads), 3);
     EXPECT_EQ(focal, 0x4000);
     EXPECT_EQ(shift, 14);
     EXPECT_EQ(ox, -3);

@@ -20,17 +20,6 @@
 
 namespace {
 
-std::string text_of(const std::string& path) {
-    std::vector<uint8_t> b = file_read(path);
-    return std::string(b.begin(), b.end());
-}
-
-int count_of(const std::string& text, const std::string& what) {
-    int n = 0;
-    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-    return n;
-}
-
 class ModelDiagnostics : public testing::Test {
 protected:
     void SetUp() override {
@@ -62,7 +51,7 @@ protected:
         frames(gap, false);
         frames(3, true);
         model_diagnostics_reset();
-        return text_of(log);
+        return file_text(log);
     }
     std::string dir;
 };
@@ -106,7 +95,7 @@ TEST_F(ModelDiagnostics, WatchNamesTheStageThatLostTheModels) {
     blink_frame_report(3);
     blink_frame_report(4);  // gone
     model_diagnostics_reset();
-    std::string text = text_of(log);
+    std::string text = file_text(log);
     EXPECT_NE(text.find("WATCH f2       395..402 -> NO QUADS  - emitted, every quad culled or clipped (RENDERER)   "
                         "[1 emitted, 0 quads]"),
               std::string::npos)
@@ -143,7 +132,7 @@ TEST_F(ModelDiagnostics, MarksAndTheCodesLineGoToTheLog) {
     blink_log_mark("P pressed (paused)", 7);
     codes_log();
     model_diagnostics_reset();
-    std::string text = text_of(log);
+    std::string text = file_text(log);
     EXPECT_NE(text.find("----- MARK f7       P pressed (paused) -----\nCODES f7       80:3 90:0  (2 objects)\n"),
               std::string::npos)
         << text;
@@ -193,7 +182,7 @@ TEST_F(ModelDiagnostics, PlacementListNamesEachStateAndCodeOnce) {
     track_models_log(0x50, 13, 14, 15);
     model_diagnostics_reset();
     point_rom = saved;
-    EXPECT_EQ(text_of(tsv),
+    EXPECT_EQ(file_text(tsv),
               "frame\tstate\tsub_state\tmodel_id\tx\ty\tz\n"
               "0\t3\t3\t0x50\t1\t2\t3\n"
               "0\t3\t3\t0x51\t7\t8\t9\n"

@@ -21,9 +21,9 @@
 
 namespace {
 
-constexpr int32_t CUBE = SYNTH_MODEL_CUBE - MODEL_CODE_OFFSET;  // display-list numbers
-constexpr int32_t LIT = SYNTH_MODEL_LIT - MODEL_CODE_OFFSET;
-constexpr int32_t DEPTH = SYNTH_MODEL_DEPTH - MODEL_CODE_OFFSET;
+constexpr int32_t CUBE_MODEL = SYNTH_MODEL_CUBE - MODEL_CODE_OFFSET;  // display-list numbers
+constexpr int32_t LIT_MODEL = SYNTH_MODEL_LIT - MODEL_CODE_OFFSET;
+constexpr int32_t DEPTH_MODEL = SYNTH_MODEL_DEPTH - MODEL_CODE_OFFSET;
 constexpr int32_t WIDE_MODEL = 802;
 constexpr int32_t MARGIN = 107;  // left margin of a 16:9 picture 480 high
 
@@ -92,7 +92,7 @@ protected:
 TEST_F(PlacementTest, DefaultViewBlocksGiveFocalShiftAndPriorityBase) {
     for (int32_t k = 0; k < 8; k++) {
         dl_walk.prio = k;
-        render_model(CUBE, nullptr, 0, 0, 0x30000);
+        render_model(CUBE_MODEL, nullptr, 0, 0, 0x30000);
         // Word 14 = 1920 (30 degrees): 320 / tan 30 = 554.26, x 32 = 17736; block 1 has
         // 2432 (38 degrees): 409.58 x 64 = 26213.
         EXPECT_EQ(geo_camera.focal, k == 1 ? 26213 : 0x4548) << k;
@@ -104,7 +104,7 @@ TEST_F(PlacementTest, DefaultViewBlocksGiveFocalShiftAndPriorityBase) {
 
 TEST_F(PlacementTest, WithoutViewBlocksTheDefaultsStay) {
     dl_source.list_base = 0x200;  // no view area below it
-    render_model(CUBE, nullptr, 0, 0, 0x30000);
+    render_model(CUBE_MODEL, nullptr, 0, 0, 0x30000);
     EXPECT_EQ(geo_camera.focal, 0x4548);
     EXPECT_EQ(geo_camera.shift, 5);
     EXPECT_EQ(geo_camera.prio_base, 7);
@@ -119,7 +119,7 @@ TEST_F(PlacementTest, TheGameCameraTurnsTheModelAndItsTranslation) {
     const int32_t want[9] = {0, 0, -32767, 0, 32765, 0, 32765, 0, 0};
     for (int k = 0; k < 9; k++) EXPECT_EQ(cam[k], want[k]) << k;
 
-    render_model(CUBE, nullptr, 0, 0, 1000);
+    render_model(CUBE_MODEL, nullptr, 0, 0, 1000);
     // T = z x (32765 >> 1) >> 14 = 1000 x 16382 >> 14 = 999 along x.
     EXPECT_EQ(geo_camera.tx, 999);
     EXPECT_EQ(geo_camera.ty, 0);
@@ -139,7 +139,7 @@ TEST_F(PlacementTest, RotationWordsAndNodeMatricesComeBeforeTheCamera) {
     // Angles (0, 90, 0) in the default order 3 (Z Y X), camera identity (0x7FFF).
     renderer_switches.geo_identity = 1;
     const int32_t words[6] = {0, 0x7FFF, 0x7FFF, 0, 0, 0x7FFF};
-    render_model(CUBE, words, 0, 0, 0x30000);
+    render_model(CUBE_MODEL, words, 0, 0, 0x30000);
     // R = [[0, 0, -0x7FFF], [0, 0x7FFD, 0], [0x7FFD, 0, 0]]; R x 0x7FFF, halved.
     EXPECT_EQ(geo_camera.m[2], (-0x7FFF * 0x7FFF >> 15) >> 1);
     EXPECT_EQ(geo_camera.m[6], (0x7FFD * 0x7FFF >> 15) >> 1);
@@ -147,7 +147,7 @@ TEST_F(PlacementTest, RotationWordsAndNodeMatricesComeBeforeTheCamera) {
     // A node matrix wins over the words.
     dl_walk.has_node_matrix = true;
     mat3_identity(dl_walk.node_matrix, 0x4000);
-    render_model(CUBE, words, 0, 0, 0x30000);
+    render_model(CUBE_MODEL, words, 0, 0, 0x30000);
     EXPECT_EQ(geo_camera.m[0], (0x4000 * 0x7FFF >> 15) >> 1);
     EXPECT_EQ(geo_camera.m[2], 0);
 }
@@ -157,13 +157,13 @@ TEST_F(PlacementTest, ARawNodeMatrixTimesTheViewReplacesTheRotation) {
     dl_walk.raw_captured = true;
     const int32_t raw[9] = {0, 0x2000, 0, 0, 0, 0, 0, 0, 0};  // column order: N[1][0]
     memcpy(dl_walk.raw, raw, sizeof raw);
-    render_model(CUBE, nullptr, 0, 0, 0x30000);
+    render_model(CUBE_MODEL, nullptr, 0, 0, 0x30000);
     EXPECT_EQ(geo_camera.m[3], (0x2000 * 0x7FFF >> 15) >> 1);
     EXPECT_EQ(geo_camera.m[0], 0);
     // With SKYVOLTA_NO_NMAT the first raw word scales the camera instead.
     renderer_switches.no_nmat = 1;
     dl_walk.raw[0] = 0x4000;
-    render_model(CUBE, nullptr, 0, 0, 0x30000);
+    render_model(CUBE_MODEL, nullptr, 0, 0, 0x30000);
     EXPECT_EQ(geo_camera.m[0], (0x7FFF * 0x4000 >> 15) >> 1);
     EXPECT_EQ(geo_camera.m[3], 0);
 }
@@ -175,7 +175,7 @@ TEST_F(PlacementTest, LensViewOfPrio2) {
     view_word_set(2, 18, 10);
     view_word_set(2, 19, -20);
     dl_walk.prio = 2;
-    render_model(CUBE, nullptr, 0, 0, 0x30000);
+    render_model(CUBE_MODEL, nullptr, 0, 0, 0x30000);
     // 160 / tan(1.5625 degrees) = 5865.6, doubled twice: 23462.5 -> 23463, shift 2.
     EXPECT_EQ(geo_camera.focal, 23463);
     EXPECT_EQ(geo_camera.shift, 2);
@@ -188,7 +188,7 @@ TEST_F(PlacementTest, LensViewOfPrio2) {
 
     view_word_set(2, 15, 320);  // the full screen is no lens
     view_word_set(2, 16, 240);
-    render_model(CUBE, nullptr, 0, 0, 0x30000);
+    render_model(CUBE_MODEL, nullptr, 0, 0, 0x30000);
     EXPECT_EQ(geo_camera.window, 0);
 }
 
@@ -198,7 +198,7 @@ TEST_F(PlacementTest, EndingViewpoint) {
     w_write16(WRAM_BASE + 0x172F4, 64);   // h
     w_write16(WRAM_BASE + 0x172F6, 80);   // u, half height
     dl_walk.prio = 3;
-    render_model(CUBE, nullptr, 0, 0, 0x30000);
+    render_model(CUBE_MODEL, nullptr, 0, 0, 0x30000);
     // 100 sqrt 3 = 173.2, x 2^7 = 22170; ox = (64 x 220 x 2 >> 8) + 100 - 320 = -110;
     // oy = -(80 + (-1040 >> 3) + 150) = -100.
     EXPECT_EQ(geo_camera.focal, 22170);
@@ -246,14 +246,14 @@ TEST_F(PlacementTest, HudModelsMoveToTheWideScreenEdges) {
     state(3, 3);
     dl_walk.prio = 3;  // an unrotated view block: screen models
     const double left_x = -11826, z = 0x10000;  // about 100 pixels left of the centre
-    render_model(DEPTH, nullptr, left_x, 0, z);
+    render_model(DEPTH_MODEL, nullptr, left_x, 0, z);
     std::vector<int32_t> narrow = near_sx();
     ASSERT_FALSE(narrow.empty());
     for (int32_t sx : narrow) EXPECT_LT(sx, 5120 - 80 * 16);
 
     hud_margin_left = -MARGIN;
     frame_quads_clear();
-    render_model(DEPTH, nullptr, left_x, 0, z);
+    render_model(DEPTH_MODEL, nullptr, left_x, 0, z);
     std::vector<int32_t> wide = near_sx();
     ASSERT_EQ(wide.size(), narrow.size());
     for (size_t k = 0; k < wide.size(); k++) EXPECT_EQ(wide[k], narrow[k] - MARGIN * 16);
@@ -264,19 +264,19 @@ TEST_F(PlacementTest, HudModelsMoveToTheWideScreenEdges) {
 
     frame_quads_clear();
     renderer_switches.hud_centre = 1;
-    render_model(DEPTH, nullptr, left_x, 0, z);
+    render_model(DEPTH_MODEL, nullptr, left_x, 0, z);
     EXPECT_EQ(near_sx(), narrow);
 }
 
 TEST_F(PlacementTest, AHudModelAcrossTheCentreMovesEachQuadByItsOwnCentre) {
     state(3, 3);
     dl_walk.prio = 3;
-    render_model(LIT, nullptr, 0, 0, 0x8000);  // squares near -69, 0 and +69 pixels
+    render_model(LIT_MODEL, nullptr, 0, 0, 0x8000);  // squares near -69, 0 and +69 pixels
     ASSERT_EQ(frame_quad_count, 3);
     std::vector<quad_record> narrow(frame_quads, frame_quads + 3);
     hud_margin_left = -MARGIN;
     frame_quads_clear();
-    render_model(LIT, nullptr, 0, 0, 0x8000);
+    render_model(LIT_MODEL, nullptr, 0, 0, 0x8000);
     ASSERT_EQ(frame_quad_count, 3);
     for (int i = 0; i < 3; i++) {
         uint32_t palette = frame_quads[i].colour >> 8 & 0x7F;  // 0x21 left, 0x22 right, 0x23 centre
@@ -289,51 +289,51 @@ TEST_F(PlacementTest, AHudModelAcrossTheCentreMovesEachQuadByItsOwnCentre) {
     // Outside flight nothing across the centre moves.
     state(3, 15 + 1);
     frame_quads_clear();
-    render_model(LIT, nullptr, 0, 0, 0x8000);
+    render_model(LIT_MODEL, nullptr, 0, 0, 0x8000);
     for (int i = 0; i < 3; i++) EXPECT_EQ(frame_quads[i].near[0].sx, narrow[i].near[0].sx);
 }
 
 TEST_F(PlacementTest, RejectedPlacements) {
     render_model(0, nullptr, 0, 0, 0x30000);
     render_model(int32_t(POINT_ROM_WORDS), nullptr, 0, 0, 0x30000);
-    render_model(CUBE, nullptr, 0xC00001, 0, 0x30000);
-    render_model(CUBE, nullptr, 0, 0, -1e12);
+    render_model(CUBE_MODEL, nullptr, 0xC00001, 0, 0x30000);
+    render_model(CUBE_MODEL, nullptr, 0, 0, -1e12);
     EXPECT_EQ(frame_quad_count, 0);
-    render_model(CUBE, nullptr, 0, 0, 0xC00000);  // on the bound: placed
+    render_model(CUBE_MODEL, nullptr, 0, 0, 0xC00000);  // on the bound: placed
     ASSERT_GT(frame_quad_count, 0);
     EXPECT_EQ(frame_quads[0].model_code, uint32_t(SYNTH_MODEL_CUBE));
 }
 
 TEST_F(PlacementTest, TheSecondPassDropsWhatTheFirstDrew) {
     placement_sets.pass = WALK_PASS_FIRST;
-    render_model(CUBE, nullptr, 1000.7, -2000, 0x30000);
+    render_model(CUBE_MODEL, nullptr, 1000.7, -2000, 0x30000);
     int32_t first = frame_quad_count;
     ASSERT_GT(first, 0);
     placement_sets.pass = WALK_PASS_SECOND;
-    render_model(LIT, nullptr, 1000.2, -2000, 0x30000);  // same integer position
+    render_model(LIT_MODEL, nullptr, 1000.2, -2000, 0x30000);  // same integer position
     EXPECT_EQ(frame_quad_count, first);
-    render_model(CUBE, nullptr, -5000, 0, 0x30000);  // new at the sides
+    render_model(CUBE_MODEL, nullptr, -5000, 0, 0x30000);  // new at the sides
     int32_t added = frame_quad_count;
     EXPECT_GT(added, first);
-    render_model(CUBE, nullptr, -5000, 0, 0x30000);  // and only once
+    render_model(CUBE_MODEL, nullptr, -5000, 0, 0x30000);  // and only once
     EXPECT_EQ(frame_quad_count, added);
     EXPECT_EQ(placement_sets.already_drawn, 2);
     EXPECT_EQ(placement_sets.added_at_sides, 1);
     // Positions beyond the int range hash without overflow and are skipped later.
-    render_model(CUBE, nullptr, -5e15, 5e15, 1e300);
+    render_model(CUBE_MODEL, nullptr, -5e15, 5e15, 1e300);
     EXPECT_EQ(frame_quad_count, added);
 }
 
 TEST_F(PlacementTest, ThePausedCameraOrbitsThePivot) {
     renderer_switches.geo_identity = 1;
-    render_model(CUBE, nullptr, 2000, 0, 0x30000);
+    render_model(CUBE_MODEL, nullptr, 2000, 0, 0x30000);
     const int64_t t0[3] = {geo_camera.tx, geo_camera.ty, geo_camera.tz};
     pause_view.active = true;
     pause_view.yaw = 180;
     pause_view.distance = 500;
     pause_view.pivot_set = true;
     pause_view.pivot[2] = 0x30000;
-    render_model(CUBE, nullptr, 2000, 0, 0x30000);
+    render_model(CUBE_MODEL, nullptr, 2000, 0, 0x30000);
     // Half a turn about the up axis: x and z relative to the pivot change sign
     // (x -32767 >> 15, flooring), then the camera backs off by the distance.
     EXPECT_EQ(geo_camera.tx, (t0[0] * -32767) >> 15);
@@ -347,7 +347,7 @@ TEST_F(PlacementTest, ThePausedCameraOrbitsThePivot) {
 
 TEST_F(PlacementTest, TheRidersModelsBecomeThePivot) {
     // Camera-space x of a placement at x: x x 16382 >> 14.
-    render_model(CUBE, nullptr, 50, 0, 0x30000);                      // no class
+    render_model(CUBE_MODEL, nullptr, 50, 0, 0x30000);                      // no class
     render_model(114 - MODEL_CODE_OFFSET, nullptr, 100, 0, 0x30000);  // class A, first
     render_model(114 - MODEL_CODE_OFFSET, nullptr, 300, 0, 0x30000);
     pause_pivot_frame_end();

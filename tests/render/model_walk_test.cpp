@@ -4,6 +4,7 @@
 
 #include "base/rom_files.h"
 #include "render/point_words.h"
+#include "tests/support/quad_list.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
@@ -17,10 +18,6 @@ constexpr uint32_t QUAD_WORDS = 24;  // a type-23 record
 
 uint32_t image[WORDS];
 uint32_t ram[0x200];  // point RAM from 0xF00000
-
-void collect(const quad_record* q, void* data) {
-    static_cast<std::vector<quad_record>*>(data)->push_back(*q);
-}
 
 uint32_t ram_word(uint32_t index) {
     return index >= 0xF00000 && index < 0xF00000 + 0x200 ? ram[index - 0xF00000] : 0;
@@ -75,7 +72,7 @@ protected:
     std::vector<uint32_t> colours(int32_t code, std::string* err = nullptr) {
         std::vector<quad_record> out;
         testing::internal::CaptureStderr();
-        model_quads_emit(code, collect, &out);
+        model_quads_emit(code, quad_list_append, &out);
         std::string e = testing::internal::GetCapturedStderr();
         if (err) *err = e;
         std::vector<uint32_t> c;

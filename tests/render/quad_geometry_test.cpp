@@ -5,6 +5,7 @@
 #include "base/rom_files.h"
 #include "render/model_walk.h"
 #include "render/point_words.h"
+#include "tests/support/quad_list.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/synth_rom_tables.h"
 
@@ -16,10 +17,6 @@
 namespace {
 
 constexpr int32_t ONE = 0x8000;  // 1.0 in 1.15: makes the transform exact
-
-void collect(const quad_record* q, void* data) {
-    static_cast<std::vector<quad_record>*>(data)->push_back(*q);
-}
 
 // Camera with rotation m (column-major, view x = m0 x + m3 y + m6 z), translation t.
 geo_camera_record camera(const int32_t m[9], int32_t tx, int32_t ty, int32_t tz, int32_t focal, int32_t shift) {
@@ -66,12 +63,12 @@ protected:
     }
     std::vector<quad_record> emit_quad(uint32_t attr = 0, int32_t depth_word = 0, uint32_t colour = 0x800000) {
         std::vector<quad_record> out;
-        quad_transform_cull(colour, 0, depth_word, attr, 0, collect, &out);
+        quad_transform_cull(colour, 0, depth_word, attr, 0, quad_list_append, &out);
         return out;
     }
     std::vector<quad_record> emit_model(int32_t code) {
         std::vector<quad_record> out;
-        model_quads_emit(code, collect, &out);
+        model_quads_emit(code, quad_list_append, &out);
         return out;
     }
 

@@ -365,23 +365,23 @@ TEST_F(M37702Peripherals, EventCounter) {
     m377_timer_count(&cpu, -1, 1);
 }
 
-uint32_t hook_calls;
+uint32_t hook_seen;
 void count_hook(void*, uint32_t address, uint8_t value) {
-    hook_calls = address << 8 | value;
+    hook_seen = address << 8 | value;
 }
 
 TEST_F(M37702Peripherals, WriteHookSeesTheStoredByte) {
     cpu.sfr_write_hook = count_hook;
     cpu.sfr[0x35] = 0xF2;
     m377_sfr_write(&cpu, 0x35, 0x05);
-    EXPECT_EQ(hook_calls, 0x35F7u);
+    EXPECT_EQ(hook_seen, 0x35F7u);
     // A store by an instruction reaches the SFR side too.
     cpu.a = 0x12;
     cpu.pc = 0xC000;
     t->mem.bytes[0xC000] = 0x85;  // sta $10
     t->mem.bytes[0xC001] = 0x10;
     m377_test_step(&cpu);
-    EXPECT_EQ(hook_calls, 0x1012u);
+    EXPECT_EQ(hook_seen, 0x1012u);
 }
 
 }  // namespace

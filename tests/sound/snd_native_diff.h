@@ -15,6 +15,9 @@
 #include <cstdio>
 #include <vector>
 
+// The flags the routines are entered with: m and x clear, or m set (8-bit accumulator).
+constexpr uint32_t mx0 = 0, mx2 = m377_mx_m;
+
 struct chip_bus_write {
     uint32_t address;
     uint8_t value;

@@ -7,10 +7,9 @@
 
 namespace {
 
-constexpr uint32_t mx0 = 0, mx2 = m377_mx_m;
-constexpr uint32_t v = 3;
-constexpr uint32_t voice = DRV_VOICES + DRV_VOICE_SIZE * v;
-constexpr uint32_t block = DRV_CHIP + DRV_CHIP_BLOCK_SIZE * v;
+constexpr uint32_t env_voice_number = 3;
+constexpr uint32_t env_voice = DRV_VOICES + DRV_VOICE_SIZE * env_voice_number;
+constexpr uint32_t env_block = DRV_CHIP + DRV_CHIP_BLOCK_SIZE * env_voice_number;
 
 constexpr uint32_t envelope(uint32_t e, uint32_t offset) {
     return SYNTH_SD_ENVELOPES + 0x10 * (e - 1) + offset;
@@ -23,7 +22,7 @@ constexpr uint32_t pan_script(uint32_t n, uint32_t offset) {
 struct EnvelopesTest : NativeDiffTest {
     void SetUp() override {
         NativeDiffTest::SetUp();
-        voice_with_chip(voice, block);
+        voice_with_chip(env_voice, env_block);
         iram(DRV_ATTENUATION) = 0x20;
     }
     void TearDown() override {
@@ -32,8 +31,8 @@ struct EnvelopesTest : NativeDiffTest {
     }
     uint32_t continuations() { return iram16(SYNTH_SD_CONTINUATION_COUNT); }
     uint32_t pan_calls() { return iram16(synth_sd_stub_count_address(0x012C)); }
-    void chip(uint32_t r, uint32_t value) { q904_write(&q904, v * 8 + r / 2, value, 0xFFFF); }
-    uint32_t chip_read16(uint32_t r) { return q904_read(&q904, v * 8 + r / 2); }
+    void chip(uint32_t r, uint32_t value) { q904_write(&q904, env_voice_number * 8 + r / 2, value, 0xFFFF); }
+    uint32_t chip_read16(uint32_t r) { return q904_read(&q904, env_voice_number * 8 + r / 2); }
 };
 
 // A pan step read at `read`: the glide, rate, distance and target it sets, then the
@@ -57,20 +56,20 @@ TEST_F(EnvelopesTest, PanScriptStepCounterReadsTheFirstStepAtOne) {
     for (const PanStep& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        put_byte(voice + VC_PAN_STEPS, 1);
-        put_word(voice + VC_PAN_READ, c.read);
-        put_word(voice + VC_PAN_LOOP, c.loop);
-        put_byte(voice + VC_PAN_TARGET, 0x40);
-        registers(mx2, 0x1234, voice);
+        put_byte(env_voice + VC_PAN_STEPS, 1);
+        put_word(env_voice + VC_PAN_READ, c.read);
+        put_word(env_voice + VC_PAN_LOOP, c.loop);
+        put_byte(env_voice + VC_PAN_TARGET, 0x40);
+        registers(mx2, 0x1234, env_voice);
         uint32_t panned = pan_calls();
         differential(0xECD4, SND_COUNTER_PAN_SCRIPT, 0xECD4);
         EXPECT_EQ(pan_calls() - panned, 1u);
-        EXPECT_EQ(comms16(voice + VC_PAN_VOLUME), c.routine);
-        EXPECT_EQ(comms16(voice + VC_PAN_RATE), c.rate);
-        EXPECT_EQ(comms8(voice + VC_PAN_TARGET), c.target);
-        EXPECT_EQ(comms16(voice + VC_PAN_DISTANCE), c.distance_high << 8);
-        EXPECT_EQ(comms16(voice + VC_PAN_READ), c.read_after);
-        EXPECT_EQ(comms8(voice + VC_PAN_STEPS), 0u);
+        EXPECT_EQ(comms16(env_voice + VC_PAN_VOLUME), c.routine);
+        EXPECT_EQ(comms16(env_voice + VC_PAN_RATE), c.rate);
+        EXPECT_EQ(comms8(env_voice + VC_PAN_TARGET), c.target);
+        EXPECT_EQ(comms16(env_voice + VC_PAN_DISTANCE), c.distance_high << 8);
+        EXPECT_EQ(comms16(env_voice + VC_PAN_READ), c.read_after);
+        EXPECT_EQ(comms8(env_voice + VC_PAN_STEPS), 0u);
     }
 }
 
@@ -88,9 +87,9 @@ TEST_F(EnvelopesTest, PanScriptContinuesEmulatedWhereItMust) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        put_byte(voice + VC_PAN_STEPS, c.steps);
-        put_word(voice + VC_PAN_READ, c.read);
-        registers(mx2, 0x1234, voice);
+        put_byte(env_voice + VC_PAN_STEPS, c.steps);
+        put_word(env_voice + VC_PAN_READ, c.read);
+        registers(mx2, 0x1234, env_voice);
         uint32_t continued = continuations();
         declines(0xECD4, SND_COUNTER_PAN_SCRIPT, 0xECD4);
         EXPECT_EQ(continuations() - continued, 1u);
@@ -98,14 +97,14 @@ TEST_F(EnvelopesTest, PanScriptContinuesEmulatedWhereItMust) {
 }
 
 TEST_F(EnvelopesTest, PanScriptLoopingOnItselfIsLeftToTheEmulatedCode) {
-    put_byte(voice + VC_PAN_STEPS, 1);
-    put_word(voice + VC_PAN_READ, pan_script(6, 2));
-    put_word(voice + VC_PAN_LOOP, pan_script(6, 2));
-    registers(mx2, 0x1234, voice);
+    put_byte(env_voice + VC_PAN_STEPS, 1);
+    put_word(env_voice + VC_PAN_READ, pan_script(6, 2));
+    put_word(env_voice + VC_PAN_LOOP, pan_script(6, 2));
+    registers(mx2, 0x1234, env_voice);
     uint64_t declined = snd_declined[SND_COUNTER_PAN_SCRIPT];
     EXPECT_EQ(pan_script_ecd4(&cpu), 0);
     EXPECT_EQ(snd_declined[SND_COUNTER_PAN_SCRIPT], declined + 1);
-    EXPECT_EQ(comms8(voice + VC_PAN_STEPS), 1u);  // nothing written
+    EXPECT_EQ(comms8(env_voice + VC_PAN_STEPS), 1u);  // nothing written
 }
 
 TEST_F(EnvelopesTest, PanGlidesStepOrReadTheNext) {
@@ -125,18 +124,18 @@ TEST_F(EnvelopesTest, PanGlidesStepOrReadTheNext) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        put_word(voice + VC_PAN_DISTANCE, c.distance);
-        put_word(voice + VC_PAN_RATE, c.rate);
-        put_word(voice + VC_PAN_READ, pan_script(3, 2));
-        put_byte(voice + VC_PAN_TARGET, 0x08);
-        registers(mx2, 0x1234, voice);
+        put_word(env_voice + VC_PAN_DISTANCE, c.distance);
+        put_word(env_voice + VC_PAN_RATE, c.rate);
+        put_word(env_voice + VC_PAN_READ, pan_script(3, 2));
+        put_byte(env_voice + VC_PAN_TARGET, 0x08);
+        registers(mx2, 0x1234, env_voice);
         differential(c.site, SND_COUNTER_PAN_SCRIPT, c.site);
         if (c.next) {
-            EXPECT_EQ(comms16(voice + VC_PAN_READ), pan_script(3, 4));
-            EXPECT_EQ(comms8(voice + VC_PAN_TARGET), 0x18u);
+            EXPECT_EQ(comms16(env_voice + VC_PAN_READ), pan_script(3, 4));
+            EXPECT_EQ(comms8(env_voice + VC_PAN_TARGET), 0x18u);
         } else {
             uint32_t moved = c.site == 0xED7B ? c.distance - c.rate : c.distance + c.rate;
-            EXPECT_EQ(comms16(voice + VC_PAN_DISTANCE), moved);
+            EXPECT_EQ(comms16(env_voice + VC_PAN_DISTANCE), moved);
         }
     }
 }
@@ -144,9 +143,9 @@ TEST_F(EnvelopesTest, PanGlidesStepOrReadTheNext) {
 TEST_F(EnvelopesTest, PanRoutinesDeclineAWideAccumulator) {
     for (snd_routine routine : {pan_script_ecd4, pan_script_ed7b, pan_script_ed8b}) {
         SetUp();
-        put_byte(voice + VC_PAN_STEPS, 1);
-        put_word(voice + VC_PAN_READ, pan_script(1, 2));
-        registers(mx0, 0x1234, voice);
+        put_byte(env_voice + VC_PAN_STEPS, 1);
+        put_word(env_voice + VC_PAN_READ, pan_script(1, 2));
+        registers(mx0, 0x1234, env_voice);
         uint64_t declined = snd_declined[SND_COUNTER_PAN_SCRIPT];
         EXPECT_EQ(routine(&cpu), 0);
         EXPECT_EQ(snd_declined[SND_COUNTER_PAN_SCRIPT], declined + 1);
@@ -201,25 +200,25 @@ TEST_F(EnvelopesTest, EnvelopeStepsHoldAndRelease) {
         SCOPED_TRACE(c.name);
         SetUp();
         chip(DRV_CHIP_FLAGS, 0x4003);
-        put_word(voice + VC_ENVELOPE_LEVEL - 1, c.level);
-        put_word(voice + VC_ENVELOPE_RATE, c.rate);
-        put_byte(voice + VC_ENVELOPE_TARGET, c.target);
-        put_byte(voice + VC_RELEASE, c.release);
-        put_word(voice + VC_ENVELOPE_READ, c.read);
-        put_byte(voice + VC_LIVE, 0xFF);
-        uint32_t routine = comms16(voice + VC_ENVELOPE_STEP), rate = comms16(voice + VC_ENVELOPE_RATE);
-        registers(mx2, 0x1234, voice, c.site == 0xEF9D ? c.read : 0x1234);
+        put_word(env_voice + VC_ENVELOPE_LEVEL - 1, c.level);
+        put_word(env_voice + VC_ENVELOPE_RATE, c.rate);
+        put_byte(env_voice + VC_ENVELOPE_TARGET, c.target);
+        put_byte(env_voice + VC_RELEASE, c.release);
+        put_word(env_voice + VC_ENVELOPE_READ, c.read);
+        put_byte(env_voice + VC_LIVE, 0xFF);
+        uint32_t routine = comms16(env_voice + VC_ENVELOPE_STEP), rate = comms16(env_voice + VC_ENVELOPE_RATE);
+        registers(mx2, 0x1234, env_voice, c.site == 0xEF9D ? c.read : 0x1234);
         cpu.dt = c.site == 0xEF9D ? DRV_DATA_BANK : 0;
         differential(c.site, SND_COUNTER_VOLUME_ENVELOPE, c.site);
-        EXPECT_EQ(comms16(voice + VC_ENVELOPE_LEVEL - 1), c.level_after);
-        EXPECT_EQ(comms16(voice + VC_ENVELOPE_STEP), c.routine == keep ? routine : c.routine);
-        EXPECT_EQ(comms16(voice + VC_ENVELOPE_RATE), c.rate_after == keep ? rate : c.rate_after);
-        EXPECT_EQ(comms8(voice + VC_ENVELOPE_TARGET), c.target_after == keep ? c.target : c.target_after);
-        EXPECT_EQ(comms16(voice + VC_ENVELOPE_READ), c.read_after);
-        EXPECT_EQ(comms8(voice + VC_LIVE), c.live);
+        EXPECT_EQ(comms16(env_voice + VC_ENVELOPE_LEVEL - 1), c.level_after);
+        EXPECT_EQ(comms16(env_voice + VC_ENVELOPE_STEP), c.routine == keep ? routine : c.routine);
+        EXPECT_EQ(comms16(env_voice + VC_ENVELOPE_RATE), c.rate_after == keep ? rate : c.rate_after);
+        EXPECT_EQ(comms8(env_voice + VC_ENVELOPE_TARGET), c.target_after == keep ? c.target : c.target_after);
+        EXPECT_EQ(comms16(env_voice + VC_ENVELOPE_READ), c.read_after);
+        EXPECT_EQ(comms8(env_voice + VC_LIVE), c.live);
         EXPECT_EQ(chip_read16(DRV_CHIP_FLAGS), c.live ? 0x4003u : 0u);
         if (c.release_after != keep) {
-            EXPECT_EQ(comms8(voice + VC_RELEASE), c.release_after);
+            EXPECT_EQ(comms8(env_voice + VC_RELEASE), c.release_after);
         }
     }
 }
@@ -235,9 +234,9 @@ TEST_F(EnvelopesTest, EnvelopeZerosContinueEmulated) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         SetUp();
-        put_byte(voice + VC_RELEASE, c.release);
-        put_word(voice + VC_ENVELOPE_READ, c.read);
-        registers(mx2, 0x1234, voice, c.read);
+        put_byte(env_voice + VC_RELEASE, c.release);
+        put_word(env_voice + VC_ENVELOPE_READ, c.read);
+        registers(mx2, 0x1234, env_voice, c.read);
         cpu.dt = DRV_DATA_BANK;
         uint32_t continued = continuations();
         declines(c.site, SND_COUNTER_VOLUME_ENVELOPE, c.site);
@@ -249,19 +248,19 @@ TEST_F(EnvelopesTest, EndlessEnvelopeScriptsAreLeftToTheEmulatedCode) {
     // 300 pairs whose target is the level (rate 1, target 1) in an unused part of bank 0x21.
     constexpr uint32_t endless = 0x6000;
     memset(sound_driver_rom + 0x10000 + endless, 1, 600);
-    put_byte(voice + VC_ENVELOPE_LEVEL, 1);
-    put_byte(voice + VC_ENVELOPE_TARGET, 1);
-    put_word(voice + VC_ENVELOPE_READ, endless);
-    put_byte(voice + VC_RELEASE, 1);
+    put_byte(env_voice + VC_ENVELOPE_LEVEL, 1);
+    put_byte(env_voice + VC_ENVELOPE_TARGET, 1);
+    put_word(env_voice + VC_ENVELOPE_READ, endless);
+    put_byte(env_voice + VC_RELEASE, 1);
     for (snd_routine routine : {volume_envelope_ef9d, volume_envelope_ef48, volume_envelope_ef6d}) {
-        registers(mx2, 0x1234, voice, endless);
+        registers(mx2, 0x1234, env_voice, endless);
         cpu.dt = DRV_DATA_BANK;
-        put_word(voice + VC_ENVELOPE_RATE, 0x0100);
+        put_word(env_voice + VC_ENVELOPE_RATE, 0x0100);
         uint64_t declined = snd_declined[SND_COUNTER_VOLUME_ENVELOPE];
         EXPECT_EQ(routine(&cpu), 0);
         EXPECT_EQ(snd_declined[SND_COUNTER_VOLUME_ENVELOPE], declined + 1);
-        EXPECT_EQ(comms8(voice + VC_RELEASE), 1u);  // nothing written
-        EXPECT_EQ(comms8(voice + VC_ENVELOPE_LEVEL), 1u);
+        EXPECT_EQ(comms8(env_voice + VC_RELEASE), 1u);  // nothing written
+        EXPECT_EQ(comms8(env_voice + VC_ENVELOPE_LEVEL), 1u);
     }
 }
 
@@ -280,16 +279,16 @@ TEST_F(EnvelopesTest, RandomScriptsEndAsTheEmulatedCodeDoes) {
             SetUp();
             for (uint32_t i = 0; i < size + 2; i++)
                 sound_driver_rom[0x10000 + scripts + i] = uint8_t(rng() % 3 ? rng() : marks[rng() % 7]);
-            for (uint32_t i = 0; i < 0x80; i++) put_byte(voice + i, rng());
+            for (uint32_t i = 0; i < 0x80; i++) put_byte(env_voice + i, rng());
             uint32_t loop = script_address();
             if (sound_driver_rom[0x10000 + loop] == 0x84) sound_driver_rom[0x10000 + loop] = 0x05;
-            put_word(voice + VC_PAN_LOOP, loop);
-            put_word(voice + VC_PAN_READ, script_address());
-            put_word(voice + VC_ENVELOPE_READ, script_address());
-            put_byte(voice + VC_PAN_STEPS, rng() % 3);
-            put_byte(voice + VC_RELEASE, rng() % 3);
+            put_word(env_voice + VC_PAN_LOOP, loop);
+            put_word(env_voice + VC_PAN_READ, script_address());
+            put_word(env_voice + VC_ENVELOPE_READ, script_address());
+            put_byte(env_voice + VC_PAN_STEPS, rng() % 3);
+            put_byte(env_voice + VC_RELEASE, rng() % 3);
             uint32_t y = script_address();
-            registers(rng() % 4 ? mx2 : 0, uint16_t(rng()), voice, y);
+            registers(rng() % 4 ? mx2 : 0, uint16_t(rng()), env_voice, y);
             cpu.ps |= uint16_t(rng() & (m377_flag_c | m377_flag_z | m377_flag_v | m377_flag_n));
             cpu.dt = DRV_DATA_BANK;
             run_off_and_on(site, site, false);

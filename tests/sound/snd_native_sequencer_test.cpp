@@ -6,7 +6,6 @@
 
 namespace {
 
-constexpr uint32_t mx0 = 0, mx2 = m377_mx_m;
 constexpr uint32_t slot = 3;
 constexpr uint32_t track = DRV_TRACKS + DRV_TRACK_SIZE * slot;
 constexpr uint32_t channels = DRV_CHANNELS + DRV_CHANNEL_AREA_SIZE * slot;

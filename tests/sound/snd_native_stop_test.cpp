@@ -3,8 +3,6 @@
 
 namespace {
 
-constexpr uint32_t mx0 = 0, mx2 = m377_mx_m;
-
 struct StopTest : NativeDiffTest {
     void SetUp() override {
         NativeDiffTest::SetUp();

@@ -4,8 +4,6 @@
 
 namespace {
 
-constexpr uint32_t mx0 = 0, mx2 = m377_mx_m;
-
 struct TopLevelTest : NativeDiffTest {
     void SetUp() override {
         NativeDiffTest::SetUp();

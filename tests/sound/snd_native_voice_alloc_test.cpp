@@ -3,7 +3,6 @@
 
 namespace {
 
-constexpr uint32_t mx0 = 0, mx2 = m377_mx_m;
 constexpr uint32_t channel_5_3 = DRV_CHANNELS + 0x500 + 32 * 3;  // channel 3 of slot 5
 constexpr uint32_t channel_2_6 = DRV_CHANNELS + 0x200 + 32 * 6;
 

@@ -3,7 +3,7 @@
 
 namespace {
 
-constexpr uint32_t voice = 0x7000 + 192 * 2;
+constexpr uint32_t hooked_voice = 0x7000 + 192 * 2;
 constexpr uint32_t returns = 0xDA2E;  // a stub of the structured driver that counts and returns
 
 struct VoiceHookTest : NativeDiffTest {
@@ -23,9 +23,9 @@ TEST_F(VoiceHookTest, EachHookJumpsThroughItsWordOfTheVoice) {
         for (uint32_t mx : {0u, uint32_t(m377_mx_m), uint32_t(m377_mx_x)}) {
             SCOPED_TRACE(testing::Message() << std::hex << c.hook << " mx " << mx);
             load_structured();
-            for (uint32_t field : {0x5Au, 0x5Cu, 0x60u}) synth_driver_comms_word(commsram, voice + field, 0xE000 + field);
-            synth_driver_comms_word(commsram, voice + c.field, returns);
-            registers(mx, 0x1111, voice);
+            for (uint32_t field : {0x5Au, 0x5Cu, 0x60u}) synth_driver_comms_word(commsram, hooked_voice + field, 0xE000 + field);
+            synth_driver_comms_word(commsram, hooked_voice + c.field, returns);
+            registers(mx, 0x1111, hooked_voice);
             if (mx == m377_mx_x) {
                 // An 8-bit index is left to the emulated jump.
                 uint64_t declined = snd_declined[c.counter];

@@ -4,7 +4,6 @@
 
 namespace {
 
-constexpr uint32_t mx0 = 0, mx2 = m377_mx_m;
 constexpr uint32_t v = 5;                                   // the voice most tests serve
 constexpr uint32_t voice = DRV_VOICES + DRV_VOICE_SIZE * v;  // its record
 constexpr uint32_t block = DRV_CHIP + DRV_CHIP_BLOCK_SIZE * v;

@@ -26,11 +26,6 @@ const char* const diag_switches[] = {"SKYVOLTA_MCULOG",   "SKYVOLTA_SNDLOG",   "
                                      "SKYVOLTA_SLOTWATCH", "SKYVOLTA_MBOXLOG",  "SKYVOLTA_SNDSTATE",
                                      "SKYVOLTA_MCUVOICE",  "SKYVOLTA_Q904LOG",  "SKYVOLTA_CHIPTRACE"};
 
-std::string text_of(const std::string& path) {
-    std::vector<uint8_t> bytes = file_read(path);
-    return std::string(bytes.begin(), bytes.end());
-}
-
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -164,7 +159,7 @@ TEST_F(DiagTest, StateFileHashesEveryFrameAndListsOnlyTheNamedFrame) {
         commsram[0x7FFE] = 0x33;  // and this one at 0xBFFF
         for (host_frame = 5; host_frame <= 8; host_frame++) frame_hooks();
         diag_logs_close();
-        std::vector<std::string> lines = lines_of(text_of(path));
+        std::vector<std::string> lines = lines_of(file_text(path));
         size_t listing = c.listed ? 0x380 + 0x8000 : 0;
         ASSERT_EQ(lines.size(), 4 + listing) << c.value_tail;
         char h[40];
@@ -243,7 +238,7 @@ TEST_F(DiagTest, MailboxLogListsChangedWordsOfTheFirst64Bytes) {
     commsram[0x100] = 0x12;   // a parameter word
     frame_hooks();
     frame_hooks();  // the same words again: no lines
-    EXPECT_EQ(text_of(path), "MBOX off=0 val=4001 fc=77 st=1 ph=2\n"
+    EXPECT_EQ(file_text(path), "MBOX off=0 val=4001 fc=77 st=1 ph=2\n"
                              "MBOX off=3e val=0007 fc=77 st=1 ph=2\n")
         << "flushed every frame";
 }
@@ -312,7 +307,7 @@ TEST_F(DiagTest, RegisterLogHasOneLinePerByteWritten) {
         mcu_bus_write(nullptr, w.address, w.byte);
     }
     diag_logs_close();
-    EXPECT_EQ(text_of(path), "# ours: time = MCU cycles / 16384000\n"
+    EXPECT_EQ(file_text(path), "# ours: time = MCU cycles / 16384000\n"
                              "1.000000000 4 34 ff\n"
                              "1.000000061 4 1200 ff00\n"
                              "2.000000000 400 8000 ff00\n"
@@ -335,7 +330,7 @@ TEST_F(DiagTest, ChipTraceSnapshotsKeyOnsBeforeTheSweepAndLogsEveryFrame) {
     host_frame = 43;
     sound_diag_after_run();
     diag_logs_close();
-    std::vector<std::string> lines = lines_of(text_of(path));
+    std::vector<std::string> lines = lines_of(file_text(path));
     ASSERT_EQ(lines.size(), 3u);
     EXPECT_EQ(lines[0], "K 42 v3 FF80 0000 1234 4002 0001 0100 01FF 0180");
     EXPECT_EQ(lines[1], "K 42 v31 0000 0000 0000 4000 0000 0000 0000 0000");
@@ -410,7 +405,7 @@ TEST_F(DiagTest, ShareDumpsAtTheFirstRaceFrameAndThreeHundredFramesLater) {
         std::vector<uint8_t> bin = file_read(prefix + "_play.bin");
         ASSERT_EQ(bin.size(), sizeof commsram);
         for (uint32_t i = 0; i < sizeof commsram; i++) ASSERT_EQ(bin[i], commsram[i ^ 1]) << i;
-        std::vector<std::string> text = lines_of(text_of(prefix + "_play_q904.txt"));
+        std::vector<std::string> text = lines_of(file_text(prefix + "_play_q904.txt"));
         ASSERT_EQ(text.size(), 32u);
         EXPECT_EQ(text[0], "v00 0000 0000 0000 0000 0000 0000 0000 0000");
         EXPECT_EQ(text[2], "v02 0000 0000 BEEF 0000 0000 0000 0000 0000");

@@ -63,7 +63,7 @@ bool menu_frame(SDL_Window* window, const SDL_Event* events, int count) {
     return quit;
 }
 
-bool menu_click(SDL_Window* window, int x, int y) {
+bool click_at(SDL_Window* window, int x, int y) {
     SDL_Event down[2] = {mouse_event(SDL_MOUSEMOTION, x, y), mouse_event(SDL_MOUSEBUTTONDOWN, x, y)};
     SDL_Event up = mouse_event(SDL_MOUSEBUTTONUP, x, y);
     bool quit = menu_frame(window, down, 2);

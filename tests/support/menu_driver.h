@@ -16,7 +16,7 @@ void gui_window_close(SDL_Window* window);
 bool menu_frame(SDL_Window* window, const SDL_Event* events = nullptr, int count = 0);
 // A left click at (x, y): pressed in one frame, released in the next, then a frame more
 // for what the click opened. True when the menu asked to quit.
-bool menu_click(SDL_Window* window, int x, int y);
+bool click_at(SDL_Window* window, int x, int y);
 
 // A key event (down or up) as SDL reports it.
 SDL_Event key_event(SDL_Scancode scancode, bool down);

@@ -9,16 +9,25 @@
 #include <cstdint>
 #include <string>
 
+constexpr int16_t HANDLE_CENTRE = 511;
+
 // What the host's input side leaves for one frame.
 struct screen_input {
     uint8_t switch0 = 0;  // commsram 0x7D02: bit 0 coin, bit 2 service, bit 3 test
     uint8_t switch1 = 0;  // commsram 0x7D04: bit 0 start
-    int16_t turn = 511, pitch = 511;  // handle words (W 0x2BC8, 0x2BCA) and commsram
-                                      // analog words 0 and 1; centre 511
-    uint16_t pedal_counter = 0;       // commsram 0x7D1C, counts up while pedalling
+    int16_t turn = HANDLE_CENTRE, pitch = HANDLE_CENTRE;  // handle words (W 0x2BC8, 0x2BCA)
+                                                          // and commsram analog words 0 and 1
+    uint16_t pedal_counter = 0;                           // commsram 0x7D1C, counts up while pedalling
 };
 constexpr uint8_t SCREEN_COIN = 0x01, SCREEN_SERVICE = 0x04, SCREEN_TEST = 0x08;  // switch0
 constexpr uint8_t SCREEN_START = 0x01;                                             // switch1
+// Start held, the handle centred.
+constexpr screen_input START_HELD = {0, SCREEN_START};
+
+// A text or tile cell's word: palette in the top four bits, tile below.
+inline uint16_t cell_word(int palette, int tile) {
+    return uint16_t(palette << 12 | tile);
+}
 
 // A cleared board holding the shared synthetic ROM set (program, point, sprite and
 // texture images), the renderer reset, a scores file of its own in a fresh temporary

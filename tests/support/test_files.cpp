@@ -56,11 +56,22 @@ std::vector<uint8_t> file_read(const std::string& path) {
     return data;
 }
 
+std::string file_text(const std::string& path) {
+    std::vector<uint8_t> data = file_read(path);
+    return std::string(data.begin(), data.end());
+}
+
 std::vector<std::string> file_lines(const std::string& path) {
     std::ifstream in(path);
     std::vector<std::string> lines;
     for (std::string line; std::getline(in, line);) lines.push_back(line);
     return lines;
+}
+
+int count_of(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
+    return n;
 }
 
 int run_in(const std::string& dir, const std::string& command, std::string* out) {

@@ -40,7 +40,6 @@ namespace {
 
 constexpr int32_t INDEX_FLYBY = 0, INDEX_DEMO = 1, INDEX_RANKING = 2, INDEX_REPLAY = 3, INDEX_COURSE_DEMO = 4;
 constexpr int32_t INDEX_MODEL_A = 5, INDEX_MODEL_B = 6, INDEX_FLYOVER = 7, INDEX_TITLE = 8, INDEX_SPRITES = 14;
-const screen_input START = {0, SCREEN_START};
 
 // A scene-list entry and a frame count (its length, or the frame a picture is taken at).
 struct scene_case {
@@ -125,7 +124,7 @@ TEST(AttractScenes, SpriteSceneEndsOnlyByStart) {
     }
     EXPECT_EQ(seq_index(), INDEX_SPRITES);
     EXPECT_EQ(most, 270);
-    screen_press(START);
+    screen_press(START_HELD);
     EXPECT_EQ(seq_index(), 0);  // index 14 goes to 0
 }
 
@@ -266,7 +265,7 @@ TEST(AttractSequencer, StartSkipsAnyScene) {
         attract_enter(index);
         screen_frames(5 + index);
         ASSERT_EQ(seq_index(), index);
-        screen_frame(START);
+        screen_frame(START_HELD);
         EXPECT_EQ(seq_index(), (index + 1) % ATTRACT_SCENES) << index;
         EXPECT_EQ(w_cell(W_ATTRACT_PHASE), SYNTH_ATTRACT_SCENES[(index + 1) % ATTRACT_SCENES]) << index;
         EXPECT_EQ(screen_state(), 1) << index;
@@ -280,7 +279,7 @@ TEST(AttractSequencer, StartClearsTheSceneFlag) {
     screen_frames(3);
     w_cell_set(W_ATTRACT_SCENE_FLAG, 1);
     wram_export();
-    screen_frame(START);
+    screen_frame(START_HELD);
     ASSERT_EQ(seq_index(), INDEX_DEMO);
     EXPECT_EQ(w_cell(W_ATTRACT_SCENE_FLAG), 0);
     screen_frame();
@@ -337,7 +336,7 @@ TEST(AttractSequencer, PhaseAboveTwentyOneIdlesUntilStart) {
     screen_frames(400);
     EXPECT_EQ(w_cell(W_ATTRACT_PHASE), 22);
     EXPECT_EQ(seq_index(), INDEX_FLYBY);
-    screen_frame(START);
+    screen_frame(START_HELD);
     EXPECT_EQ(seq_index(), INDEX_FLYBY + 1);
 }
 
@@ -663,7 +662,7 @@ TEST(AttractHostile, RandomTablesAndZeroRom) {
         w_cell_set(W_ARMED_FLAG, 0);
         wram_export();
         for (int frame = 0; frame < 3600; frame++) {
-            screen_frame(frame % 200 == 199 ? START : screen_input{});
+            screen_frame(frame % 200 == 199 ? START_HELD : screen_input{});
             uint8_t* cursor = static_cast<uint8_t*>(w_host(wram[W_DL_CURSOR]));
             ASSERT_TRUE(cursor >= dspram && cursor <= dspram + sizeof dspram) << variant << " " << frame;
         }

@@ -25,7 +25,6 @@
 
 namespace {
 
-const screen_input START = {0, SCREEN_START, 511, 511, 0};
 const screen_input COIN = {SCREEN_COIN, 0, 511, 511, 0};
 const screen_input GIVE_UP = {0, 0, 192, 511, 0};  // the handle turned: bit 0 of its new directions
 
@@ -80,7 +79,7 @@ TEST_F(AfterResults, FreePlayContinueIsPayableAtOnceAndTakesNoCredit) {
     EXPECT_EQ(w_word(W_CONTINUE_ENABLED + 2), 1);
     EXPECT_EQ(choice(), 1);
     EXPECT_EQ(timer(), SYNTH_CONTINUE_TIMES[0] - 1);
-    screen_frame(START);
+    screen_frame(START_HELD);
     EXPECT_EQ(screen_sub_state(), 0);
     EXPECT_EQ(w_cell(W_COIN_COUNT), 0);
     EXPECT_EQ(w_word(W_COURSE_LEFT), 2);
@@ -93,7 +92,7 @@ TEST_F(AfterResults, CoinRestartsTheTimerAndAtThePriceSetsContinue) {
     EXPECT_EQ(w_word(W_CONTINUE_ENABLED + 2), 0);
     screen_frames(100);
     EXPECT_EQ(timer(), SYNTH_CONTINUE_TIMES[0] - 101);
-    screen_frame(START);  // continue chosen but not payable: whole seconds only
+    screen_frame(START_HELD);  // continue chosen but not payable: whole seconds only
     EXPECT_EQ(screen_sub_state(), 29);
     EXPECT_EQ(timer(), 479);
     w_word_set(W_NEEDLE, 0);  // give up chosen
@@ -111,7 +110,7 @@ TEST_F(AfterResults, CoinRestartsTheTimerAndAtThePriceSetsContinue) {
     EXPECT_EQ(w_word(W_CONTINUE_REVEAL), 15);  // the reveal restarted; it runs once payable
     screen_frame();
     EXPECT_EQ(w_word(W_CONTINUE_ENABLED + 2), 1);
-    screen_frame(START);
+    screen_frame(START_HELD);
     EXPECT_EQ(screen_sub_state(), 0);
     EXPECT_EQ(w_cell(W_COIN_COUNT), 0);
     EXPECT_EQ(w_word(W_COURSE_LEFT), 1);
@@ -122,7 +121,7 @@ TEST_F(AfterResults, StartOnGiveUpEndsTheScreenInTheSameFrame) {
     screen_frame(GIVE_UP);
     EXPECT_EQ(choice(), 0);
     screen_frame();
-    screen_frame(START);
+    screen_frame(START_HELD);
     EXPECT_EQ(screen_sub_state(), 16);  // 1200 places in the multi-stage table
     EXPECT_EQ(w_cell(W_ENDING_TOTAL), 1200);
     EXPECT_EQ(w_cell(W_ATTRACT_SEQ_INDEX), 11);
@@ -322,7 +321,7 @@ TEST_F(AfterResults, DemoFlightScreenEndsByTimeOrStart) {
         wram_export();
         int n = 1;
         while (screen_sub_state() == 25 && n < 1500) {
-            screen_frame(n == r.start_at - 1 ? START : screen_input{});
+            screen_frame(n == r.start_at - 1 ? START_HELD : screen_input{});
             n++;
         }
         EXPECT_EQ(n, r.frames);
@@ -389,7 +388,7 @@ TEST_F(AfterResults, NameEntryPicture) {
         w_word_set(W_NAME_COLUMN, cell % 13);
         w_word_set(W_NAME_CELL, cell);
         wram_export();
-        screen_press(START);
+        screen_press(START_HELD);
     }
     screen_frames(40);
     EXPECT_EQ(w_word(W_NAME_SLOT), 2);

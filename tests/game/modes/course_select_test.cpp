@@ -31,14 +31,6 @@ int32_t offered() {
     return w_read16(WRAM_BASE + W_SELECT_MAX);
 }
 
-bool confirmed() {
-    return w_read16(WRAM_BASE + W_SELECT_HOLD) != 0;
-}
-
-uint16_t cell(int palette, int tile) {
-    return uint16_t(palette << 12 | tile);
-}
-
 // The quota the five digit models show, units first at x = 135.
 int32_t quota_shown() {
     int32_t q = 0, place = 1;
@@ -136,7 +128,7 @@ TEST(CourseSelectCursor, PortButtonsMoveAndPressConfirms) {
     w_cell_set(W_SWITCH_PORT0 + SP_REPEAT, 0);
     w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 1);  // the press
     course_select_stage_cursor();
-    EXPECT_TRUE(confirmed());
+    EXPECT_TRUE(select_confirmed());
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 1);  // the confirming press does not end the screen
     course_select_stage_cursor();
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 2);  // a second one does
@@ -200,7 +192,7 @@ TEST(CourseSelectEnd, StartConfirmsThenTheCoursesDropAway) {
     screen_frames(5);
     select_turn(HANDLE_LOW);
     select_start_press();
-    EXPECT_TRUE(confirmed());
+    EXPECT_TRUE(select_confirmed());
     EXPECT_EQ(w_cell(W_SELECT_ANIM), 2);  // the confirming frame and the released one
     int frames = select_frames_while(1, 400);
     EXPECT_EQ(frames, 255);
@@ -227,7 +219,7 @@ TEST(CourseSelectEnd, CountdownConfirmsAlone) {
     s.courses_left = 0x2;
     select_enter(s);
     int frames = 0;
-    while (!confirmed() && frames < 700) {
+    while (!select_confirmed() && frames < 700) {
         screen_frame();
         frames++;
     }
@@ -269,8 +261,8 @@ TEST(CourseSelectFinal, CardForTwoHundredFiftySixFramesThenTheFade) {
     screen_frame();
     EXPECT_EQ(w_cell(W_COURSE_NUMBER), 3);
     EXPECT_EQ(w_cell(W_COURSE_PAIR), 3);
-    EXPECT_EQ(screen_text_cell(13, 12), cell(1, 288));
-    EXPECT_EQ(screen_text_cell(26, 13), cell(1, 288 + 27));  // 14 x 2 tiles
+    EXPECT_EQ(screen_text_cell(13, 12), cell_word(1, 288));
+    EXPECT_EQ(screen_text_cell(26, 13), cell_word(1, 288 + 27));  // 14 x 2 tiles
     screen_input start;
     start.switch1 = SCREEN_START;
     screen_frames(255, start);  // no choice: Start changes nothing
@@ -448,7 +440,7 @@ TEST(CourseSelectPicture, CursorScreen) {
     select_enter(s);
     screen_frames(20);
     select_turn(HANDLE_LOW);
-    EXPECT_EQ(screen_text_cell(19, 28), cell(5, 320));  // the hint
+    EXPECT_EQ(screen_text_cell(19, 28), cell_word(5, 320));  // the hint
     EXPECT_NE(screen_text_cell(33, 9), TEXT_BLANK_CELL);  // the course name animation
     EXPECT_EQ(select_golden_check(__FILE__, "course_select_cursor"), "");
 }

@@ -24,7 +24,6 @@
 
 namespace {
 
-const screen_input START = {0, SCREEN_START, 511, 511, 0};
 constexpr uint32_t RUNNING = 0x8000, PLAYING = 0x4000;
 
 class Intermission : public testing::Test {
@@ -217,7 +216,7 @@ TEST_F(Intermission, StartEndsItOnTheNextFrameWithItsSoundsStopped) {
     enter(2);
     run_to(6);  // the raw sound started
     for (int32_t slot : {40, 69 % 32, 2}) running_set(slot);
-    screen_frame(START);
+    screen_frame(START_HELD);
     EXPECT_EQ(screen_sub_state(), 27);
     EXPECT_EQ(command(69 % 32) & RUNNING, 0u);  // sound 69 stops with the press
     screen_frame();

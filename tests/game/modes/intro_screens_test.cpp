@@ -19,16 +19,8 @@
 
 namespace {
 
-uint16_t cell(int palette, int tile) {
-    return uint16_t(palette << 12 | tile);
-}
-
 int32_t game_mode() {
     return w_read16(WRAM_BASE + W_GAME_MODE);
-}
-
-bool confirmed() {
-    return w_read16(WRAM_BASE + W_SELECT_HOLD) != 0;
 }
 
 // A game start: top state 2 runs gameplay_init and the inline sub-state 20.
@@ -93,18 +85,18 @@ TEST(Intro, StepsFollowTheirStartsAndStepSevenEndsIt) {
 TEST(Intro, StepTextsAndBlocks) {
     game_start();
     screen_frames(10);
-    EXPECT_EQ(screen_text_cell(15, 6), cell(1, 480));  // the title block 205
+    EXPECT_EQ(screen_text_cell(15, 6), cell_word(1, 480));  // the title block 205
     for (int row : {14, 18})
         for (int column = 0; column < 64; column++) ASSERT_EQ(screen_text_cell(column, row), TEXT_BLANK_CELL) << column;
     screen_frames(SYNTH_INTRO_STARTS[1] + 20 - 10);  // step 1, frame 20
     EXPECT_EQ(w_cell(W_INTRO_STEP_NUMBER), 1);
-    EXPECT_EQ(screen_text_cell(3, 18), cell(1, 352));       // step 1's text at column 3
-    EXPECT_EQ(screen_text_cell(12, 19), cell(1, 352 + 19));  // 10 x 2 tiles
-    EXPECT_EQ(screen_text_cell(25, 14), cell(1, 432));      // block 250
-    EXPECT_EQ(screen_text_cell(27, 14), cell(1, 576));      // block 201, blinking
+    EXPECT_EQ(screen_text_cell(3, 18), cell_word(1, 352));       // step 1's text at column 3
+    EXPECT_EQ(screen_text_cell(12, 19), cell_word(1, 352 + 19));  // 10 x 2 tiles
+    EXPECT_EQ(screen_text_cell(25, 14), cell_word(1, 432));      // block 250
+    EXPECT_EQ(screen_text_cell(27, 14), cell_word(1, 576));      // block 201, blinking
     screen_frames(16);                                      // bit 5 of the step's frames
     EXPECT_EQ(screen_text_cell(27, 14), TEXT_BLANK_CELL);
-    EXPECT_EQ(screen_text_cell(25, 14), cell(1, 432));
+    EXPECT_EQ(screen_text_cell(25, 14), cell_word(1, 432));
 }
 
 TEST(Intro, PictureOfStepOne) {
@@ -135,7 +127,7 @@ void mode_select() {
 TEST(ModeSelect, NoInputConfirmsModeZeroAfterSixHundredFrames) {
     mode_select();
     int frames = 1;  // the set-up's frame ran the first
-    while (!confirmed() && frames < 700) {
+    while (!select_confirmed() && frames < 700) {
         screen_frame();
         frames++;
     }
@@ -155,7 +147,7 @@ TEST(ModeSelect, HandlePicksModeOneStartConfirmsAndLeadsToTheDayCard) {
     select_turn(HANDLE_LOW);
     select_sound_clear();
     select_start_press();
-    EXPECT_TRUE(confirmed());
+    EXPECT_TRUE(select_confirmed());
     EXPECT_NE(select_sound_command(17) & 0x4000, 0u);  // the confirmation's sound
     EXPECT_EQ(select_frames_while(13, 100), 45);  // 46 frames after confirmation, one already run
     EXPECT_EQ(screen_sub_state(), 22);
@@ -164,7 +156,7 @@ TEST(ModeSelect, HandlePicksModeOneStartConfirmsAndLeadsToTheDayCard) {
 TEST(ModeSelect, StartAfterConfirmationSkipsTheWait) {
     mode_select();
     select_start_press();
-    ASSERT_TRUE(confirmed());
+    ASSERT_TRUE(select_confirmed());
     screen_frames(5);
     EXPECT_EQ(screen_sub_state(), 13);
     screen_input start;
@@ -184,7 +176,7 @@ TEST(ModeSelect, PortButtonsChooseAndPressConfirms) {
     w_cell_set(W_SWITCH_PORT0 + SP_REPEAT, 0);
     w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 1);
     mode_select_run();
-    EXPECT_TRUE(confirmed());
+    EXPECT_TRUE(select_confirmed());
 }
 
 // The hint shows from the select's frame 6 until 3 frames after the confirmation; the voice
@@ -224,7 +216,7 @@ TEST(ModeSelect, Picture) {
     mode_select();
     screen_frames(30);
     select_turn(HANDLE_LOW);
-    EXPECT_EQ(screen_text_cell(19, 28), cell(5, 320));  // the hint block
+    EXPECT_EQ(screen_text_cell(19, 28), cell_word(5, 320));  // the hint block
     EXPECT_EQ(select_golden_check(__FILE__, "mode_select"), "");
 }
 
@@ -260,9 +252,9 @@ TEST(DayCard, EachDaysBlockAndDayThreesExtra) {
     for (int32_t day = 0; day < 4; day++) {
         day_card(day);
         screen_frames(5);
-        EXPECT_EQ(screen_text_cell(6 + 2 * day, 10), cell(1, 288)) << day;
-        EXPECT_EQ(screen_text_cell(13 + 2 * day, 11), cell(1, 288 + 15)) << day;
-        EXPECT_EQ(screen_text_cell(10, 16), day == 3 ? cell(5, 416) : TEXT_BLANK_CELL) << day;
+        EXPECT_EQ(screen_text_cell(6 + 2 * day, 10), cell_word(1, 288)) << day;
+        EXPECT_EQ(screen_text_cell(13 + 2 * day, 11), cell_word(1, 288 + 15)) << day;
+        EXPECT_EQ(screen_text_cell(10, 16), day == 3 ? cell_word(5, 416) : TEXT_BLANK_CELL) << day;
     }
 }
 

@@ -29,7 +29,6 @@ const screen_input RIGHT = {0, 0, HANDLE_LOW, 511, 0};
 const screen_input LEFT = {0, 0, HANDLE_HIGH, 511, 0};
 const screen_input UP = {0, 0, 511, HANDLE_HIGH, 0};
 const screen_input DOWN = {0, 0, 511, HANDLE_LOW, 0};
-const screen_input START = {0, SCREEN_START, 511, 511, 0};
 
 class NameEntry : public testing::Test {
 protected:
@@ -60,7 +59,7 @@ protected:
     }
     static void press_on(int cell) {
         cursor_to(cell);
-        screen_press(START);
+        screen_press(START_HELD);
     }
     static int slot() { return w_word(W_NAME_SLOT); }
     static int timer() { return w_word(W_NAME_TIMER); }

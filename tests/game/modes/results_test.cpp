@@ -34,7 +34,6 @@
 
 namespace {
 
-const screen_input START = {0, SCREEN_START, 511, 511, 0};
 
 struct race {
     int32_t mode, course, score, time_left, quota, mask, ending_flag;
@@ -68,7 +67,7 @@ protected:
     }
     // Start every other frame until the tally decides (at most `frames` frames).
     static void press_through(int frames = 4000) {
-        for (int f = 0; f < frames && screen_sub_state() == 7; f++) screen_frame(f % 2 ? screen_input{} : START);
+        for (int f = 0; f < frames && screen_sub_state() == 7; f++) screen_frame(f % 2 ? screen_input{} : START_HELD);
     }
     static int32_t shown_digits() {
         int32_t n = 0;
@@ -202,7 +201,7 @@ TEST_F(Results, StartEndsARollUpWithTheWholeValueShown) {
         while (w_word(W_RESULTS_STEP_WORD) != 1) screen_frame();
         screen_frames(5);
         EXPECT_LT(shown_digits(), 4321);  // still rolling
-        screen_press(START);
+        screen_press(START_HELD);
         if (mode == 0) {
             EXPECT_EQ(w_word(W_COURSE_GRADE), 4);
         }
@@ -287,12 +286,12 @@ TEST_F(Results, BoardFadesInByEightAFrameFromBlankDigits) {
 // the decision, its 90 frames cut short.
 TEST_F(Results, StartEndsTheBestRecordStepOnceThePathIsDrawn) {
     enter({1, 0, 500, 0, 100, 0xF, 2});
-    for (int f = 0; f < 400 && w_word(W_RESULTS_STEP_WORD) != STEP_BEST; f++) screen_frame(f % 2 ? screen_input{} : START);
+    for (int f = 0; f < 400 && w_word(W_RESULTS_STEP_WORD) != STEP_BEST; f++) screen_frame(f % 2 ? screen_input{} : START_HELD);
     do screen_frame();  // Start released
     while (w_word(W_PATH_DONE) == 0 && w_word(W_RESULTS_STEP_WORD) == STEP_BEST);
     ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_BEST);
     ASSERT_GT(w_cell(W_RESULTS_TIMER), 1);
-    screen_frame(START);
+    screen_frame(START_HELD);
     EXPECT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_WAIT);
     EXPECT_EQ(w_cell(W_RESULTS_NEXT_STEP), STEP_DECISION);
     EXPECT_EQ(w_cell(W_RESULTS_TIMER), 300);
@@ -333,7 +332,7 @@ TEST_F(Results, BoardsShowTheCourseMapAndTheBestRecordModel) {
         EXPECT_EQ(map, (std::vector<std::pair<int32_t, int32_t>>{{481 + 2 * r.course, 103}, {482 + 2 * r.course, 359}}));
         if (r.mode == 0) continue;
         for (int f = 0; f < 400 && w_word(W_RESULTS_STEP_WORD) != STEP_BEST; f++)
-            screen_frame(f % 2 ? screen_input{} : START);
+            screen_frame(f % 2 ? screen_input{} : START_HELD);
         for (int f = 0; f < 400 && w_cell(W_RESULTS_BEST_SHOWN) == 0; f++) screen_frame();
         ASSERT_NE(w_cell(W_RESULTS_BEST_SHOWN), 0);
         screen_frame();
@@ -366,7 +365,7 @@ TEST_F(Results, CourseTwoTextBlockShowsUntilTheDecision) {
     enter({1, 2, 500, 120, 100, 0xC, 1});
     int stage_bonus_frames = 0;
     for (int f = 0; f < 3000 && screen_sub_state() == 7; f++) {
-        screen_frame(f % 2 ? screen_input{} : START);
+        screen_frame(f % 2 ? screen_input{} : START_HELD);
         int32_t drawn_at = w_cell(W_RESULTS_FRAMES) - 1, step = w_word(W_RESULTS_STEP_WORD);
         bool shown = screen_text_cell(6, 11) == (7 << 12 | 576);
         if (drawn_at >= 3 && step < STEP_DECISION) EXPECT_EQ(bus_read16(0x8A0000), 0xFF70) << drawn_at;
@@ -427,7 +426,7 @@ TEST_F(Results, UnpressedStepsLastTheirFrames) {
 // then it rests and its sound has played.
 TEST_F(Results, BestRecordSwingEndsAfter32Frames) {
     enter({1, 0, 500, 0, 100, 0xF, 2});
-    while (w_word(W_RESULTS_STEP_WORD) != 5) screen_press(START);
+    while (w_word(W_RESULTS_STEP_WORD) != 5) screen_press(START_HELD);
     int frames = ((w_word(W_RESULTS_BEST_FLAG) - int16_t(0xC000)) & 0xFFFF) / 512;  // already swung
     while (w_cell(W_RESULTS_BEST_FLAG) < 0 && frames < 100) {
         screen_frame();
@@ -602,7 +601,7 @@ TEST_F(Results, MultiStagePicture) {
 TEST_F(Results, SingleCoursePicture) {
     enter({0, 0, 4200, 600, 0, 0xF, 2});
     path_set(40);
-    for (int f = 0; f < 3000 && w_word(W_RESULTS_STEP_WORD) != 9; f++) screen_frame(f % 2 ? screen_input{} : START);
+    for (int f = 0; f < 3000 && w_word(W_RESULTS_STEP_WORD) != 9; f++) screen_frame(f % 2 ? screen_input{} : START_HELD);
     screen_frames(86);  // the final text's blink on
     EXPECT_EQ(select_golden_check(__FILE__, "results_single"), "");
 }

@@ -50,6 +50,10 @@ int select_frames_while(int32_t sub, int limit, const screen_input& in) {
     return n;
 }
 
+bool select_confirmed() {
+    return w_read16(WRAM_BASE + W_SELECT_HOLD) != 0;
+}
+
 void select_turn(int16_t turn) {
     screen_input in;
     in.turn = turn;

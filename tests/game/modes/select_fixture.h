@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-constexpr int16_t HANDLE_CENTRE = 511;
 constexpr int16_t HANDLE_LOW = 300, HANDLE_HIGH = 720;  // turn below / above the centre's band
 
 // What the screens are entered with.
@@ -30,6 +29,9 @@ void select_enter(const select_setting& s);
 void select_frame_after_edits(const screen_input& in = {});
 // Frames with `in` until the sub-state differs from `sub`, at most `limit`; the count.
 int select_frames_while(int32_t sub, int limit, const screen_input& in = {});
+
+// Whether the screen holds its choice (W_SELECT_HOLD set).
+bool select_confirmed();
 
 // Handle turned low (the cursor on) or high (back) for one frame, then centred.
 void select_turn(int16_t turn);

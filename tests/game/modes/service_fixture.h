@@ -6,7 +6,6 @@
 #include <cstdint>
 #include <string>
 
-constexpr int16_t HANDLE_CENTRE = 511;
 
 // A started board with the handle centred (its cells the game's own, as the host keeps
 // them) and the service mode entered: one frame in state 6 with `in` (test switch added).
@@ -27,6 +26,9 @@ void service_decrease();
 void service_select();  // start
 // Main-menu item k selected from the main menu (cursor at 0 after a fresh entry).
 void service_open(int item);
+// The main menu's items.
+constexpr int ITEM_COIN = 0, ITEM_GAME = 1, ITEM_IO = 2, ITEM_PATTERN = 3, ITEM_SOUND = 4, ITEM_BOOKKEEPING = 5,
+              ITEM_BOARD = 6;
 // The test switch off: the mode is left; the next frame runs the reset.
 void service_leave();
 

@@ -18,8 +18,6 @@
 
 namespace {
 
-constexpr int ITEM_COIN = 0, ITEM_GAME = 1, ITEM_BOOKKEEPING = 5, ITEM_BOARD = 6;
-
 TEST(ServiceSettings, OptionsAreSavedOnACursorMove) {
     service_start();
     service_frame();

@@ -25,8 +25,6 @@
 
 namespace {
 
-constexpr int ITEM_IO = 2, ITEM_PATTERN = 3, ITEM_SOUND = 4, ITEM_BOARD = 6;
-
 // The I/O value word as the board's input side leaves it, in the byte image.
 void io_value_set(uint16_t value) {
     wram_bytes[W_IO_VALUE] = uint8_t(value >> 8);

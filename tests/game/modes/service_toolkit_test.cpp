@@ -12,6 +12,7 @@
 #include "game/modes/service_ram.h"
 #include "game/modes/service_toolkit.h"
 #include "game/modes/test_numbers.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -27,12 +28,6 @@ void board_ready(int page) {
     screen_start();
     testmode_set_page(page);
     textram_clear();
-}
-
-int count_of(const std::string& text, const std::string& word) {
-    int n = 0;
-    for (size_t at = text.find(word); at != std::string::npos; at = text.find(word, at + 1)) n++;
-    return n;
 }
 
 void switches(uint32_t edge, uint32_t repeat) {

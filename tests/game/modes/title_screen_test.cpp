@@ -31,10 +31,6 @@ void both_word(uint32_t address, uint32_t value) {
     bus_write16(address, value);
 }
 
-uint16_t cell(int palette, int tile) {
-    return uint16_t(palette << 12 | tile);
-}
-
 class TitleScreen : public testing::Test {
 protected:
     // The title entered at frame_tick 2; free play as the argument says.
@@ -67,21 +63,21 @@ TEST_F(TitleScreen, LogoPacketAndViewWord) {
 
 TEST_F(TitleScreen, PromptWithFreePlayIsPressStart) {
     title(true);
-    EXPECT_EQ(screen_text_cell(6, 22), cell(3, 752));   // block 27 over the text
-    EXPECT_EQ(screen_text_cell(21, 23), cell(3, 752 + 31));
+    EXPECT_EQ(screen_text_cell(6, 22), cell_word(3, 752));   // block 27 over the text
+    EXPECT_EQ(screen_text_cell(21, 23), cell_word(3, 752 + 31));
     frames_to(32);  // bit 5 of frame_tick: cleared
     EXPECT_EQ(screen_text_cell(6, 22), TEXT_BLANK_CELL);
     EXPECT_EQ(screen_text_cell(21, 23), TEXT_BLANK_CELL);
     frames_to(64);
-    EXPECT_EQ(screen_text_cell(6, 22), cell(3, 752));
+    EXPECT_EQ(screen_text_cell(6, 22), cell_word(3, 752));
 }
 
 TEST_F(TitleScreen, PromptWithoutCreditAsksForTheCoinsStillWanted) {
     title(false, 1);
-    EXPECT_EQ(screen_text_cell(6, 22), cell(3, 816));              // block 26
-    EXPECT_EQ(screen_text_cell(14, 22), cell(3, 908 + 4 * 3));     // digit block 32: three coins
-    EXPECT_EQ(screen_text_cell(15, 23), cell(3, 908 + 4 * 3 + 3));
-    EXPECT_EQ(screen_text_cell(17, 23), cell(3, 816 + 12 + 11));
+    EXPECT_EQ(screen_text_cell(6, 22), cell_word(3, 816));              // block 26
+    EXPECT_EQ(screen_text_cell(14, 22), cell_word(3, 908 + 4 * 3));     // digit block 32: three coins
+    EXPECT_EQ(screen_text_cell(15, 23), cell_word(3, 908 + 4 * 3 + 3));
+    EXPECT_EQ(screen_text_cell(17, 23), cell_word(3, 816 + 12 + 11));
     frames_to(32);
     EXPECT_EQ(screen_text_cell(6, 22), TEXT_BLANK_CELL);
     EXPECT_EQ(screen_text_cell(17, 23), TEXT_BLANK_CELL);
@@ -107,7 +103,7 @@ TEST_F(TitleScreen, DigitBlocksLoadedFirstToLast) {
 
 TEST_F(TitleScreen, FourCoinsAreACredit) {
     title(false, 4);
-    EXPECT_EQ(screen_text_cell(6, 22), cell(3, 752));
+    EXPECT_EQ(screen_text_cell(6, 22), cell_word(3, 752));
 }
 
 TEST_F(TitleScreen, CreditSoundOnceAfterThirtyFrames) {
