@@ -5,6 +5,7 @@ usage: tools/mutate.py [options]                  the lines `git diff BASE` touc
        tools/mutate.py [options] FILE:LINE[:N]... those lines (N: only that line's N-th slip)
        tools/mutate.py [options] --from LIST      the FILE:LINE[:N] lines of LIST (# comments)
        tools/mutate.py [options] --sample K DIR...  K lines of DIR's .cpp files drawn with --seed
+                                                   (a .cpp file given in DIR's place: its lines)
 
 The slips: a comparison moved by one (< <=, > >=, == !=, each way), && for || and back,
 and a dropped statement: a one-line assignment, increment or call (alone on its line, or
@@ -16,7 +17,9 @@ Each slip is written into the file, the test programs of the file's folder are r
 the build folder (incrementally) and their cases run in parallel, each with a time limit;
 the first failing case kills the slip. The file is then written back byte for byte, also on
 Ctrl-C; a run cut harder than that is mended by the next run (the original waits in
-BUILD/mutate-pending). A slip that does not build is "no build" and not counted.
+BUILD/mutate-pending). A slip that does not build is "no build" and not counted. One run at
+a time slips a source tree's files: a second run's slip would reach the first run's build
+(and any other build folder of the tree built meanwhile), so a second run is refused.
 
 options:
   --base REV       the diff's base (default HEAD~1)
@@ -37,6 +40,7 @@ options:
 Run it under `taskset` on a shared machine; `git diff` is empty again after a run.
 """
 import argparse
+import fcntl
 import os
 import random
 import re
@@ -277,13 +281,16 @@ def parse_spec(spec):
 def sample_lines(dirs, count, seed, excluded, cache):
     candidates = []
     for d in dirs:
-        for root, _, names in os.walk(os.path.join(TOP, d)):
-            for name in names:
-                if name.endswith(".cpp"):
-                    path = os.path.relpath(os.path.join(root, name), TOP)
-                    if path not in excluded:
-                        candidates += [(path, i + 1) for i in range(len(cache.get(path)[0]))
-                                       if cache.slips(path, i + 1)]
+        if os.path.isfile(os.path.join(TOP, d)):
+            files = [os.path.join(TOP, d)]
+        else:
+            files = [os.path.join(root, name) for root, _, names in os.walk(os.path.join(TOP, d)) for name in names]
+        for full in files:
+            if full.endswith(".cpp"):
+                path = os.path.relpath(full, TOP)
+                if path not in excluded:
+                    candidates += [(path, i + 1) for i in range(len(cache.get(path)[0]))
+                                   if cache.slips(path, i + 1)]
     candidates = sorted(set(candidates))
     random.Random(seed).shuffle(candidates)  # a larger count keeps the smaller one's lines first
     return candidates[:count]
@@ -295,7 +302,7 @@ def sample_lines(dirs, count, seed, excluded, cache):
 def test_programs():
     """(source folder, program) from tests/CMakeLists.txt: tests/X holds folder X's tests."""
     with open(os.path.join(TOP, "tests", "CMakeLists.txt")) as f:
-        pairs = re.findall(r"^skyvolta_tests\((\w+)\s+([\w/]+)\)", f.read(), re.M)
+        pairs = re.findall(r"^skyvolta_tests\((\w+)\s+([\w/]+)[\s)]", f.read(), re.M)
     return sorted(((d, p) for p, d in pairs), key=lambda dp: -len(dp[0]))
 
 
@@ -506,6 +513,18 @@ def write_back(full, original):
             sys.exit(f"[MUTATE] {full} could not be written back")
 
 
+def tree_lock():
+    """Held until the process ends; None when another run holds it."""
+    os.makedirs(os.path.join(TOP, "build"), exist_ok=True)
+    f = open(os.path.join(TOP, "build", "mutate.lock"), "w")
+    try:
+        fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        f.close()
+        return None
+    return f
+
+
 def mend_pending(pending):
     if os.path.exists(os.path.join(pending, "path")):
         with open(os.path.join(pending, "path")) as f:
@@ -539,6 +558,9 @@ def main():
     args.build = os.path.abspath(args.build)
     excluded = {os.path.normpath(e) for e in args.exclude}
     cache = SourceCache()
+    lock = None if args.list else tree_lock()
+    if not args.list and lock is None:
+        sys.exit(f"[MUTATE] another run is slipping the files of {TOP}: one run at a time")
     pending = os.path.join(args.build, "mutate-pending")
     mend_pending(pending)
 

@@ -202,7 +202,9 @@ TEST(MapViewScene, ChunksAreDrawnAtTheCodesTheRaceDrawsThemAt) {
     // The start camera sees every listed chunk from row 1 on, the far corners 120 and 127
     // included (row 0 lies at the picture's lower edge).
     for (int32_t cell : SYNTH_CHUNK_CELLS) {
-        if (cell >= 8) EXPECT_TRUE(seen[cell]) << cell;
+        if (cell >= 8) {
+            EXPECT_TRUE(seen[cell]) << cell;
+        }
     }
 }
 

@@ -275,7 +275,7 @@ TEST_F(Menu, AspectAndWindowModeRowsChooseAndSave) {
         {0, FULLSCREEN_DESKTOP, 1, 1, "window_mode=1\n"},
     };
     for (const auto& c : cases) {
-        host_settings = initial_settings;
+        host_settings = start_host_settings;
         host_settings.widescreen = c.widescreen;
         std::remove((dir + "/" + SETTINGS_FILE).c_str());
         menu = initial_menu;

@@ -183,7 +183,7 @@ TEST(ModeSelect, PortButtonsChooseAndPressConfirms) {
 // starts on frame 10 only; once confirmed the countdown zooms away by 8 a frame up to 256.
 TEST(ModeSelect, HintFromFrameSixToThreeFramesAfterConfirmationAndTheVoiceOnFrameTen) {
     mode_select();
-    auto hint = [] { return screen_text_cell(19, 28) == cell(5, 320); };
+    auto hint = [] { return screen_text_cell(19, 28) == cell_word(5, 320); };
     w_cell_set(W_START_EDGE, 0);
     w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0);
     for (int32_t anim = 1; anim <= 11; anim++) {
@@ -196,7 +196,7 @@ TEST(ModeSelect, HintFromFrameSixToThreeFramesAfterConfirmationAndTheVoiceOnFram
     w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 1);
     mode_select_run();
     w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0);
-    ASSERT_TRUE(confirmed());
+    ASSERT_TRUE(select_confirmed());
     EXPECT_TRUE(hint());
     for (int32_t k = 0; k < 4; k++) {
         ASSERT_EQ(w_cell(W_SELECT_FRAMES), k);
@@ -267,7 +267,7 @@ TEST(DayCard, TextFromItsFrameThreeOverAClearedLayer) {
     for (int32_t frame = 1; frame <= 4; frame++) {
         ASSERT_EQ(w_cell(W_PRE_COURSE_STEP) & 0xFFFF, frame);
         screen_frame();
-        EXPECT_EQ(screen_text_cell(10, 10), frame >= 3 ? cell(1, 288) : TEXT_BLANK_CELL) << frame;
+        EXPECT_EQ(screen_text_cell(10, 10), frame >= 3 ? cell_word(1, 288) : TEXT_BLANK_CELL) << frame;
         EXPECT_EQ(screen_text_cell(40, 2) == TEXT_BLANK_CELL, frame >= 3) << frame;
     }
 }

@@ -149,8 +149,8 @@ TEST_F(NameEntry, PressesPlayThePressSound) {
         bool played;
     };
     const row rows[] = {
-        {"letter", 5, START, true},          {"back", NAME_CELL_BACK, START, true},
-        {"end", NAME_CELL_END, START, true}, {"handle right", 0, RIGHT, false},
+        {"letter", 5, START_HELD, true},          {"back", NAME_CELL_BACK, START_HELD, true},
+        {"end", NAME_CELL_END, START_HELD, true}, {"handle right", 0, RIGHT, false},
         {"nothing", 7, screen_input{}, false},
     };
     for (const row& r : rows) {

@@ -368,7 +368,9 @@ TEST_F(Results, CourseTwoTextBlockShowsUntilTheDecision) {
         screen_frame(f % 2 ? screen_input{} : START_HELD);
         int32_t drawn_at = w_cell(W_RESULTS_FRAMES) - 1, step = w_word(W_RESULTS_STEP_WORD);
         bool shown = screen_text_cell(6, 11) == (7 << 12 | 576);
-        if (drawn_at >= 3 && step < STEP_DECISION) EXPECT_EQ(bus_read16(0x8A0000), 0xFF70) << drawn_at;
+        if (drawn_at >= 3 && step < STEP_DECISION) {
+            EXPECT_EQ(bus_read16(0x8A0000), 0xFF70) << drawn_at;
+        }
         EXPECT_EQ(shown, drawn_at >= 4 && step <= STEP_STAGE_BONUS) << drawn_at << " " << step;
         stage_bonus_frames += step == STEP_STAGE_BONUS;
     }
