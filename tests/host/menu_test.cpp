@@ -556,7 +556,7 @@ TEST_F(Menu, DebugDropDownsNameTheirItems) {
     menu.ending_phase_choice = 9;
     EXPECT_EQ(drop_down_text(levels_menu),
               "ADVANCED (story mode)\n[ Day 1  Level 1 ASHEN MESA ]\n[ Day 2  Level 2 GALE GROVE ]\n"
-              "[ Day 3  Level 3 FORGEHOLM ]\n[ Day 4  FINAL STAGE ]\nNOVICE (menu_point attack)\n[ Level 1 ASHEN MESA ]\n"
+              "[ Day 3  Level 3 FORGEHOLM ]\n[ Day 4  FINAL STAGE ]\nNOVICE (point attack)\n[ Level 1 ASHEN MESA ]\n"
               "[ Level 2 GALE GROVE ]\n[ Level 3 FORGEHOLM ]\nENDING (cut scene + credits)\n[ Cleared ] [ Bad (time up) ]\n"
               "{ 9 BAD ending } [ Go to phase ]\nKeys: 1-3 NOVICE, 4 final stage.\n");
     EXPECT_EQ(drop_down_text(maps_menu),
