@@ -39,7 +39,6 @@ struct dump_entry {
 struct viewer_state {
     // The current words: the loaded poly file, or a preloaded entry's.
     uint32_t* words;
-    uint32_t count;
     bool words_owned;
     // A single dump's side inputs.
     sprite_input sprites;
@@ -52,20 +51,18 @@ struct viewer_state {
     int hold, shown;
     bool preloaded;
 };
-viewer_state viewer = {nullptr, 0, false, {}, {}, nullptr, 0, {}, -1, 1, 0, false};
+viewer_state viewer = {nullptr, false, {}, {}, nullptr, 0, {}, -1, 1, 0, false};
 uint32_t empty_word = 0;  // an empty poly file reads as one zero word
 
 void words_release() {
     if (viewer.words_owned) free(viewer.words);
     viewer.words = nullptr;
-    viewer.count = 0;
     viewer.words_owned = false;
 }
 
 void shown_words_set(uint32_t* words, uint32_t count, bool owned) {
     words_release();
     viewer.words = words;
-    viewer.count = count;
     viewer.words_owned = owned;
     framedump_shown.loaded = true;
     framedump_shown.words = words;

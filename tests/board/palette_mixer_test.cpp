@@ -162,6 +162,18 @@ TEST_F(PaletteMixerTest, BadBanksAndColourSetsAreDroppedWithOneGuardLine) {
     uint8_t rgb[3];
     synth_colour_set_rgb(SYNTH_BLOCK_SET_LAST.colour_set, 15, rgb);
     EXPECT_EQ(rgb_at(0x7F7F), (std::vector<uint8_t>{rgb[0], rgb[1], rgb[2]}));
+    // The record whose colour-set long is the ROM's last is read (its colour set then
+    // decides); the next record is not.
+    const int last_record = int((PROGRAM_ROM_END - 4 - ROM_PALETTE_BANKS) / 16);
+    ASSERT_EQ(ROM_PALETTE_BANKS + 16 * uint32_t(last_record) + 4, PROGRAM_ROM_END);
+    for (int n : {last_record, last_record + 1}) {
+        testing::internal::CaptureStderr();
+        palette_bank_load(n, 7);
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("palette_bank_load: record " + std::to_string(n) + " lies outside") != std::string::npos,
+                  n > last_record)
+            << err;
+    }
 }
 
 TEST_F(PaletteMixerTest, StartUpSetsDefaultsRampStaticPaletteAndLinearDensity) {

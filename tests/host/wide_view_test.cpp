@@ -138,24 +138,27 @@ TEST_F(WideView, TheSideFillAsksForTheTwoHeadingsBesideTheView) {
     EXPECT_EQ(count, 4);
 }
 
-TEST_F(WideView, ASmallMarginOrAStateOutsideFlightCapturesNothing) {
+TEST_F(WideView, ASmallMarginNoDistanceOrAStateOutsideFlightCapturesNothing) {
     struct no_capture {
-        double margin;
+        double margin, distance;
         int32_t state, sub_state;
-    } cases[] = {{0.99, 3, 3}, {0.5, 3, 5}, {106.5, 2, 3}, {106.5, 3, 4}, {106.5, 13, 3}};
+    } cases[] = {{0.99, 554.25, 3, 3}, {0.5, 554.25, 3, 5}, {106.5, 0, 3, 3},     {106.5, -1, 3, 3},
+                 {106.5, 554.25, 2, 3}, {106.5, 554.25, 3, 4}, {106.5, 554.25, 13, 3}};
     for (const no_capture& c : cases) {
         wram_long_set(W_GAME_STATE, c.state);
         wram_long_set(W_GAME_SUB_STATE, c.sub_state);
         int32_t count = -1;
-        EXPECT_EQ(wide_fill_update(&count, c.margin, 554.25), nullptr) << c.margin << " " << c.state;
+        EXPECT_EQ(wide_fill_update(&count, c.margin, c.distance), nullptr)
+            << c.margin << " " << c.distance << " " << c.state;
         EXPECT_EQ(count, 0);
     }
     EXPECT_TRUE(seen.visibility_headings.empty());
-    // Sub-state 5 is flight too.
+    // Sub-state 5 is flight too, and any distance above 0 will do.
     wram_long_set(W_GAME_STATE, 3);
     wram_long_set(W_GAME_SUB_STATE, 5);
     int32_t count = 0;
     EXPECT_NE(wide_fill_update(&count, 1, 554.25), nullptr);
+    EXPECT_NE(wide_fill_update(&count, 106.5, 0.5), nullptr);
 }
 
 TEST_F(WideView, AHeadingThatOverrunsThePacketAreaIsSkippedWithItsLine) {

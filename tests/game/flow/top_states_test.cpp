@@ -446,7 +446,12 @@ TEST_F(TopStates, CourseSelectOfASetStageFadesToTheMap) {
     w_cell_set(W_FADE_FLAGS, 0);
     w_cell_set(W_FADE_AMOUNT, 200);
     for (uint32_t i = 0; i < 3; i++) mixer_registers[MIX_BACKGROUND + i] = 0x44;
+    // Both buffers' view blocks as the race left them: the map's own are written afresh.
+    const uint32_t fov_word[2] = {(DL_BUFFER_BASE + DL_VIEW_BLOCK_BYTES) / 4 + DL_VIEW_FOV_WORD,
+                                  (DL_BUFFER_BASE + DL_BUFFER_SIZE + DL_VIEW_BLOCK_BYTES) / 4 + DL_VIEW_FOV_WORD};
+    for (uint32_t w : fov_word) dsp_word_set(w, 1234);
     course_select_init();
+    for (uint32_t w : fov_word) EXPECT_EQ(dsp_word(w), 2432);  // view block 1's field of view
     EXPECT_EQ(w_cell(W_SELECT_ANIM), 0);
     EXPECT_EQ(w_cell(W_SELECT_FRAMES), 1);  // from 0, the map's first frame counted
     EXPECT_EQ(w_word(W_FOG_ENABLE), 0);

@@ -7,6 +7,7 @@
 #include "board/dspram.h"
 #include "board/game_state_ram.h"
 #include "board/palette_mixer.h"
+#include "board/rig_packets.h"
 #include "board/ranking_page.h"
 #include "board/scores_file.h"
 #include "board/text_print.h"
@@ -514,14 +515,15 @@ TEST(AttractScenes, FlyoverTurnsWhiteWithItsSoundOnFrame240) {
 
 // The set-ups of model scene a and of the demo load palette record 0 into bank 1 and
 // their own record into bank 5, and the caption cover's tiles, over whatever colours and
-// tiles the scene before left. The demo's first segment (whose flight's panel takes
+// tiles the scene before left; the demo goes back to the first wing set (model scene a's
+// flight sets it again within its first frame). The demo's first segment (whose flight's panel takes
 // banks 1 and 5) is moved to frame 5 so that the set-up's colours show.
 TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
     const struct {
         int32_t index;
         uint32_t bank5;
-        int32_t fade_step;
-    } rows[] = {{INDEX_MODEL_A, 11, 256}, {INDEX_DEMO, 248, 255}};
+        int32_t fade_step, wing_set;
+    } rows[] = {{INDEX_MODEL_A, 11, 256, 1}, {INDEX_DEMO, 248, 255, 0}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.index);
         attract_enter(r.index);
@@ -532,9 +534,11 @@ TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
         w_cell_set(W_SCENE_FADE_STEP, 7);
         w_cell_set(W_FADE_FLAGS, 0);
         for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 255);  // a white fade
+        w_cell_set(W_WING_SET, 1);
         wram_export();
         screen_frame();
         ASSERT_EQ(seq_index(), r.index);
+        EXPECT_EQ(w_cell(W_WING_SET), r.wing_set);
         EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 0);
         EXPECT_EQ(w_cell(W_SCENE_FADE_STEP), r.fade_step);
         EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);  // black

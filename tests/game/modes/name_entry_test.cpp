@@ -46,7 +46,8 @@ protected:
         w_write16(WRAM_BASE + W_GAME_MODE, uint32_t(mode));
         w_cell_set(W_ENDING_TOTAL, total);
         w_cell_set(W_TIME_SCORE, time_score);
-        w_cell_set(W_ARMED_FLAG, 1);  // as the game before may leave it
+        w_cell_set(W_ARMED_FLAG, 1);  // as the game before may leave them
+        fade_colour_set(0x40);
         wram_export();
         screen_frame();
     }
@@ -80,6 +81,7 @@ TEST_F(NameEntry, SetUpShowsTheGridWithNothingChosen) {
     EXPECT_EQ(initials(), (std::vector<int>{49, 49, 49}));
     EXPECT_EQ(timer(), 1799);  // the first frame ran in the set-up's
     EXPECT_EQ(w_cell(W_ARMED_FLAG), 0);
+    for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << "fade colour " << c;
     const int digits[5] = {5, 4, 3, 2, 10};
     for (uint32_t k = 0; k < 5; k++) EXPECT_EQ(w_word(W_SCORE_DIGITS + 2 * k), digits[k]) << k;
 }

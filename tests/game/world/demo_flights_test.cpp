@@ -3,11 +3,13 @@
 // readable ranges, and two long runs that come out the same.
 #include "game/world/demo_flights.h"
 
+#include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
 #include "board/rig_packets.h"
+#include "board/text_print.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/services/camera_ram.h"
@@ -15,6 +17,7 @@
 #include "game/services/run_ram.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -30,19 +33,16 @@ protected:
         demo_world_frame();
         dl_terminate();
     }
-    static int count_of(const std::string& text, const char* what) {
-        int n = 0;
-        for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) n++;
-        return n;
-    }
 };
 
 TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
-    // Left by an earlier flight: the second view set and a path run part way.
+    // Left by an earlier flight: the second view set, a path run part way and text.
     w_cell_set(W_WING_SET, 1);
     w_cell_set(W_DEMO_PATH_PROGRESS, 77);
+    textram[2 * (12 * TEXT_COLUMNS + 30) + 1] = 0x41;
     demo_course_start(SYNTH_DEMO_LONG);
     EXPECT_EQ(w_cell(W_WING_SET), 0);
+    EXPECT_EQ(screen_text_cell(30, 12), TEXT_BLANK_CELL);
     EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), 0);
     EXPECT_EQ(uint32_t(w_cell(W_DEMO_CURSOR)), SYNTH_DEMO_LONG_INPUT);
     EXPECT_EQ(w_cell(W_PLAY_FRAME_COUNTER), 290);

@@ -373,6 +373,21 @@ TEST_F(RaceHudTest, ThePanelLoadsTheBlockOfItsGameMode) {
     }
 }
 
+// In game mode 1 the day's block sits beside the panel while racing; the run's end clears
+// both from text RAM.
+TEST_F(RaceHudTest, TheDayBlockShowsInGameModeOneUntilTheRunsEnd) {
+    word_set(W_GAME_MODE, 1);
+    frame();
+    EXPECT_EQ(block_base_at(11, 26), 464);
+    EXPECT_EQ(block_base_at(2, 26), 448);
+    for (int column : {2, 11}) textram[2 * (26 * TEXT_COLUMNS + column) + 1] = 0x41;
+    w_cell_set(W_END_FLAG, 1);
+    frame();
+    EXPECT_EQ(block_base_at(11, 26), -1);
+    EXPECT_EQ(screen_text_cell(2, 26), TEXT_BLANK_CELL);
+    EXPECT_EQ(screen_text_cell(11, 26), TEXT_BLANK_CELL);
+}
+
 // A press closing the map just as the prompt falls due (nine left) shows the map again
 // for its full time and ends the prompt.
 TEST_F(RaceHudTest, APressClosingTheMapAsThePromptFallsDueShowsItAgain) {

@@ -112,6 +112,20 @@ TEST_F(TerrainTest, ChunkAccessorsRefuseOutOfRange) {
         EXPECT_EQ(chunk_mask_byte(course, cell, row), 0) << course << "," << cell << "," << row;
 }
 
+// A vertex's head is its record's first three bytes, the whole head four: near the ROM's
+// end the head can be read when its height byte cannot.
+TEST_F(TerrainTest, VertexReadsStopAtTheRomsEnd) {
+    struct row {
+        uint32_t from_end;
+        bool head, whole;
+    } rows[] = {{4, true, true}, {3, true, false}, {2, false, false}};
+    for (const row& r : rows) {
+        terrain_vertex v;
+        EXPECT_EQ(vertex_head_read(PROGRAM_ROM_END - r.from_end, &v), r.head) << r.from_end;
+        EXPECT_EQ(vertex_read(PROGRAM_ROM_END - r.from_end, &v), r.whole) << r.from_end;
+    }
+}
+
 TEST_F(TerrainTest, CellChangeLoadsGridAndPointersOnce) {
     place(SYNTH_CELL_FLAT, 0x8000, 20000, 0x8000);
     EXPECT_EQ(w_cell(W_LOADED_CELL), SYNTH_CELL_FLAT);
