@@ -187,6 +187,12 @@ TEST_F(FramedumpScene, ADumpWithItsSideFilesHasFogSpritesAndText) {
     ASSERT_NE(framedump_text_state(), nullptr);
     // The text input shares the sprite input's palette.
     EXPECT_EQ(framedump_text_state()->palette, framedump_sprite_state()->palette);
+    // A close lets go of every side input: opened again, nothing of the first is left over
+    // (the leak checker sees what a close would keep).
+    framedump_close();
+    EXPECT_EQ(framedump_text_state(), nullptr);
+    ASSERT_TRUE(framedump_open(side("poly").c_str()));
+    EXPECT_EQ(framedump_step(nullptr, nullptr), SYNTH_DUMP_OBJECTS);
 }
 
 TEST_F(FramedumpScene, ALoneFileOfAnotherNameDrawsWithoutFogSpritesOrText) {
