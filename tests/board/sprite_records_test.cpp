@@ -201,6 +201,19 @@ protected:
         d.height = record_field(0, uint32_t(n), 14);
         return d;
     }
+    // A sprite at world x (or y, for rows) from `from` to `to` in steps of 16: the least and
+    // greatest screen x (or y) of those drawn widen *least and *most.
+    void sweep(bool rows, int32_t from, int32_t to, int32_t* least, int32_t* most) {
+        for (int32_t at = from; at < to; at += 16) {
+            frame(0);
+            sprite_call_list_reset();
+            world_sprite_draw(0, 0, rows ? 0 : at, rows ? at : 0, 0x10000, 0, 0);
+            if (sprite_call_list_count() != 1) continue;
+            int32_t screen = rows ? last().y : last().x;
+            *least = std::min(*least, screen);
+            *most = std::max(*most, screen);
+        }
+    }
 };
 
 TEST_F(WorldSpriteTest, APointStraightAheadIsCentredAndScaledByDistance) {
@@ -226,18 +239,8 @@ TEST_F(WorldSpriteTest, APointStraightAheadIsCentredAndScaledByDistance) {
 // drawn; one column further out it is not. Swept across each edge in fine steps.
 TEST_F(WorldSpriteTest, TheOutermostDrawnColumnsAre960RightAnd1600LeftOfCentre) {
     int32_t left = INT32_MAX, right = INT32_MIN;
-    auto sweep = [&](int32_t from, int32_t to) {
-        for (int32_t x = from; x < to; x += 16) {
-            frame(0);
-            sprite_call_list_reset();
-            world_sprite_draw(0, 0, x, 0, 0x10000, 0, 0);
-            if (sprite_call_list_count() != 1) continue;
-            left = std::min(left, last().x);
-            right = std::max(right, last().x);
-        }
-    };
-    sweep(110000, 125000);
-    sweep(-195000, -180000);
+    sweep(false, 110000, 125000, &left, &right);
+    sweep(false, -195000, -180000, &left, &right);
     EXPECT_EQ(right, 320 + 960);
     EXPECT_EQ(left, 320 - 1600);
 }
@@ -245,18 +248,8 @@ TEST_F(WorldSpriteTest, TheOutermostDrawnColumnsAre960RightAnd1600LeftOfCentre) 
 // Rows likewise: 1040 below centre and 1520 above it are the last drawn.
 TEST_F(WorldSpriteTest, TheOutermostDrawnRowsAre1040BelowAnd1520AboveCentre) {
     int32_t top = INT32_MAX, bottom = INT32_MIN;
-    auto sweep = [&](int32_t from, int32_t to) {
-        for (int32_t y = from; y < to; y += 16) {
-            frame(0);
-            sprite_call_list_reset();
-            world_sprite_draw(0, 0, 0, y, 0x10000, 0, 0);
-            if (sprite_call_list_count() != 1) continue;
-            top = std::min(top, last().y);
-            bottom = std::max(bottom, last().y);
-        }
-    };
-    sweep(-135000, -118000);
-    sweep(168000, 186000);
+    sweep(true, -135000, -118000, &top, &bottom);
+    sweep(true, 168000, 186000, &top, &bottom);
     EXPECT_EQ(bottom, 240 + 1040);
     EXPECT_EQ(top, 240 - 1520);
 }

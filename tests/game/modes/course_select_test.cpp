@@ -337,31 +337,37 @@ TEST(CourseSelectMap, BalloonsByTheirState) {
     EXPECT_EQ(drawn(5), all - 4);  // -300 is not below -320
 }
 
-// A moving object is on the map while standing or popping (status 0 and up), not once
-// gone (negative).
-TEST(CourseSelectMap, MovingObjectsShowUntilGone) {
+// Course 0's map (the map frames the screen reads) with every moving object gone but
+// object 0, which lies on the frame's origin.
+course_map_frame map_with_object_zero() {
     select_setting s;
     s.game_mode = 1;
     s.continues = 1;
     select_enter(s);
     screen_frame();
     balloon_system_init();
-    course_map_frame frame;
-    ASSERT_TRUE(course_map_frame_read(0x3508C, 0, &frame));  // course 0 in the map frames the screen reads
+    course_map_frame frame{};
+    EXPECT_TRUE(course_map_frame_read(0x3508C, 0, &frame));
     for (int32_t i = 0; i < MOVING_OBJECTS; i++) w_cell_set(moving_object(i) + MO_STATUS, -1);
-    uint32_t o = moving_object(0);
-    for (uint32_t k = 0; k < 3; k++) w_cell_set(o + MO_POSITION + 4 * k, 0);  // on the frame's origin
-    auto drawn = [&](int32_t status) {
-        w_cell_set(o + MO_STATUS, status);
-        size_t before = select_models(select_packets(), 912, 913).size();
-        course_map_objects(frame, 0);
-        return select_models(select_packets(), 912, 913).size() - before;
-    };
-    size_t balloons = drawn(-1);
-    EXPECT_EQ(drawn(-2), balloons);
-    EXPECT_EQ(drawn(0), balloons + 1);
-    EXPECT_EQ(drawn(1), balloons + 1);
-    EXPECT_EQ(drawn(15), balloons + 1);
+    for (uint32_t k = 0; k < 3; k++) w_cell_set(moving_object(0) + MO_POSITION + 4 * k, 0);
+    return frame;
+}
+
+// The models first..last that drawing the map's objects adds, with object 0 at `status`.
+size_t map_models_drawn(const course_map_frame& frame, int32_t status, int32_t first, int32_t last) {
+    w_cell_set(moving_object(0) + MO_STATUS, status);
+    size_t before = select_models(select_packets(), first, last).size();
+    course_map_objects(frame, 0);
+    return select_models(select_packets(), first, last).size() - before;
+}
+
+// A moving object is on the map while standing or popping (status 0 and up), not once
+// gone (negative).
+TEST(CourseSelectMap, MovingObjectsShowUntilGone) {
+    course_map_frame frame = map_with_object_zero();
+    size_t balloons = map_models_drawn(frame, -1, 912, 913);
+    EXPECT_EQ(map_models_drawn(frame, -2, 912, 913), balloons);
+    for (int32_t status : {0, 1, 15}) EXPECT_EQ(map_models_drawn(frame, status, 912, 913), balloons + 1) << status;
 }
 
 // A map point of value above 0 is the plain balloon; one of value 0 or below blinks: the
@@ -376,30 +382,17 @@ TEST(CourseSelectMap, PointsOfNoValueBlink) {
         {1, 0x18, 912},  {0, 0x18, 913},  {-1, 0x18, 913}, {0, 0x08, 913}, {0, 0x10, 913},
         {0, 0x00, 912},  {0, 0x27, 912},  {-1, 0x07, 912}, {5, 0x08, 912},
     };
-    select_setting s;
-    s.game_mode = 1;
-    s.continues = 1;
-    select_enter(s);
-    screen_frame();
-    balloon_system_init();
-    course_map_frame frame;
-    ASSERT_TRUE(course_map_frame_read(0x3508C, 0, &frame));
-    for (int32_t i = 0; i < MOVING_OBJECTS; i++) w_cell_set(moving_object(i) + MO_STATUS, -1);
-    uint32_t o = moving_object(0);
-    for (uint32_t k = 0; k < 3; k++) w_cell_set(o + MO_POSITION + 4 * k, 0);
-    // The object's models beyond the balloons': the same frame drawn with the object gone and standing.
-    auto models = [&](int32_t status, int32_t model) {
-        w_cell_set(o + MO_STATUS, status);
-        size_t before = select_models(select_packets(), model, model).size();
-        course_map_objects(frame, 0);
-        return select_models(select_packets(), model, model).size() - before;
-    };
+    course_map_frame frame = map_with_object_zero();
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.value << " tick " << r.tick);
         w_cell_set(W_FRAME_TICK, int32_t(r.tick));
-        w_cell_set(o + MO_VALUE, r.value);
+        w_cell_set(moving_object(0) + MO_VALUE, r.value);
+        // The object's models beyond the balloons': the same frame drawn with the object
+        // standing and gone.
         for (int32_t model : {912, 913})
-            EXPECT_EQ(models(0, model) - models(-1, model), model == r.model ? 1u : 0u) << model;
+            EXPECT_EQ(map_models_drawn(frame, 0, model, model) - map_models_drawn(frame, -1, model, model),
+                      model == r.model ? 1u : 0u)
+                << model;
     }
 }
 
