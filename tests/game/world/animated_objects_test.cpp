@@ -4,6 +4,7 @@
 #include "game/world/animated_objects.h"
 
 #include "board/inputs.h"
+#include "game/services/object_ram.h"
 #include "tests/game/world/object_fixture.h"
 #include "tests/support/program_run.h"
 
@@ -202,8 +203,7 @@ TEST_F(AnimatedObjectTest, ACursorOutsideRomIsReportedOnce) {
     field_long_set(0, AO_CURSOR, 0x500000);
     field_long_set(0, AO_X, 77);
     testing::internal::CaptureStderr();
-    animated_object_script_run(0);
-    animated_object_script_run(0);
+    for (int k = 0; k < 3; k++) animated_object_script_run(0);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(count_of(err, "script cursor 0x500000 is not in ROM, skipping"), 1) << err;
     EXPECT_EQ(field_long(0, AO_X), 77);
@@ -398,6 +398,7 @@ TEST_F(AnimatedObjectTest, APreRollTakesTheLastBankOfEachKind) {
     EXPECT_TRUE(state(s) & AO_TOGGLE);
     EXPECT_EQ(field(s, AO_COUNT), 2);
     EXPECT_EQ(field_long(s, AO_X), SYNTH_TELEPORT_X + 100);
+    EXPECT_EQ(uint32_t(field_long(s, AO_CURSOR)), SYNTH_SCRIPT_OPCODES + 20 * 12);  // the move's target entry
 
     // On a whole number of periods the phase is 0: the banks still act, and the object
     // waits at the start of entry 11's count.
@@ -566,7 +567,13 @@ TEST_F(AnimatedObjectTest, SlotsEightToFifteenChooseTheirBank) {
         field_long_set(8, AO_Z, r.dz);
         field_long_set(8, AO_BANK_A, A);
         field_long_set(8, AO_BANK_B, B);
+        field_long_set(8, AO_X, 0x777);
+        w_cell_set(W_SUBPART_COUNT, 5);
         animated_object_record_dump();
+        // The dump hands the zones on: slot 8 alone is live, lifted by 1459.
+        EXPECT_EQ(w_cell(W_SUBPART_COUNT), 1) << r.name;
+        EXPECT_EQ(w_cell(W_SUBPART_X), 0x777) << r.name;
+        EXPECT_EQ(w_cell(W_SUBPART_Y), r.c - 1459) << r.name;
         words_t w = written();
         ASSERT_EQ(w.size(), 15u) << r.name;
         EXPECT_EQ(w[2], r.bank) << r.name;

@@ -57,13 +57,19 @@ TEST_F(GameplayStateTest, CourseStartResetsTheWordsOfTheLastRun) {
                 {W_MAP_TIMER, -1},          // the HUD timers'
                 {W_HINT_PEDAL, 0},          // the terrain hints'
                 {W_FADE_AMOUNT, 0},         // the fade's
-                {W_DEMO_CURSOR, int32_t(DEMO_INPUT_ADDRESS)}};  // the run snapshot's
+                {W_DEMO_CURSOR, int32_t(DEMO_INPUT_ADDRESS)},  // the run snapshot's
+                {W_PLAYER_SPEED, 0xC00},     // the flight's start
+                {W_SLOW_FLAG, 0}};
     for (const auto& r : rows) w_cell_set(r.cell, 0x1234);
     // The copies of the player's pose: the camera angles and the previous position.
     const uint32_t copies[][2] = {{W_CAMERA_PITCH, W_PLAYER_PITCH}, {W_CAMERA_HEADING, W_PLAYER_HEADING},
                                   {W_CAMERA_ROLL, W_PLAYER_ROLL},   {W_PLAYER_PREV_X, W_PLAYER_X},
-                                  {W_PLAYER_PREV_X + 4, W_PLAYER_X + 4}, {W_PLAYER_PREV_X + 8, W_PLAYER_Z}};
+                                  {W_PLAYER_PREV_X + 4, W_PLAYER_X + 4}, {W_PLAYER_PREV_X + 8, W_PLAYER_Z},
+                                  {W_TARGET_PITCH, W_PLAYER_PITCH},   {W_EASED_ROLL, W_PLAYER_ROLL}};
     for (const auto& c : copies) w_cell_set(c[0], 0x1234);
+    w_cell_set(W_PLAYER_PITCH, 0x0321);
+    w_cell_set(W_PLAYER_HEADING, 0x0654);
+    w_cell_set(W_PLAYER_ROLL, -0x0987);
     w_write16(WRAM_BASE + slot_at(5) + AO_STATE, 0);  // an object of the last run
     w_cell_set(W_COURSE_NUMBER, 0);
     gameplay_init_state_vars();
