@@ -6,6 +6,7 @@
 #include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
+#include "board/eeprom_settings.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
 #include "board/rig_packets.h"
@@ -14,7 +15,9 @@
 #include "board/wram_cell.h"
 #include "game/services/camera_ram.h"
 #include "game/services/flight_ram.h"
+#include "game/services/object_ram.h"
 #include "game/services/run_ram.h"
+#include "game/services/sound_ram.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/synth_rom_tables.h"
 #include "tests/support/test_files.h"
@@ -59,7 +62,12 @@ TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
     for (uint32_t k = 0; k < 7; k++) EXPECT_EQ(w_cell(0x12DC + 4 * k), int32_t(k + 7));
 
     for (int32_t i = 0; i < 20; i++) {
+        w_word_set(W_OBJECT_TURN_LIMIT, 0x5A5A);
         frame();
+        // The frame's views and objects follow the demo camera.
+        for (uint32_t c = 0; c < CAMERA_WORDS; c++)
+            ASSERT_EQ(w_cell(W_CAMERA_X + 4 * c), w_cell(W_DEMO_CAMERA + 4 * c)) << i << " " << c;
+        ASSERT_EQ(uint16_t(w_word(W_OBJECT_TURN_LIMIT)), uint16_t(-w_cell(W_CAMERA_HEADING))) << i;
         synth_demo_record r = synth_demo_long_record(i);
         ASSERT_EQ(w_cell(W_PITCH_INPUT), r.pitch) << i;
         ASSERT_EQ(w_cell(W_TURN_INPUT), r.turn) << i;
@@ -68,6 +76,13 @@ TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
         ASSERT_EQ(w_cell(W_DEMO_PATH_PROGRESS), i + 1);
     }
     EXPECT_FALSE(demo_input_ended());
+
+    // With the attract sounds on, the area sounds run: their cooldown counts down.
+    wram_long_set(W_ATTRACT_SOUND, 1);
+    wram_long_set(W_ATTRACT_SCENE_FLAG, 0);
+    w_word_set(W_SOUND_COOLDOWN, 5);
+    frame();
+    EXPECT_EQ(w_word(W_SOUND_COOLDOWN), 4);
 }
 
 TEST_F(DemoFlightTest, CollisionRunsOnlyPastRecordedFrame300) {

@@ -334,6 +334,14 @@ TEST_F(ProbeTest, DynamicZonesFromAnimatedObjectSlots) {
     w_cell_set(W_SUBPART_X, x + 45000);
     probe_update();
     EXPECT_EQ(column(0).size(), 3u);
+    // Turned by 0x1000 the box shears along x (tan 22.5 degrees) and its halves widen to
+    // 8867: 3000 across, it reaches 9500 ahead but no longer 8000 behind.
+    w_cell_set(W_SUBPART_X, x);
+    w_cell_set(W_SUBPART_ANGLE, 0x1000);
+    probes_at(SYNTH_CELL_ZONES, 0x3000 + 3000, 21000, 0x15000 + 9500);
+    EXPECT_EQ(probe(0, PROBE_HIT), 1);
+    probes_at(SYNTH_CELL_ZONES, 0x3000 + 3000, 21000, 0x15000 - 8000);
+    EXPECT_EQ(probe(0, PROBE_HIT), 0);
 }
 
 }  // namespace
