@@ -2,10 +2,13 @@
 // relocation past a wall), the hold countdowns and the published probe outputs.
 #include "game/world/collision_driver.h"
 
+#include "game/services/object_ram.h"
 #include "game/world/probe_collision.h"
 #include "tests/game/world/terrain_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 
 namespace {
 
@@ -150,6 +153,27 @@ TEST_F(CollisionTest, SearchGivesUpAtItsLastTryInsideSolidGround) {
     EXPECT_NEAR(w_cell(W_PLAYER_Y), 20000 + 6017, 16);
 }
 
+// An object's zone 0x2000 each way around the player (in a cell with zones, clear of
+// them there): every try at the look-ahead's reach is blocked, and the search moves the
+// player to a free point further out.
+TEST_F(CollisionTest, TheSearchTestsTheObjectZonesToo) {
+    fly(SYNTH_CELL_ZONES, 0x3000, 21000, 0x15000, 0, 0, 3000);
+    w_cell_set(W_SUBPART_COUNT, 1);
+    w_cell_set(W_SUBPART_X, w_cell(W_PLAYER_X));
+    w_cell_set(W_SUBPART_Y, 20000);
+    w_cell_set(W_SUBPART_Z, w_cell(W_PLAYER_Z));
+    w_cell_set(W_SUBPART_ANGLE, 0);
+    w_cell_set(W_SUBPART_SIZE, 0x2000);
+    w_cell_set(W_SUBPART_HALF_B, 0x2000);
+    w_cell_set(W_SUBPART_TOP, 3000);
+    collision_update();
+    EXPECT_EQ(w_cell(W_PLAYER_SPEED), 2304);
+    EXPECT_EQ(w_cell(W_LOOKAHEAD_FAST_AVOID), 0);
+    int32_t dx = w_cell(W_PLAYER_X) - origin_x(SYNTH_CELL_ZONES) - 0x3000;
+    int32_t dz = w_cell(W_PLAYER_Z) - origin_z(SYNTH_CELL_ZONES) - 0x15000;
+    EXPECT_GT(std::abs(dx) + std::abs(dz), 0);
+}
+
 TEST_F(CollisionTest, HoldsCountDownWithoutContact) {
     fly(SYNTH_CELL_FLAT, 0x8000, 20000, 0x8000, 0x6000, 0, 3000);
     w_cell_set(W_EASED_HEADING, 0);
@@ -198,6 +222,17 @@ TEST_F(CollisionTest, PublishesGroundPointsAndContacts) {
     EXPECT_EQ(w_cell(W_CONTACT_HITS + 16), 1);
     EXPECT_EQ(w_cell(W_CONTACT_SURFACES + 16), 3);
     EXPECT_EQ(w_cell(W_CONTACT_SURFACES), 0);
+    // Flown there from the flat cell, the step loads the new cell's layers itself.
+    fly(SYNTH_CELL_FLAT, 0x8000, 20000, 0x8000, 0, 0, 3000);
+    collision_update();
+    ASSERT_EQ(w_cell(W_CONTACT_HITS + 16), 0);
+    w_cell_set(W_PLAYER_X, origin_x(SYNTH_CELL_LAYERS) + 0x4100);
+    w_cell_set(W_PLAYER_Y, TUNNEL_TOP - 600);
+    w_cell_set(W_PLAYER_Z, origin_z(SYNTH_CELL_LAYERS) + 0x8100);
+    player_cell_update();
+    collision_update();
+    EXPECT_EQ(w_cell(W_CONTACT_HITS + 16), 1);
+    EXPECT_EQ(w_cell(W_CONTACT_SURFACES + 16), 3);
 }
 
 }  // namespace

@@ -16,6 +16,7 @@
 #include "game/services/gameplay_ram.h"
 #include "game/services/object_ram.h"
 #include "game/services/rig_ram.h"
+#include "game/services/run_ram.h"
 #include "game/services/sound_commands.h"
 #include "game/services/sound_ram.h"
 #include "game/services/sound_tables.h"
@@ -105,7 +106,13 @@ TEST_F(StageTest, CourseStartTakesTheTablesPositionAndTime) {
         w_write16(WRAM_BASE + W_GAME_MODE, 0);
         w_cell_set(W_PLAYER_PREV_X, 0x5A5A);  // the long after the six: not the table's
         for (uint32_t i = 0; i < 3; i++) mixer_registers[MIX_BACKGROUND + i] = uint8_t(9 + i);
+        w_word_set(W_TIMING_ENABLED, 1);
+        w_word_set(W_COURSE_RUNNING, 0);
+        w_cell_set(W_FRAME_COUNTER, 4321 + course);
         course_start_position();
+        // The course's timing starts from this frame.
+        EXPECT_EQ(w_word(W_COURSE_RUNNING), 1);
+        EXPECT_EQ(w_cell(W_COURSE_FRAMES), 4321 + course);
         // The background: (64, 64, 127) over course 0, black over the others.
         const int sky = course == 0 ? 64 : 0, blue = course == 0 ? 127 : 0;
         EXPECT_EQ((std::vector<int>{mixer_registers[MIX_BACKGROUND], mixer_registers[MIX_BACKGROUND + 1],
