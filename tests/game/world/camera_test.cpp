@@ -24,10 +24,17 @@ TEST_F(CameraTest, ChaseDivisorFollowsTheDivePullWithinItsRange) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.pull);
         wram_long_set(W_CAMERA_HEADING, 0);
+        wram_long_set(W_CAMERA_PITCH, 0);
+        wram_long_set(W_CAMERA_ROLL, 0);
         w_cell_set(W_DIVE_PULL, r.pull);
         w_cell_set(W_EASED_HEADING, -100);
+        w_cell_set(W_EASED_PITCH, -100);
+        w_cell_set(W_EASED_ROLL, -100);
         camera_update();
+        // The three angles ease by the same divisor.
         EXPECT_EQ(wram_long(W_CAMERA_HEADING), r.heading);
+        EXPECT_EQ(wram_long(W_CAMERA_PITCH), r.heading);
+        EXPECT_EQ(wram_long(W_CAMERA_ROLL), r.heading);
     }
 }
 

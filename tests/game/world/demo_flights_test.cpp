@@ -9,6 +9,7 @@
 #include "board/eeprom_settings.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
+#include "board/palette_mixer.h"
 #include "board/rig_packets.h"
 #include "board/text_print.h"
 #include "board/wram.h"
@@ -51,6 +52,7 @@ TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
     EXPECT_EQ(w_cell(W_PLAY_FRAME_COUNTER), 290);
     EXPECT_EQ(uint32_t(w_cell(W_DEMO_PATH)), SYNTH_DEMO_PATH);
     EXPECT_EQ(w_cell(W_DEMO_PATH_LENGTH), 0xA000);
+    for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;  // no fade colour
     for (uint32_t c = 0; c < 3; c++) {
         EXPECT_EQ(w_cell(W_PLAYER_X + 4 * c), SYNTH_DEMO_START[c]);
         EXPECT_EQ(w_cell(W_CAMERA_X + 4 * c), SYNTH_DEMO_START[c]);

@@ -3,6 +3,7 @@
 #include "board/block_list.h"
 #include "game/services/gameplay_ram.h"
 #include "game/world/node_lists.h"
+#include "game/world/stage_ram.h"
 #include "tests/game/world/rig_fixture.h"
 #include "tests/support/synth_rom_tables.h"
 
@@ -74,6 +75,23 @@ TEST_F(NodeListTest, SecondModelStandsBesideThePlayer) {
     player_model_setup_course();
     EXPECT_EQ(w_cell(W_SECOND_MODEL_NODES + NODE_PITCH), -0x0800);
     EXPECT_EQ(w_cell(W_SECOND_MODEL_NODES + NODE_ROLL), -0x1234);
+}
+
+// On the select screen the same model stands with the crank at 1024: the torso and arm
+// lean back by it, the leg forward by it and 50 further out.
+TEST_F(NodeListTest, SelectScreenModelTurnsTheCrankAndLimbsBy1024) {
+    auto node = [](uint32_t k, uint32_t f) { return w_cell(W_SECOND_MODEL_NODES + 128 * k + f); };
+    player_model_setup_course();  // the loaded pose, stretched the same way
+    const int32_t torso = node(10, NODE_PITCH), arm = node(13, NODE_PITCH), leg = node(17, NODE_PITCH),
+                  leg_z = node(17, NODE_Z);
+    w_cell_set(W_SELECT_PITCH, 0x300);
+    player_model_setup_select();
+    EXPECT_EQ(node(0, NODE_PITCH), 0x300);
+    EXPECT_EQ(node(7, NODE_PITCH), 1024);
+    EXPECT_EQ(node(10, NODE_PITCH), torso - 1024);
+    EXPECT_EQ(node(13, NODE_PITCH), arm - 1024);
+    EXPECT_EQ(node(17, NODE_PITCH), leg + 1024);
+    EXPECT_EQ(node(17, NODE_Z), leg_z + 50);
 }
 
 }  // namespace
