@@ -26,6 +26,7 @@
 #include "game/world/stage_flyin.h"
 #include "game/world/stage_ram.h"
 #include "game/world/stage_start.h"
+#include "game/world/terrain_cells.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
@@ -686,6 +687,59 @@ TEST_F(StageTest, TheFlyInLampPatternStepsDownTowardTheDescent) {
         stage_flyin_run();
         EXPECT_EQ(screen_text_cell(15 + label, 1) & 0xFF, uint16_t("0123456789ABCDEF"[r.pattern]));
     }
+}
+
+// With eight balloons left the countdown's first 60 frames show the course map (its top
+// half tile 481 + 2 course), lowered as the figure turns (384: 350 lower); from frame 60 it is gone.
+TEST_F(StageTest, TheCountdownShowsTheMapForItsFirstSecondWithEightLeft) {
+    w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_COURSE_NUMBER, 1);
+    w_write16(WRAM_BASE + W_BALLOONS_LEFT, 8);
+    w_cell_set(W_FIGURE_TURN, 384);
+    for (int32_t e = 0; e <= 60; e++) {
+        dl_cursor_set(dl_packet_area(0));
+        sprites_clear();
+        countdown_sweep(COUNTDOWN_LEFT_FIRST - e);
+        if (e != 0 && e != 59 && e != 60) continue;
+        SCOPED_TRACE(e);
+        std::vector<int32_t> tops;
+        for (const sprite_made& m : sprites_made())
+            if (m.tile == 483) tops.push_back(m.y);
+        EXPECT_EQ(tops, e < 60 ? std::vector<int32_t>{144 + 350} : std::vector<int32_t>{});
+    }
+}
+
+// The lift's targets change at frames 160 and 190: the high courses' (6000, then -3000)
+// differ from the others' (4000, then -1500) before 160 and from 190 on, not between.
+TEST_F(StageTest, CountdownFigureLiftTargetsChangeAtTheirFrames) {
+    auto lift_with_last_frame_high = [this](int32_t frame, bool high) {
+        SetUp();
+        for (int32_t e = 0; e <= frame; e++) {
+            if (e == frame && high) w_write16(WRAM_BASE + W_BALLOONS_LEFT, 7);
+            dl_cursor_set(dl_packet_area(0));
+            countdown_sweep(COUNTDOWN_LEFT_FIRST - e);
+        }
+        return w_cell(W_FIGURE_LIFT);
+    };
+    struct {
+        int32_t frame, difference;
+    } const rows[] = {{159, 2000 * 256}, {160, 0}, {189, 0}, {190, -1500 * 256}};
+    for (const auto& r : rows)
+        EXPECT_EQ(lift_with_last_frame_high(r.frame, true) - lift_with_last_frame_high(r.frame, false), r.difference)
+            << "frame " << r.frame;
+}
+
+// The descent frame leaves the player's cell words current for the place it moved to.
+TEST_F(StageTest, TheDescentKeepsThePlayersCellCurrent) {
+    w_cell_set(W_GAME_STATE, 4);
+    w_cell_set(W_GAME_SUB_STATE, 19);
+    w_cell_set(W_FLYIN_COUNTER, FLYIN_DESCENT_FROM + 10);
+    w_cell_set(W_PLAYER_CELL, -77);
+    stage_flyin_run();
+    const int32_t cell = w_cell(W_PLAYER_CELL);
+    EXPECT_NE(cell, -77);
+    player_cell_update();
+    EXPECT_EQ(w_cell(W_PLAYER_CELL), cell);
 }
 
 // The wind from the countdown's first frame with no lift: a fade from 255 to 66 over 60
