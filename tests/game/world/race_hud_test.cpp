@@ -212,6 +212,21 @@ TEST_F(RaceHudTest, TheTimeHintShowsOnceAndTheTowerHintAlways) {
         frame();
         EXPECT_EQ(word(W_HINT_TOWER), cell != 93 ? 1 : 0) << "cell " << cell;
     }
+    // Within 39884 of the tower (in quarter units) and with the tower less than an eighth
+    // of a turn from straight behind, both at once.
+    w_cell_set(W_PLAYER_CELL, 91);
+    struct {
+        int32_t short_x, short_z, heading, tower;
+    } const reach[] = {{0, 20000, 0, 0},        {0, 20000, 0xA000, 0},     {0, 20000, 0x9FFF, 1},
+                       {0, 39880, 0x8000, 1},   {0, 39888, 0x8000, 0},
+                       {2328, 39816, 0x8000, 1}, {2332, 39816, 0x8000, 0}};  // 582^2 + 9954^2 = 99420840
+    for (const auto& r : reach) {
+        w_cell_set(W_PLAYER_X, 390619 - r.short_x);
+        w_cell_set(W_PLAYER_Z, 1182793 - r.short_z);
+        w_cell_set(W_PLAYER_HEADING, r.heading);
+        frame();
+        EXPECT_EQ(word(W_HINT_TOWER), r.tower) << r.short_x << "," << r.short_z << " short, heading " << r.heading;
+    }
 }
 
 TEST_F(RaceHudTest, TheTimeHintReturnsOnlyAfterTheTimerLeftTheLowRange) {
