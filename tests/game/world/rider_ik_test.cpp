@@ -174,6 +174,13 @@ TEST_F(RiderTest, SolvedTargetsFollowTheCrankAngle) {
     const V down = shins(0), up = shins(0x8000);
     EXPECT_EQ(down.size(), up.size());
     for (size_t k = 1; k < 3; k++) EXPECT_NE(down[k], up[k]) << k;
+    // The solve takes its lean and turn as the rider's smoothed words.
+    w_cell_set(W_RIDER_LEAN, 77);
+    w_cell_set(W_RIDER_TURN, 55);
+    frame_start();
+    player_rig_solve_targets(0, -256, 300, 0, 0);
+    EXPECT_EQ(w_cell(W_RIDER_LEAN), -256);
+    EXPECT_EQ(w_cell(W_RIDER_TURN), 300);
 }
 
 TEST_F(RiderTest, CrankSwaysTheBodyMoreAtHigherPedal) {
