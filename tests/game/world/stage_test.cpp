@@ -742,6 +742,25 @@ TEST_F(StageTest, TheDescentKeepsThePlayersCellCurrent) {
     EXPECT_EQ(w_cell(W_PLAYER_CELL), cell);
 }
 
+// The descent's pitch velocity eases toward the start's pitch; from frame 721 one not
+// below -128 is held at -128. At the start's pitch a velocity of 4000 eases to 1000.
+TEST_F(StageTest, TheDescentHoldsItsPitchVelocityFromFrame721) {
+    struct {
+        int32_t counter, velocity;
+    } const rows[] = {{720, 1000}, {721, -128}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.counter);
+        SetUp();
+        w_cell_set(W_GAME_STATE, 4);
+        w_cell_set(W_GAME_SUB_STATE, 19);
+        w_cell_set(W_FLYIN_COUNTER, r.counter);
+        w_cell_set(W_FLYIN_PITCH_VELOCITY, 4000);
+        w_cell_set(W_PLAYER_PITCH, int32_t(bus_read32(ROM_COURSE_START + 4 * (4 * 3 + 3))));
+        stage_flyin_run();
+        EXPECT_EQ(w_cell(W_FLYIN_PITCH_VELOCITY), r.velocity);
+    }
+}
+
 // The wind from the countdown's first frame with no lift: a fade from 255 to 66 over 60
 // frames, 66 until 220 frames have passed, then a swell back toward 255.
 TEST_F(StageTest, WindVolumeFadesAndSwells) {
