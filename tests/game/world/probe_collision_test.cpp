@@ -293,6 +293,18 @@ TEST_F(ProbeTest, AHistoryCursorOutOfRangeStartsAgainAtTheFirstEntry) {
     }
 }
 
+// While the look-ahead search runs probe 0 alone, the column walk leaves the wing probe's
+// results as they were.
+TEST_F(ProbeTest, TheWalkReachesOnlyTheProbesInUse) {
+    probes_at(SYNTH_CELL_FLAT, 0x8100, 5000, 0x8100);
+    w_cell_set(W_PROBE_COUNT, 1);
+    probe_set(0, PROBE_COLUMN_COUNT, 0);
+    probe_set(1, PROBE_COLUMN_COUNT, 0);
+    probe_walk_all();
+    EXPECT_GT(probe(0, PROBE_COLUMN_COUNT), 0);
+    EXPECT_EQ(probe(1, PROBE_COLUMN_COUNT), 0);
+}
+
 TEST_F(ProbeTest, ShearedBoxMovesWithX) {
     // Shear 1/2: t = dx / 2 and u = -e / 2 shift the box: (2000, 6500) lies inside,
     // (4096, -5000) outside, though an unsheared box would take the second, not the first.
