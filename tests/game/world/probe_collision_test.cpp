@@ -263,6 +263,48 @@ TEST_F(ProbeTest, ZonesReachOnlyTheProbesInUse) {
     EXPECT_EQ(column(1), std::vector<entry>{});
 }
 
+// A zone's pair of entries goes into a column only while two entries stay free after it.
+TEST_F(ProbeTest, AZonePairKeepsTwoEntriesOfTheColumnFree) {
+    for (int32_t held : {PROBE_COLUMN_MAX - 5, PROBE_COLUMN_MAX - 4, PROBE_COLUMN_MAX - 3}) {
+        SCOPED_TRACE(held);
+        probe_set(0, PROBE_COLUMN_COUNT, held);
+        probe_column_zone_pair(0, 5000, 3000, 0x20);
+        const bool fits = held + 2 <= PROBE_COLUMN_MAX - 2;
+        ASSERT_EQ(probe(0, PROBE_COLUMN_COUNT), fits ? held + 2 : held);
+        if (!fits) continue;
+        const std::vector<entry> c = column(0);
+        EXPECT_EQ(c[size_t(held)], (entry{5000, S, 0x20, 1}));
+        EXPECT_EQ(c[size_t(held) + 1], (entry{3000, P, 0x20, 1}));
+    }
+}
+
+// A layer's history cursor out of its entries starts again at the first: the triangle goes
+// there and the cursor moves on to the second.
+TEST_F(ProbeTest, AHistoryCursorOutOfRangeStartsAgainAtTheFirstEntry) {
+    w_cell_set(W_WALK_LAYER, 1);
+    for (int32_t next : {-1, HISTORY_ENTRIES}) {
+        SCOPED_TRACE(next);
+        for (uint32_t i = 0; i < TRIANGLE_LONGS; i++) w_cell_set(W_TRI_CORNERS + 4 * i, 1000 + int32_t(i));
+        w_cell_set(W_HISTORY_NEXT + 4, next);
+        terrain_cell_history_store();
+        EXPECT_EQ(w_cell(W_HISTORY_NEXT + 4), 1);
+        for (uint32_t i = 0; i < TRIANGLE_LONGS; i++)
+            EXPECT_EQ(w_cell(W_HISTORY + HISTORY_LAYER + 4 * i), 1000 + int32_t(i)) << i;
+    }
+}
+
+// While the look-ahead search runs probe 0 alone, the column walk leaves the wing probe's
+// results as they were.
+TEST_F(ProbeTest, TheWalkReachesOnlyTheProbesInUse) {
+    probes_at(SYNTH_CELL_FLAT, 0x8100, 5000, 0x8100);
+    w_cell_set(W_PROBE_COUNT, 1);
+    probe_set(0, PROBE_COLUMN_COUNT, 0);
+    probe_set(1, PROBE_COLUMN_COUNT, 0);
+    probe_walk_all();
+    EXPECT_GT(probe(0, PROBE_COLUMN_COUNT), 0);
+    EXPECT_EQ(probe(1, PROBE_COLUMN_COUNT), 0);
+}
+
 TEST_F(ProbeTest, ShearedBoxMovesWithX) {
     // Shear 1/2: t = dx / 2 and u = -e / 2 shift the box: (2000, 6500) lies inside,
     // (4096, -5000) outside, though an unsheared box would take the second, not the first.

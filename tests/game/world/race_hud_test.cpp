@@ -6,6 +6,7 @@
 #include "board/board_memory.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
+#include "board/palette_mixer.h"
 #include "board/text_print.h"
 #include "board/wram_cell.h"
 #include "game/services/flight_ram.h"
@@ -106,6 +107,25 @@ TEST_F(RaceHudTest, ArrowDropsOutOfViewInSeventeenFramesAndEasesBackWhenGuided) 
     EXPECT_EQ(uint32_t(w_cell(W_ARROW)), uint32_t(SYNTH_ARROW_DIRECTION >> 4) << 16 | 1);
 }
 
+// The arrow reads the course's grid of 32 rows by 16 columns of squares; a square off the
+// grid on any side is unguided, never a word of the next row or course.
+TEST_F(RaceHudTest, TheArrowIsGuidedOnlyInsideTheCoursesGrid) {
+    struct {
+        int32_t x, z;
+        bool guided;
+    } const rows[] = {{SQUARE / 2, SQUARE / 2, true},    {11 * SQUARE, 31 * SQUARE, true},
+                      {2 * SQUARE, 32 * SQUARE, false},  {2 * SQUARE, -SQUARE, false},
+                      {16 * SQUARE, SQUARE / 2, false}, {-SQUARE, SQUARE / 2, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "square " << r.x / SQUARE << "," << r.z / SQUARE);
+        w_cell_set(W_PLAYER_X, r.x);
+        w_cell_set(W_PLAYER_Z, r.z);
+        w_cell_set(W_ARROW, r.guided ? 0 : 1);
+        frame();
+        EXPECT_EQ(w_cell(W_ARROW) & 1, r.guided ? 1 : 0);
+    }
+}
+
 TEST_F(RaceHudTest, WrongWaySignAndSideHintsBlinkOnTheirTickBits) {
     w_cell_set(W_ARROW, int32_t(uint32_t(SYNTH_ARROW_DIRECTION) << 16 | 1));
     w_cell_set(W_PLAYER_HEADING, 0x4000);  // e = 0x8000: backward
@@ -191,6 +211,21 @@ TEST_F(RaceHudTest, TheTimeHintShowsOnceAndTheTowerHintAlways) {
         w_cell_set(W_PLAYER_CELL, cell);
         frame();
         EXPECT_EQ(word(W_HINT_TOWER), cell != 93 ? 1 : 0) << "cell " << cell;
+    }
+    // Within 39884 of the tower (in quarter units) and with the tower less than an eighth
+    // of a turn from straight behind, both at once.
+    w_cell_set(W_PLAYER_CELL, 91);
+    struct {
+        int32_t short_x, short_z, heading, tower;
+    } const reach[] = {{0, 20000, 0, 0},        {0, 20000, 0xA000, 0},     {0, 20000, 0x9FFF, 1},
+                       {0, 39880, 0x8000, 1},   {0, 39888, 0x8000, 0},
+                       {2328, 39816, 0x8000, 1}, {2332, 39816, 0x8000, 0}};  // 582^2 + 9954^2 = 99420840
+    for (const auto& r : reach) {
+        w_cell_set(W_PLAYER_X, 390619 - r.short_x);
+        w_cell_set(W_PLAYER_Z, 1182793 - r.short_z);
+        w_cell_set(W_PLAYER_HEADING, r.heading);
+        frame();
+        EXPECT_EQ(word(W_HINT_TOWER), r.tower) << r.short_x << "," << r.short_z << " short, heading " << r.heading;
     }
 }
 
@@ -370,6 +405,39 @@ TEST_F(RaceHudTest, ThePanelLoadsTheBlockOfItsGameMode) {
         for (uint32_t t = 0; t < 16; t++)
             for (uint32_t i = 0; i < 128; i++)
                 ASSERT_EQ(CGRAM[128 * (448 + t) + i], synth_block_tile_byte(source + t, i)) << "tile " << t;
+    }
+}
+
+// The HUD's blocks bring their colours: the panel's record into palette bank 1, the
+// lamp's (245) into bank 13, the messages' (165) into bank 7.
+TEST_F(RaceHudTest, TheHudBlocksLoadTheirColourBanks) {
+    auto bank_colours = [](uint32_t bank) {
+        std::vector<uint8_t> v;
+        for (uint32_t k = 0; k < 3; k++)
+            for (uint32_t j = 0; j < 16; j++) v.push_back(palette_ram[0x8000 * k + 0x7F00 + 16 * bank + j]);
+        return v;
+    };
+    auto clear_banks = [] {
+        for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
+    };
+    struct {
+        int32_t mode, record;
+        uint32_t bank;
+        bool messages;
+    } const rows[] = {{0, 147, 1, false}, {1, 148, 1, false}, {0, 245, 13, false}, {0, 165, 7, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "record " << r.record << " mode " << r.mode);
+        word_set(W_GAME_MODE, r.mode);
+        clear_banks();
+        if (r.messages)
+            hud_messages_setup();
+        else
+            hud_panel_setup();
+        const std::vector<uint8_t> loaded = bank_colours(r.bank);
+        clear_banks();
+        palette_bank_load(r.record, int(r.bank));
+        EXPECT_EQ(loaded, bank_colours(r.bank));
+        EXPECT_NE(loaded, std::vector<uint8_t>(48, 0xEE));
     }
 }
 

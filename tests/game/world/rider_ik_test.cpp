@@ -120,6 +120,11 @@ TEST_F(RiderTest, HandsHoldTheGripsAndFeetThePedalsOverACrankTurn) {
                         point_through(c.by_model[side ? 103 : 101], wrist_local, wrist);
                         point_through(root, grips[side], grip);
                         worst_hand = std::max(worst_hand, distance(wrist, grip));
+                        // The arm's target words: its shoulder (the upper arm's place) less its grip.
+                        const uint32_t upper = side ? 15 : 13, target = side ? W_ARM_B_TARGET : W_ARM_A_TARGET;
+                        for (uint32_t i = 0; i < 3; i++)
+                            EXPECT_EQ(w_cell(target + 4 * i), node(upper, NODE_X + 4 * i) - int32_t(grips[side][i]))
+                                << "crank frame " << f << " side " << side << " axis " << i;
                     }
                     // The hands reach the grips with the upper arms (nodes 13 and 15) half
                     // a turn round at every crank frame, as the rider's arm models are drawn for.
@@ -169,6 +174,13 @@ TEST_F(RiderTest, SolvedTargetsFollowTheCrankAngle) {
     const V down = shins(0), up = shins(0x8000);
     EXPECT_EQ(down.size(), up.size());
     for (size_t k = 1; k < 3; k++) EXPECT_NE(down[k], up[k]) << k;
+    // The solve takes its lean and turn as the rider's smoothed words.
+    w_cell_set(W_RIDER_LEAN, 77);
+    w_cell_set(W_RIDER_TURN, 55);
+    frame_start();
+    player_rig_solve_targets(0, -256, 300, 0, 0);
+    EXPECT_EQ(w_cell(W_RIDER_LEAN), -256);
+    EXPECT_EQ(w_cell(W_RIDER_TURN), 300);
 }
 
 TEST_F(RiderTest, CrankSwaysTheBodyMoreAtHigherPedal) {

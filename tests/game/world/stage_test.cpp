@@ -4,6 +4,7 @@
 #include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
+#include "board/eeprom_settings.h"
 #include "board/fixed_math.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
@@ -26,6 +27,7 @@
 #include "game/world/stage_flyin.h"
 #include "game/world/stage_ram.h"
 #include "game/world/stage_start.h"
+#include "game/world/terrain_cells.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
@@ -34,6 +36,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <iterator>
 #include <vector>
@@ -298,6 +301,10 @@ TEST_F(StageTest, TheCountdownFigureDrawsItsBodyModel) {
     }
     EXPECT_TRUE(body);
     EXPECT_TRUE(scaled);
+    // The records after the body, down to the last model (592), are each turned in slot 4.
+    int32_t turned = 0;
+    for (size_t i = 0; i + 1 < w.size(); i++) turned += w[i] == DL_NODE && w[i + 1] == 4;
+    EXPECT_EQ(turned, 19);
 }
 
 // A new countdown starts its figure from rest: the height, lift and lift speed a previous
@@ -411,6 +418,17 @@ TEST_F(StageTest, FlyInCountdownParametersAndRamp) {
         if (n % 60 == 0 && n <= 180) params.push_back(after);
     }
     EXPECT_EQ(params, (std::vector<uint32_t>{131, 132, 133, 134}));
+    // The descent's second parameter ramps from 0 over its last 30 frames.
+    ASSERT_TRUE(sound_record_read(51, &r));
+    for (int c : {869, 870, 871}) {
+        slot_param_set(r.slot2, 0x7777);
+        w_cell_set(W_FLYIN_COUNTER, c);
+        dl_cursor_set(dl_packet_area(0));
+        stage_flyin_run();
+        uint32_t ramp = 0;
+        slot_param(r.slot2, &ramp);
+        EXPECT_EQ(ramp, c == 869 ? 0x7777u : c == 870 ? 0u : 8u) << "counter " << c;
+    }
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 3);
 }
 
@@ -655,6 +673,101 @@ TEST_F(StageTest, FlyInShowsTheSecondsLeftBelowThreeSeconds) {
     }
 }
 
+// The start lamp blinks the fly-in's pattern (shown with debug DIP switch 5 after the
+// lamp's label): 0 before frame 220, then 6 stepping down as the descent nears, or the
+// player's speed / 1536 (at most 6) when that is higher.
+TEST_F(StageTest, TheFlyInLampPatternStepsDownTowardTheDescent) {
+    struct {
+        int32_t counter, speed, pattern;
+    } const rows[] = {{219, 0, 0}, {220, 0, 6}, {300, 0, 6}, {356, 0, 5}, {400, 0, 5},
+                      {400, 1536 * 6, 6}, {400, 1536 * 9, 6}, {220, 1536 * 7, 6}};
+    const int label = int(std::strlen(SYNTH_LAMP_LABEL));
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.counter << " at speed " << r.speed);
+        SetUp();
+        w_cell_set(W_GAME_STATE, 4);
+        w_cell_set(W_GAME_SUB_STATE, 19);
+        w_cell_set(W_DIP_SWITCH_BITS, 0x10);
+        w_cell_set(W_FLYIN_COUNTER, r.counter);
+        w_cell_set(W_FLYIN_MODE, 2);
+        w_cell_set(W_PLAYER_SPEED, r.speed);
+        stage_flyin_run();
+        EXPECT_EQ(screen_text_cell(15 + label, 1) & 0xFF, uint16_t("0123456789ABCDEF"[r.pattern]));
+    }
+}
+
+// With eight balloons left the countdown's first 60 frames show the course map (its top
+// half tile 481 + 2 course), lowered as the figure turns (384: 350 lower); from frame 60 it is gone.
+TEST_F(StageTest, TheCountdownShowsTheMapForItsFirstSecondWithEightLeft) {
+    w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_COURSE_NUMBER, 1);
+    w_write16(WRAM_BASE + W_BALLOONS_LEFT, 8);
+    w_cell_set(W_FIGURE_TURN, 384);
+    for (int32_t e = 0; e <= 60; e++) {
+        dl_cursor_set(dl_packet_area(0));
+        sprites_clear();
+        countdown_sweep(COUNTDOWN_LEFT_FIRST - e);
+        if (e != 0 && e != 59 && e != 60) continue;
+        SCOPED_TRACE(e);
+        std::vector<int32_t> tops;
+        for (const sprite_made& m : sprites_made())
+            if (m.tile == 483) tops.push_back(m.y);
+        EXPECT_EQ(tops, e < 60 ? std::vector<int32_t>{144 + 350} : std::vector<int32_t>{});
+    }
+}
+
+// The lift's targets change at frames 160 and 190: the high courses' (6000, then -3000)
+// differ from the others' (4000, then -1500) before 160 and from 190 on, not between.
+TEST_F(StageTest, CountdownFigureLiftTargetsChangeAtTheirFrames) {
+    auto lift_with_last_frame_high = [this](int32_t frame, bool high) {
+        SetUp();
+        for (int32_t e = 0; e <= frame; e++) {
+            if (e == frame && high) w_write16(WRAM_BASE + W_BALLOONS_LEFT, 7);
+            dl_cursor_set(dl_packet_area(0));
+            countdown_sweep(COUNTDOWN_LEFT_FIRST - e);
+        }
+        return w_cell(W_FIGURE_LIFT);
+    };
+    struct {
+        int32_t frame, difference;
+    } const rows[] = {{159, 2000 * 256}, {160, 0}, {189, 0}, {190, -1500 * 256}};
+    for (const auto& r : rows)
+        EXPECT_EQ(lift_with_last_frame_high(r.frame, true) - lift_with_last_frame_high(r.frame, false), r.difference)
+            << "frame " << r.frame;
+}
+
+// The descent frame leaves the player's cell words current for the place it moved to.
+TEST_F(StageTest, TheDescentKeepsThePlayersCellCurrent) {
+    w_cell_set(W_GAME_STATE, 4);
+    w_cell_set(W_GAME_SUB_STATE, 19);
+    w_cell_set(W_FLYIN_COUNTER, FLYIN_DESCENT_FROM + 10);
+    w_cell_set(W_PLAYER_CELL, -77);
+    stage_flyin_run();
+    const int32_t cell = w_cell(W_PLAYER_CELL);
+    EXPECT_NE(cell, -77);
+    player_cell_update();
+    EXPECT_EQ(w_cell(W_PLAYER_CELL), cell);
+}
+
+// The descent's pitch velocity eases toward the start's pitch; from frame 721 one not
+// below -128 is held at -128. At the start's pitch a velocity of 4000 eases to 1000.
+TEST_F(StageTest, TheDescentHoldsItsPitchVelocityFromFrame721) {
+    struct {
+        int32_t counter, velocity;
+    } const rows[] = {{720, 1000}, {721, -128}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.counter);
+        SetUp();
+        w_cell_set(W_GAME_STATE, 4);
+        w_cell_set(W_GAME_SUB_STATE, 19);
+        w_cell_set(W_FLYIN_COUNTER, r.counter);
+        w_cell_set(W_FLYIN_PITCH_VELOCITY, 4000);
+        w_cell_set(W_PLAYER_PITCH, int32_t(bus_read32(ROM_COURSE_START + 4 * (4 * 3 + 3))));
+        stage_flyin_run();
+        EXPECT_EQ(w_cell(W_FLYIN_PITCH_VELOCITY), r.velocity);
+    }
+}
+
 // The wind from the countdown's first frame with no lift: a fade from 255 to 66 over 60
 // frames, 66 until 220 frames have passed, then a swell back toward 255.
 TEST_F(StageTest, WindVolumeFadesAndSwells) {
@@ -687,6 +800,60 @@ TEST_F(StageTest, WindPitchEasesTowardTheLiftsTarget) {
     countdown_sweep(250);
     EXPECT_EQ(mailbox()[1], uint32_t(0xB000 + (0xCC00 - 0xB000) / 8));
     EXPECT_EQ(mailbox()[0], 50u);  // the volume's floor
+}
+
+// The sweep camera by the path counter (m frames into its 300, r = 300 - m left): in the
+// last 60 it holds behind the figure, t = 483 + r 512/60 high and u = -782 - r r 1280/3600
+// back (995 and -1426 with no balloons left, while the figure turns r 13107/60); before
+// them it swings round from the player's heading with the pitch wave, and once the figure
+// has turned past 13106 it is drawn toward the player by how far the swing has come. The
+// body at heading 0x2000, its reference heading 0x3000; the player's 0x1000, at
+// (0x1000, 0, -0x2000) from the base point.
+struct sweep_camera_row {
+    int32_t balloons_left, counter;
+    int32_t turn, heading, t, u;
+    int32_t pull_x, pull_z;  // toward the player
+};
+TEST_F(StageTest, TheSweepCameraHoldsBehindTheFigureThenSwingsRound) {
+    const sweep_camera_row rows[] = {
+        {3, 271, 0, -0x2000, 739, -1102, 0, 0},  // r = 30
+        {0, 271, 6553, -6553 - 0x2000, 995, -1426, 0, 0},
+        {3, 242, 0, -0x2000, 986, -2019, 0, 0},               // r = 59
+        {3, 241, 0, 53248, 995, -2067, 0, 0},                 // r = 60: the swing's first frame
+        {3, 121, 12288, 40960, 1009, 1022393, 0, 0},          // m = 120: the wave at its low
+        {0, 121, 22118, 31130, 1009, 1022711, 1023, -2047},   // -9011 / -36045 of the way
+        {3, 1, 49152, 0x1000, 1024, -9349, 0x1000, -0x2000},  // m = 0: at the player's heading
+        {3, 0, 49152, 0x1000, 1024, -9349, 0x1000, -0x2000},  // the counter stays at 0
+    };
+    const int32_t base[3] = {0x120000, 0x3000, -0x80000}, player[3] = {0x121000, 0x3000, -0x82000};
+    for (const sweep_camera_row& row : rows) {
+        SCOPED_TRACE(testing::Message() << row.balloons_left << " left, counter " << row.counter);
+        SetUp();
+        countdown_sweep(COUNTDOWN_LEFT_FIRST);
+        w_write16(WRAM_BASE + W_BALLOONS_LEFT, uint32_t(row.balloons_left));
+        const uint32_t body = W_COUNTDOWN_FIGURE;
+        for (uint32_t i = 0; i < 3; i++) {
+            w_cell_set(body + NODE_BASE_X + 4 * i, base[i]);
+            w_cell_set(W_PLAYER_X + 4 * i, player[i]);
+        }
+        w_cell_set(body + NODE_HEADING, 0x2000);
+        w_cell_set(body + NODE_BASE_PITCH + 4, 0x3000);
+        w_cell_set(W_PLAYER_HEADING, 0x1000);
+        w_cell_set(W_FIGURE_TURN, 0x5A5A);
+        w_cell_set(W_FIGURE_HEIGHT, 0x777);
+        w_cell_set(W_COUNTDOWN_PATH, row.counter << 16 | 0xB123);
+        countdown_sweep_camera();
+        EXPECT_EQ(w_cell(W_COUNTDOWN_PATH), std::max(row.counter - 1, 0) << 16 | 0xB123);
+        EXPECT_EQ(w_cell(W_FIGURE_TURN), row.turn);
+        EXPECT_EQ(w_cell(W_FIGURE_HEIGHT), row.counter > 241 ? 0 : 0x777);
+        EXPECT_EQ(w_cell(W_CAMERA_HEADING), row.heading);
+        EXPECT_EQ(w_cell(W_CAMERA_PITCH), 0);
+        int32_t o[3];
+        vec_rotate_rph(0, row.t, row.u, 0, row.heading, 0, o, o + 1, o + 2);
+        const int32_t pull[3] = {row.pull_x, 0, row.pull_z};
+        for (uint32_t i = 0; i < 3; i++)
+            EXPECT_EQ(w_cell(W_CAMERA_X + 4 * i), base[i] + o[i] + pull[i]) << "axis " << i;
+    }
 }
 
 TEST_F(StageTest, NodeAimReachesWithTwoSegmentsOrPointsStraight) {

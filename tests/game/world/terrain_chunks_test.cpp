@@ -4,6 +4,7 @@
 
 #include "board/inputs.h"
 #include "board/rankings.h"
+#include "board/wram.h"
 #include "game/services/object_ram.h"
 #include "game/services/probe_ram.h"
 #include "tests/game/world/chunk_fixture.h"
@@ -179,11 +180,16 @@ TEST_F(PropsTest, NinetySixWordsByStageMarkAndTopState) {
         SCOPED_TRACE(c.state);
         w_cell_set(W_GAME_STATE, c.state);
         w_cell_set(W_OVERALL_BEST, c.mark << 24 | 2500);
+        wram_long_set(W_DL_LAST_HEADER, 0);
+        wram_long_set(W_DL_LAST_BANK, 0x77);
         cursor_at(PACKETS0);
         course3_props_emit();
         words_t w = written();
         EXPECT_EQ(w.size(), 96u);
         EXPECT_EQ(w, props_words(c.figure, c.drop));
+        // The header the props went out under, and no bank open after them.
+        EXPECT_EQ(wram_long(W_DL_LAST_HEADER), DL_HEADER_11);
+        EXPECT_EQ(wram_long(W_DL_LAST_BANK), 0);
     }
 }
 
