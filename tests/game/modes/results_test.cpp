@@ -356,6 +356,9 @@ TEST_F(Results, BoardsShowTheirTwoPanels) {
             if (p.model == 838) panels.push_back({p.x, p.y, p.z});
         const int32_t a = mode ? 192 : 176;
         EXPECT_EQ(panels, (std::vector<std::vector<int32_t>>{{1040, 1024 + a, 1712}, {-400, 1024 + a, 1712}}));
+        // the multi-stage board's model of the course pair played
+        EXPECT_EQ(select_models(select_packets(), 878, 882),
+                  mode ? std::vector<int32_t>{878 + w_word(W_COURSE_PAIR)} : std::vector<int32_t>{});
     }
 }
 
