@@ -245,6 +245,16 @@ TEST(ServiceTestPages, VolumeEditsReachTheSettingsAndTheSoundBoard) {
     }
 }
 
+// The name the sound program leaves in sound RAM (two characters a word, low byte
+// first, ended by a 0) shows on the page, padded with spaces.
+TEST(ServiceTestPages, SoundTestShowsTheSoundProgramsName) {
+    open_sound_test(false);
+    sound_ram_word_set(0x300, 'B' << 8 | 'A');
+    sound_ram_word_set(0x302, 'C');
+    service_frames(2);  // copied after the menu is drawn: shown on the next frame
+    EXPECT_EQ(service_text(4, 20, 6), "ABC   ");
+}
+
 TEST(ServiceTestPages, SoundTestPlaysRepeatsAndStops) {
     open_sound_test(false);
     EXPECT_EQ(screen_golden_check(screen_picture(), __FILE__, "service_sound_test"), "");
