@@ -280,6 +280,17 @@ TEST(ServiceTestPages, SoundTestPlaysRepeatsAndStops) {
     slot_command_set(0, 0x0001);
     service_frame();
     EXPECT_EQ(service_word(W_SOUND_TIMER), 0);
+    // Leaving on EXIT stops a sound still running.
+    service_frame();
+    service_frame(start_pressed());
+    slot_command_set(0, 0x8001);
+    to_item(5);
+    ASSERT_GT(service_word(W_SOUND_TIMER), 0);
+    slot_command_set(0, 0x8001);
+    service_select();
+    EXPECT_EQ(service_page(), 1);
+    ASSERT_TRUE(slot_command(0, &command));
+    EXPECT_EQ(command & 0x8000, 0u);
 }
 
 TEST(ServiceTestPages, SoundCodesAboveTheTableAreNotPlayed) {
