@@ -59,8 +59,9 @@ protected:
         w_word_set(W_COURSE_LEFT, r.continues);
         w_cell_set(W_ENDING_TOTAL, 0);
         w_cell_set(W_ATTRACT_SEQ_INDEX, 0);
-        // What the race's picture left: no fade, digits of an earlier count.
+        // What the race's picture left: no fade, its fog on, digits of an earlier count.
         w_cell_set(W_FADE_AMOUNT, 0);
+        w_word_set(W_FOG_ENABLE, 1);
         for (uint32_t k = 0; k < 3; k++) w_cell_set(W_SCORE_DIGITS + 4 * k, 0x00070007);
         wram_export();
         screen_frame();
@@ -389,6 +390,22 @@ TEST_F(Results, CourseTwoTextBlockShowsUntilTheDecision) {
 // decision the model grows by 64 a frame to 1024 with the quota missed; with it met the
 // "no best" voice (0x73) speaks, but not after the final course, whose board then
 // fades out.
+// A step word outside the tally's steps ends in the bad-step state with its mark; the
+// set-up has turned the race's fog off.
+TEST_F(Results, AStepOutsideTheTallyEndsInTheBadStepState) {
+    for (int32_t mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        enter({mode, 0, 500, 0, 100, 0xF, 2});
+        EXPECT_EQ(w_word(W_FOG_ENABLE), 0);
+        EXPECT_EQ(screen_sub_state(), 7);
+        w_word_set(W_RESULTS_STEP_WORD, 0x7F);
+        wram_export();
+        screen_frame();
+        EXPECT_EQ(screen_sub_state(), 8);
+        EXPECT_EQ(w_cell(W_BAD_STEP), -768);
+    }
+}
+
 TEST_F(Results, UnpressedStepsLastTheirFrames) {
     struct row {
         int32_t course, quota, mask, sub, growth;
