@@ -368,7 +368,10 @@ TEST_F(Results, BoardsShowTheirTwoPanels) {
 TEST_F(Results, CourseTwoTextBlockShowsUntilTheDecision) {
     enter({1, 2, 500, 120, 100, 0xC, 1});
     int stage_bonus_frames = 0;
+    const uint32_t stray = (29 * 64 + 1) * 2;  // a cell no step draws: the decision clears it
     for (int f = 0; f < 3000 && screen_sub_state() == 7; f++) {
+        textram[stray] = 0x30;
+        textram[stray + 1] = 0x41;
         screen_frame(f % 2 ? screen_input{} : START_HELD);
         int32_t drawn_at = w_cell(W_RESULTS_FRAMES) - 1, step = w_word(W_RESULTS_STEP_WORD);
         bool shown = screen_text_cell(6, 11) == (7 << 12 | 576);
@@ -380,6 +383,7 @@ TEST_F(Results, CourseTwoTextBlockShowsUntilTheDecision) {
     }
     EXPECT_GT(stage_bonus_frames, 0);
     EXPECT_EQ(screen_sub_state(), 26);
+    EXPECT_EQ(screen_text_cell(1, 29), TEXT_BLANK_CELL);
     EXPECT_EQ(bus_read16(0x8A0000), 860);  // the text layer's scroll, moved for the decision
 }
 
