@@ -80,6 +80,19 @@ TEST(Intro, StepsFollowTheirStartsAndStepSevenEndsIt) {
     EXPECT_EQ(screen_sub_state(), 12);
 }
 
+// Text RAM is cleared on the text's first frame and at each step's start, not on the
+// frames between: a cell put there after the clear stays.
+TEST(Intro, TextIsNotClearedBetweenItsClears) {
+    game_start();
+    screen_frames(10);
+    const uint32_t at = (29 * 64 + 1) * 2;
+    textram[at] = 0x30;
+    textram[at + 1] = 0x41;
+    screen_frames(3);
+    EXPECT_LT(w_cell(W_INTRO_STEP), SYNTH_INTRO_STARTS[0]);
+    EXPECT_EQ(screen_text_cell(1, 29), cell_word(3, 0x41));
+}
+
 // Before the first step only the title block is drawn; then the step's text, its still
 // block and its blinking block.
 TEST(Intro, StepTextsAndBlocks) {

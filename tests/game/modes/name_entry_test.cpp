@@ -275,6 +275,28 @@ TEST_F(NameEntry, TestDriveWritesTheHandleWords) {
     }
 }
 
+// SKYVOLTA_STAGEDBG prints the score tables on the first entry of the run only, and
+// nothing is printed without it; the entry's "already printed" mark lives for the whole
+// process, so the case runs in a child of its own.
+TEST_F(NameEntry, StageDebugPrintsTheTablesOnTheFirstEntryOnly) {
+    std::string out;
+    EXPECT_EQ(test_child_run("", "NameEntry.StageDebugChild", &out), 0) << out;
+}
+
+TEST_F(NameEntry, StageDebugChild) {
+    if (!test_child()) GTEST_SKIP() << "run by NameEntry.StageDebugPrintsTheTablesOnTheFirstEntryOnly";
+    const struct {
+        bool debug, printed;
+    } entries[] = {{false, false}, {true, true}, {true, false}};
+    for (const auto& e : entries) {
+        test_env.stage_debug = e.debug;
+        testing::internal::CaptureStdout();
+        enter(1, 1750);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("TBL enter") != std::string::npos, e.printed) << out;
+    }
+}
+
 TEST_F(NameEntry, UntouchedEntryEndsAfter1800FramesWithTheTimeScore) {
     enter(0, 1800, 1720);
     screen_frames(1799);

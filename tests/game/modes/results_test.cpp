@@ -59,8 +59,9 @@ protected:
         w_word_set(W_COURSE_LEFT, r.continues);
         w_cell_set(W_ENDING_TOTAL, 0);
         w_cell_set(W_ATTRACT_SEQ_INDEX, 0);
-        // What the race's picture left: no fade, digits of an earlier count.
+        // What the race's picture left: no fade, its fog on, digits of an earlier count.
         w_cell_set(W_FADE_AMOUNT, 0);
+        w_word_set(W_FOG_ENABLE, 1);
         for (uint32_t k = 0; k < 3; k++) w_cell_set(W_SCORE_DIGITS + 4 * k, 0x00070007);
         wram_export();
         screen_frame();
@@ -356,6 +357,9 @@ TEST_F(Results, BoardsShowTheirTwoPanels) {
             if (p.model == 838) panels.push_back({p.x, p.y, p.z});
         const int32_t a = mode ? 192 : 176;
         EXPECT_EQ(panels, (std::vector<std::vector<int32_t>>{{1040, 1024 + a, 1712}, {-400, 1024 + a, 1712}}));
+        // the multi-stage board's model of the course pair played
+        EXPECT_EQ(select_models(select_packets(), 878, 882),
+                  mode ? std::vector<int32_t>{878 + w_word(W_COURSE_PAIR)} : std::vector<int32_t>{});
     }
 }
 
@@ -364,7 +368,10 @@ TEST_F(Results, BoardsShowTheirTwoPanels) {
 TEST_F(Results, CourseTwoTextBlockShowsUntilTheDecision) {
     enter({1, 2, 500, 120, 100, 0xC, 1});
     int stage_bonus_frames = 0;
+    const uint32_t stray = (29 * 64 + 1) * 2;  // a cell no step draws: the decision clears it
     for (int f = 0; f < 3000 && screen_sub_state() == 7; f++) {
+        textram[stray] = 0x30;
+        textram[stray + 1] = 0x41;
         screen_frame(f % 2 ? screen_input{} : START_HELD);
         int32_t drawn_at = w_cell(W_RESULTS_FRAMES) - 1, step = w_word(W_RESULTS_STEP_WORD);
         bool shown = screen_text_cell(6, 11) == (7 << 12 | 576);
@@ -376,6 +383,7 @@ TEST_F(Results, CourseTwoTextBlockShowsUntilTheDecision) {
     }
     EXPECT_GT(stage_bonus_frames, 0);
     EXPECT_EQ(screen_sub_state(), 26);
+    EXPECT_EQ(screen_text_cell(1, 29), TEXT_BLANK_CELL);
     EXPECT_EQ(bus_read16(0x8A0000), 860);  // the text layer's scroll, moved for the decision
 }
 
@@ -386,6 +394,22 @@ TEST_F(Results, CourseTwoTextBlockShowsUntilTheDecision) {
 // decision the model grows by 64 a frame to 1024 with the quota missed; with it met the
 // "no best" voice (0x73) speaks, but not after the final course, whose board then
 // fades out.
+// A step word outside the tally's steps ends in the bad-step state with its mark; the
+// set-up has turned the race's fog off.
+TEST_F(Results, AStepOutsideTheTallyEndsInTheBadStepState) {
+    for (int32_t mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        enter({mode, 0, 500, 0, 100, 0xF, 2});
+        EXPECT_EQ(w_word(W_FOG_ENABLE), 0);
+        EXPECT_EQ(screen_sub_state(), 7);
+        w_word_set(W_RESULTS_STEP_WORD, 0x7F);
+        wram_export();
+        screen_frame();
+        EXPECT_EQ(screen_sub_state(), 8);
+        EXPECT_EQ(w_cell(W_BAD_STEP), -768);
+    }
+}
+
 TEST_F(Results, UnpressedStepsLastTheirFrames) {
     struct row {
         int32_t course, quota, mask, sub, growth;

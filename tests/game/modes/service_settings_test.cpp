@@ -10,6 +10,7 @@
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/modes/credit_text.h"
+#include "game/modes/service_pages.h"
 #include "game/modes/service_ram.h"
 #include "game/modes/service_toolkit.h"
 #include "tests/support/test_files.h"
@@ -22,14 +23,18 @@ TEST(ServiceSettings, OptionsAreSavedOnACursorMove) {
     service_start();
     service_frame();
     service_word_set(W_COIN_VALUE2, 3);
+    service_word_set(W_FREE_PLAY, 1);
     service_long_set(W_SCRATCH_20, 9);  // left by an earlier page
+    service_word_set(W_SCRATCH_28, 0);
     service_open(ITEM_COIN);
+    EXPECT_EQ(service_text(20, 10, 2), "ON");  // free play
     service_increase();  // coin value 1: 4 -> 5
     EXPECT_EQ(service_long(W_COINS_PER_CREDIT), 4);
     EXPECT_EQ(service_mark(0), SERVICE_MARK_CHANGED);
     service_down();
     EXPECT_EQ(service_long(W_COINS_PER_CREDIT), 5);
-    EXPECT_EQ(service_word(W_COIN_VALUE2), 3);  // the untouched value saved as it was
+    EXPECT_EQ(service_word(W_COIN_VALUE2), 3);  // the untouched values saved as they were
+    EXPECT_EQ(service_word(W_FREE_PLAY), 1);
     EXPECT_EQ(service_page(), 3);
 
     service_start();
@@ -49,6 +54,28 @@ TEST(ServiceSettings, CoinOptionsClearTheMenuText) {
     service_open(ITEM_COIN);
     EXPECT_EQ(service_text(0, 27, 40), "    SELECT & PRESS START                ");
     EXPECT_EQ(service_text(0, 25, 40), "    UP/DOWN:SEL       START:ENTER       ");
+}
+
+// Operator switch 1 (start port bit 1) makes 4 the factory value of the list's first
+// record and 2 that of its third: the value equal to it shows in colour 4.
+TEST(ServiceSettings, OperatorSwitchChangesTheCoinFactoryValues) {
+    for (bool operator_on : {false, true}) {
+        SCOPED_TRACE(operator_on);
+        service_start();
+        service_frame();
+        service_word_set(W_COIN_VALUE2, 4);
+        service_long_set(W_COINS_PER_CREDIT, 4);
+        w_cell_set(W_START_SWITCH, operator_on ? 2 : 0);
+        coin_options_enter_from(0x36714);  // coin value 2 first, coin value 1 third
+        service_value r;
+        ASSERT_TRUE(service_value_at(SERVICE_WORK_LIST, 0, &r));
+        EXPECT_EQ(r.factory, operator_on ? 4 : 1);
+        ASSERT_TRUE(service_value_at(SERVICE_WORK_LIST, 2, &r));
+        EXPECT_EQ(r.factory, operator_on ? 2 : 4);
+        testmode_values_draw(SERVICE_WORK_LIST, 0);
+        EXPECT_EQ(service_colour(20, 4), operator_on ? 4 : 0);
+        EXPECT_EQ(service_colour(20, 8), operator_on ? 0 : 4);
+    }
 }
 
 TEST(ServiceSettings, GameOptionsExitResetsRankingsOnlyWhenChosen) {
@@ -150,12 +177,30 @@ TEST(ServiceSettings, ClearActsOnlyOnItsFirstItem) {
         service_frame();
         ASSERT_EQ(service_page(), 27);
         EXPECT_EQ(testmode_cursor_get(), 1);
+        EXPECT_EQ(service_text(4, 16, 5), "     ");  // the bookkeeping view is gone
         if (yes) service_up();
         service_select();
         EXPECT_EQ(service_page(), 21);
         EXPECT_EQ(service_long(W_BOOK_PLAY_FRAMES) == 0, yes);
         EXPECT_EQ(service_long(W_FRAME_COUNTER) < 100, yes);  // counted on from 0
         EXPECT_EQ(w_cell(W_SCORE_TABLE), 99999);  // the high scores between the counters stay
+    }
+}
+
+// The clear wants the handle turned and start together: start alone leaves for the
+// main menu, the turn alone keeps the bookkeeping page.
+TEST(ServiceSettings, ClearWantsTurnAndStartTogether) {
+    screen_input turn;
+    turn.turn = HANDLE_CENTRE - 300;
+    const screen_input start = START_HELD;
+    for (const screen_input& in : {turn, start}) {
+        service_start();
+        service_frame();
+        service_open(ITEM_BOOKKEEPING);
+        ASSERT_EQ(service_page(), 21);
+        service_frame(in);
+        service_frame();
+        EXPECT_EQ(service_page(), in.switch1 ? 1 : 21);
     }
 }
 
@@ -171,6 +216,8 @@ TEST(ServiceSettings, FactoryResetKeepsCentresAndMenuCursorAndSavesScores) {
         service_frame();
         ASSERT_EQ(service_page(), 29);
         EXPECT_EQ(testmode_cursor_get(), 1);
+        EXPECT_EQ(service_text(8, 6, 13), "             ");  // the board menu is gone
+        EXPECT_EQ(service_text(8, 8, 4), "    ");
         EXPECT_EQ(service_text(12, 8, 14), "FACTORY RESET?");  // the question and its answers
         EXPECT_EQ(service_text(14, 12, 3), "YES");
         EXPECT_EQ(service_text(14, 14, 2), "NO");
@@ -213,6 +260,23 @@ TEST(ServiceSettings, HandlePageRecentresOnTheServiceSwitch) {
     service_frame(moved);
     EXPECT_EQ(w_cell(W_HANDLE_CENTRE_TURN), 560);
     EXPECT_EQ(service_page(), 33);
+}
+
+// The handle page starts on a clear screen: nothing left before it stays.
+TEST(ServiceSettings, HandlePageClearsTheText) {
+    screen_start();
+    screen_handle_centred();
+    service_state_6();
+    testmode_text_print(0, 27, 0x3663D, 0);  // a footer left by an earlier screen
+    ASSERT_NE(service_text(0, 27, 40), std::string(40, ' '));
+    screen_input entry;
+    entry.switch0 = SCREEN_SERVICE;
+    service_frame(entry);
+    ASSERT_EQ(service_page(), 32);
+    ASSERT_NE(service_text(0, 27, 40), std::string(40, ' '));
+    service_frame(entry);
+    ASSERT_EQ(service_page(), 33);
+    EXPECT_EQ(service_text(0, 27, 40), std::string(40, ' '));
 }
 
 TEST(CreditLine, FreePlayAndCredits) {

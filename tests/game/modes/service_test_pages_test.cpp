@@ -139,6 +139,12 @@ TEST(ServiceTestPages, IoValuePromptsFollowTheStep) {
 TEST(ServiceTestPages, OutputPagesToggleTheirLamps) {
     for (int output : {0, 1}) {
         open_io_page(2 + output);
+        // the I/O menu's lines down to the page's own item, under it the page's menu
+        EXPECT_EQ(service_text(14, 2, 8), "I/O TEST");
+        EXPECT_EQ(service_text(4, 11, 8), "OUTPUT 1");
+        EXPECT_EQ(service_text(4, 12, 8), output == 0 ? "        " : "OUTPUT 2");
+        EXPECT_EQ(service_text(4, 14, 4), "    ");
+        EXPECT_EQ(service_text(4, 16 + 2 * output, 6), output == 0 ? "LAMP 1" : "LAMP 2");
         uint32_t bit = output == 0 ? 2 : 4;
         service_select();
         EXPECT_EQ(sound_ram_word(0x7D2E) & bit, bit) << "output " << output + 1;
@@ -223,6 +229,32 @@ TEST(ServiceTestPages, SoundCodeDigitsCarryInTheirRadix) {
     }
 }
 
+// A volume edit reaches both cells of its channel at once and the sound board's words;
+// the other channel keeps its value.
+TEST(ServiceTestPages, VolumeEditsReachTheSettingsAndTheSoundBoard) {
+    open_sound_test(false);
+    ASSERT_EQ(w_cell(W_SOUND_VOLUMES), 0);
+    ASSERT_EQ(w_cell(W_SOUND_VOLUME_B), 0);
+    service_increase();  // VOLUME A: 0 -> 1
+    service_down();
+    service_decrease();  // VOLUME B: 0 wraps to 63
+    const int32_t expected[4] = {1, 63, 1, 63};
+    for (uint32_t k = 0; k < 4; k++) {
+        EXPECT_EQ(w_cell(W_SOUND_VOLUMES + 2 * k), expected[k]) << "cell " << k;
+        EXPECT_EQ(bus_read16(AUX_SOUND_VOLUMES + 2 * k), expected[k]) << "word " << k;
+    }
+}
+
+// The name the sound program leaves in sound RAM (two characters a word, low byte
+// first, ended by a 0) shows on the page, padded with spaces.
+TEST(ServiceTestPages, SoundTestShowsTheSoundProgramsName) {
+    open_sound_test(false);
+    sound_ram_word_set(0x300, 'B' << 8 | 'A');
+    sound_ram_word_set(0x302, 'C');
+    service_frames(2);  // copied after the menu is drawn: shown on the next frame
+    EXPECT_EQ(service_text(4, 20, 6), "ABC   ");
+}
+
 TEST(ServiceTestPages, SoundTestPlaysRepeatsAndStops) {
     open_sound_test(false);
     EXPECT_EQ(screen_golden_check(screen_picture(), __FILE__, "service_sound_test"), "");
@@ -248,6 +280,17 @@ TEST(ServiceTestPages, SoundTestPlaysRepeatsAndStops) {
     slot_command_set(0, 0x0001);
     service_frame();
     EXPECT_EQ(service_word(W_SOUND_TIMER), 0);
+    // Leaving on EXIT stops a sound still running.
+    service_frame();
+    service_frame(start_pressed());
+    slot_command_set(0, 0x8001);
+    to_item(5);
+    ASSERT_GT(service_word(W_SOUND_TIMER), 0);
+    slot_command_set(0, 0x8001);
+    service_select();
+    EXPECT_EQ(service_page(), 1);
+    ASSERT_TRUE(slot_command(0, &command));
+    EXPECT_EQ(command & 0x8000, 0u);
 }
 
 TEST(ServiceTestPages, SoundCodesAboveTheTableAreNotPlayed) {
@@ -281,6 +324,7 @@ TEST(ServiceTestPages, DspTestReportsTwelveNgAndItsLineOnce) {
     service_select();
     service_frames(14);
     std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(service_text(8, 6, 13), "             ");  // the board menu's first line is gone
     for (int t = 0; t < 12; t++) {
         EXPECT_EQ(service_text(29, 7 + t, 2), "NG") << "test " << t;
         EXPECT_EQ(service_colour(29, 7 + t), 2);
