@@ -353,7 +353,14 @@ TEST_F(MathTest, DirectionPacketsStretchAModelBetweenTwoPoints) {
     EXPECT_EQ(vec_direction(w_pointer(from), w_pointer(to), tail), tail);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(tail[0], 77);
-    EXPECT_EQ(count_of(err, "[GUARD] vec_direction: cursor "), 1);
+    static bool first_run = true;  // the guard line is said once per process
+    EXPECT_EQ(count_of(err, "[GUARD] vec_direction: cursor "), first_run ? 1 : 0);
+    first_run = false;
+    // The last cursor with room for the pair writes it whole.
+    int32_t* last = tail - 1;
+    EXPECT_EQ(vec_direction(w_pointer(from), w_pointer(to), last), last + 19);
+    EXPECT_EQ(last[0], 0x8008);
+    EXPECT_EQ(last[18], 2700);
 }
 
 TEST_F(MathTest, NodeTransformsPlaceChildrenFromTheParentsAngles) {
