@@ -141,6 +141,12 @@ TEST_F(MathTest, CoarseArcTangentOutsideItsTableWarnsEightTimesAndReadsOn) {
     EXPECT_EQ(count_of(err, "[V2-WARN] math_atan2_coarse(40,3): index outside 32x32 table (faithful read proceeds)\n"), 8);
     EXPECT_EQ(count_of(err, "\n"), 8);
     EXPECT_EQ(math_counters.atan2_coarse_calls - calls, 12u);
+
+    // A zero a takes the quadrants of a positive a, whatever angle the table holds there.
+    bus_write16(ATAN_COARSE_TABLE + 64 * 5, 0x3F00);  // (0, 5) and (0, -5)
+    EXPECT_EQ(math_atan2_coarse(0, 5), 0xFF00);
+    EXPECT_EQ(math_atan2_coarse(0, -5), 0x8100);
+    EXPECT_EQ(math_atan2_coarse(-1, 5), 0x4000 - int32_t(bus_read16(ATAN_COARSE_TABLE + 64 * 5 + 2)));
 }
 
 // Real-valued rotations in the same planes and orders, for comparison.
