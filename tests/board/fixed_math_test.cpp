@@ -327,6 +327,19 @@ TEST_F(MathTest, CameraTurnsTowardAPointByAFractionOfTheWay) {
         EXPECT_NEAR(double(wram[W_CAMERA_PITCH]), double(c.elevation) / k, 2 * ATAN_STEP);
         EXPECT_EQ(wram[W_CAMERA_ROLL], 0);
     }
+
+    // A point exactly half a turn round is turned toward through the larger heading.
+    int32_t point[3] = {1000 - 0x10000, -2000, 3000 + 0x10000};
+    wram[W_CAMERA_HEADING] = 0;
+    angles_from_delta(0, w_pointer(point));
+    int32_t toward = int32_t(wram[W_CAMERA_HEADING]);  // the point's heading as the tables give it
+    ASSERT_GT(toward, 0);
+    ASSERT_LT(toward, 0x8000);
+    for (int32_t k : {0, 2}) {
+        wram[W_CAMERA_HEADING] = toward - 0x8000;
+        angles_from_delta(k, w_pointer(point));
+        EXPECT_EQ(wram[W_CAMERA_HEADING], k ? toward - 0x4000 : toward) << "k " << k;
+    }
 }
 
 TEST_F(MathTest, DirectionPacketsStretchAModelBetweenTwoPoints) {
