@@ -185,6 +185,8 @@ TEST_F(AreaEnvironmentTest, SpecialAreasChooseTheirRecordByRule) {
         // Course 0, area 4 (group 0): low and west -> area 5, else area 0.
         {"group 0 low", 0, 0, 8, 0x100, 0x133FF, 0, 5, 20},
         {"group 0 high", 0, 1, 8, 0x100, 0x13400, 0, 0, 10},
+        {"group 0 low at the west edge", 0, 0, 8, 0x57FFF, 0, 0, 5, 20},
+        {"group 0 low east", 0, 1, 8, 0x58000, 0, 0, 0, 10},
         // Area 6 (group 1): from area 5 record 0 over 50, else record 4 over 30.
         {"group 1 from area 5", 0, 9, 6, 0x100, 0, 0, 0, 50},
         {"group 1 from area 0", 0, 0, 6, 0x100, 0, 0, 4, 30},

@@ -122,7 +122,7 @@ TEST_F(BlockListTest, ExpansionStopsAtEveryLimit) {
     }
 }
 
-TEST_F(BlockListTest, WalkOutsideWorkRamDoesNothing) {
+TEST_F(BlockListTest, WalkDoesNothingOutsideWorkRamAndWalksTheLastIndexWithRoom) {
     wram[0x169F4] = 9;
     const int32_t indices[] = {0x3FF81, -1, 0x40000};
     for (int32_t i : indices) {
@@ -132,6 +132,13 @@ TEST_F(BlockListTest, WalkOutsideWorkRamDoesNothing) {
     EXPECT_EQ(wram[0x169F4], 9);
     EXPECT_EQ(wram[0xEB04], 5);
     EXPECT_EQ(wram[0x3FF81], 0);
+
+    // The last index with room for one block's slots is walked: the list is noted and the
+    // end mark written there, since a second block would not fit.
+    EXPECT_EQ(w_list_walk(0x3FF80, LIST), 0x3FF80);
+    EXPECT_EQ(wram[0x169F4], int32_t(LIST));
+    EXPECT_EQ(wram[0x3FF80], -1);
+    EXPECT_EQ(wram[0xEB04], 0);
 }
 
 }  // namespace

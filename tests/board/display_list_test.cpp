@@ -66,6 +66,23 @@ TEST_F(DisplayListTest, DspCmdPtrGrantsSixteenWordsOfRoom) {
     EXPECT_EQ(count_of(err, "-- command dropped\n"), 1);
 }
 
+TEST_F(DisplayListTest, CameraZoomWordsGoToViewBlocksZeroToSevenOnly) {
+    dsp_init();
+    const uint32_t blocks = (0x10000 + 0x8000 * dl_buffer_current()) / 4;
+    for (int32_t view : {0, 7}) {
+        const uint32_t first = blocks + 32 * uint32_t(view);
+        dsp_word_set(first + 7, 0);
+        dsp_word_set(first + 14, 0);
+        camera_zoom_words_emit(view, 2);
+        EXPECT_EQ(dsp_word(first + 7), 2) << "view " << view;
+        EXPECT_EQ(dsp_word(first + 14), 1920) << "view " << view;
+    }
+    dsp_word_set(blocks + 32 * 8 + 7, 0);  // past block 7 the packets begin
+    camera_zoom_words_emit(8, 2);
+    camera_zoom_words_emit(-1, 2);
+    EXPECT_EQ(dsp_word(blocks + 32 * 8 + 7), 0);
+}
+
 TEST_F(DisplayListTest, HeadersOnChangeWriteOnlyWhenTheCodeChanges) {
     dl_header_8000();
     dl_header_8000();

@@ -1,6 +1,7 @@
 #include "tests/board/dl_fixture.h"
 
 #include "base/env_switch.h"
+#include "board/master_output.h"
 
 #include <cstdlib>
 #include <string>
@@ -164,6 +165,24 @@ TEST_F(DspRamTest, TheFrameCounterStepOnlyReportsItselfOnce) {
     EXPECT_EQ(err, env_present("SKYVOLTA_NO_STUBWARN") ? ""
                                                   : "[STUB] dsp_frame_counter_decrement @0x03B770 called -- needs its a0 "
                                                     "parameter -- see the note above; the transcription dereferenced NULL\n");
+}
+
+TEST_F(DspRamTest, ThePublishedPictureIsEachDspWordWithItsLowTwentyFourBits) {
+    std::memset(&master_published, 0, sizeof master_published);
+    EXPECT_EQ(master_output(), nullptr) << "nothing is shown before the first publish";
+    dsp_init();
+    dsp_word_set(0, int32_t(0x89ABCDEF));
+    dsp_word_set(0x4000, -1);
+    dsp_word_set(0x7FFF, 0x00123456);
+    master_output_publish();
+    const uint32_t* shown = master_output();
+    ASSERT_NE(shown, nullptr);
+    for (uint32_t i = 0; i < MASTER_OUTPUT_WORDS; i++)
+        ASSERT_EQ(shown[i], uint32_t(dsp_word(i)) & 0xFFFFFF) << "word " << i;
+    EXPECT_EQ(shown[0], 0xABCDEFu);
+    EXPECT_EQ(shown[0x4000], 0xFFFFFFu);
+    EXPECT_EQ(shown[0x7FFF], 0x123456u);
+    std::memset(&master_published, 0, sizeof master_published);
 }
 
 }  // namespace

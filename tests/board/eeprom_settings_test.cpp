@@ -80,6 +80,10 @@ TEST_F(EepromSettingsTest, HandleAdjustmentTakesTheCurrentReadingsAsCentres) {
 TEST_F(EepromSettingsTest, FactoryResetRewritesADirtyHeaderAndTailAndKeepsTheCentres) {
     for (uint32_t x = W_SETTINGS_BLOCK; x < W_SETTINGS_TAIL + 8; x++) w_cell_set(x, 0x5A5A5A5A);
     w_cell_set(W_HANDLE_CENTRE_TURN, 600);
+    w_cell_set(W_SETTINGS_DEFAULTED, 0);
+    w_cell_set(W_MODE_SETTING, 0x5A5A);
+    w_word_set(W_GAME_VALUE1, 0x5A5A);
+    w_word_set(W_ATTRACT_SOUND, 0x5A5A);
     settings_factory_reset();
     auto byte_at = [](uint32_t x) { return (w_read16(WRAM_BASE + (x & ~1u)) >> (x & 1 ? 0 : 8)) & 0xFF; };
     const std::string id = SYNTH_SETTINGS_ID;
@@ -89,6 +93,11 @@ TEST_F(EepromSettingsTest, FactoryResetRewritesADirtyHeaderAndTailAndKeepsTheCen
     EXPECT_EQ(wram_long(W_SETTINGS_TAIL), 0);
     EXPECT_EQ(wram_long(W_SETTINGS_TAIL + 4), 0);
     EXPECT_EQ(w_cell(W_HANDLE_CENTRE_TURN), 600);
+    // The game settings go back to the ROM's defaults too.
+    EXPECT_EQ(w_cell(W_SETTINGS_DEFAULTED), 1);
+    EXPECT_EQ(w_cell(W_MODE_SETTING), SYNTH_SETTING_36806);
+    EXPECT_EQ(w_read16(WRAM_BASE + W_GAME_VALUE1), SYNTH_SETTING_3681E);
+    EXPECT_EQ(w_read16(WRAM_BASE + W_ATTRACT_SOUND), SYNTH_SETTING_3684E);
 }
 
 // Operator switch 1 (bit 1 of the start switch byte) swaps the ROM's sound and coin

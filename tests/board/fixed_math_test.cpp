@@ -141,6 +141,12 @@ TEST_F(MathTest, CoarseArcTangentOutsideItsTableWarnsEightTimesAndReadsOn) {
     EXPECT_EQ(count_of(err, "[V2-WARN] math_atan2_coarse(40,3): index outside 32x32 table (faithful read proceeds)\n"), 8);
     EXPECT_EQ(count_of(err, "\n"), 8);
     EXPECT_EQ(math_counters.atan2_coarse_calls - calls, 12u);
+
+    // A zero a takes the quadrants of a positive a, whatever angle the table holds there.
+    bus_write16(ATAN_COARSE_TABLE + 64 * 5, 0x3F00);  // (0, 5) and (0, -5)
+    EXPECT_EQ(math_atan2_coarse(0, 5), 0xFF00);
+    EXPECT_EQ(math_atan2_coarse(0, -5), 0x8100);
+    EXPECT_EQ(math_atan2_coarse(-1, 5), 0x4000 - int32_t(bus_read16(ATAN_COARSE_TABLE + 64 * 5 + 2)));
 }
 
 // Real-valued rotations in the same planes and orders, for comparison.
@@ -321,6 +327,19 @@ TEST_F(MathTest, CameraTurnsTowardAPointByAFractionOfTheWay) {
         EXPECT_NEAR(double(wram[W_CAMERA_PITCH]), double(c.elevation) / k, 2 * ATAN_STEP);
         EXPECT_EQ(wram[W_CAMERA_ROLL], 0);
     }
+
+    // A point exactly half a turn round is turned toward through the larger heading.
+    int32_t point[3] = {1000 - 0x10000, -2000, 3000 + 0x10000};
+    wram[W_CAMERA_HEADING] = 0;
+    angles_from_delta(0, w_pointer(point));
+    int32_t toward = int32_t(wram[W_CAMERA_HEADING]);  // the point's heading as the tables give it
+    ASSERT_GT(toward, 0);
+    ASSERT_LT(toward, 0x8000);
+    for (int32_t k : {0, 2}) {
+        wram[W_CAMERA_HEADING] = toward - 0x8000;
+        angles_from_delta(k, w_pointer(point));
+        EXPECT_EQ(wram[W_CAMERA_HEADING], k ? toward - 0x4000 : toward) << "k " << k;
+    }
 }
 
 TEST_F(MathTest, DirectionPacketsStretchAModelBetweenTwoPoints) {
@@ -353,7 +372,14 @@ TEST_F(MathTest, DirectionPacketsStretchAModelBetweenTwoPoints) {
     EXPECT_EQ(vec_direction(w_pointer(from), w_pointer(to), tail), tail);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(tail[0], 77);
-    EXPECT_EQ(count_of(err, "[GUARD] vec_direction: cursor "), 1);
+    static bool first_run = true;  // the guard line is said once per process
+    EXPECT_EQ(count_of(err, "[GUARD] vec_direction: cursor "), first_run ? 1 : 0);
+    first_run = false;
+    // The last cursor with room for the pair writes it whole.
+    int32_t* last = tail - 1;
+    EXPECT_EQ(vec_direction(w_pointer(from), w_pointer(to), last), last + 19);
+    EXPECT_EQ(last[0], 0x8008);
+    EXPECT_EQ(last[18], 2700);
 }
 
 TEST_F(MathTest, NodeTransformsPlaceChildrenFromTheParentsAngles) {

@@ -185,7 +185,9 @@ TEST_F(PaletteMixerTest, StartUpSetsDefaultsRampStaticPaletteAndLinearDensity) {
     wram[W_FADE_AMOUNT] = 0x99;
     wram[W_FADE_RED] = 0x12;
     wram[W_FADE_RING_INDEX] = 2;
+    w_word_set(W_FOG_ENABLE, 1);
     video_mixer_init();
+    EXPECT_EQ(w_word(W_FOG_ENABLE), 0) << "the fog starts off";
 
     const uint8_t defaults[0x24] = {0xFF, 0xFF, 0xFF, 0, 0, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0x7F, 0, 0xFF, 0, 0, 0, 0,
                                     0xFF, 0, 0x0F, 0, 0, 0, 0, 0, 0x03, 0x7F, 0, 1, 0, 7, 0, 0, 0, 1};

@@ -66,6 +66,9 @@ TEST_F(RankingPageTest, ScoresOfTheFirstThreeEntriesOfEachCourseTable) {
         for (int i = 0; i < 4; i++) EXPECT_EQ(cell(s.last_column + 1 + i, s.row), 0x122A + i);
         EXPECT_EQ(cell(s.last_column + 5, s.row), blank);
     }
+    // The multi table has no column of its own: nothing right of the third table.
+    for (int row : {12, 16, 20})
+        for (int column = 38; column < 50; column++) EXPECT_EQ(cell(column, row), blank) << "column " << column;
 }
 
 TEST_F(RankingPageTest, BlocksOfThePageAreDrawnFromTheSixthFrame) {
@@ -112,7 +115,9 @@ TEST_F(RankingPageTest, FadeFollowsTheTimerAndThePageEnds) {
 
 TEST_F(RankingPageTest, InTopState5TheTimerStartsAt474AndStands) {
     w_cell_set(W_GAME_STATE, 5);
+    textram[(40 * 64 + 63) * 2 + 1] = 'A';  // text of the scene before
     ranking_page_enter();
+    EXPECT_EQ(cell(63, 40), TEXT_BLANK_CELL) << "the page starts on a clear text map";
     for (int i = 0; i < 10; i++) EXPECT_EQ(ranking_page_draw(), 0);
     EXPECT_EQ(w_cell(W_PAGE_TIMER), 474);
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);

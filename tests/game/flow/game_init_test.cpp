@@ -20,9 +20,11 @@
 #include "game/world/player_rig.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -308,6 +310,23 @@ TEST_F(GameInitTest, ResetReturnsEverythingButTheSettingsBlock) {
             << std::hex << from;
     EXPECT_EQ(std::vector<uint8_t>(CGRAM, CGRAM + sizeof CGRAM), cg);
     EXPECT_EQ(std::vector<uint8_t>(palette_ram, palette_ram + sizeof palette_ram), pal);
+}
+
+// The start-up takes the score table from the file of the session.
+TEST_F(GameInitTest, StartUpLoadsTheScoreTableFromTheFile) {
+    game_init();
+    uint8_t data[SCORES_DATA_SIZE], image[SCORES_FILE_SIZE];
+    scores_data_gather(data);
+    be32_put(data + 80, 0x00012345);  // the long at W_SCORE_LONGS
+    scores_image_build(data, image);
+    std::string dir = temp_dir_make("gameinit");
+    std::string path = dir + "/scores.nv";
+    ASSERT_TRUE(file_write(path, std::vector<uint8_t>(image, image + SCORES_FILE_SIZE)));
+    scores_path_set(path.c_str());
+    game_init();
+    EXPECT_EQ(wram_long(W_SCORE_LONGS), 0x12345);
+    scores_path_set(nullptr);
+    temp_dir_remove(dir);
 }
 
 }  // namespace

@@ -632,6 +632,22 @@ TEST_F(AreaSounds, ProbesOneAndTwoScrapeAtSpeed) {
         EXPECT_EQ(w_word(W_SOUND_FLAGS) & 2, r.scrape || r.flag_set ? 2 : 0);
         EXPECT_EQ(uint32_t(w_word(W_CONTACT_BITS)), r.probes);
     }
+    // Probe 1 takes the frame's contact even on a surface that picks no level: probe 2's
+    // contact is not fresh and stays silent.
+    SetUp();
+    game(3, 0);
+    wram_long_set(W_ATTRACT_SOUND, 1);
+    for (uint32_t n : {1u, 2u}) {
+        w_cell_set(probe_field(n, PROBE_HIT), 1);
+        w_cell_set(probe_field(n, PROBE_SURFACE), n == 1 ? 5 : 20);
+    }
+    wram_long_set(W_PLAYER_SPEED_COPY, 0x5000);
+    wram_long_set(W_PLAYER_SPEED, 0x5000);
+    w_word_set(W_STALL_TIMER, 10);
+    w_word_set(W_CONTACT_LEVEL, 10);
+    area_sound_update();
+    EXPECT_FALSE(played(SOUND_SCRAPE));
+    EXPECT_EQ(uint32_t(w_word(W_CONTACT_BITS)), 0b110u);
 }
 
 // Probe 4's fresh contact scrapes at speed, unless probe 3 took the frame's contact first.

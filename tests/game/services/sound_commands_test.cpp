@@ -245,6 +245,11 @@ TEST_F(SoundGates, HoldAndDeferPlaysOnlyTheLastDeferredIdOnThe286thTick) {
     sound_hold_and_defer(5);
     sound_stop_unless_held(6);
     EXPECT_EQ(command(6), 0xC106u);
+    // Sound 0 is an id like any other: deferred, it is taken when the hold ends.
+    sound_play_or_defer(0);
+    EXPECT_EQ(w_word(W_SOUND_DEFERRED_ID), 0);
+    for (int tick = 0; tick <= 285; tick++) sound_defer_tick();
+    EXPECT_EQ(w_word(W_SOUND_DEFERRED_ID), -1);
 }
 
 struct throttle_case {
