@@ -111,17 +111,19 @@ TEST_F(LevelJump, EndingRequestPrintsItsLines) {
         bool cleared;
         int phase;
         const char* out;
+        int kept;
     } rows[] = {
-        {false, 9, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (bad, time up)\n[LEVEL]   phase 9\n"},
-        {true, 20, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (cleared)\n"},
-        {true, -3, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (cleared)\n"},
+        {false, 9, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (bad, time up)\n[LEVEL]   phase 9\n", 9},
+        {true, 0, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (cleared)\n[LEVEL]   phase 0\n", 0},
+        {true, 20, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (cleared)\n", -1},
+        {true, -3, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (cleared)\n", -1},
     };
     for (const row& r : rows) {
         testing::internal::CaptureStdout();
         ending_request(r.cleared, r.phase, 8995);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), r.out);
         EXPECT_TRUE(level_jump.ending_pending);
-        EXPECT_EQ(level_jump.ending_phase, r.phase == 9 ? 9 : -1);
+        EXPECT_EQ(level_jump.ending_phase, r.kept);
     }
 }
 
