@@ -139,6 +139,7 @@ TEST_F(LevelJump, AdvancedCoursesWriteTheirCourseBits) {
         board_memory_clear();
         w_write16(WRAM_BASE + W_COURSES_LEFT + 2, 0x1234);  // the neighbouring word is kept
         w_write16(WRAM_BASE + W_COURSE_PAIR + 4, 0x5678);
+        w_write16(WRAM_BASE + W_COURSE_LEFT, 3);  // left by an earlier course
         w_cell_set(W_CAMERA_X, 1000);
         testing::internal::CaptureStdout();
         level_request(true, course);
