@@ -313,7 +313,7 @@ TEST(SerialLines, OneNumberPerLine) {
     // 47 characters are kept; a longer line is dropped whole, the next one read.
     serial_line_parser p;
     serial_line_reset(&p);
-    std::string text = std::string(46, ' ') + "7\n" + std::string(47, ' ') + "8\n9\n";
+    std::string text = std::string(46, ' ') + "7\n" + std::string(47, '0') + "8\n9\n";
     std::vector<double> got;
     for (char b : text) {
         double x;

@@ -39,6 +39,7 @@ TEST(FlightLogChild, ChunkPacketsUpToTheCursor) {
         DL_NODE, 4, 1, -1, -1, -1, -1, -1, -1, 0x1000, 0, 1, 2, 3, -1,  // a node whose pairs hold -1
         DL_HEADER_11, 0, 1562, 7, 8, 9, 0, 0, 0, 0, 0, 0, 0,  // code 1631, the last chunk code
         DL_NODE_MODEL, 1030, 4, -5, -6, -7,    // code 1099, drawn through a node
+        DL_HEADER_4, 0, 1105, 11, 12, 13, 1106, 14, 15, 16,  // four words an entry again
         DL_LINK, -1,
         DL_HEADER_4, 0, 1200, 1, 1, 1,         // past the cursor: not walked
     };
@@ -49,17 +50,25 @@ TEST(FlightLogChild, ChunkPacketsUpToTheCursor) {
     flight_log_frame();
     flight_log_close();
     std::vector<std::string> lines = file_lines(dir + "/flight.log");
-    ASSERT_GE(lines.size(), 5u);
+    ASSERT_GE(lines.size(), 9u);
     EXPECT_EQ(lines[0].rfind("F 41 st=0 sub=0 course=0 p=294912,0,0 cam=0,0,0 ", 0), 0u) << lines[0];
     EXPECT_NE(lines[0].find(" cell=3 gx=3 gz=0 "), std::string::npos) << lines[0];
     EXPECT_EQ(lines[1], "T 1173 10 20 30");
     EXPECT_EQ(lines[2], "T 1631 7 8 9");
     EXPECT_EQ(lines[3], "T 1099 4 -5 -6");
-    EXPECT_EQ(lines[4], "S 41 0 0 0 0 0 0 eb=0,0,0 slope=0,0,0,0,0,0");
-    EXPECT_EQ(lines[5], "B 41 py=0 floor=0");
-    EXPECT_EQ(lines[6], "1324 00000000");
+    EXPECT_EQ(lines[4], "T 1174 11 12 13");
+    EXPECT_EQ(lines[5], "T 1175 14 15 16");
+    EXPECT_EQ(lines[6], "S 41 0 0 0 0 0 0 eb=0,0,0 slope=0,0,0,0,0,0");
+    EXPECT_EQ(lines[7], "B 41 py=0 floor=0");
+    EXPECT_EQ(lines[8], "1324 00000000");
     EXPECT_EQ(lines.back(), "19FC 00000000");
-    EXPECT_EQ(lines.size(), 6u + (6652 - 4900) / 4 + 1);
+    EXPECT_EQ(lines.size(), 8u + (6652 - 4900) / 4 + 1);
+
+    // The frames either side of the range log no probe block.
+    ASSERT_TRUE(flight_log_open((dir + "/beside.log").c_str()));
+    for (host_frame = 40; host_frame <= 42; host_frame += 2) flight_log_frame();
+    flight_log_close();
+    for (const std::string& l : file_lines(dir + "/beside.log")) EXPECT_NE(l.rfind("B ", 0), 0u) << l;
     temp_dir_remove(dir);
 }
 

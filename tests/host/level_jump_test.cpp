@@ -111,17 +111,19 @@ TEST_F(LevelJump, EndingRequestPrintsItsLines) {
         bool cleared;
         int phase;
         const char* out;
+        int kept;
     } rows[] = {
-        {false, 9, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (bad, time up)\n[LEVEL]   phase 9\n"},
-        {true, 20, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (cleared)\n"},
-        {true, -3, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (cleared)\n"},
+        {false, 9, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (bad, time up)\n[LEVEL]   phase 9\n", 9},
+        {true, 0, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (cleared)\n[LEVEL]   phase 0\n", 0},
+        {true, 20, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (cleared)\n", -1},
+        {true, -3, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (cleared)\n", -1},
     };
     for (const row& r : rows) {
         testing::internal::CaptureStdout();
         ending_request(r.cleared, r.phase, 8995);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), r.out);
         EXPECT_TRUE(level_jump.ending_pending);
-        EXPECT_EQ(level_jump.ending_phase, r.phase == 9 ? 9 : -1);
+        EXPECT_EQ(level_jump.ending_phase, r.kept);
     }
 }
 
@@ -137,6 +139,7 @@ TEST_F(LevelJump, AdvancedCoursesWriteTheirCourseBits) {
         board_memory_clear();
         w_write16(WRAM_BASE + W_COURSES_LEFT + 2, 0x1234);  // the neighbouring word is kept
         w_write16(WRAM_BASE + W_COURSE_PAIR + 4, 0x5678);
+        w_write16(WRAM_BASE + W_COURSE_LEFT, 3);  // left by an earlier course
         w_cell_set(W_CAMERA_X, 1000);
         testing::internal::CaptureStdout();
         level_request(true, course);

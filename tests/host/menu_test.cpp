@@ -36,6 +36,7 @@
 #include <imgui.h>
 #include <imgui_internal.h>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <string>
 #include <unistd.h>
@@ -110,11 +111,21 @@ protected:
 };
 
 TEST_F(Menu, FileActions) {
+    test_switch_set(false);
     toggle_menu();
     menu_frame(window);
     EXPECT_FALSE(open_and_click(FILE_HEADER, TEST_MODE));
     EXPECT_EQ(test_switch_state(), 1);
     EXPECT_FALSE(menu_is_open()) << "the test switch closes the menu";
+    test_switch_set(false);
+
+    input.service_hold = 0;
+    toggle_menu();
+    menu_frame(window);
+    EXPECT_FALSE(open_and_click(FILE_HEADER, SERVICE_BUTTON));
+    EXPECT_EQ(input.service_hold, SERVICE_HOLD_FRAMES);
+    EXPECT_FALSE(menu_is_open()) << "the service button closes the menu";
+    input.service_hold = 0;
 
     toggle_menu();
     menu_frame(window);
@@ -155,6 +166,10 @@ TEST_F(Menu, WideModeTurnsWidescreenOnUnlessStretched) {
         {1, 0, 1280, 960, 0},   // a 4:3 mode
         {1, 0, 0, 0, 0},        // native
         {3, 0, 2560, 1080, 1},
+        {1, 0, 1400, 1000, 0},  // 1.4 itself is not wide
+        {1, 0, 1401, 1000, 1},
+        {1, 0, 1399, 1000, 0},
+        {1, 0, 1920, 0, 0},     // no height: no ratio
     };
     for (const auto& c : cases) {
         host_settings.aspect = c.aspect;
@@ -164,6 +179,15 @@ TEST_F(Menu, WideModeTurnsWidescreenOnUnlessStretched) {
         EXPECT_EQ(host_settings.resolution_w, c.w);
         EXPECT_EQ(host_settings.resolution_h, c.h);
     }
+    EXPECT_EQ(display_modes.count, 0) << "a window that is not exclusive keeps its list";
+
+    // Exclusive fullscreen takes the choice at once: the window goes fullscreen in the
+    // display's closest mode and the list becomes the display's own.
+    host_settings.window_mode = 2;
+    resolution_choose(window, 800, 600);
+    EXPECT_GT(display_modes.count, 0);
+    EXPECT_EQ(host_settings.window_mode, 2);
+    EXPECT_TRUE(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN);
 }
 
 // The Display drop-down in the 800 x 720 window: the render size (the window's when
@@ -321,6 +345,20 @@ TEST_F(Menu, FreePlayBoxWritesTheWordAtOnceAndTheFileAtSave) {
     EXPECT_EQ(settings_text(), "freeplay=0\n");
     click_at(window, CONTROLS_SAVE.x, CONTROLS_SAVE.y);
     EXPECT_NE(settings_text().find("\nfreeplay=1\n"), std::string::npos) << settings_text();
+}
+
+TEST_F(Menu, ControlsDefaultsPutTheKeysBackWithoutASave) {
+    default_bindings();
+    int defaults[CONTROL_COUNT];
+    memcpy(defaults, key_bindings, sizeof defaults);
+    key_bindings[CONTROL_PEDAL] = 12;
+    key_bindings[CONTROL_COIN] = 13;
+    toggle_menu();
+    menu_frame(window);
+    open_and_click(CONTROLS_HEADER, CONTROLS_DEFAULTS);
+    for (int i = 0; i < CONTROL_COUNT; i++) EXPECT_EQ(key_bindings[i], defaults[i]) << control_name(i);
+    EXPECT_EQ(file_size(dir + "/" + SETTINGS_FILE), -1) << "only Save writes the file";
+    default_bindings();
 }
 
 TEST_F(Menu, AudioPresetSetsTheVolumeAndOnlySaveKeepsIt) {

@@ -129,6 +129,32 @@ TEST_F(PictureReshow, TheTestPixelsTellAnotherPictureFromTheReference) {
     EXPECT_TRUE(reshow_draw(gl_engine_window, true));
 }
 
+// A drawable that outgrows the texture in one direction only (1000 -> 1080 rows: 1024 ->
+// 2048; then the same for the columns) gets a new texture: the larger picture is re-shown
+// whole.
+TEST_F(PictureReshow, ADrawableGrownPastThePowerOfTwoGetsANewTexture) {
+    ASSERT_EQ(size.w, 1920);
+    ASSERT_EQ(size.h, 1080);
+    const struct {
+        drawable small, grown;
+    } cases[] = {{{1000, 1000}, {1000, 1080}}, {{1000, 1000}, {1920, 1000}}};
+    for (const auto& c : cases) {
+        for (drawable d : {c.small, c.grown}) {
+            SDL_SetWindowSize(gl_engine_window, d.w, d.h);
+            const drawable now = drawable_size();
+            EXPECT_EQ(now.w, d.w);
+            EXPECT_EQ(now.h, d.h);
+            pattern_draw(d, d.w == c.small.w && d.h == c.small.h ? 0 : 128);
+            EXPECT_TRUE(reshow_capture(gl_engine_window, false));
+        }
+        std::vector<uint8_t> shown = back_buffer(c.grown);
+        black_clear();
+        reshow_draw(gl_engine_window, false);
+        EXPECT_TRUE(back_buffer(c.grown) == shown) << c.grown.w << "x" << c.grown.h;
+    }
+    SDL_SetWindowSize(gl_engine_window, size.w, size.h);
+}
+
 TEST_F(PictureReshow, NoCaptureWithoutADrawable) {
     EXPECT_FALSE(reshow_capture(nullptr, true));
 }

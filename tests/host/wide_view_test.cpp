@@ -28,6 +28,7 @@ int32_t overrun_words;               // words the visibility step writes instead
 struct builder_log {
     std::vector<int32_t> visibility_headings, camera_headings_seen;
     int32_t x, y, z;
+    int objects_runs, balloon_runs;
 };
 builder_log seen;
 
@@ -50,10 +51,12 @@ void stub_props() {
     text_block_draw(0, 4, 4, 0x100, 1);
 }
 void stub_objects() {
+    seen.objects_runs++;
     dsp_word_set(0x10, 0x5A5A);
     wram_bytes[0x3000] ^= 0xFF;
 }
 void stub_balloons() {
+    seen.balloon_runs++;
     commsram[0x7D02] ^= 0xFF;
 }
 
@@ -113,6 +116,8 @@ TEST_F(WideView, ACaptureKeepsTheWordsAndLeavesEveryImageAsItWas) {
     EXPECT_EQ(seen.x, 1000);
     EXPECT_EQ(seen.y, -2000);
     EXPECT_EQ(seen.z, 3000);
+    EXPECT_EQ(seen.objects_runs, 2) << "the objects' builder runs for each heading";
+    EXPECT_EQ(seen.balloon_runs, 2) << "the balloons' builder runs for each heading";
     // What was undone: the stub alone does grow both host lists.
     stub_props();
     EXPECT_EQ(sprite_call_list_count(), before.calls + 1);
