@@ -17,6 +17,7 @@
 #include "game/modes/attract_scenes.h"
 #include "game/modes/attract_sequencer.h"
 #include "game/modes/test_env.h"
+#include "game/services/camera_ram.h"
 #include "game/services/coin_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
@@ -202,14 +203,17 @@ TEST(AttractScenes, SpriteSceneFigureWalksStandsAndTurns) {
 }
 
 // The fly-by's fade climbs 4 a frame from 127 frames before its end to 252 at 64 before
-// it, where the colour takes over: the amount stays at 252.
+// it, where the colour takes over: the amount stays at 252 while the white colour darkens
+// to 4 x the frames left.
 TEST(AttractScenes, FlybyFadeClimbsUntilSixtyFourFramesBeforeItsEnd) {
     attract_enter(INDEX_FLYBY);
     const int32_t last = 300 - 64;  // the fly-by's frame 64 before its end
     while (w_cell(W_FLYBY_FRAMES) <= last && seq_index() == INDEX_FLYBY) screen_frame();
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 4 * last - 692);
-    screen_frames(3);
+    for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 255) << c;
+    screen_frames(3);  // 63, 62 and 61 frames left
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 4 * last - 692);
+    for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 4 * 61) << c;
 }
 
 // The title scene's logo is six 256 x 160 sprites in two rows of three and its two
@@ -416,6 +420,33 @@ TEST(AttractScenes, DemoFreezesDuringItsClosingText) {
     EXPECT_EQ(seq_index(), INDEX_DEMO);
 }
 
+// Over the demo path's last 128 frames the fade is taken from what is left of the path
+// (254 - 2 left, turned black) rather than from the fade amount; before them the fade
+// out steps on from the amount it had. The fade out here runs at step 4 from 100.
+TEST(AttractScenes, DemoFadesOutOverItsPathsLast128Frames) {
+    const struct {
+        int32_t left, fade, flags;
+    } rows[] = {{129, 104, 0}, {128, 104, 0}, {127, 4, 3}, {100, 58, 3}, {2, 254, 3}};
+    attract_enter(INDEX_DEMO);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_DEMO);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.left);
+        w_cell_set(W_DEMO_SCENE_FRAMES, 50);
+        w_cell_set(W_DEMO_PATH_PROGRESS, 10);
+        w_cell_set(W_DEMO_PATH_LENGTH, 10 + 1 + r.left);  // the frame moves the path on by one
+        w_cell_set(W_SCENE_FADE_DIR, 1);
+        w_cell_set(W_SCENE_FADE_STEP, 4);
+        w_cell_set(W_FADE_AMOUNT, 100);
+        w_cell_set(W_FADE_FLAGS, 0);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_demo_run();
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.fade);
+        EXPECT_EQ(w_cell(W_FADE_FLAGS), r.flags);
+        EXPECT_EQ(seq_index(), INDEX_DEMO);
+    }
+}
+
 // At each threshold the course demo starts the next course from that course's camera
 // record; the best score's digits are revealed into their tiles.
 TEST(AttractScenes, CourseDemoRestartsAtEachThreshold) {
@@ -502,6 +533,28 @@ TEST(AttractScenes, FlyoverStartsAtCourseThreesStartUnderItsSky) {
     EXPECT_EQ(w_word(W_COURSE_PAIR + 2), 2);
 }
 
+// Once white, the fly-over holds the white colour for its first 26 white frames and then
+// darkens it to 4 x the white frames left of 90.
+TEST(AttractScenes, FlyoverWhiteDarkensOverItsLast63Frames) {
+    attract_enter(INDEX_FLYOVER);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_FLYOVER);
+    const int32_t rows[][2] = {{25, 255}, {26, 4 * 63}, {88, 4 * 1}};
+    for (const auto& r : rows) {
+        w_cell_set(W_FLYOVER_FRAMES, 300);
+        w_cell_set(W_FLYOVER_DELAY, 0);
+        w_cell_set(W_SCENE_FADE_DIR, 1);
+        w_cell_set(W_FADE_AMOUNT, 255);
+        w_cell_set(W_FLYOVER_WHITE, r[0]);
+        for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 255);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_flyover_run();
+        EXPECT_EQ(w_cell(W_FLYOVER_WHITE), r[0] + 1);
+        for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), r[1]) << r[0] << " " << c;
+        EXPECT_EQ(seq_index(), INDEX_FLYOVER);
+    }
+}
+
 // The fly-over turns to white on its frame 240, with its sound (14) started that frame.
 TEST(AttractScenes, FlyoverTurnsWhiteWithItsSoundOnFrame240) {
     attract_enter(INDEX_FLYOVER);
@@ -513,21 +566,24 @@ TEST(AttractScenes, FlyoverTurnsWhiteWithItsSoundOnFrame240) {
     EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 1);
 }
 
-// The set-ups of model scene a and of the demo load palette record 0 into bank 1 and
+// The set-ups of the model scenes and of the demo load palette record 0 into bank 1 and
 // their own record into bank 5, and the caption cover's tiles, over whatever colours and
-// tiles the scene before left; the demo goes back to the first wing set (model scene a's
-// flight sets it again within its first frame). The demo's first segment (whose flight's panel takes
-// banks 1 and 5) is moved to frame 5 so that the set-up's colours show.
+// tiles the scene before left, and start their fade in (scene b's from white) and their
+// frame count; the demo goes back to the first wing set (the model scenes' flights set it
+// again within their first frame). The first segments of the demo and of scene b (whose
+// flights' panel takes banks 1 and 5) are moved to frame 5 so that the set-up's colours show.
 TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
     const struct {
         int32_t index;
         uint32_t bank5;
-        int32_t fade_step, wing_set;
-    } rows[] = {{INDEX_MODEL_A, 11, 256, 1}, {INDEX_DEMO, 248, 255, 0}};
+        int32_t fade_step, wing_set, fade_flags, phase;
+    } rows[] = {{INDEX_MODEL_A, 11, 256, 1, 3, 17}, {INDEX_MODEL_B, 11, 256, 1, 1, 19}, {INDEX_DEMO, 248, 255, 0, 3, 5}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.index);
         attract_enter(r.index);
         program_rom[0x35394 + 3] = 5;  // the demo's first segment start
+        program_rom[0x353F4 + 3] = 5;  // scene b's
+        w_cell_set(W_MODEL_SCENE_FRAMES, 500);  // where the scene before left its count
         for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
         memset(CGRAM, 0xEE, sizeof CGRAM);
         w_cell_set(W_SCENE_FADE_DIR, 1);  // the scene before faded out
@@ -541,7 +597,11 @@ TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
         EXPECT_EQ(w_cell(W_WING_SET), r.wing_set);
         EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 0);
         EXPECT_EQ(w_cell(W_SCENE_FADE_STEP), r.fade_step);
-        EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);  // black
+        EXPECT_EQ(w_cell(W_FADE_FLAGS), r.fade_flags);  // 3 black, 1 white
+        EXPECT_EQ(w_cell(W_ATTRACT_PHASE), r.phase);
+        if (r.index != INDEX_DEMO) {
+            EXPECT_EQ(w_cell(W_MODEL_SCENE_FRAMES), 1);
+        }
         for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;
         EXPECT_TRUE(select_palette_bank_holds(1, 0));
         EXPECT_TRUE(select_palette_bank_holds(5, r.bank5));
@@ -671,6 +731,25 @@ TEST(AttractHostile, RandomTablesAndZeroRom) {
             ASSERT_TRUE(cursor >= dspram && cursor <= dspram + sizeof dspram) << variant << " " << frame;
         }
         EXPECT_EQ(screen_state(), 1) << variant;
+    }
+}
+
+// The replay starts clear whatever fade the scene before left, and fades out from its
+// frame 593 (2 d - 1186), the amount untouched before.
+TEST(AttractScenes, ReplayStartsClearAndFadesOutFromFrame593) {
+    attract_enter(INDEX_REPLAY);
+    w_cell_set(W_FADE_AMOUNT, 255);
+    wram_export();
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_REPLAY);
+    EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+    const int32_t rows[][2] = {{592, 100}, {593, 0}, {594, 2}};
+    for (const auto& r : rows) {
+        w_cell_set(W_PAGE_TIMER, r[0]);
+        w_cell_set(W_FADE_AMOUNT, 100);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_replay_run();
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), r[1]) << r[0];
     }
 }
 

@@ -304,6 +304,31 @@ TEST_F(AfterResults, GameOverHandsOverToTheDemoOnlyAfterTheGoal) {
     }
 }
 
+// Start or a coin during the game over's hold cuts the hold short: the fade out's 63
+// frames follow at once, from 4 on the first.
+TEST_F(AfterResults, StartOrCoinDuringTheGameOverHoldStartsTheFadeOutAtOnce) {
+    screen_input start;
+    start.switch1 = SCREEN_START;
+    for (const screen_input& press : {start, COIN}) {
+        SCOPED_TRACE(press.switch1);
+        enter(10, {true, 0, 2, 0, 900});
+        w_cell_set(W_ARMED_FLAG, 0);
+        wram_export();
+        screen_frames(64 + 10);  // the fade in and ten frames of the hold
+        ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), 2);
+        screen_frame(press);
+        screen_frame();
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), 4);
+        int n = 1;
+        while (screen_state() == 3 && n < 400) {
+            screen_frame();
+            n++;
+        }
+        EXPECT_EQ(n, 63);
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), 255);
+    }
+}
+
 TEST_F(AfterResults, DemoFlightScreenEndsByTimeOrStart) {
     struct row {
         const char* name;

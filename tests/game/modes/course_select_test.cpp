@@ -2,7 +2,9 @@
 // mask, the cursor by handle, Start and the countdown, the end of the screen, the
 // final-course card, the course map with the quota after continues, and the pictures of
 // the screens with text (the map's models are not in the synthetic point ROM).
+#include "board/board_memory.h"
 #include "board/display_list.h"
+#include "board/game_state_ram.h"
 #include "board/inputs.h"
 #include "board/palette_mixer.h"
 #include "board/text_print.h"
@@ -134,6 +136,30 @@ TEST(CourseSelectCursor, PortButtonsMoveAndPressConfirms) {
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 2);  // a second one does
 }
 
+// While the cursor is free, lamp 2 blinks with the frame tick's bits 0x48; confirmed,
+// it is left as it was.
+TEST(CourseSelectCursor, LampTwoBlinksWithTheFrameTickUntilConfirmed) {
+    select_setting s;
+    select_enter(s);
+    screen_frame();
+    const struct {
+        int32_t tick;
+        bool lit;
+    } rows[] = {{0x08, true}, {0x40, true}, {0x37, false}, {0x48, true}, {0x00, false}};
+    for (const auto& r : rows) {
+        w_cell_set(W_FRAME_TICK, r.tick);
+        course_select_stage_cursor();
+        EXPECT_EQ((commsram[0x7D2F] & 4) != 0, r.lit) << r.tick;
+    }
+    w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 1);
+    course_select_stage_cursor();
+    ASSERT_TRUE(select_confirmed());
+    w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0);
+    w_cell_set(W_FRAME_TICK, 0x08);
+    course_select_stage_cursor();
+    EXPECT_EQ(commsram[0x7D2F] & 4, 0);
+}
+
 // The pointer moves a sixteenth of the way to its course's place (192 per course) plus
 // one step a frame, and rests once there.
 TEST(CourseSelectCursor, PointerEasesTowardTheChosenCourse) {
@@ -258,9 +284,12 @@ TEST(CourseSelectFinal, CardForTwoHundredFiftySixFramesThenTheFade) {
     s.game_mode = 1;
     s.courses_left = 0x8;
     select_enter(s);
-    screen_frame();
+    w_word_set(W_BALLOON_LAYOUT, 2);  // the course before's layout
+    select_frame_after_edits();
     EXPECT_EQ(w_cell(W_COURSE_NUMBER), 3);
     EXPECT_EQ(w_cell(W_COURSE_PAIR), 3);
+    EXPECT_EQ(w_word(W_BALLOON_LAYOUT), -1);  // the final course's is chosen at its start
+    EXPECT_EQ(select_models(select_packets(), 860, 893), (std::vector<int32_t>{893, 878 + 3, 865}));  // day 3's, the final mark
     EXPECT_EQ(screen_text_cell(13, 12), cell_word(1, 288));
     EXPECT_EQ(screen_text_cell(26, 13), cell_word(1, 288 + 27));  // 14 x 2 tiles
     screen_input start;
@@ -368,6 +397,27 @@ TEST(CourseSelectMap, MovingObjectsShowUntilGone) {
     size_t balloons = map_models_drawn(frame, -1, 912, 913);
     EXPECT_EQ(map_models_drawn(frame, -2, 912, 913), balloons);
     for (int32_t status : {0, 1, 15}) EXPECT_EQ(map_models_drawn(frame, status, 912, 913), balloons + 1) << status;
+}
+
+// A moving object is drawn where it will be n frames on along its heading: heading 0
+// moves it down the map by n - 1 world units (the sine's 0x7FFF), seen once they carry
+// it over a map step (256 units at scale 256).
+TEST(CourseSelectMap, MovingObjectsAreDrawnAheadAlongTheirHeading) {
+    map_with_object_zero();
+    const course_map_frame frame = {0, 0, 900, 256, 1000, -1000, 1000, -1000};
+    w_cell_set(W_BALLOON_COUNT, 0);  // the object alone
+    w_cell_set(moving_object(0) + MO_STATUS, 0);
+    w_cell_set(moving_object(0) + MO_HEADING, 0);
+    w_cell_set(moving_object(0) + MO_POSITION + 8, 3 * 256 - 4);
+    const int32_t rows[][2] = {{0, 2}, {4, 2}, {5, 3}, {64, 3}};
+    for (const auto& r : rows) {
+        size_t before = select_models(select_packets(), 912, 913).size();
+        course_map_objects(frame, r[0]);
+        std::vector<dl_packet> p = select_packets();
+        ASSERT_EQ(select_models(p, 912, 913).size() - before, 1u) << r[0];
+        EXPECT_EQ(p.back().y, r[1]) << r[0];
+        EXPECT_EQ(p.back().x, 0) << r[0];
+    }
 }
 
 // A map point of value above 0 is the plain balloon; one of value 0 or below blinks: the

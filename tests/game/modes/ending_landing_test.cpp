@@ -35,15 +35,47 @@ int32_t pose(int field) {
     return wram_long(W_ENDING_POSE + 4 * uint32_t(field));
 }
 
+// The glide eases the pitch, the rig targets, the crank and the scale toward their rest
+// each frame by a fixed share of what is left; the touchdown lets the two leg targets
+// lose a 16th a frame.
+struct landing_ease {
+    uint32_t w;
+    int32_t target, shift;
+};
+constexpr landing_ease GLIDE_EASES[] = {
+    {W_ENDING_SCRATCH + LAND_PITCH, 0x80000, 6}, {W_ENDING_IK_B, 3328, 4},   {W_ENDING_SCRATCH + LAND_IK_C, 3968, 3},
+    {W_ENDING_SCRATCH + LAND_IK_D, 3840, 3},     {W_CRANK_FRAME, 43520, 3}, {W_ENDING_SCRATCH + LAND_SCALE, -5120, 4}};
+constexpr uint32_t TOUCHDOWN_DECAYS[] = {W_ENDING_SCRATCH + LAND_IK_C, W_ENDING_SCRATCH + LAND_IK_D};
+
 TEST(EndingLanding, ApproachEndsAtRadius4096ThenGlidesTouchesDownAndBounces) {
     ending_enter(1, 7, LANDING_FIRST);
     const int32_t* rom = SYNTH_LANDING_POSE;
-    int32_t lowest = 0x7FFFFFFF, touch = -1, glide_end = -1, falling = 0;
+    int32_t lowest = 0x7FFFFFFF, touch = -1, glide_end = -1, falling = 0, gliding = 0, settling = 0;
     std::vector<int32_t> spring;
     for (int32_t t = 0; t < LANDING_FRAMES; t++) {
         ASSERT_EQ(ending_phase(), 7) << t;
         int32_t target_before = wram_long(W_ENDING_IK_B), sink_before = ending_scratch(LAND_SINK);
+        bool glide = t > 600 && ending_scratch(LAND_SPEED) > 256, down = t > 600 && !glide;
+        int32_t eased_before[6], decayed_before[2];
+        for (int k = 0; k < 6; k++) eased_before[k] = wram_long(GLIDE_EASES[k].w);
+        for (int k = 0; k < 2; k++) decayed_before[k] = wram_long(TOUCHDOWN_DECAYS[k]);
+        const int32_t roll_speed_before = wram_long(W_LAND_ROLL_V), roll_before = pose(5);
         ending_dispatch();
+        if (glide) {
+            // The roll is a damped spring back to level: its speed loses 4 x the roll and
+            // a 16th of itself, and the roll moves by the speed / 512.
+            const int32_t v = roll_speed_before - 4 * roll_before - (roll_speed_before >> 4);
+            ASSERT_EQ(wram_long(W_LAND_ROLL_V), v) << t;
+            ASSERT_EQ(pose(5), roll_before + (v >> 9)) << t;
+        }
+        for (int k = 0; k < 6 && glide; k++)
+            ASSERT_EQ(wram_long(GLIDE_EASES[k].w),
+                      eased_before[k] + ((GLIDE_EASES[k].target - eased_before[k]) >> GLIDE_EASES[k].shift))
+                << t << " " << k;
+        for (int k = 0; k < 2 && down; k++)
+            ASSERT_EQ(wram_long(TOUCHDOWN_DECAYS[k]), decayed_before[k] - decayed_before[k] / 16) << t << " " << k;
+        gliding += glide;
+        settling += down;
         lowest = std::min(lowest, pose(1));
         if (t == 599) {
             // The spiral's centre is the ROM point moved out by the radius.
@@ -74,6 +106,8 @@ TEST(EndingLanding, ApproachEndsAtRadius4096ThenGlidesTouchesDownAndBounces) {
     EXPECT_GT(glide_end, 600);
     ASSERT_GT(touch, glide_end);
     EXPECT_GT(falling, 0);
+    EXPECT_GT(gliding, 0);
+    EXPECT_GT(settling, 0);
     ASSERT_GT(spring.size(), 20u);
     // A damped spring: the target swings to both sides of its rest and the swing shrinks.
     auto [low, high] = std::minmax_element(spring.begin(), spring.end());

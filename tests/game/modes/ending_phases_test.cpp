@@ -211,8 +211,8 @@ TEST(EndingPhases, EndCardCounterRunsPastTheWordAfterTheTable) {
 }
 
 // The ending's fade step: nothing at 0 or below; while the hold word is set and the fade
-// is not full, event record 0 is loaded and the step becomes the hold step; else the
-// fade moves by the step, kept within 0 and the ceiling (-1: the amount is the record's).
+// is not full, event record 0 is loaded (full fade in its colours) and the step becomes
+// the hold step; else the fade moves by the step, kept within 0 and the ceiling.
 TEST(EndingPhases, FadeStepHoldsAndStaysWithinItsCeiling) {
     const struct {
         const char* name;
@@ -224,7 +224,7 @@ TEST(EndingPhases, FadeStepHoldsAndStaysWithinItsCeiling) {
         {"up to the ceiling", 190, -20, 0, 200, 200, -20},
         {"no ceiling", 250, -20, 0, INT32_MAX, 270, -20},
         {"nothing at 0", 0, -20, 0, 255, 0, -20},
-        {"hold loads event record 0 and takes the hold step", 100, 30, 1, 255, -1, 0x40},
+        {"hold loads event record 0 and takes the hold step", 100, 30, 1, 255, 255, 0x40},
         {"hold at full fades on", 255, 30, 1, 255, 255 - 30, 30},
     };
     for (const auto& c : cases) {
@@ -233,11 +233,13 @@ TEST(EndingPhases, FadeStepHoldsAndStaysWithinItsCeiling) {
         w_cell_set(W_FADE_AMOUNT, c.fade);
         w_write16(WRAM_BASE + W_FADE_STEP, uint32_t(c.step) & 0xFFFF);
         w_write16(WRAM_BASE + W_FADE_HOLD, uint32_t(c.hold));
+        for (uint32_t k = 0; k < 3; k++) w_cell_set(W_FADE_RED + 2 * k, 7);
         ending_fade_run(0x40, c.most);
-        if (c.fade_after >= 0) {
-            EXPECT_EQ(w_cell(W_FADE_AMOUNT), c.fade_after);
-        }
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), c.fade_after);
         EXPECT_EQ(int16_t(w_read16(WRAM_BASE + W_FADE_STEP)), c.step_after);
+        bool loaded = c.hold != 0 && c.fade != 255;
+        for (uint32_t k = 0; k < 3; k++)
+            EXPECT_EQ(w_cell(W_FADE_RED + 2 * k), loaded ? synth_event_colour(0, k) : 7) << k;
     }
 }
 

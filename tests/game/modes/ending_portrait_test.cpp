@@ -25,6 +25,7 @@
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -304,7 +305,9 @@ TEST(EndingBad, DebrisLastsTwentyThreeFramesAfterEachHit) {
 }
 
 // The flashes as the player falls off (local frames 180..247) and for 16 frames from each
-// hit after the first: 11-word entries under their own 0x8001 header.
+// hit after the first: 11-word entries under their own 0x8001 header. The burst (local
+// frames 160..173, counters 6235..6248) is a linked list of one flash, its model stepping
+// with the counter.
 TEST(EndingBad, FlashesWhileThrownAndSixteenFramesAfterTheLaterHits) {
     ending_enter(2, 9, BAD_FIRST);
     auto flash_drawn = [] {
@@ -314,12 +317,68 @@ TEST(EndingBad, FlashesWhileThrownAndSixteenFramesAfterTheLaterHits) {
                 return true;
         return false;
     };
+    auto burst_model = [] {
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        for (const int32_t* p = area; p + 17 <= dl_cursor_get(); p++)
+            if (p[0] == DL_HEADER_11_HUD && p[2] == DL_LINK && p[3] == 3 && p[5] == DL_END && p[16] == 4) return p[6];
+        return 0;
+    };
     const int32_t later_hit = SYNTH_BAD_HITS[1].frame;
     for (int32_t t = 0; t < 400; t++) {
         ending_dispatch();
         bool want = (t >= 180 && t <= 247) || (t >= later_hit && t < later_hit + 16);
         ASSERT_EQ(flash_drawn(), want) << t;
+        ASSERT_EQ(burst_model(), t >= 160 && t <= 173 ? 558 + ((BAD_FIRST + t + 5) & 15) : 0) << t;
     }
+}
+
+// From local frame 420 the falling rider is drawn in the sky slot (3): model 781 or 782
+// (the second wing set, blinking by bit 2 of the frame count); not before.
+TEST(EndingBad, FallingRiderInTheSkySlotFromFrame420) {
+    ending_enter(2, 9, BAD_FIRST);
+    auto rider_drawn = [] {
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        for (const int32_t* p = area; p + 3 <= dl_cursor_get(); p++)
+            if (p[0] == DL_NODE_MODEL && (p[1] == 781 || p[1] == 782) && p[2] == 3) return true;
+        return false;
+    };
+    for (int32_t t = 0; t < 425; t++) {
+        ending_dispatch();
+        if (t >= 410) {
+            EXPECT_EQ(rider_drawn(), t >= 420) << t;
+        }
+    }
+}
+
+// The bad ending's first frame sets the pose level (pitch and heading 0) whatever the
+// scene before left; thrown off (local frames 240..419), each frame the pose turns by
+// the spin in pitch and roll and twice it in heading: each hit sets the spin, which then
+// runs down to rest by 33 a frame (31 from below).
+TEST(EndingBad, PoseStartsLevelAndSpinsDownToRestWhenThrown) {
+    auto pose_of = [](uint32_t k) { return wram_long(W_ENDING_POSE + 4 * k); };
+    ending_enter(2, 9, BAD_FIRST);
+    wram_long_set(W_ENDING_POSE + 12, 1234);
+    wram_long_set(W_ENDING_POSE + 16, 567);
+    ending_dispatch();
+    EXPECT_EQ(pose_of(3), 0);
+    EXPECT_EQ(pose_of(4), 0);
+    int32_t last_spin = 0, spins = 0;
+    for (int32_t t = 1; t < 420; t++) {
+        const int32_t pitch = pose_of(3), heading = pose_of(4), roll = pose_of(5);
+        ending_dispatch();
+        if (t < 240) continue;
+        const int32_t spin = pose_of(3) - pitch;
+        ASSERT_EQ(pose_of(5) - roll, spin) << t;
+        ASSERT_EQ(pose_of(4) - heading, 2 * spin) << t;
+        int32_t want = last_spin > 0 ? std::max(0, last_spin - 33) : std::min(0, last_spin + 31);
+        for (const synth_bad_hit& h : SYNTH_BAD_HITS)
+            if (t == h.frame + 1) want = h.spin;  // a hit's spin turns the pose from the frame after it
+        ASSERT_EQ(spin, want) << t;
+        spins += spin != 0;
+        last_spin = spin;
+    }
+    EXPECT_GT(spins, 0);
+    EXPECT_EQ(last_spin, 0);
 }
 
 // The race's scene flags left in the word (a level jump sets them all) are cleared on the

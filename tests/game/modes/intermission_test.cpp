@@ -13,12 +13,15 @@
 #include "board/wram_cell.h"
 #include "game/modes/intermission_ram.h"
 #include "game/services/sound_commands.h"
+#include "game/services/sound_tables.h"
+#include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -65,6 +68,20 @@ protected:
     // The driver's running bit, as if the sound board had started the slot.
     static void running_set(int32_t slot) { slot_command_set(slot, command(slot) | RUNNING); }
 };
+
+// Day 1's frame 0 starts sound 2 and then sets its level (slot 2's parameter) to full,
+// even where sound 2's record names that slot as its second parameter with another value.
+TEST_F(Intermission, DayOneStartsItsFadingSoundAtFullLevel) {
+    enter(1);
+    const uint32_t record2 = SOUND_TABLE + 2 * SOUND_RECORD_SIZE;
+    const uint8_t second[4] = {0, 2, 0, 0x40};  // slot 2, value 0x40
+    memcpy(program_rom + record2 + 8, second, 4);
+    w_word_set(W_INTER_FRAME, 0);
+    wram_export();
+    screen_frame();
+    EXPECT_EQ(param(2), 255u);
+    EXPECT_NE(command(2) & PLAYING, 0u);
+}
 
 TEST_F(Intermission, SoundScriptEntriesRunOnTheirFrames) {
     enter(2);
@@ -167,10 +184,63 @@ TEST_F(Intermission, SubtitlesShowAndClearInAlternateBanks) {
     EXPECT_EQ(screen_text_cell(6, 25), 9 << 12 | 400);
 }
 
+// A subtitle's tiles are loaded over the 16 frames before it, a pixel row a frame; one
+// that starts within the first 16 frames has its whole block loaded each frame before it.
+// Day 2's first subtitle (block 27, tiles from 272) moved to start at frame `at`, seen
+// after frame 1.
+TEST_F(Intermission, EarlySubtitleLoadsItsWholeBlockAhead) {
+    const struct {
+        int at;
+        bool whole;
+    } rows[] = {{10, true}, {16, true}, {17, false}};
+    const uint32_t first_entry = SYNTH_INTER_TEXT_SCRIPTS + 0x40 * 2;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.at);
+        enter(2);
+        program_rom[first_entry] = 0;
+        program_rom[first_entry + 1] = uint8_t(r.at);
+        memset(CGRAM + 128 * 272, 0xEE, 128 * 64);
+        run_to(2);
+        EXPECT_EQ(select_block_loaded(SYNTH_INTER_TEXT_2[0].block, 272), r.whole);
+        EXPECT_NE(CGRAM[128 * 272], 0xEE);  // row 0 either way
+    }
+}
+
+// The preload looks at most 32 entries ahead of the cursor: a subtitle (block 27 at
+// frame 10) behind 31 entries of no block is loaded, one behind 32 is not. The script is
+// laid over sound script 0's room, which day 2 does not read.
+TEST_F(Intermission, SubtitlePreloadLooksThirtyTwoEntriesAhead) {
+    for (int blanks : {31, 32}) {
+        SCOPED_TRACE(blanks);
+        enter(2);
+        uint32_t at = SYNTH_INTER_SOUND_SCRIPTS;
+        w_cell_set(W_INTER_TEXT_CURSOR, int32_t(at));
+        auto entry = [&](uint16_t frame, uint16_t block) {
+            const uint16_t words[3] = {frame, block, 4};
+            for (uint16_t w : words) {
+                program_rom[at++] = uint8_t(w >> 8);
+                program_rom[at++] = uint8_t(w);
+            }
+        };
+        for (int k = 0; k < blanks; k++) entry(100, 0);
+        entry(10, uint16_t(SYNTH_INTER_TEXT_2[0].block));
+        entry(0xFFFF, 0);
+        memset(CGRAM + 128 * 272, 0xEE, 128 * 64);
+        wram_export();
+        run_to(2);
+        EXPECT_EQ(select_block_loaded(SYNTH_INTER_TEXT_2[0].block, 272), blanks < 32);
+    }
+}
+
 // The set-up puts the scene in view 0 whatever view the ending before it left, under
-// fog record 0 with no fade running, its sound started.
+// fog record 0 with no fade running, its sound started, and draws the first set's
+// objects (the cube) in its own frame.
 TEST_F(Intermission, SetUpPutsTheSceneInViewZeroUnderFogZero) {
     enter(1, 3);
+    const int32_t cube[2] = {DL_NODE_MODEL, SYNTH_MODEL_CUBE};
+    const int32_t* area = dl_packet_area(dl_buffer_current());
+    const int32_t* end = area + (DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4;
+    EXPECT_NE(std::search(area, end, cube, cube + 2), end);
     EXPECT_EQ(w_word(W_OBJECT_LIST_VIEW), 0);
     EXPECT_EQ(w_word(W_OBJECT_LIST_VIEW + 2), 0);
     for (uint32_t c = 0; c < 4; c++) {
