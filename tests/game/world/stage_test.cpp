@@ -69,6 +69,12 @@ protected:
         auto* c = reinterpret_cast<uint8_t*>(dl_cursor_get());
         return c >= dspram && c <= dspram + sizeof dspram;
     }
+    // A stage's fly-in (state 4, sub-state 19) at frame `counter`.
+    static void flyin_at(int32_t counter) {
+        w_cell_set(W_GAME_STATE, 4);
+        w_cell_set(W_GAME_SUB_STATE, 19);
+        w_cell_set(W_FLYIN_COUNTER, counter);
+    }
     // Gameplay from sub-state 2 on a course: frames until the race (sub-state 3) or
     // `limit`, the cursor checked every frame; returns the frames run.
     static int race_from_sub_state_2(int32_t course, int limit, const std::function<void(int)>& each = {}) {
@@ -593,9 +599,7 @@ TEST_F(StageTest, FlyInCounterPastTheEndFinishes) {
     // It runs the fly-in's last frame as that frame would run.
     auto last_frame = [this](int32_t counter) {
         SetUp();
-        w_cell_set(W_GAME_STATE, 4);
-        w_cell_set(W_GAME_SUB_STATE, 19);
-        w_cell_set(W_FLYIN_COUNTER, counter);
+        flyin_at(counter);
         stage_flyin_run();
         return std::vector<int32_t>{w_cell(W_FLYIN_COUNTER), w_cell(W_CAMERA_X), w_cell(W_CAMERA_Y),
                                     w_cell(W_CAMERA_Z), w_cell(W_PLAYER_PITCH)};
@@ -603,9 +607,7 @@ TEST_F(StageTest, FlyInCounterPastTheEndFinishes) {
     EXPECT_EQ(last_frame(5000), last_frame(FLYIN_FRAMES - 1));
     EXPECT_EQ(last_frame(FLYIN_FRAMES), last_frame(FLYIN_FRAMES - 1));
     SetUp();
-    w_cell_set(W_GAME_STATE, 4);
-    w_cell_set(W_GAME_SUB_STATE, 19);
-    w_cell_set(W_FLYIN_COUNTER, 5000);
+    flyin_at(5000);
     w_cell_set(W_END_FLAG, 1);
     stage_flyin_run();
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 0);
@@ -627,9 +629,7 @@ TEST_F(StageTest, FlyInFadeStepsDownUntilTheDescentClearsIt) {
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.counter << " " << r.fade);
         SetUp();
-        w_cell_set(W_GAME_STATE, 4);
-        w_cell_set(W_GAME_SUB_STATE, 19);
-        w_cell_set(W_FLYIN_COUNTER, r.counter);
+        flyin_at(r.counter);
         w_cell_set(W_FADE_AMOUNT, r.fade);
         w_cell_set(W_FADE_FLAGS, 7);
         stage_flyin_run();
@@ -641,9 +641,7 @@ TEST_F(StageTest, FlyInFadeStepsDownUntilTheDescentClearsIt) {
 // Once released (mode 2) the approach counts its free frames in the high word of their
 // long; the low word stays as it was.
 TEST_F(StageTest, FreeFlightCountsItsFramesInTheHighWord) {
-    w_cell_set(W_GAME_STATE, 4);
-    w_cell_set(W_GAME_SUB_STATE, 19);
-    w_cell_set(W_FLYIN_COUNTER, 300);
+    flyin_at(300);
     w_cell_set(W_FLYIN_MODE, 2);
     w_cell_set(W_FLYIN_FREE_FRAMES, 5 << 16 | 0x1234);
     w_cell_set(W_FLYIN_RELEASE_FRAME, 250 << 16);
@@ -661,9 +659,7 @@ TEST_F(StageTest, FlyInShowsTheSecondsLeftBelowThreeSeconds) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.counter);
         SetUp();
-        w_cell_set(W_GAME_STATE, 4);
-        w_cell_set(W_GAME_SUB_STATE, 19);
-        w_cell_set(W_FLYIN_COUNTER, r.counter);
+        flyin_at(r.counter);
         sprites_clear();
         stage_flyin_run();
         std::vector<int32_t> digits;
@@ -685,10 +681,8 @@ TEST_F(StageTest, TheFlyInLampPatternStepsDownTowardTheDescent) {
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.counter << " at speed " << r.speed);
         SetUp();
-        w_cell_set(W_GAME_STATE, 4);
-        w_cell_set(W_GAME_SUB_STATE, 19);
         w_cell_set(W_DIP_SWITCH_BITS, 0x10);
-        w_cell_set(W_FLYIN_COUNTER, r.counter);
+        flyin_at(r.counter);
         w_cell_set(W_FLYIN_MODE, 2);
         w_cell_set(W_PLAYER_SPEED, r.speed);
         stage_flyin_run();
@@ -738,9 +732,7 @@ TEST_F(StageTest, CountdownFigureLiftTargetsChangeAtTheirFrames) {
 
 // The descent frame leaves the player's cell words current for the place it moved to.
 TEST_F(StageTest, TheDescentKeepsThePlayersCellCurrent) {
-    w_cell_set(W_GAME_STATE, 4);
-    w_cell_set(W_GAME_SUB_STATE, 19);
-    w_cell_set(W_FLYIN_COUNTER, FLYIN_DESCENT_FROM + 10);
+    flyin_at(FLYIN_DESCENT_FROM + 10);
     w_cell_set(W_PLAYER_CELL, -77);
     stage_flyin_run();
     const int32_t cell = w_cell(W_PLAYER_CELL);
@@ -758,9 +750,7 @@ TEST_F(StageTest, TheDescentHoldsItsPitchVelocityFromFrame721) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.counter);
         SetUp();
-        w_cell_set(W_GAME_STATE, 4);
-        w_cell_set(W_GAME_SUB_STATE, 19);
-        w_cell_set(W_FLYIN_COUNTER, r.counter);
+        flyin_at(r.counter);
         w_cell_set(W_FLYIN_PITCH_VELOCITY, 4000);
         w_cell_set(W_PLAYER_PITCH, int32_t(bus_read32(ROM_COURSE_START + 4 * (4 * 3 + 3))));
         stage_flyin_run();
