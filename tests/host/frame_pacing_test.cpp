@@ -150,6 +150,21 @@ TEST_F(PacingTest, HundredTwentyPicturesReshowEachFrameOnce) {
     EXPECT_EQ(pacing.reshow_test, 1);
 }
 
+// A frame whose picture could not be captured is not re-shown: the next picture waits
+// for the next frame.
+TEST_F(PacingTest, AnUncapturedPictureIsNotReshown) {
+    pacing_setup(60, -1, false, false);
+    set_picture_rate(120);
+    pacing_io.reshow_capture = [](bool) {
+        m.captures++;
+        return false;
+    };
+    run(600);
+    EXPECT_EQ(m.captures, 600);
+    EXPECT_EQ(m.reshows, 0);
+    EXPECT_NEAR(m.presents, 600, 2);
+}
+
 // A picture whose time falls on the frame's deadline is the next frame's fresh picture,
 // not one more re-show of this one.
 TEST_F(PacingTest, APictureOnTheDeadlineBelongsToTheNextFrame) {
