@@ -43,6 +43,24 @@ TEST_F(DspRamTest, InitSetsTheControlWordsAndBothViewAreasOnly) {
     }
 }
 
+// The last word of DSP RAM is read and written; an index past it reads 0 and writes nothing.
+TEST_F(DspRamTest, WordsEndAtTheLastWordOfDspRam) {
+    constexpr uint32_t DSP_WORDS = sizeof dspram / 4;
+    std::memset(dspram, 0x55, sizeof dspram);
+    dsp_word_set(DSP_WORDS - 1, -7);
+    EXPECT_EQ(dsp_word(DSP_WORDS - 1), -7);
+    uint8_t comms[8];  // the sound RAM that follows DSP RAM in the board's memory
+    std::memcpy(comms, commsram, sizeof comms);
+    std::memset(commsram, 0x66, sizeof comms);
+    dsp_word_set(DSP_WORDS, 9);
+    dsp_word_set(DSP_WORDS + 1, 9);
+    EXPECT_EQ(dsp_word(DSP_WORDS), 0);
+    EXPECT_EQ(dsp_word(DSP_WORDS + 1), 0);
+    EXPECT_EQ(commsram[0], 0x66);
+    std::memcpy(commsram, comms, sizeof comms);
+    EXPECT_EQ(dsp_word(DSP_WORDS - 2), 0x55555555);
+}
+
 TEST_F(DspRamTest, BuffersInitLeavesControlWordsAndPacketsAlone) {
     dsp_word_set(0, 77);
     *at(0x10400) = 123;
