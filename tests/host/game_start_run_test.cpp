@@ -13,10 +13,15 @@ class GameStartRun : public ProgramRunFixture {};
 // frame 31, gameplay initialisation follows and enters the intro's sub-state.
 TEST_F(GameStartRun, ScriptedStartEntersGameplayThroughItsInit) {
     std::string out;
-    ASSERT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_LOOPDBG=1 SKYVOLTA_TEST_START=30",
+    ASSERT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_LOOPDBG=1 SKYVOLTA_TEST_START=30 "
+                               "SKYVOLTA_FLIGHTLOG=flight.log",
                           "--screenshot s.ppm 40", &out),
               0)
         << out;
+    // The flight log asked for on the way holds a line for every frame.
+    const std::string log = file_text(dir + "/flight.log");
+    EXPECT_EQ(count_of(log, "F "), 40) << log.substr(0, 400);
+    EXPECT_EQ(log.rfind("F 0 st=", 0), 0u) << log.substr(0, 400);
     expect_lines_in_order(out, {"[LOOP] f0     state -1->0  sub -1->0 ", "[LOOP] f1     state 0->1  sub 0->0 ",
                                 "[LOOP] f31    state 1->2  sub 0->0 ", "[LOOP] f32    state 2->3  sub 0->21 "});
     EXPECT_EQ(count_of(out, "[LOOP] f"), 4);  // no other change of state
