@@ -251,6 +251,16 @@ TEST_F(Intermission, SetUpPutsTheSceneInViewZeroUnderFogZero) {
     EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
     EXPECT_EQ(w_read16(WRAM_BASE + W_INTER_FRAME), 1);
     EXPECT_NE(command(synth_sound_record(69).slot) & PLAYING, 0u);  // the scene's sound
+
+    // While the rig builds, each frame sets view 0's lens in the buffer it draws.
+    for (uint32_t buffer = 0; buffer < 2; buffer++) dsp_word_set((0x10000 + 0x8000 * buffer) / 4 + DL_VIEW_FOV_WORD, 0);
+    w_cell_set(W_RIG_FLAG, 0);
+    wram_export();
+    screen_frame();
+    int lenses = 0;
+    for (uint32_t buffer = 0; buffer < 2; buffer++)
+        lenses += dsp_word((0x10000 + 0x8000 * buffer) / 4 + DL_VIEW_FOV_WORD) == 1920;
+    EXPECT_EQ(lenses, 1);
 }
 
 // Day 3 plays set 3 (20 frames) and ends; the fade toward its end frame 40 begins at 7.
