@@ -809,6 +809,21 @@ TEST_F(TopStates, DemoCursorOutsideRomAndWorkRamEndsTheDemo) {
         screen_frame();
         EXPECT_TRUE(attract_demo_ended());
     }
+    // The first and the last record the program ROM can hold are read.
+    for (uint32_t cursor : {1u, 0x3FFFF0u}) {
+        SCOPED_TRACE(cursor);
+        restart();
+        screen_frame();
+        force(10);
+        screen_frame();
+        const uint8_t record[16] = {0, 0, 0x03, 0x09, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 5};  // pitch 777, frame 5
+        memcpy(program_rom + cursor, record, sizeof record);
+        both_long(W_DEMO_CURSOR, int32_t(cursor));
+        screen_frame();
+        EXPECT_FALSE(attract_demo_ended());
+        EXPECT_EQ(w_cell(W_PITCH_INPUT), 777);
+        EXPECT_EQ(uint32_t(w_cell(W_DEMO_CURSOR)), cursor + 16);
+    }
     // A cursor into work RAM reads the records there (the saved run's buffer).
     restart();
     screen_frame();
