@@ -9,6 +9,7 @@
 #include "tests/game/services/sound_fixture.h"
 #include "tests/support/synth_rom_tables.h"
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -26,6 +27,10 @@ uint32_t played_word(int32_t id) {
 TEST_F(SoundSweep, EveryIdInTurnThenWithEachParameter) {
     for (int32_t every : {1, 3}) {
         SetUp();
+        // Id 0 given a sound of its own (slot 5, parameter slot 6): it leads each round.
+        const uint8_t id0[12] = {0, 5, 0x01, 0x00, 0, 6, 0, 0, 0xFF, 0xFF, 0, 0};
+        memcpy(program_rom + SOUND_TABLE, id0, sizeof id0);
+        std::vector<uint32_t> id0_params;
         sound_sweep_state s = {0, 0, -1, 0};
         std::vector<int32_t> advanced_at;
         std::vector<uint32_t> slot1_params;
@@ -43,6 +48,7 @@ TEST_F(SoundSweep, EveryIdInTurnThenWithEachParameter) {
                 ASSERT_EQ(command(r.slot), played_word(id)) << "a = " << s.counter;
             }
             if (id == 2) slot1_params.push_back(param(2));
+            if (id == 0) id0_params.push_back(param(6));
         }
         std::string err = testing::internal::GetCapturedStderr();
         ASSERT_EQ(advanced_at.size(), 445u) << every;
@@ -52,6 +58,7 @@ TEST_F(SoundSweep, EveryIdInTurnThenWithEachParameter) {
         EXPECT_EQ(err, "[SNDSWEEP] done at frame " + std::to_string(999 + 444 * every) + "\n");
         // Id 2 (parameter slot 2) played plain, then with the four parameters.
         EXPECT_EQ(slot1_params, std::vector<uint32_t>({0, 0x10, 0x40, 0x80, 0xC0}));
+        EXPECT_EQ(id0_params, std::vector<uint32_t>({0x10, 0x40, 0x80, 0xC0, 0xC0}));
     }
 }
 
