@@ -4,6 +4,7 @@
 #include "game/modes/name_entry.h"
 
 #include "board/board_memory.h"
+#include "board/dspram.h"
 #include "board/inputs.h"
 #include "board/palette_mixer.h"
 #include "board/rankings.h"
@@ -48,8 +49,13 @@ protected:
         w_cell_set(W_TIME_SCORE, time_score);
         w_cell_set(W_ARMED_FLAG, 1);  // as the game before may leave them
         fade_colour_set(0x40);
+        for (uint32_t buffer = 0; buffer < 2; buffer++) dsp_word_set(view_word(buffer, 5, 20), 77);
         wram_export();
         screen_frame();
+    }
+    // Word w of view block `block` of display-list buffer `buffer`, in DSP RAM words.
+    static uint32_t view_word(uint32_t buffer, uint32_t block, uint32_t w) {
+        return (0x10000 + 0x8000 * buffer + 128 * block) / 4 + w;
     }
     // The cursor put on a cell, as if moved there.
     static void cursor_to(int cell) {
@@ -82,6 +88,8 @@ TEST_F(NameEntry, SetUpShowsTheGridWithNothingChosen) {
     EXPECT_EQ(timer(), 1799);  // the first frame ran in the set-up's
     EXPECT_EQ(w_cell(W_ARMED_FLAG), 0);
     for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << "fade colour " << c;
+    // Both buffers' view blocks are written afresh: block 5's number word is 7 - 5 again.
+    for (uint32_t buffer = 0; buffer < 2; buffer++) EXPECT_EQ(dsp_word(view_word(buffer, 5, 20)), 2) << buffer;
     const int digits[5] = {5, 4, 3, 2, 10};
     for (uint32_t k = 0; k < 5; k++) EXPECT_EQ(w_word(W_SCORE_DIGITS + 2 * k), digits[k]) << k;
 }
