@@ -434,6 +434,14 @@ TEST(EndingCrew, SinkingSceneListEachFrame) {
         int32_t anchor[4];
         for (uint32_t k = 0; k < 4; k++) anchor[k] = wram_long(W_ANCHOR_A + 4 * k);
         EXPECT_TRUE(list_has(cell_entries({SYNTH_SCENE_LIST_CELLS[0]}, anchor))) << t;
+        // The compound object's entry follows its header at the anchor, camera relative.
+        int32_t rel[3];
+        for (uint32_t k = 0; k < 3; k++) rel[k] = anchor[k] - wram_long(W_CAMERA_X + 4 * k);
+        bool compound = false;
+        for (const int32_t* p = dl_packet_area(dl_buffer_current()); p + 6 <= dl_cursor_get(); p++)
+            compound = compound || (p[0] == DL_HEADER_4 && p[1] == dl_header_prio() && p[3] == rel[0] &&
+                                    p[4] == rel[1] && p[5] == rel[2]);
+        EXPECT_TRUE(compound) << t;
     }
 }
 
