@@ -547,8 +547,7 @@ TEST_F(SettingsFile, ASaveThroughALinkKeepsTheLink) {
     ASSERT_EQ(chdir(".."), 0);
 }
 
-// A binding that names no key would leave the control unreachable (no way to start a
-// game): it keeps its default, said once with the file's line; good neighbours still load.
+// The names run from the first control to the last; outside them a name is empty.
 TEST_F(SettingsFile, ControlNamesEndAtTheLastControl) {
     EXPECT_STREQ(control_name(0), "Insert coin");
     EXPECT_STREQ(control_name(CONTROL_COUNT - 1), "Pedal");
@@ -556,6 +555,8 @@ TEST_F(SettingsFile, ControlNamesEndAtTheLastControl) {
     EXPECT_STREQ(control_name(-1), "");
 }
 
+// A binding that names no key would leave the control unreachable (no way to start a
+// game): it keeps its default, said once with the file's line; good neighbours still load.
 TEST_F(SettingsFile, ABindingThatNamesNoKeyKeepsItsDefault) {
     write("# bindings\nStart=99999\nInsert coin=99999999999999999999999\n\nTest=-1\nService=512\r\n"
           "Pedal=511\nLean up=0\nvolume=99999999999999999999999\n");
