@@ -277,6 +277,43 @@ TEST_F(AnimatedObjectTest, EachConditionSpawnsOnlyWhenItHolds) {
     }
 }
 
+// After the objects' step the spawner stands where the player is: its position, its
+// negated attitude as 14-bit words, its cell.
+TEST_F(AnimatedObjectTest, TheStepLeavesThePlayerAsTheNextSpawner) {
+    const int32_t player[3] = {0x123456, -0x2345, 0x345678};
+    for (uint32_t k = 0; k < 3; k++) {
+        wram_long_set(W_PLAYER_X + 4 * k, player[k]);
+        wram_long_set(W_SPAWNER_X + 4 * k, 0x5A5A5A);  // a spawner of before
+    }
+    wram_long_set(W_PLAYER_PITCH, 0x1000);
+    wram_long_set(W_PLAYER_HEADING, 0x8000);
+    wram_long_set(W_PLAYER_ROLL, -0x400);
+    wram_long_set(W_PLAYER_CELL, 21);
+    for (uint32_t k = 0; k < 4; k++) w_write16(WRAM_BASE + W_SPAWNER_ANGLES + 2 * k, 0x5A5A);
+    animated_objects_step_all();
+    for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(wram_long(W_SPAWNER_X + 4 * k), player[k]) << k;
+    EXPECT_EQ(int16_t(w_read16(WRAM_BASE + W_SPAWNER_ANGLES)), -0x400);
+    EXPECT_EQ(int16_t(w_read16(WRAM_BASE + W_SPAWNER_ANGLES + 2)), -0x2000);
+    EXPECT_EQ(int16_t(w_read16(WRAM_BASE + W_SPAWNER_TILT2)), 0x100);
+    EXPECT_EQ(int16_t(w_read16(WRAM_BASE + W_SPAWNER_TILT2 + 2)), 21);
+}
+
+// A slot freed part way through a move keeps its count word; an object spawned into it
+// starts its own script on its first frame all the same.
+TEST_F(AnimatedObjectTest, ASpawnIntoAFreedSlotStartsItsScriptWhateverCountTheSlotHeld) {
+    for (int32_t left : {-1, 0, 1, 5}) {
+        SetUp();
+        field_set(0, AO_COUNT, left);
+        spawn(SYNTH_RECORD_MOVE);
+        ASSERT_TRUE(live(0)) << left;
+        animated_object_script_run(0);
+        // The first of the four frames toward the second pose.
+        EXPECT_EQ(field_long(0, AO_X), SYNTH_MOVE_X / 4) << left;
+        EXPECT_EQ(field_long(0, AO_Z), SYNTH_MOVE_Z / 4) << left;
+        EXPECT_EQ(field(0, AO_COUNT), 3) << left;
+    }
+}
+
 TEST_F(AnimatedObjectTest, ABusySlotSlot16OrABadScriptSpawnNothing) {
     spawn(SYNTH_RECORD_MOVE);
     field_long_set(0, AO_X, 1234);
@@ -359,7 +396,8 @@ TEST_F(AnimatedObjectTest, CourseStartPreRollsTheFixedObjects) {
     w_cell_set(W_HANDLE_PITCH, 1);
     w_cell_set(W_HANDLE_TURN, 3);
     w_write16(WRAM_BASE + W_OBJECT_MODE, 0x7777);
-    w_write16(WRAM_BASE + W_AO_MODEL_WORDS + 4, 9);
+    // The five words from W_AO_MODEL_WORDS are cleared, the sixth is not.
+    for (uint32_t k : {2u, 4u, 5u}) w_write16(WRAM_BASE + W_AO_MODEL_WORDS + 2 * k, 9);
     frame(2 * 4271 + 500);  // phase 500 of 4271, 1368 of 3837
     animated_objects_reset_all();
     EXPECT_EQ(live_count(), 7);
@@ -379,6 +417,8 @@ TEST_F(AnimatedObjectTest, CourseStartPreRollsTheFixedObjects) {
     EXPECT_EQ(w_read16(WRAM_BASE + W_OBJECT_MODE + 2), 1 | 4);
     EXPECT_EQ(w_read16(WRAM_BASE + W_OBJECT_MODE), 0x7777);
     EXPECT_EQ(w_read16(WRAM_BASE + W_AO_MODEL_WORDS + 4), 0);
+    EXPECT_EQ(w_read16(WRAM_BASE + W_AO_MODEL_WORDS + 8), 0);
+    EXPECT_EQ(w_read16(WRAM_BASE + W_AO_MODEL_WORDS + 10), 9);
 
     object_switches.animated = false;
     animated_objects_reset_all();
@@ -408,6 +448,18 @@ TEST_F(AnimatedObjectTest, APreRollTakesTheLastBankOfEachKind) {
     EXPECT_EQ(field_long(s, AO_BANK_B), 0x3333);
     EXPECT_EQ(field(s, AO_COUNT), 3);
     EXPECT_EQ(field_long(s, AO_X), SYNTH_TELEPORT_X);
+}
+
+// A course spawn list needs a period of at least one frame: without one nothing spawns.
+TEST_F(AnimatedObjectTest, ACourseSpawnWithoutAPeriodSpawnsNothing) {
+    int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_OPCODES];
+    for (int32_t period : {-1, 0, 1}) {
+        SetUp();
+        frame(200);
+        animated_objects_spawn_course(record(SYNTH_RECORD_OPCODES), 1, period);
+        EXPECT_EQ(live(s), period >= 1) << period;
+        EXPECT_EQ(live_count(), period >= 1 ? 1 : 0) << period;
+    }
 }
 
 // ---- Keep-alive ---------------------------------------------------------------------------

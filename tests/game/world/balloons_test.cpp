@@ -162,7 +162,7 @@ TEST_F(BalloonTest, LayoutChoice) {
 }
 
 TEST_F(BalloonTest, SetUpCountsStatesAndMovingRecords) {
-    for (uint32_t k = 0; k < 128; k++) w_cell_set(W_BALLOON_SCRATCH + 4 * k, 7);
+    for (uint32_t k = 0; k <= 128; k++) w_cell_set(W_BALLOON_SCRATCH + 4 * k, 7);
     w_cell_set(W_RUN_OVER, 1);
     // The long after the eighth moving object belongs to no moving object.
     const uint32_t past_table = moving_object(MOVING_OBJECTS);
@@ -185,6 +185,7 @@ TEST_F(BalloonTest, SetUpCountsStatesAndMovingRecords) {
         EXPECT_EQ(reach_of(i), 0x7FFFFFFF);
     }
     for (uint32_t k = 0; k < 128; k++) ASSERT_EQ(w_cell(W_BALLOON_SCRATCH + 4 * k), 0);
+    EXPECT_EQ(w_cell(W_BALLOON_SCRATCH + 4 * 128), 7);  // the long after the scratch is not its
     for (int j = 0; j < 8; j++) {
         SCOPED_TRACE(j);
         uint32_t r = moving_object(j);
@@ -266,6 +267,24 @@ TEST_F(BalloonTest, ScaledDistanceBelow1846Hits) {
         EXPECT_EQ(state_of(0), c.hit ? 2 : 0);  // hit, then drawn as popping frame 1
         EXPECT_EQ(w_cell(W_RUN_SCORE), SCORE0 + (c.hit ? 10 : 0));
         EXPECT_EQ(played(POP_SLOT), c.hit);
+    }
+}
+
+// Off course 3 the hit test takes the balloon at its bobbed height: a quarter turn of
+// phase lifts it by 2047, which puts a player 42 x 128 away level with the lifted
+// balloon in reach and one level with its resting height out of it.
+TEST_F(BalloonTest, TheHitTestTakesTheBobbedHeight) {
+    const int32_t bob = int32_t((int64_t(SYNTH_BALLOON_AMPLITUDE) * rom_pair(0x4000)[0]) >> 15);
+    ASSERT_EQ(bob, 2047);
+    for (int32_t dy : {-bob, 0}) {
+        SCOPED_TRACE(dy);
+        SetUp();
+        small_layout();
+        word_put(W_BALLOON_PHASES, 0x4000);
+        player_beside(0, 42 * 128, dy, 0);
+        step();
+        EXPECT_EQ(state_of(0) != 0, dy == -bob);
+        EXPECT_EQ(reach_of(0), dy == -bob ? -1 : 42 * 42 + 15 * 15);
     }
 }
 

@@ -65,6 +65,23 @@ TEST_F(CollisionTest, StallLowersTheTargetPitchBeforeTheSearch) {
     EXPECT_EQ(w_cell(W_LOOKAHEAD_FAST_AVOID), 0);
 }
 
+// A stall takes a speed of at most 599: at 600 the same contact turns without the drop.
+TEST_F(CollisionTest, StallEndsAtSpeed599) {
+    for (int32_t speed : {598, 599, 600}) {
+        SCOPED_TRACE(speed);
+        SetUp();
+        fly(SYNTH_CELL_LAYERS, 0x4100, TUNNEL_TOP - 300, 0x8100, 0, 0x2000, speed);
+        collision_update();
+        const bool stall = speed <= 599;
+        EXPECT_EQ(w_cell(W_AVOID_STATE), stall ? 5 : 3);
+        if (stall) {
+            EXPECT_NEAR(int16_t(w_cell(W_TARGET_PITCH)), 0x2000 - 0x4800 + 0x400, 8);
+        } else {
+            EXPECT_GT(int16_t(w_cell(W_TARGET_PITCH)), 0);
+        }
+    }
+}
+
 struct turn_case {
     int32_t heading, dx;
     int32_t state, hold, turn_hold;

@@ -19,6 +19,7 @@
 #include "game/services/object_ram.h"
 #include "game/services/run_ram.h"
 #include "game/services/sound_ram.h"
+#include "game/world/balloon_ram.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/synth_rom_tables.h"
 #include "tests/support/test_files.h"
@@ -44,8 +45,10 @@ TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
     w_cell_set(W_WING_SET, 1);
     w_cell_set(W_DEMO_PATH_PROGRESS, 77);
     textram[2 * (12 * TEXT_COLUMNS + 30) + 1] = 0x41;
+    w_word_set(W_BALLOON_LAYOUT, 2);
     demo_course_start(SYNTH_DEMO_LONG);
     EXPECT_EQ(w_cell(W_WING_SET), 0);
+    EXPECT_EQ(w_word(W_BALLOON_LAYOUT), -1);  // the table's select mark 0xFFFF
     EXPECT_EQ(screen_text_cell(30, 12), TEXT_BLANK_CELL);
     EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), 0);
     EXPECT_EQ(uint32_t(w_cell(W_DEMO_CURSOR)), SYNTH_DEMO_LONG_INPUT);

@@ -153,10 +153,33 @@ TEST_F(ParticleTest, ResetIdlesEveryEmitterAndTheRandomOffsetsRepeat) {
     EXPECT_EQ(a[3], 1);  // spawned at 0, aged by the frame that spawned it
     EXPECT_LE(std::abs(a[2] - 20000), 512);
     for (uint32_t i = 0; i < 5; i++) w_cell_set(W_PARTICLE_EMITTERS + 4 * i, int32_t(0x100 + i));
+    w_cell_set(W_PARTICLE_PHASE, 7);
+    w_cell_set(W_PARTICLE_SPEED, 3000);
     particles_reset();
     for (uint32_t k = 0; k < PARTICLE_POOL_LONGS; k++) ASSERT_EQ(w_cell(W_PARTICLE_POOL + 4 * k), -1);
+    EXPECT_EQ(w_cell(W_PARTICLE_PHASE), 0);
+    EXPECT_EQ(w_cell(W_PARTICLE_SPEED), 0);
     // The emitters right after the pool: idle, each keeping its low word.
     for (uint32_t i = 0; i < 5; i++) EXPECT_EQ(uint32_t(w_cell(W_PARTICLE_EMITTERS + 4 * i)), 0xFFFF0100u + i) << i;
+}
+
+// Each particle of a burst takes its own offsets, up to 512 units each way on each axis:
+// the four do not stack on the contact point.
+TEST_F(ParticleTest, ABurstScattersItsFourParticlesAroundTheContactPoint) {
+    particle_emitter_fire(0, 3);
+    for (int f = 0; f < 16; f++) particles_update();
+    std::vector<std::vector<int32_t>> offsets;
+    for (uint32_t c = 0; c < 4; c++) {
+        std::vector<int32_t> o;
+        for (uint32_t axis = 0; axis < 3; axis++) {
+            o.push_back(w_cell(slot(0, c) + 4 * axis) - w_cell(probe_field(0, PROBE_POS + 4 * axis)));
+            EXPECT_GE(o.back(), -512) << c << " " << axis;
+            EXPECT_LT(o.back(), 512) << c << " " << axis;
+        }
+        offsets.push_back(o);
+    }
+    for (uint32_t c = 0; c < 4; c++)
+        for (uint32_t d = c + 1; d < 4; d++) EXPECT_NE(offsets[c], offsets[d]) << c << " " << d;
 }
 
 TEST_F(ParticleTest, SmoothedSpeedHalvesTowardTheSpeedCopy) {

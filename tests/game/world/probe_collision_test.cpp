@@ -305,6 +305,20 @@ TEST_F(ProbeTest, TheWalkReachesOnlyTheProbesInUse) {
     EXPECT_EQ(probe(1, PROBE_COLUMN_COUNT), 0);
 }
 
+// A zone box (halves 0x180 x 16 = 6144 each way) holds a probe strictly inside its
+// edges: one unit in is in, on the edge is out.
+TEST_F(ProbeTest, AZoneBoxEndsAtItsEdges) {
+    struct row {
+        int32_t dx, e;
+        bool inside;
+    };
+    for (const row& r : {row{6143, 0, true}, row{6144, 0, false}, row{-6143, 0, true}, row{-6144, 0, false},
+                         row{0, 6143, true}, row{0, 6144, false}, row{0, -6143, true}, row{0, -6144, false}}) {
+        zone_probe(0, 0, r.dx, 6000, r.e);
+        EXPECT_EQ(has(column(0), {8192, S, 0x20, 1}), r.inside) << r.dx << " " << r.e;
+    }
+}
+
 TEST_F(ProbeTest, ShearedBoxMovesWithX) {
     // Shear 1/2: t = dx / 2 and u = -e / 2 shift the box: (2000, 6500) lies inside,
     // (4096, -5000) outside, though an unsheared box would take the second, not the first.
