@@ -82,6 +82,17 @@ TEST_F(CollisionTest, StallEndsAtSpeed599) {
     }
 }
 
+// The look-ahead's outcome words hold for one frame: a free frame clears the last ones.
+TEST_F(CollisionTest, AFreeFrameClearsTheLastImpactAndFastAvoid) {
+    fly(SYNTH_CELL_FLAT, 0x8000, 20000, 0x8000, 0, 0, 4000);
+    w_cell_set(W_LOOKAHEAD_IMPACT, 1);
+    w_cell_set(W_LOOKAHEAD_FAST_AVOID, 1);
+    collision_update();
+    EXPECT_EQ(w_cell(W_AVOID_STATE), 0);  // nothing ahead
+    EXPECT_EQ(w_cell(W_LOOKAHEAD_IMPACT), 0);
+    EXPECT_EQ(w_cell(W_LOOKAHEAD_FAST_AVOID), 0);
+}
+
 struct turn_case {
     int32_t heading, dx;
     int32_t state, hold, turn_hold;

@@ -3,6 +3,7 @@
 // readable ranges, and two long runs that come out the same.
 #include "game/world/demo_flights.h"
 
+#include "board/area_environment.h"
 #include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
@@ -49,6 +50,9 @@ TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
     demo_course_start(SYNTH_DEMO_LONG);
     EXPECT_EQ(w_cell(W_WING_SET), 0);
     EXPECT_EQ(w_word(W_BALLOON_LAYOUT), -1);  // the table's select mark 0xFFFF
+    // The start forces an area change: its fade completes after a three-frame hold.
+    EXPECT_EQ(w_word(W_AREA_HOLD), 3);
+    EXPECT_EQ(w_word(W_AREA_FADE_COUNT), 1);
     EXPECT_EQ(screen_text_cell(30, 12), TEXT_BLANK_CELL);
     EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), 0);
     EXPECT_EQ(uint32_t(w_cell(W_DEMO_CURSOR)), SYNTH_DEMO_LONG_INPUT);

@@ -56,6 +56,17 @@ TEST_F(NodeListTest, FieldsFollowTheirStreamKindsAndTheModelItsKeyframes) {
     EXPECT_EQ(written(), V{});
 }
 
+// A keyframe list whose last pair ends on the program ROM's last byte is read to that pair.
+TEST_F(NodeListTest, AKeyframeListEndingAtTheRomsEndReadsItsLastPair) {
+    w_list_walk(int32_t(LIST), SYNTH_NODE_LIST);
+    const uint32_t at = PROGRAM_ROM_END - 6;
+    const uint8_t list[6] = {0x01, 0x00, 0x00, 0x00, 0x01, 0x55};  // model 0x100; from time 0, 0x155
+    for (uint32_t b = 0; b < 6; b++) program_rom[at + b] = list[b];
+    w_cell_set(LIST + NODE_KEYFRAMES, int32_t(at));
+    node_state_init(LIST, 3);
+    EXPECT_EQ(w_cell(LIST + NODE_MODEL), 0x155);
+}
+
 TEST_F(NodeListTest, SecondModelStandsBesideThePlayer) {
     w_cell_set(W_PLAYER_HEADING, 0);
     w_write16(WRAM_BASE + W_COURSE_LEFT, 7);  // at most 3 sixteenths count
