@@ -223,6 +223,10 @@ TEST_F(ObjectEmitterTest, ObjectListLoadMarksABadListAndExpandsAGoodOne) {
     EXPECT_EQ(rom_object_list_load(w_pointer(&wram[0xA000]), w_pointer(program_rom + empty_list)), WRAM_BASE + 0xA000);
     EXPECT_EQ(wram[0xA000], -1);  // the end mark
     EXPECT_EQ(wram_long(0x169F4), int32_t(empty_list));
+    // Work RAM's first long is a place like any other.
+    wram_long_set(0, 7);
+    EXPECT_EQ(rom_object_list_load(WRAM_BASE, empty_list), WRAM_BASE);
+    EXPECT_EQ(wram[0], -1);
 
     wram_long_set(0x3FFC0, 7);
     EXPECT_EQ(rom_object_list_load(WRAM_BASE + 0x3FFC0, empty_list), WRAM_BASE + 0x3FFC0);
