@@ -161,6 +161,16 @@ TEST_F(RaceHudTest, WrongWaySignAndSideHintsBlinkOnTheirTickBits) {
     frame();
     EXPECT_EQ(w_cell(W_SIDE_HINT), 1);
     EXPECT_EQ(block_base_at(31, 14), 576);
+    // The right hint spans e = 0x5001 through 0x6FFF, the left one 0x9001 through 0xAFFF.
+    const std::pair<int32_t, int32_t> spans[] = {{0x5000, 0},  {0x5001, 1},  {0x5002, 1},  {0x6FFE, 1},
+                                                 {0x6FFF, 1},  {0x7000, 0},  {0x9000, 0},  {0x9001, -1},
+                                                 {0x9002, -1}, {0xAFFE, -1}, {0xAFFF, -1}, {0xB000, 0}};
+    for (const auto& [e, state] : spans) {
+        w_cell_set(W_PLAYER_HEADING, (e - SYNTH_ARROW_DIRECTION) & 0xFFFF);
+        w_cell_set(W_FRAME_TICK, 0x10);
+        frame();
+        EXPECT_EQ(w_cell(W_SIDE_HINT), state) << "e " << std::hex << e;
+    }
     // The end of the run clears them.
     w_cell_set(W_END_FLAG, 1);
     frame();
@@ -405,6 +415,28 @@ TEST_F(RaceHudTest, ThePanelLoadsTheBlockOfItsGameMode) {
         for (uint32_t t = 0; t < 16; t++)
             for (uint32_t i = 0; i < 128; i++)
                 ASSERT_EQ(CGRAM[128 * (448 + t) + i], synth_block_tile_byte(source + t, i)) << "tile " << t;
+    }
+}
+
+// In game mode 0 the prompt's and the side hints' tiles follow the panel's, each block at
+// its own base; the right hint shares the left hint's colours but not its tiles.
+TEST_F(RaceHudTest, ThePromptAndHintBlocksLoadTheirTiles) {
+    word_set(W_GAME_MODE, 0);
+    memset(CGRAM + 128 * 512, 0, 128 * 96);  // tiles 512..607
+    hud_panel_setup();
+    const struct {
+        int32_t block;
+        uint32_t base;
+    } rows[] = {{271, 528}, {272, 536}, {273, 544}, {274, 576}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.block);
+        const synth_block* b = std::find_if(std::begin(SYNTH_HUD_BLOCKS), std::end(SYNTH_HUD_BLOCKS),
+                                            [&](const synth_block& k) { return k.number == r.block; });
+        ASSERT_NE(b, std::end(SYNTH_HUD_BLOCKS));
+        for (uint32_t t = 0; t < uint32_t(b->width * b->height); t++)
+            for (uint32_t i = 0; i < 128; i++)
+                ASSERT_EQ(CGRAM[128 * (r.base + t) + i], synth_block_tile_byte(uint32_t(b->source) + t, i))
+                    << "tile " << t;
     }
 }
 
