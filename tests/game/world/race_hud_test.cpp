@@ -177,6 +177,26 @@ TEST_F(RaceHudTest, WrongWaySignAndSideHintsBlinkOnTheirTickBits) {
     EXPECT_EQ(w_cell(W_SIDE_HINT), 0);
 }
 
+// From nine balloons left down to one, the two arrows, the count's frame (its own for the
+// last balloon) and the count blink in the frames with tick bit 4.
+TEST_F(RaceHudTest, TheLastNineBalloonsBlinkTheArrowsAndTheCount) {
+    const struct {
+        int32_t left, tick;
+        bool shown;
+    } rows[] = {{10, 0x10, false}, {9, 0x10, true}, {8, 0x10, true}, {2, 0x10, true},
+                {1, 0x10, true},   {0, 0x10, false}, {5, 0x00, false}, {5, 0x2F, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.left << " left, tick " << r.tick);
+        word_set(W_BALLOONS_LEFT, r.left);
+        w_cell_set(W_FRAME_TICK, r.tick);
+        frame();
+        EXPECT_EQ(sprite_shown(-351), r.shown);
+        EXPECT_EQ(sprite_shown(-352), r.shown);
+        EXPECT_EQ(sprite_shown(r.left == 1 ? -431 : -430), r.shown);
+        if (r.left > 0) EXPECT_EQ(sprite_shown(-(432 + r.left)), r.shown);  // the count for one balloon or more
+    }
+}
+
 TEST_F(RaceHudTest, AHintLasts240FramesWithItsWipeAndUsedUpMessagesNeverReturn) {
     w_cell_set(W_HINT_PEDAL, 1);
     std::vector<int32_t> bases;
