@@ -5,8 +5,10 @@
 #include "game/world/scenery_objects.h"
 
 #include "board/board_memory.h"
+#include "board/game_state_ram.h"
 #include "game/services/object_ram.h"
 #include "game/services/rom_table.h"
+#include "game/world/balloon_ram.h"
 #include "game/world/scenery_hooks.h"
 #include "game/world/terrain_props.h"
 #include "tests/game/world/object_fixture.h"
@@ -218,6 +220,26 @@ TEST_F(SceneryTest, OnlyCourseZerosHooksDrawTheLandmark) {
         scenery_hooks_render();
         const words_t w = written();
         EXPECT_EQ(std::search(w.begin(), w.end(), landmark.begin(), landmark.end()) != w.end(), c == 0) << c;
+    }
+}
+
+// With eight balloons left the course's model selects its bank (its long less 20480) only
+// while it hangs more than 972 below the camera's height.
+TEST_F(SceneryTest, TheEightLeftModelSelectsItsBankOnlyBelowItsDrop) {
+    const struct {
+        int32_t y;
+        bool selected;
+    } rows[] = {{5000 + 971, true}, {5000 + 972, false}, {5000 + 973, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.y);
+        SetUp();
+        camera_at(0, 5000, 0);
+        w_write16(WRAM_BASE + W_BALLOONS_LEFT, 8);
+        wram_long_set(W_COURSE8_NODE + 4, r.y);
+        wram_long_set(W_COURSE8_BANK, 20480 + 7);
+        wram_long_set(W_DL_LAST_BANK, 0);
+        scenery_course8_packets();
+        EXPECT_EQ(wram_long(W_DL_LAST_BANK), r.selected ? 7 : 0);
     }
 }
 
