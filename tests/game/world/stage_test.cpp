@@ -583,6 +583,36 @@ TEST_F(StageTest, TheApproachDrawsTheRecordEndingAtItsListsEnd) {
     EXPECT_FALSE(drawn(123461));
 }
 
+// The approach terrain draws at most 1024 cell words: an end marker after them is never
+// reached. The long list runs over the object lists, whose first x words (cell words 32 and
+// 124) are made negative to end them at once.
+TEST_F(StageTest, TheApproachTerrainDrawsAtMost1024Cells) {
+    constexpr uint32_t CELLS = 0x35D54;
+    for (uint32_t k = 0; k < 1026; k++) bus_write16(CELLS + 2 * k, 0);
+    bus_write16(CELLS + 2 * 32, 0x8000);
+    bus_write16(CELLS + 2 * 124, 0x8000);
+    bus_write16(CELLS + 2 * 1023, 999);
+    bus_write16(CELLS + 2 * 1024, 1000);
+    bus_write16(CELLS + 2 * 1025, 0xFFFF);
+    w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_FLYIN_MODE, 2);
+    w_cell_set(W_PLAYER_X, 120000);
+    w_cell_set(W_PLAYER_Y, 310000);
+    w_cell_set(W_PLAYER_Z, 205000);
+    const int32_t* from = dl_cursor_get();
+    stage_flyin_step();
+    const int32_t* to = dl_cursor_get();
+    const int32_t x = int32_t(bus_read32(0x35D44)), y = int32_t(bus_read32(0x35D48)), z = int32_t(bus_read32(0x35D4C));
+    const int32_t model = int32_t(bus_read32(0x35D50));
+    auto drawn = [&](int32_t u) {
+        const int32_t entry[4] = {model + u, (u & 7) * CELL_SIZE + x - w_cell(W_CAMERA_X) + 0xC000,
+                                  y - w_cell(W_CAMERA_Y), (u / 8) * CELL_SIZE + z - w_cell(W_CAMERA_Z) + 0xC000};
+        return std::search(from, to, std::begin(entry), std::end(entry)) != to;
+    };
+    EXPECT_TRUE(drawn(999));
+    EXPECT_FALSE(drawn(1000));
+}
+
 // The terrain stage and the probes follow the rider only once past x 106480.
 TEST_F(StageTest, TheTerrainStageFollowsFromPastTheReleaseX) {
     for (int32_t x : {106480, 106481}) {
