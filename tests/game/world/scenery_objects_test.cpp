@@ -392,7 +392,8 @@ TEST_F(SceneryTest, SwitchesAreReadFromTheEnvironment) {
         bool far_tier;
     };
     for (row r : {row{nullptr, nullptr, true, -1, -1, false}, row{"0", "5,9", false, 5, 9, true},
-                  row{"2", "x", true, -1, -1, false}, row{"", "7", false, -1, -1, true}}) {
+                  row{"2", "x", true, -1, -1, false}, row{"", "7", false, -1, -1, true},
+                  row{"0", "5,9", false, 5, 9, true}, row{nullptr, nullptr, true, -1, -1, false}}) {
         r.animobj ? setenv("SKYVOLTA_ANIMOBJ", r.animobj, 1) : unsetenv("SKYVOLTA_ANIMOBJ");
         r.probe ? setenv("SKYVOLTA_SCENPROBE", r.probe, 1) : unsetenv("SKYVOLTA_SCENPROBE");
         r.far_tier ? setenv("SKYVOLTA_LOD_FARTIER", "", 1) : unsetenv("SKYVOLTA_LOD_FARTIER");

@@ -271,10 +271,14 @@ TEST_F(StageTest, AtOneHundredTenLeftOnlyTheSweepObjectResets) {
     countdown_sweep(COUNTDOWN_LEFT_FIRST);
     std::vector<uint32_t> before = mailbox();
     int32_t* cursor = dl_cursor_get();
+    // The record's place, motion and flag fields, whatever they held.
+    const std::pair<uint32_t, int32_t> fields[] = {{0x24, 255039}, {0x40, 110687}, {0x2C, 82314}, {0x30, 0},
+                                                   {0x38, 0},      {0x3B0, 0},     {0x880, -1}};
+    for (const auto& [field, value] : fields) w_cell_set(W_COUNTDOWN_FIGURE + field, 0x5A5A);
     countdown_sweep(110);
     EXPECT_EQ(mailbox(), before);
     EXPECT_EQ(dl_cursor_get(), cursor);
-    EXPECT_EQ(w_cell(W_COUNTDOWN_FIGURE + 0x880), -1);
+    for (const auto& [field, value] : fields) EXPECT_EQ(w_cell(W_COUNTDOWN_FIGURE + field), value) << std::hex << field;
 }
 
 // The countdown's figure is built in its twenty node records, each a scale word of 0x100,
