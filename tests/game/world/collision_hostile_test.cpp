@@ -161,6 +161,7 @@ TEST_F(TerrainTest, OversizedLayerKeeps128VerticesAndOneGuardLine) {
     EXPECT_EQ(w_cell(W_VERTEX_POINTERS + VERTEX_POINTER_LAYER), 0);  // layer 1 untouched
 }
 
+// No surface also clears the plane words a previous triangle left.
 TEST_F(TerrainTest, MissingNeighbourOrSlopeRecordIsNoSurface) {
     for (int spoiled : {4, 7}) {
         SCOPED_TRACE(CASES[spoiled].name);
@@ -168,8 +169,14 @@ TEST_F(TerrainTest, MissingNeighbourOrSlopeRecordIsNoSurface) {
         CASES[spoiled].spoil();
         place(SYNTH_CELL_FLAT, 0x8100, 12000, 0x8100);
         w_cell_set(W_WALK_LAYER, 0);
+        w_cell_set(W_TRI_SLOPE_X, 32);
+        w_cell_set(W_TRI_SLOPE_Z, -32);
+        w_cell_set(W_TRI_EDGE_FLAGS, 9);
         EXPECT_EQ(terrain_cell_find_triangle(w_cell(W_PLAYER_X), w_cell(W_PLAYER_Z)), -2);
         EXPECT_EQ(w_cell(W_TRI_HEIGHT), NO_SURFACE_HEIGHT);
+        EXPECT_EQ(w_cell(W_TRI_SLOPE_X), 0);
+        EXPECT_EQ(w_cell(W_TRI_SLOPE_Z), 0);
+        EXPECT_EQ(w_cell(W_TRI_EDGE_FLAGS), 0);
     }
 }
 

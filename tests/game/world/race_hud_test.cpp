@@ -161,10 +161,40 @@ TEST_F(RaceHudTest, WrongWaySignAndSideHintsBlinkOnTheirTickBits) {
     frame();
     EXPECT_EQ(w_cell(W_SIDE_HINT), 1);
     EXPECT_EQ(block_base_at(31, 14), 576);
+    // The right hint spans e = 0x5001 through 0x6FFF, the left one 0x9001 through 0xAFFF.
+    const std::pair<int32_t, int32_t> spans[] = {{0x5000, 0},  {0x5001, 1},  {0x5002, 1},  {0x6FFE, 1},
+                                                 {0x6FFF, 1},  {0x7000, 0},  {0x9000, 0},  {0x9001, -1},
+                                                 {0x9002, -1}, {0xAFFE, -1}, {0xAFFF, -1}, {0xB000, 0}};
+    for (const auto& [e, state] : spans) {
+        w_cell_set(W_PLAYER_HEADING, (e - SYNTH_ARROW_DIRECTION) & 0xFFFF);
+        w_cell_set(W_FRAME_TICK, 0x10);
+        frame();
+        EXPECT_EQ(w_cell(W_SIDE_HINT), state) << "e " << std::hex << e;
+    }
     // The end of the run clears them.
     w_cell_set(W_END_FLAG, 1);
     frame();
     EXPECT_EQ(w_cell(W_SIDE_HINT), 0);
+}
+
+// From nine balloons left down to one, the two arrows, the count's frame (its own for the
+// last balloon) and the count blink in the frames with tick bit 4.
+TEST_F(RaceHudTest, TheLastNineBalloonsBlinkTheArrowsAndTheCount) {
+    const struct {
+        int32_t left, tick;
+        bool shown;
+    } rows[] = {{10, 0x10, false}, {9, 0x10, true}, {8, 0x10, true}, {2, 0x10, true},
+                {1, 0x10, true},   {0, 0x10, false}, {5, 0x00, false}, {5, 0x2F, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.left << " left, tick " << r.tick);
+        word_set(W_BALLOONS_LEFT, r.left);
+        w_cell_set(W_FRAME_TICK, r.tick);
+        frame();
+        EXPECT_EQ(sprite_shown(-351), r.shown);
+        EXPECT_EQ(sprite_shown(-352), r.shown);
+        EXPECT_EQ(sprite_shown(r.left == 1 ? -431 : -430), r.shown);
+        if (r.left > 0) EXPECT_EQ(sprite_shown(-(432 + r.left)), r.shown);  // the count for one balloon or more
+    }
 }
 
 TEST_F(RaceHudTest, AHintLasts240FramesWithItsWipeAndUsedUpMessagesNeverReturn) {
@@ -405,6 +435,28 @@ TEST_F(RaceHudTest, ThePanelLoadsTheBlockOfItsGameMode) {
         for (uint32_t t = 0; t < 16; t++)
             for (uint32_t i = 0; i < 128; i++)
                 ASSERT_EQ(CGRAM[128 * (448 + t) + i], synth_block_tile_byte(source + t, i)) << "tile " << t;
+    }
+}
+
+// In game mode 0 the prompt's and the side hints' tiles follow the panel's, each block at
+// its own base; the right hint shares the left hint's colours but not its tiles.
+TEST_F(RaceHudTest, ThePromptAndHintBlocksLoadTheirTiles) {
+    word_set(W_GAME_MODE, 0);
+    memset(CGRAM + 128 * 512, 0, 128 * 96);  // tiles 512..607
+    hud_panel_setup();
+    const struct {
+        int32_t block;
+        uint32_t base;
+    } rows[] = {{271, 528}, {272, 536}, {273, 544}, {274, 576}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.block);
+        const synth_block* b = std::find_if(std::begin(SYNTH_HUD_BLOCKS), std::end(SYNTH_HUD_BLOCKS),
+                                            [&](const synth_block& k) { return k.number == r.block; });
+        ASSERT_NE(b, std::end(SYNTH_HUD_BLOCKS));
+        for (uint32_t t = 0; t < uint32_t(b->width * b->height); t++)
+            for (uint32_t i = 0; i < 128; i++)
+                ASSERT_EQ(CGRAM[128 * (r.base + t) + i], synth_block_tile_byte(uint32_t(b->source) + t, i))
+                    << "tile " << t;
     }
 }
 

@@ -17,6 +17,18 @@ words_t segment(uint32_t tilt, uint32_t turn, int32_t node_word, int32_t model, 
                    2 * sc[1] + 0x114000 - 3000};
 }
 
+// The chain scene sets every object-mode bit: its compound object draws only its first
+// model, in the alternate form (508), without the three models mode 0 adds (501, 504, 505).
+TEST_F(SceneChainTest, TheChainSceneDrawsItsCompoundInTheFullMode) {
+    w_word_set(W_OBJECT_MODE, 0);
+    cursor_at(PACKETS0);
+    chain_scene_render();
+    EXPECT_EQ(uint16_t(w_word(W_OBJECT_MODE)), 0xFFFF);
+    const words_t w = written();
+    EXPECT_NE(std::find(w.begin(), w.end(), 508), w.end());
+    for (int32_t model : {501, 504, 505}) EXPECT_EQ(std::find(w.begin(), w.end(), model), w.end()) << model;
+}
+
 TEST_F(SceneChainTest, ChainReportsTheSegmentOnItsSixthStep) {
     struct row {
         int32_t n, result;

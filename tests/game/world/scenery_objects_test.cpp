@@ -5,8 +5,10 @@
 #include "game/world/scenery_objects.h"
 
 #include "board/board_memory.h"
+#include "board/game_state_ram.h"
 #include "game/services/object_ram.h"
 #include "game/services/rom_table.h"
+#include "game/world/balloon_ram.h"
 #include "game/world/scenery_hooks.h"
 #include "game/world/terrain_props.h"
 #include "tests/game/world/object_fixture.h"
@@ -206,6 +208,41 @@ TEST_F(SceneryTest, WithoutSceneryLiveObjectsAreDrawnButNeitherSteppedNorSpawned
     }
 }
 
+// Course 0's hooks draw the landmark (model 593 in object mode 0); the other courses' do not.
+TEST_F(SceneryTest, OnlyCourseZerosHooksDrawTheLandmark) {
+    const words_t landmark = {DL_HEADER_11, 0, 593};
+    for (int c : {0, 1, 3}) {
+        SetUp();
+        course(c);
+        camera_at(0, 0, 0);
+        w_cell_set(W_LANDMARK_GATE, 0);
+        w_cell_set(W_VISIBLE_COUNT, 0);
+        scenery_hooks_render();
+        const words_t w = written();
+        EXPECT_EQ(std::search(w.begin(), w.end(), landmark.begin(), landmark.end()) != w.end(), c == 0) << c;
+    }
+}
+
+// With eight balloons left the course's model selects its bank (its long less 20480) only
+// while it hangs more than 972 below the camera's height.
+TEST_F(SceneryTest, TheEightLeftModelSelectsItsBankOnlyBelowItsDrop) {
+    const struct {
+        int32_t y;
+        bool selected;
+    } rows[] = {{5000 + 971, true}, {5000 + 972, false}, {5000 + 973, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.y);
+        SetUp();
+        camera_at(0, 5000, 0);
+        w_write16(WRAM_BASE + W_BALLOONS_LEFT, 8);
+        wram_long_set(W_COURSE8_NODE + 4, r.y);
+        wram_long_set(W_COURSE8_BANK, 20480 + 7);
+        wram_long_set(W_DL_LAST_BANK, 0);
+        scenery_course8_packets();
+        EXPECT_EQ(wram_long(W_DL_LAST_BANK), r.selected ? 7 : 0);
+    }
+}
+
 TEST_F(SceneryTest, HooksWriteOnlyWhileTheirChunkIsHidden) {
     struct row {
         void (*hook)();
@@ -286,6 +323,25 @@ TEST_F(SceneryTest, CourseTwoEffectsDrawTheRingTheListAndTheSingleModel) {
     EXPECT_EQ(wram_long(W_DL_LAST_HEADER), DL_HEADER_4);
 }
 
+// At frame 0 ring records 0 and 8 stand straight ahead of and behind the ring's centre:
+// the first keeps its turn 0, the other turns half way round.
+TEST_F(SceneryTest, CourseTwoRingRecordsTurnByTheirPlaceRoundTheCentre) {
+    camera_at(0, 0, 0);
+    frame(0);
+    effect_group_render();
+    const words_t w = written();
+    ASSERT_GE(w.size(), 16u * 11u);
+    const struct {
+        size_t record;
+        uint32_t turn;
+    } rows[] = {{0, 0}, {8, 0x8000}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.record);
+        EXPECT_EQ(words_t(w.begin() + long(11 * r.record + 6), w.begin() + long(11 * r.record + 8)),
+                  (words_t{sine_table_word(0x20B002 + r.turn), sine_table_word(0x20B004 + r.turn)}));
+    }
+}
+
 TEST_F(SceneryTest, TheEffectListEndsAt256Records) {
     for (uint32_t j = 0; j < 300; j++) rom_put32(0x36190 + 24 * j, 1000 + j);
     effect_group_render();
@@ -333,14 +389,18 @@ TEST_F(SceneryTest, SwitchesAreReadFromTheEnvironment) {
         const char *animobj, *probe;
         bool animated;
         int32_t lo, hi;
+        bool far_tier;
     };
-    for (row r : {row{nullptr, nullptr, true, -1, -1}, row{"0", "5,9", false, 5, 9}, row{"2", "x", true, -1, -1},
-                  row{"", "7", false, -1, -1}}) {
+    for (row r : {row{nullptr, nullptr, true, -1, -1, false}, row{"0", "5,9", false, 5, 9, true},
+                  row{"2", "x", true, -1, -1, false}, row{"", "7", false, -1, -1, true},
+                  row{"0", "5,9", false, 5, 9, true}, row{nullptr, nullptr, true, -1, -1, false}}) {
         r.animobj ? setenv("SKYVOLTA_ANIMOBJ", r.animobj, 1) : unsetenv("SKYVOLTA_ANIMOBJ");
         r.probe ? setenv("SKYVOLTA_SCENPROBE", r.probe, 1) : unsetenv("SKYVOLTA_SCENPROBE");
+        r.far_tier ? setenv("SKYVOLTA_LOD_FARTIER", "", 1) : unsetenv("SKYVOLTA_LOD_FARTIER");
         setenv("SKYVOLTA_NO_SCENERY", "", 1);
         object_switches_read();
         EXPECT_EQ(object_switches.animated, r.animated) << (r.animobj ? r.animobj : "unset");
+        EXPECT_EQ(object_switches.lod_far_tier, r.far_tier);
         EXPECT_EQ(object_switches.probe_lo, r.lo);
         EXPECT_EQ(object_switches.probe_hi, r.hi);
         EXPECT_TRUE(object_switches.no_scenery);
@@ -349,6 +409,7 @@ TEST_F(SceneryTest, SwitchesAreReadFromTheEnvironment) {
     unsetenv("SKYVOLTA_ANIMOBJ");
     unsetenv("SKYVOLTA_SCENPROBE");
     unsetenv("SKYVOLTA_NO_SCENERY");
+    unsetenv("SKYVOLTA_LOD_FARTIER");
     object_switches = {};
 }
 

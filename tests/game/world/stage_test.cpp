@@ -271,10 +271,14 @@ TEST_F(StageTest, AtOneHundredTenLeftOnlyTheSweepObjectResets) {
     countdown_sweep(COUNTDOWN_LEFT_FIRST);
     std::vector<uint32_t> before = mailbox();
     int32_t* cursor = dl_cursor_get();
+    // The record's place, motion and flag fields, whatever they held.
+    const std::pair<uint32_t, int32_t> fields[] = {{0x24, 255039}, {0x40, 110687}, {0x2C, 82314}, {0x30, 0},
+                                                   {0x38, 0},      {0x3B0, 0},     {0x880, -1}};
+    for (const auto& [field, value] : fields) w_cell_set(W_COUNTDOWN_FIGURE + field, 0x5A5A);
     countdown_sweep(110);
     EXPECT_EQ(mailbox(), before);
     EXPECT_EQ(dl_cursor_get(), cursor);
-    EXPECT_EQ(w_cell(W_COUNTDOWN_FIGURE + 0x880), -1);
+    for (const auto& [field, value] : fields) EXPECT_EQ(w_cell(W_COUNTDOWN_FIGURE + field), value) << std::hex << field;
 }
 
 // The countdown's figure is built in its twenty node records, each a scale word of 0x100,
@@ -456,6 +460,13 @@ TEST_F(StageTest, TheApproachStartsOnTheChainFacingTheSecondWaypoint) {
     EXPECT_NEAR(int16_t(w_cell(W_PLAYER_HEADING) - math_atan2(d[0], d[2])), 0, 8);
     EXPECT_EQ(w_cell(W_PLAYER_PITCH), 0);
     EXPECT_EQ(w_cell(W_PLAYER_ROLL), 0);
+    // Point i of the chain rests i / 64 of the way from the first waypoint to the second.
+    for (uint32_t i = 0; i < FLYIN_CHAIN_POINTS; i++)
+        for (uint32_t a = 0; a < 3; a++) {
+            const int64_t from = int32_t(bus_read32(WAYPOINTS + 4 * a)), to = int32_t(bus_read32(WAYPOINTS + 12 + 4 * a));
+            EXPECT_EQ(w_cell(W_SPRING_POSITION + 12 * i + 4 * a + SPRING_TARGET1), int32_t(from + (to - from) * i / 64))
+                << "point " << i << " axis " << a;
+        }
 }
 
 // The approach camera eases toward its high point from a height of 185107 up, toward a
@@ -574,6 +585,36 @@ TEST_F(StageTest, TheApproachDrawsTheRecordEndingAtItsListsEnd) {
     EXPECT_TRUE(drawn(1000));
     EXPECT_TRUE(drawn(123457));
     EXPECT_FALSE(drawn(123461));
+}
+
+// The approach terrain draws at most 1024 cell words: an end marker after them is never
+// reached. The long list runs over the object lists, whose first x words (cell words 32 and
+// 124) are made negative to end them at once.
+TEST_F(StageTest, TheApproachTerrainDrawsAtMost1024Cells) {
+    constexpr uint32_t CELLS = 0x35D54;
+    for (uint32_t k = 0; k < 1026; k++) bus_write16(CELLS + 2 * k, 0);
+    bus_write16(CELLS + 2 * 32, 0x8000);
+    bus_write16(CELLS + 2 * 124, 0x8000);
+    bus_write16(CELLS + 2 * 1023, 999);
+    bus_write16(CELLS + 2 * 1024, 1000);
+    bus_write16(CELLS + 2 * 1025, 0xFFFF);
+    w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_FLYIN_MODE, 2);
+    w_cell_set(W_PLAYER_X, 120000);
+    w_cell_set(W_PLAYER_Y, 310000);
+    w_cell_set(W_PLAYER_Z, 205000);
+    const int32_t* from = dl_cursor_get();
+    stage_flyin_step();
+    const int32_t* to = dl_cursor_get();
+    const int32_t x = int32_t(bus_read32(0x35D44)), y = int32_t(bus_read32(0x35D48)), z = int32_t(bus_read32(0x35D4C));
+    const int32_t model = int32_t(bus_read32(0x35D50));
+    auto drawn = [&](int32_t u) {
+        const int32_t entry[4] = {model + u, (u & 7) * CELL_SIZE + x - w_cell(W_CAMERA_X) + 0xC000,
+                                  y - w_cell(W_CAMERA_Y), (u / 8) * CELL_SIZE + z - w_cell(W_CAMERA_Z) + 0xC000};
+        return std::search(from, to, std::begin(entry), std::end(entry)) != to;
+    };
+    EXPECT_TRUE(drawn(999));
+    EXPECT_FALSE(drawn(1000));
 }
 
 // The terrain stage and the probes follow the rider only once past x 106480.
@@ -832,12 +873,15 @@ TEST_F(StageTest, TheSweepCameraHoldsBehindTheFigureThenSwingsRound) {
         w_cell_set(W_FIGURE_TURN, 0x5A5A);
         w_cell_set(W_FIGURE_HEIGHT, 0x777);
         w_cell_set(W_COUNTDOWN_PATH, row.counter << 16 | 0xB123);
+        w_cell_set(W_CAMERA_PITCH, 0x123);
+        w_cell_set(W_CAMERA_ROLL, 0x456);
         countdown_sweep_camera();
         EXPECT_EQ(w_cell(W_COUNTDOWN_PATH), std::max(row.counter - 1, 0) << 16 | 0xB123);
         EXPECT_EQ(w_cell(W_FIGURE_TURN), row.turn);
         EXPECT_EQ(w_cell(W_FIGURE_HEIGHT), row.counter > 241 ? 0 : 0x777);
         EXPECT_EQ(w_cell(W_CAMERA_HEADING), row.heading);
         EXPECT_EQ(w_cell(W_CAMERA_PITCH), 0);
+        EXPECT_EQ(w_cell(W_CAMERA_ROLL), 0);
         int32_t o[3];
         vec_rotate_rph(0, row.t, row.u, 0, row.heading, 0, o, o + 1, o + 2);
         const int32_t pull[3] = {row.pull_x, 0, row.pull_z};
@@ -960,6 +1004,24 @@ TEST_F(StageTest, CaptionStepsThroughItsBlocks) {
     bus_write16(0x89E000 + 18 * 128 + 28 * 2, 0x8041);
     stage_flyin_caption(33);
     EXPECT_EQ(screen_text_cell(28, 18) & 0xFF, 0x20);
+}
+
+// Until frame 839 the pedals turn on past the top; from 840 a turn that would pass the top
+// stops there, and pedals at the top stay still. The frame's turn is (900 - c) x 8192 / 360.
+TEST_F(StageTest, FromFrame840ThePedalsStopAtTheTop) {
+    const struct {
+        int32_t c, crank, after;
+    } rows[] = {{839, 0xFF00, (0xFF00 + 1388) & 0xFFFF}, {840, 0xFF00, 0}, {840, 0, 0}, {841, 0x100, 0x100 + 1342}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "frame " << r.c << " crank " << r.crank);
+        SetUp();
+        w_cell_set(W_GAME_STATE, 3);
+        w_cell_set(W_FLYIN_COUNTER, r.c);
+        w_cell_set(W_FLYIN_CRANK, r.crank);
+        dl_cursor_set(dl_packet_area(0));
+        stage_flyin_frame();
+        EXPECT_EQ(w_cell(W_FLYIN_CRANK), r.after);
+    }
 }
 
 // The descent alone: the eye moves from its start to its end, the pedals stop at the

@@ -22,16 +22,17 @@ int32_t seed(int layer) { return w_cell(W_SEED_VERTEX + 4 * uint32_t(layer)); }
 
 struct cell_case {
     int32_t x, z;
-    int32_t cell, column, row, mod_x, step_x, fraction_x;
+    int32_t cell, column, row, mod_x, step_x, fraction_x, mod_z, step_z, fraction_z;
 };
 
 TEST_F(TerrainTest, PlayerCellDividesTowardZero) {
     const cell_case cases[] = {
-        {-1, 0, 0, 0, 0, -1, -1, 0x1FFF},
-        {0x18000, 0x30000, 17, 1, 2, 0, 0, 0},
-        {0x2FFFF, 0x17FFF, 1, 1, 0, 0x17FFF, 11, 0x1FFF},
-        {0x19234, 0x0, 1, 1, 0, 0x1234, 0, 0x1234},
-        {-0x18001, 0x18000, 8 - 1, -1, 1, -1, -1, 0x1FFF},
+        {-1, 0, 0, 0, 0, -1, -1, 0x1FFF, 0, 0, 0},
+        {0x18000, 0x30000, 17, 1, 2, 0, 0, 0, 0, 0, 0},
+        {0x2FFFF, 0x17FFF, 1, 1, 0, 0x17FFF, 11, 0x1FFF, 0x17FFF, 11, 0x1FFF},
+        {0x19234, 0x0, 1, 1, 0, 0x1234, 0, 0x1234, 0, 0, 0},
+        {-0x18001, 0x18000, 8 - 1, -1, 1, -1, -1, 0x1FFF, 0, 0, 0},
+        {0x18000, -0x18001, -8 + 1, 1, -1, 0, 0, 0, -1, -1, 0x1FFF},
     };
     for (const cell_case& c : cases) {
         w_cell_set(W_PLAYER_X, c.x);
@@ -44,8 +45,10 @@ TEST_F(TerrainTest, PlayerCellDividesTowardZero) {
         EXPECT_EQ(w_cell(W_PLAYER_CELL_X), c.mod_x);
         EXPECT_EQ(w_cell(W_PLAYER_STEP_X), c.step_x);
         EXPECT_EQ(w_cell(W_PLAYER_FRACTION_X), c.fraction_x);
+        EXPECT_EQ(w_cell(W_PLAYER_CELL_Z), c.mod_z);
+        EXPECT_EQ(w_cell(W_PLAYER_STEP_Z), c.step_z);
+        EXPECT_EQ(w_cell(W_PLAYER_FRACTION_Z), c.fraction_z);
     }
-    EXPECT_EQ(w_cell(W_PLAYER_CELL_Z), 0);
 }
 
 TEST_F(TerrainTest, CourseTablesAndChunkBase) {
@@ -240,14 +243,14 @@ TEST_F(TerrainTest, SeedsRoundAtE00InXAndC00InZ) {
 TEST_F(TerrainTest, FarCellsWrapTheirOriginAndFindNoSeed) {
     struct far_case {
         int32_t x, z;
-        int32_t cell, origin_x, origin_z;
+        int32_t cell, column, row, origin_x, origin_z;
     };
     const far_case cases[] = {
         // cell -21845 + 8 x -21845: stage column 3, row -24576; -24576 x 0x18000 wraps
-        {INT32_MIN, INT32_MIN, -196605, 3 * CELL_SIZE, 1879048192},
+        {INT32_MIN, INT32_MIN, -196605, 3, -24576, 3 * CELL_SIZE, 1879048192},
         // cell 21845 + 8 x 21845: stage column 5, row 24575
-        {INT32_MAX, INT32_MAX, 196605, 5 * CELL_SIZE, -1879146496},
-        {INT32_MIN, INT32_MAX, 152915, 3 * CELL_SIZE, 19114 * CELL_SIZE},
+        {INT32_MAX, INT32_MAX, 196605, 5, 24575, 5 * CELL_SIZE, -1879146496},
+        {INT32_MIN, INT32_MAX, 152915, 3, 19114, 3 * CELL_SIZE, 19114 * CELL_SIZE},
     };
     for (const far_case& c : cases) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.z);
@@ -257,6 +260,8 @@ TEST_F(TerrainTest, FarCellsWrapTheirOriginAndFindNoSeed) {
         player_cell_update();
         world_stage_update();
         EXPECT_EQ(w_cell(W_LOADED_CELL), c.cell);
+        EXPECT_EQ(w_cell(W_STAGE_COLUMN), c.column);
+        EXPECT_EQ(w_cell(W_STAGE_ROW), c.row);
         EXPECT_EQ(w_cell(W_STAGE_ORIGIN_X), c.origin_x);
         EXPECT_EQ(w_cell(W_STAGE_ORIGIN_Z), c.origin_z);
         EXPECT_EQ(w_cell(W_STAGE_LAYER_COUNT), 0);
