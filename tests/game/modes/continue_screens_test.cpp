@@ -16,6 +16,9 @@
 #include "game/modes/results_ram.h"
 #include "game/modes/results_screens.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/sound_commands.h"
+#include "game/services/sound_ram.h"
+#include "game/services/sound_tables.h"
 #include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
@@ -284,6 +287,24 @@ TEST_F(AfterResults, HandleHintStepsEveryThirtyTwoTicks) {
         EXPECT_EQ(made[2].tile, 427);
         EXPECT_EQ(made[2].x, 152);
         EXPECT_EQ(made[2].y, 412);
+    }
+}
+
+// The screens' sound counter steps once a frame; the continue screen starts the results'
+// sound (67) on the frame that finds it at 89, and on no other.
+TEST_F(AfterResults, ContinueStartsTheResultsSoundWhenItsCounterPasses89) {
+    enter(28, {true, 0, 2});
+    sound_record results_sound;
+    ASSERT_TRUE(sound_record_read(67, &results_sound));
+    w_word_set(W_POINT_COOLDOWN, 87);
+    for (int32_t was : {87, 88, 89, 90}) {
+        SCOPED_TRACE(was);
+        slot_command_set(results_sound.slot, 0);
+        w_cell_set(W_CONTINUE_TIMER, 600);
+        continue_screen_run();
+        ASSERT_EQ(screen_sub_state(), 29);
+        EXPECT_EQ(w_word(W_POINT_COOLDOWN), was + 1);
+        EXPECT_EQ(select_sound_command(67) != 0, was == 89);
     }
 }
 
