@@ -16,8 +16,12 @@
 #include "game/modes/results_ram.h"
 #include "game/modes/results_screens.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/sound_commands.h"
+#include "game/services/sound_ram.h"
+#include "game/services/sound_tables.h"
 #include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
+#include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
@@ -257,6 +261,50 @@ TEST_F(AfterResults, OtherSideFlashesOnBitsThreeAndFour) {
         bool continue_shown = screen_text_cell(24, 14) == continue_lit;
         EXPECT_EQ(r.needle == 1 ? continue_shown : give_up_shown, true);
         EXPECT_EQ(r.needle == 1 ? give_up_shown : continue_shown, r.flash);
+    }
+}
+
+// Beside the choice, the two handles step through their four tiles every 32 frames of
+// the tick (round again after 128), with the hint sprite 427.
+TEST_F(AfterResults, HandleHintStepsEveryThirtyTwoTicks) {
+    enter(28, {true, 0, 2});
+    for (uint32_t t : {0u, 31u, 32u, 63u, 64u, 95u, 96u, 127u, 128u, 160u}) {
+        SCOPED_TRACE(t);
+        sprites_clear();
+        w_cell_set(W_FRAME_TICK, int32_t(t));
+        w_cell_set(W_CONTINUE_TIMER, 600);
+        continue_screen_run();
+        ASSERT_EQ(screen_sub_state(), 29);
+        const uint32_t step = (t / 32) % 4;
+        std::vector<sprite_made> made = sprites_made();
+        ASSERT_EQ(made.size(), 3u);
+        EXPECT_EQ(made[0].tile, SYNTH_HANDLE_TILES[0][step]);
+        EXPECT_EQ(made[0].x, 192);
+        EXPECT_EQ(made[0].y, 336);
+        EXPECT_EQ(made[1].tile, SYNTH_HANDLE_TILES[1][step]);
+        EXPECT_EQ(made[1].x, 336);
+        EXPECT_EQ(made[1].y, 352);
+        EXPECT_EQ(made[2].tile, 427);
+        EXPECT_EQ(made[2].x, 152);
+        EXPECT_EQ(made[2].y, 412);
+    }
+}
+
+// The screens' sound counter steps once a frame; the continue screen starts the results'
+// sound (67) on the frame that finds it at 89, and on no other.
+TEST_F(AfterResults, ContinueStartsTheResultsSoundWhenItsCounterPasses89) {
+    enter(28, {true, 0, 2});
+    sound_record results_sound;
+    ASSERT_TRUE(sound_record_read(67, &results_sound));
+    w_word_set(W_POINT_COOLDOWN, 87);
+    for (int32_t was : {87, 88, 89, 90}) {
+        SCOPED_TRACE(was);
+        slot_command_set(results_sound.slot, 0);
+        w_cell_set(W_CONTINUE_TIMER, 600);
+        continue_screen_run();
+        ASSERT_EQ(screen_sub_state(), 29);
+        EXPECT_EQ(w_word(W_POINT_COOLDOWN), was + 1);
+        EXPECT_EQ(select_sound_command(67) != 0, was == 89);
     }
 }
 

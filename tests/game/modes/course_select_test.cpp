@@ -75,6 +75,23 @@ TEST(CourseSelectList, FollowsTheRemainingCourses) {
     }
 }
 
+// The set-up forgets the swings the screen before left: on its frame the chosen course's
+// swing starts from 0 (one step up) and the others rest at 0.
+TEST(CourseSelectList, SetUpStartsEverySwingFromRest) {
+    select_setting s;
+    select_enter(s);
+    for (uint32_t n = 0; n < SELECT_SWINGS; n++) {
+        w_word_set(W_SELECT_SWING_AMP + 2 * n, 30);
+        w_cell_set(W_SELECT_SWING_PHASE + 4 * n, 5);
+    }
+    select_frame_after_edits();
+    ASSERT_EQ(screen_sub_state(), 1);
+    for (uint32_t n = 0; n < SELECT_SWINGS; n++) {
+        EXPECT_EQ(w_word(W_SELECT_SWING_AMP + 2 * n), n == 0 ? 1 : 0) << n;
+        EXPECT_EQ(w_cell(W_SELECT_SWING_PHASE + 4 * n), n == 0 ? 1 : 0) << n;
+    }
+}
+
 TEST(CourseSelectCursor, HandleMovesWithinTheListAndPicksTheCourse) {
     select_setting s;
     s.courses_left = 0x7;

@@ -478,6 +478,23 @@ TEST(EndingCrew, SwayDropsItsOuterTermsAfterFrame401) {
     }
 }
 
+// From phase 6's frame 283 the sway's middle divisor (record long 3) grows by a sixteenth
+// each frame, so the sway dies out; frame 282 starts the sway afresh from its ROM record;
+// before, the divisor stands.
+TEST(EndingCrew, SwayMiddleDivisorGrowsBySixteenthsAfterItsRestart) {
+    struct row {
+        int32_t t, before, after;  // after 0: the ROM record's
+    };
+    for (const row& r : {row{0, 1600, 1600}, row{281, 1600, 1600}, row{282, 1600, 0}, row{283, 1600, 1700},
+                         row{300, -1600, -1700}, row{401, 1600, 1700}}) {
+        SCOPED_TRACE(r.t);
+        ending_enter(1, 6, 3915 + r.t);
+        wram_long_set(W_ENDING_OBJECT + 12, r.before);
+        ending_dispatch();
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 12), r.after != 0 ? r.after : bus_read32(0x381E8));
+    }
+}
+
 // The free camera's scene list (cell 6) around a point fixed off the band, models from 1173.
 TEST(EndingFreeCamera, SceneListAroundItsFixedPoint) {
     ending_enter(1, 10, FREE_FIRST);

@@ -7,6 +7,7 @@
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/dspram.h"
+#include "board/eeprom_settings.h"
 #include "board/game_state_ram.h"
 #include "board/palette_mixer.h"
 #include "board/wram.h"
@@ -49,6 +50,7 @@ TEST(EndingStart, PhaseAndCounterFromFlagSwitchAndRequest) {
         {1, "4z", -1, 0, 0, 239},
         {1, "", -1, 0, 0, 239},
         {1, "3", 5, 5, 3375, 0},           // the request wins, and 5 starts unfaded
+        {2, "3", 0, 0, 0, 239},            // a request of phase 0 wins too
         {2, nullptr, 12, 12, 7945, 255},  // the END card fades out at once
         {1, nullptr, 4, 4, 2775, 255},     // below 5 the fade stays
     };
@@ -143,6 +145,26 @@ TEST(EndingStart, TotalSwitchReplacesTheTotal) {
     EXPECT_EQ(wram_long(W_ENDING_TOTAL), 4321);
     EXPECT_EQ(wram_long(W_COURSE_NUMBER), 3);
     EXPECT_EQ(screen_sub_state(), 15);
+}
+
+// The re-entry's first frame starts the last course as a multi-stage game: its stage's
+// quota, less 150 a continue up to three, and its seconds, whatever the ending left.
+TEST(EndingPhases, ReEntryStartsTheLastCoursesStageClock) {
+    struct row {
+        int32_t setting, stage, continues, deducted;
+    };
+    for (const row& r : {row{0, 0, 0, 0}, row{1, 2, 3, 3}, row{2, 1, 4, 3}}) {
+        SCOPED_TRACE(testing::Message() << r.setting << " " << r.stage << " " << r.continues);
+        ending_enter(1, 11, RE_ENTER_FIRST);
+        w_cell_set(W_MODE_SETTING, r.setting);
+        w_word_set(W_COURSE_PAIR, r.stage);
+        w_word_set(W_COURSE_LEFT, r.continues);
+        w_cell_set(W_STAGE_QUOTA, 7);
+        w_cell_set(W_RACE_TIMER, 7);
+        ending_dispatch();
+        EXPECT_EQ(w_cell(W_STAGE_QUOTA), synth_stage_base(3, r.stage, r.setting) - r.deducted * SYNTH_QUOTA_DEDUCTION);
+        EXPECT_EQ(w_cell(W_RACE_TIMER), 60 * synth_stage_seconds(3, r.stage, r.setting));
+    }
 }
 
 TEST(EndingPhases, CounterRunsOnAcrossPhaseBoundaries) {

@@ -260,14 +260,21 @@ TEST(EndingBad, EventsFadeOutOneStepAFrame) {
 }
 
 // Each frame writes the sway view's words from the camera's pitch as the scene moved it.
-TEST(EndingBad, ViewFollowsTheCameraEachFrame) {
+// The view block and the objects' facing words (the negated camera heading, its sine and
+// cosine) follow the camera each frame, whatever the frame before left in the words.
+TEST(EndingBad, ViewAndObjectFacingFollowTheCameraEachFrame) {
     ending_enter(2, 9, BAD_FIRST);
     for (int32_t t = 0; t < 480; t++) {
+        for (uint32_t k = 0; k < 3; k++) wram_long_set(W_OBJECT_HEADING + 4 * k, 0x5A5A);
         ending_dispatch();
         if (t % 40 != 0 && t != 181 && t != 421) continue;
         uint32_t view = (DL_BUFFER_BASE + dl_buffer_current() * DL_BUFFER_SIZE + 3 * DL_VIEW_BLOCK_BYTES) / 4;
         EXPECT_EQ(dsp_word(view + 1), math_sin(wram_long(W_CAMERA_PITCH))) << t;
         EXPECT_EQ(dsp_word(view + 2), math_cos(wram_long(W_CAMERA_PITCH))) << t;
+        const int32_t h = -wram_long(W_CAMERA_HEADING);
+        EXPECT_EQ(wram_long(W_OBJECT_TURN_LIMIT), h) << t;
+        EXPECT_EQ(wram_long(W_OBJECT_HEADING), math_sin(h)) << t;
+        EXPECT_EQ(wram_long(W_OBJECT_HEADING + 4), math_cos(h)) << t;
     }
 }
 
