@@ -72,6 +72,17 @@ TEST(ServiceTestPages, InputTestShowsSwitchLampsAndLeavesWithUpAndStart) {
     EXPECT_EQ(service_page(), 6);
 }
 
+// Both handle pages start on a cleared screen with their one footer line: the I/O menu's
+// own footer (from columns 4 and 22) is gone.
+TEST(ServiceTestPages, HandlePagesShowTheUpAndStartExitFooter) {
+    for (int io_item : {0, 1}) {
+        open_io_page(io_item);
+        ASSERT_EQ(service_page(), 9 + 2 * io_item);
+        EXPECT_EQ(service_text(1, 27, 16), "EXIT: UP + START") << "item " << io_item;
+        EXPECT_EQ(service_text(22, 27, 11), "           ") << "item " << io_item;
+    }
+}
+
 TEST(ServiceTestPages, IoValueMarksTheDifferenceAt2223) {
     struct row {
         uint16_t first, second;
