@@ -187,6 +187,23 @@ TEST(ServiceTestPages, PatternSixDrawsItsFiveListsInOrder) {
     EXPECT_EQ(mixer_registers[0x1B], 127);
 }
 
+// EXIT leaves for the main menu with the pattern menu's cursor back on its first line:
+// the next visit starts there, not on EXIT.
+TEST(ServiceTestPages, PatternExitPutsItsCursorBackOnTheFirstLine) {
+    service_start();
+    service_frame();
+    service_open(ITEM_PATTERN);
+    for (int i = 0; i < 10; i++) service_down();
+    ASSERT_EQ(testmode_cursor_get(), 10);
+    service_select();
+    ASSERT_EQ(service_page(), 1);
+    ASSERT_EQ(testmode_cursor_get(), ITEM_PATTERN);
+    service_select();  // the main menu's cursor still on PATTERN TEST
+    service_frame();
+    ASSERT_EQ(service_page(), 17);
+    EXPECT_EQ(testmode_cursor_get(), 0);
+}
+
 // The sound test opened from the main menu, with the highlights an earlier page left.
 void open_sound_test(bool hex) {
     service_start();
