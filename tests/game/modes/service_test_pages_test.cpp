@@ -367,6 +367,23 @@ TEST(ServiceTestPages, DspTestReportsTwelveNgAndItsLineOnce) {
     EXPECT_EQ(service_page(), 22);  // re-entered on the board test menu
 }
 
+// The DSP test steps a test only while tests are left and the current one is 0..11:
+// otherwise a frame runs none and the words stay as they were.
+TEST(ServiceTestPages, DspTestRunsNoTestWithoutOneLeftOrOutsideZeroToEleven) {
+    struct row {
+        int32_t left, test;
+    } rows[] = {{0, 0}, {0, 5}, {1, 12}, {1, -1}, {12, 12}};
+    for (const row& r : rows) {
+        screen_start();
+        dsp_test_enter();
+        service_word_set(W_BOARD_TESTS_LEFT, r.left);
+        service_long_set(W_BOARD_TEST_CURRENT, r.test);
+        dsp_test_run();
+        EXPECT_EQ(service_word(W_BOARD_TESTS_LEFT), r.left) << r.left << " left, test " << r.test;
+        EXPECT_EQ(service_long(W_BOARD_TEST_CURRENT), r.test) << r.left << " left, test " << r.test;
+    }
+}
+
 TEST(ServiceTestPages, VideoBoardTestSetsItsSpriteRecordsAndRestarts) {
     service_start();
     service_frame();
