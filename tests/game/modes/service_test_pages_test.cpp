@@ -174,7 +174,8 @@ TEST(ServiceTestPages, PatternSixDrawsItsFiveListsInOrder) {
     service_start();
     service_frame();
     service_open(ITEM_PATTERN);
-    EXPECT_EQ(service_text(8, 11, 9), "PATTERN 6");  // the menu first
+    EXPECT_EQ(service_text(8, 11, 9), "PATTERN 6");  // the menu first, in the text group
+    EXPECT_EQ(mixer_registers[0x1B], 127);
     for (int i = 0; i < 6; i++) service_down();
     service_select();
     EXPECT_EQ(service_word(W_PATTERN_SHOWN), 1);
@@ -354,9 +355,10 @@ TEST(ServiceTestPages, DspTestReportsTwelveNgAndItsLineOnce) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(service_text(8, 6, 13), "             ");  // the board menu's first line is gone
     for (int t = 0; t < 12; t++) {
-        EXPECT_EQ(service_text(29, 7 + t, 2), "NG") << "test " << t;
+        EXPECT_EQ(service_text(29, 7 + t, 7), "NG     ") << "test " << t;  // over the blanked TESTING
         EXPECT_EQ(service_colour(29, 7 + t), 2);
     }
+    EXPECT_EQ(service_text(29, 19, 2), "  ");  // no result line under the twelfth
     size_t first = err.find("[TEST] DSP PCB TEST: tests 0-11 run the DSPs' own test programs");
     EXPECT_NE(first, std::string::npos);
     EXPECT_EQ(err.find("[TEST] DSP PCB TEST", first + 1), std::string::npos);
