@@ -186,6 +186,7 @@ TEST(ServiceTestPages, PatternSixDrawsItsFiveListsInOrder) {
     service_select();
     EXPECT_EQ(service_word(W_PATTERN_SHOWN), 0);
     EXPECT_EQ(mixer_registers[0x1B], 127);
+    EXPECT_EQ(screen_text_cell(0, 0), TEXT_BLANK_CELL);  // the pattern cleared off the menu
 }
 
 // EXIT leaves for the main menu with the pattern menu's cursor back on its first line:
