@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -303,6 +304,22 @@ TEST_F(NameEntry, StageDebugChild) {
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.find("TBL enter") != std::string::npos, e.printed) << out;
     }
+}
+
+// With the stage debug switch on, the stored entry is logged on a "[NAME]" line of its
+// own: the score with its mark, then the score list from its head.
+TEST_F(NameEntry, StageDebugLogsTheStoredEntryOnALineOfItsOwn) {
+    enter(0, 1800, 1720);
+    test_env.stage_debug = true;
+    testing::internal::CaptureStderr();
+    screen_frames(1800);
+    std::string err = testing::internal::GetCapturedStderr();
+    ASSERT_EQ(screen_sub_state(), 10);
+    size_t at = err.find("[NAME] ");
+    ASSERT_NE(at, std::string::npos) << err;
+    size_t end = err.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << err;
+    EXPECT_NE(err.substr(at, end - at).find(" score=7F0006B8 "), std::string::npos) << err;
 }
 
 TEST_F(NameEntry, UntouchedEntryEndsAfter1800FramesWithTheTimeScore) {

@@ -59,8 +59,10 @@ protected:
         w_word_set(W_COURSE_LEFT, r.continues);
         w_cell_set(W_ENDING_TOTAL, 0);
         w_cell_set(W_ATTRACT_SEQ_INDEX, 0);
-        // What the race's picture left: no fade, its fog on, digits of an earlier count.
+        // What the race's picture left: no fade (in the fly-in's mode), its fog on, digits of
+        // an earlier count.
         w_cell_set(W_FADE_AMOUNT, 0);
+        w_cell_set(W_FADE_FLAGS, 1);
         w_word_set(W_FOG_ENABLE, 1);
         for (uint32_t k = 0; k < 3; k++) w_cell_set(W_SCORE_DIGITS + 4 * k, 0x00070007);
         wram_export();
@@ -121,6 +123,19 @@ TEST_F(Results, MultiStageDecisionByQuotaAndCoursesLeft) {
             EXPECT_EQ(w_word(W_COURSE_LEFT), 0);
             EXPECT_EQ(select_sound_command(67) & 0x8000, 0u);
         }
+    }
+}
+
+// The decision's frame leaves the start lamp on its idle blink, over the blink the tally
+// started that frame for the stage's continue.
+TEST_F(Results, DecisionFrameLeavesTheStartLampOnItsIdleBlink) {
+    for (int32_t tick = 0; tick < 8; tick++) {
+        enter({1, 0, 900, 600, 1000, 0xF, 1, 0x00010002, 2});
+        w_word_set(W_RESULTS_STEP_WORD, STEP_DECISION);
+        w_cell_set(W_FRAME_TICK, tick);
+        results_tally_multi();
+        ASSERT_NE(w_cell(W_GAME_SUB_STATE), 7);  // decided
+        EXPECT_EQ((commsram[0x7D2F] & 2) != 0, SYNTH_LAMP_PATTERNS[0][tick] != 0) << "tick " << tick;
     }
 }
 
@@ -274,6 +289,7 @@ TEST_F(Results, BoardFadesInByEightAFrameFromBlankDigits) {
         enter({mode, 0, 500, 0, 100, 0xF, 2});
         for (uint32_t k = 0; k < 5; k++) EXPECT_EQ(w_word(W_SCORE_DIGITS + 2 * k), k == 0 ? 0 : 10) << k;
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), 248);
+        EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);  // the board's own fade mode, not the race's
         for (int k = 1; k <= 31; k++) {
             ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_FADE_IN) << k;
             screen_frame();

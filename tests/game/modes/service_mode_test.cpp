@@ -14,8 +14,11 @@
 #include "game/modes/service_ram.h"
 #include "game/modes/service_toolkit.h"
 #include "game/services/sound_commands.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+
+#include <string>
 
 namespace {
 
@@ -160,6 +163,27 @@ TEST(ServiceMode, TheStayWordHoldsTheModeWithoutTheSecondPortsBit8) {
     screen_frame_after_edits();  // test switch off
     EXPECT_EQ(int(reset_pending), 0);
     EXPECT_EQ(screen_state(), 7);
+}
+
+// SKYVOLTA_TMLOG traces the dispatch with a line when the page, its cursor or the
+// switches change, and none on the frames that change nothing. The switch is read once
+// per process: the frames run in a child of their own.
+TEST(ServiceMode, DispatchTraceWritesALineOnlyWhenSomethingChanges) {
+    std::string out;
+    ASSERT_EQ(test_child_run("SKYVOLTA_TMLOG=1", "ServiceModeChild.DispatchTraceFrames", &out), 0) << out;
+    // The entry, the menu, the push down and the moved cursor: four lines in 26 frames.
+    EXPECT_EQ(count_of(out, "[TM] "), 4) << out;
+    EXPECT_EQ(count_of(out, " page 1 cursor 0  edge 0 rep 0 "), 1) << out;
+    EXPECT_EQ(count_of(out, " page 1 cursor 0  edge 8 rep 8 "), 1) << out;
+    EXPECT_EQ(count_of(out, " page 1 cursor 1  edge 0 rep 0 "), 1) << out;
+}
+
+TEST(ServiceModeChild, DispatchTraceFrames) {
+    if (!test_child()) GTEST_SKIP() << "run by ServiceMode.DispatchTraceWritesALineOnlyWhenSomethingChanges";
+    service_start();
+    service_frames(12);
+    service_down();
+    service_frames(12);
 }
 
 }  // namespace

@@ -72,6 +72,17 @@ TEST(ServiceTestPages, InputTestShowsSwitchLampsAndLeavesWithUpAndStart) {
     EXPECT_EQ(service_page(), 6);
 }
 
+// Both handle pages start on a cleared screen with their one footer line: the I/O menu's
+// own footer (from columns 4 and 22) is gone.
+TEST(ServiceTestPages, HandlePagesShowTheUpAndStartExitFooter) {
+    for (int io_item : {0, 1}) {
+        open_io_page(io_item);
+        ASSERT_EQ(service_page(), 9 + 2 * io_item);
+        EXPECT_EQ(service_text(1, 27, 16), "EXIT: UP + START") << "item " << io_item;
+        EXPECT_EQ(service_text(22, 27, 11), "           ") << "item " << io_item;
+    }
+}
+
 TEST(ServiceTestPages, IoValueMarksTheDifferenceAt2223) {
     struct row {
         uint16_t first, second;
@@ -163,7 +174,8 @@ TEST(ServiceTestPages, PatternSixDrawsItsFiveListsInOrder) {
     service_start();
     service_frame();
     service_open(ITEM_PATTERN);
-    EXPECT_EQ(service_text(8, 11, 9), "PATTERN 6");  // the menu first
+    EXPECT_EQ(service_text(8, 11, 9), "PATTERN 6");  // the menu first, in the text group
+    EXPECT_EQ(mixer_registers[0x1B], 127);
     for (int i = 0; i < 6; i++) service_down();
     service_select();
     EXPECT_EQ(service_word(W_PATTERN_SHOWN), 1);
@@ -174,6 +186,24 @@ TEST(ServiceTestPages, PatternSixDrawsItsFiveListsInOrder) {
     service_select();
     EXPECT_EQ(service_word(W_PATTERN_SHOWN), 0);
     EXPECT_EQ(mixer_registers[0x1B], 127);
+    EXPECT_EQ(screen_text_cell(0, 0), TEXT_BLANK_CELL);  // the pattern cleared off the menu
+}
+
+// EXIT leaves for the main menu with the pattern menu's cursor back on its first line:
+// the next visit starts there, not on EXIT.
+TEST(ServiceTestPages, PatternExitPutsItsCursorBackOnTheFirstLine) {
+    service_start();
+    service_frame();
+    service_open(ITEM_PATTERN);
+    for (int i = 0; i < 10; i++) service_down();
+    ASSERT_EQ(testmode_cursor_get(), 10);
+    service_select();
+    ASSERT_EQ(service_page(), 1);
+    ASSERT_EQ(testmode_cursor_get(), ITEM_PATTERN);
+    service_select();  // the main menu's cursor still on PATTERN TEST
+    service_frame();
+    ASSERT_EQ(service_page(), 17);
+    EXPECT_EQ(testmode_cursor_get(), 0);
 }
 
 // The sound test opened from the main menu, with the highlights an earlier page left.
@@ -326,9 +356,10 @@ TEST(ServiceTestPages, DspTestReportsTwelveNgAndItsLineOnce) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(service_text(8, 6, 13), "             ");  // the board menu's first line is gone
     for (int t = 0; t < 12; t++) {
-        EXPECT_EQ(service_text(29, 7 + t, 2), "NG") << "test " << t;
+        EXPECT_EQ(service_text(29, 7 + t, 7), "NG     ") << "test " << t;  // over the blanked TESTING
         EXPECT_EQ(service_colour(29, 7 + t), 2);
     }
+    EXPECT_EQ(service_text(29, 19, 2), "  ");  // no result line under the twelfth
     size_t first = err.find("[TEST] DSP PCB TEST: tests 0-11 run the DSPs' own test programs");
     EXPECT_NE(first, std::string::npos);
     EXPECT_EQ(err.find("[TEST] DSP PCB TEST", first + 1), std::string::npos);
@@ -337,6 +368,23 @@ TEST(ServiceTestPages, DspTestReportsTwelveNgAndItsLineOnce) {
     service_select();  // ends with the reset (the held test switch then enters again)
     EXPECT_NE(testing::internal::GetCapturedStderr().find("[RESET] the program restarted"), std::string::npos);
     EXPECT_EQ(service_page(), 22);  // re-entered on the board test menu
+}
+
+// The DSP test steps a test only while tests are left and the current one is 0..11:
+// otherwise a frame runs none and the words stay as they were.
+TEST(ServiceTestPages, DspTestRunsNoTestWithoutOneLeftOrOutsideZeroToEleven) {
+    struct row {
+        int32_t left, test;
+    } rows[] = {{0, 0}, {0, 5}, {1, 12}, {1, -1}, {12, 12}};
+    for (const row& r : rows) {
+        screen_start();
+        dsp_test_enter();
+        service_word_set(W_BOARD_TESTS_LEFT, r.left);
+        service_long_set(W_BOARD_TEST_CURRENT, r.test);
+        dsp_test_run();
+        EXPECT_EQ(service_word(W_BOARD_TESTS_LEFT), r.left) << r.left << " left, test " << r.test;
+        EXPECT_EQ(service_long(W_BOARD_TEST_CURRENT), r.test) << r.left << " left, test " << r.test;
+    }
 }
 
 TEST(ServiceTestPages, VideoBoardTestSetsItsSpriteRecordsAndRestarts) {
