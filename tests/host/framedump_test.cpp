@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -193,6 +194,22 @@ TEST_F(FramedumpScene, ADumpWithItsSideFilesHasFogSpritesAndText) {
     EXPECT_EQ(framedump_text_state(), nullptr);
     ASSERT_TRUE(framedump_open(side("poly").c_str()));
     EXPECT_EQ(framedump_step(nullptr, nullptr), SYNTH_DUMP_OBJECTS);
+}
+
+// A dump named without its folder finds its side files in the working folder.
+TEST_F(FramedumpScene, ADumpNamedWithoutAFolderFindsItsSideFilesHere) {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::string name = "poly_f" + std::to_string(SYNTH_DUMP_FRAME) + ".bin";
+    testing::internal::CaptureStdout();
+    bool opened = framedump_open(name.c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(chdir(here), 0);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(fog_current_valid);
+    EXPECT_NE(framedump_sprite_state(), nullptr);
+    EXPECT_NE(framedump_text_state(), nullptr);
 }
 
 TEST_F(FramedumpScene, ALoneFileOfAnotherNameDrawsWithoutFogSpritesOrText) {
