@@ -74,7 +74,7 @@ TEST(FlightLogChild, ChunkPacketsUpToTheCursor) {
 
 // The walk at its edges: a cursor at the very end of the packet area still walks it (one
 // past it walks nothing); a node from angles, its eleventh word the end mark, is eleven
-// words, one from a position fifteen; a node model whose model word is at the cursor is
+// words, one from a position fifteen (not a matrix's thirteen); a node model whose model word is at the cursor is
 // not read.
 TEST(FlightLog, ChunkWalkAtItsEdges) {
     constexpr uint32_t area_words = (DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4;
@@ -93,6 +93,9 @@ TEST(FlightLog, ChunkWalkAtItsEdges) {
          {"T 1173 10 20 30"}},
         {"node from a position", {DL_NODE, 4, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1, 2, 3, 0, DL_HEADER_4, 0, 1104, 10, 20, 30},
          21, {"T 1173 10 20 30"}},
+        {"node from a position under eleven-word entries",
+         {DL_HEADER_11, 0, DL_NODE, 4, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1, 2, 3, 0, DL_HEADER_4, 0, 1104, 10, 20, 30}, 23,
+         {"T 1173 10 20 30"}},
         {"node model's word at the cursor", {DL_NODE_MODEL, 1030, 4, -5, -6, -7}, 1, {}},
         {"node model's word just inside", {DL_NODE_MODEL, 1030, 4, -5, -6, -7}, 2, {"T 1099 0 0 0"}},
     };

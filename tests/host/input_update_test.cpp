@@ -124,6 +124,7 @@ TEST_F(HostInput, ServiceButtonHoldsServiceForTwelveFrames) {
     pads_init();
     service_button_press();
     EXPECT_EQ(bits_over_frames(14, 4), "11111111111100");
+    EXPECT_EQ(input.service_hold, 0);  // spent, and no further
 }
 
 TEST_F(HostInput, EachCoinPressSendsThreeFrames) {

@@ -1,7 +1,8 @@
-// Whole headless runs on the synthetic ROM set: SKYVOLTA_WARPSEQ's points, each written
-// for its frames of racing (the sub-state jump of frame 20 starts the race), then the
-// list ends.
+// Whole headless runs on the synthetic ROM set (the sub-state jump of frame 20 starts the
+// race): SKYVOLTA_WARPSEQ's points, each written for its frames of racing, then the list
+// ends; SKYVOLTA_TEST_PAUSECAM's offsets turning the paused race's camera.
 #include "tests/support/program_run.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -33,6 +34,25 @@ TEST_F(LoopHooksRun, WarpSequenceHoldsEachPointForItsFrames) {
         expect_lines_in_order(out, r.lines);
         EXPECT_EQ(count_of(out, "[WARPSEQ]"), int(r.lines.size())) << out;
     }
+}
+
+// Each offset alone (yaw, pitch, distance) moves the camera of a race paused at frame 22
+// away from where no offset leaves it.
+TEST_F(LoopHooksRun, PauseCameraTakesEachOffset) {
+    auto picture = [&](const char* offsets) {
+        std::string out;
+        EXPECT_EQ(program_run(dir,
+                              std::string("SKYVOLTA_TEST_GOTO=3@20 SKYVOLTA_TEST_PAUSE=22 SKYVOLTA_TEST_PAUSECAM=") +
+                                  offsets,
+                              "--screenshot p.ppm 25", &out),
+                  0)
+            << out;
+        return file_read(dir + "/p.ppm");
+    };
+    const std::vector<uint8_t> unturned = picture("0,0,0");
+    ASSERT_FALSE(unturned.empty());
+    for (const char* offsets : {"30,0,0", "0,30,0", "0,0,3000"})
+        EXPECT_NE(picture(offsets), unturned) << offsets;
 }
 
 }  // namespace
