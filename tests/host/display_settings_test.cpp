@@ -109,6 +109,10 @@ TEST_F(DisplaySettings, LargestRenderTargetIsWithinTheDriversLimits) {
     int w = 0, h = 0;
     render_size_limit(&w, &h);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
+    int again_w = -1, again_h = -1;  // the driver is asked once: a later call gives its answer
+    render_size_limit(&again_w, &again_h);
+    EXPECT_EQ(again_w, w);
+    EXPECT_EQ(again_h, h);
     GLint texture = 0, renderbuffer = 0, viewport[2] = {0, 0};
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &texture);
     glGetIntegerv(GL_MAX_RENDERBUFFER_SIZE, &renderbuffer);

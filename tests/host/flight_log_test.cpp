@@ -72,6 +72,52 @@ TEST(FlightLogChild, ChunkPacketsUpToTheCursor) {
     temp_dir_remove(dir);
 }
 
+// The walk at its edges: a cursor at the very end of the packet area still walks it (one
+// past it walks nothing); a node from angles, its eleventh word the end mark, is eleven
+// words, one from a position fifteen (not a matrix's thirteen); a node model whose model word is at the cursor is
+// not read.
+TEST(FlightLog, ChunkWalkAtItsEdges) {
+    constexpr uint32_t area_words = (DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4;
+    const std::vector<int32_t> chunk = {DL_HEADER_4, 0, 1104, 10, 20, 30};  // code 1173
+    struct walk_row {
+        const char* name;
+        std::vector<int32_t> packets;
+        uint32_t cursor;  // words from the area's start
+        std::vector<std::string> chunks;
+    };
+    const walk_row rows[] = {
+        {"cursor at the area's end", chunk, area_words, {"T 1173 10 20 30"}},
+        {"cursor a word short of it", chunk, area_words - 1, {"T 1173 10 20 30"}},
+        {"cursor a word past it", chunk, area_words + 1, {}},
+        {"node from angles", {DL_NODE, 4, 0, 1, 2, 3, 0, 0, 0, 0, DL_END, DL_HEADER_4, 0, 1104, 10, 20, 30}, 17,
+         {"T 1173 10 20 30"}},
+        {"node from a position", {DL_NODE, 4, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1, 2, 3, 0, DL_HEADER_4, 0, 1104, 10, 20, 30},
+         21, {"T 1173 10 20 30"}},
+        {"node from a position under eleven-word entries",
+         {DL_HEADER_11, 0, DL_NODE, 4, 0, 1, 2, 3, 0, 0, 0, 0, 0, 1, 2, 3, 0, DL_HEADER_4, 0, 1104, 10, 20, 30}, 23,
+         {"T 1173 10 20 30"}},
+        {"node model's word at the cursor", {DL_NODE_MODEL, 1030, 4, -5, -6, -7}, 1, {}},
+        {"node model's word just inside", {DL_NODE_MODEL, 1030, 4, -5, -6, -7}, 2, {"T 1099 0 0 0"}},
+    };
+    std::string dir = temp_dir_make("flightlog");
+    for (const walk_row& r : rows) {
+        board_memory_clear();
+        dsp_init();
+        int32_t* area = dl_packet_area(dl_buffer_current());
+        std::fill(area, area + area_words, 0);
+        std::copy(r.packets.begin(), r.packets.end(), area);
+        dl_cursor_set(area + r.cursor);
+        ASSERT_TRUE(flight_log_open((dir + "/walk.log").c_str()));
+        flight_log_frame();
+        flight_log_close();
+        std::vector<std::string> chunks;
+        for (const std::string& l : file_lines(dir + "/walk.log"))
+            if (l.rfind("T ", 0) == 0) chunks.push_back(l);
+        EXPECT_EQ(chunks, r.chunks) << r.name;
+    }
+    temp_dir_remove(dir);
+}
+
 // The zone lines go out once, at the first racing frame; the lookup grids only at the
 // SKYVOLTA_MASKDUMP frame.
 TEST(FlightLog, ZonesOnceAndTheMaskAtItsFrame) {

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -193,6 +194,36 @@ TEST_F(FramedumpScene, ADumpWithItsSideFilesHasFogSpritesAndText) {
     EXPECT_EQ(framedump_text_state(), nullptr);
     ASSERT_TRUE(framedump_open(side("poly").c_str()));
     EXPECT_EQ(framedump_step(nullptr, nullptr), SYNTH_DUMP_OBJECTS);
+}
+
+// A preloaded sequence keeps each dump's side files: its fog, sprites and text.
+TEST_F(FramedumpScene, APreloadedSequenceKeepsTheSideFiles) {
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(framedump_open(dir.c_str()));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("framedump: preloaded 1 dumps"), std::string::npos) << out;
+    EXPECT_NE(out.find("framedump: 2D layer sprites+VICS / text loaded\n"), std::string::npos) << out;
+    EXPECT_TRUE(fog_current_valid);
+    EXPECT_EQ(fog_current.bg_colour[2], SYNTH_DUMP_BACKGROUND[2]);
+    ASSERT_NE(framedump_sprite_state(), nullptr);
+    ASSERT_NE(framedump_text_state(), nullptr);
+    EXPECT_EQ(framedump_text_state()->palette, framedump_sprite_state()->palette);
+}
+
+// A dump named without its folder finds its side files in the working folder.
+TEST_F(FramedumpScene, ADumpNamedWithoutAFolderFindsItsSideFilesHere) {
+    char here[4096];
+    ASSERT_NE(getcwd(here, sizeof here), nullptr);
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    std::string name = "poly_f" + std::to_string(SYNTH_DUMP_FRAME) + ".bin";
+    testing::internal::CaptureStdout();
+    bool opened = framedump_open(name.c_str());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(chdir(here), 0);
+    ASSERT_TRUE(opened);
+    EXPECT_TRUE(fog_current_valid);
+    EXPECT_NE(framedump_sprite_state(), nullptr);
+    EXPECT_NE(framedump_text_state(), nullptr);
 }
 
 TEST_F(FramedumpScene, ALoneFileOfAnotherNameDrawsWithoutFogSpritesOrText) {

@@ -132,6 +132,7 @@ TEST_F(AutomationChild, SwitchesDriveTheInputsOnTheirScreens) {
     input_update();
     EXPECT_EQ(w_cell(W_SELECT_CURSOR), 2);
     EXPECT_EQ(w_cell(W_HANDLE_PITCH), 511);  // the fixed lean is for racing only
+    EXPECT_EQ(w_cell(W_RUN_SCORE), 0);       // and so is the pass score
     state_set(3, 0);   // course select
     input_update();
     EXPECT_EQ(w_cell(W_SELECT_CURSOR), 1);

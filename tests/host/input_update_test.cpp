@@ -124,6 +124,7 @@ TEST_F(HostInput, ServiceButtonHoldsServiceForTwelveFrames) {
     pads_init();
     service_button_press();
     EXPECT_EQ(bits_over_frames(14, 4), "11111111111100");
+    EXPECT_EQ(input.service_hold, 0);  // spent, and no further
 }
 
 TEST_F(HostInput, EachCoinPressSendsThreeFrames) {
@@ -475,6 +476,13 @@ TEST_F(HostInput, StartUpValuesAndOwnedHandleCells) {
     EXPECT_EQ(w_cell(W_HANDLE_PITCH), 700);
     EXPECT_EQ(w_cell(W_HANDLE_CENTRE_TURN), 511);
     EXPECT_EQ(commsram[CR_ANALOG_WORDS] << 8 | commsram[CR_ANALOG_WORDS + 1], 300);
+    EXPECT_EQ(commsram[CR_ANALOG_WORDS + 2] << 8 | commsram[CR_ANALOG_WORDS + 3], 700);
+
+    // The next frame's handle starts from the values set: with no key held each comes
+    // back toward the centre by one key step.
+    input_update();
+    EXPECT_EQ(w_cell(W_HANDLE_TURN), 300 + input.key_step);
+    EXPECT_EQ(w_cell(W_HANDLE_PITCH), 700 - input.key_step);
 }
 
 }  // namespace

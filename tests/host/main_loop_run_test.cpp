@@ -149,6 +149,27 @@ TEST_F(ProgramRun, OverWideFrameSaturates) {
     EXPECT_EQ(ppm_header(dir + "/w.ppm"), "P6\n1706 480\n255\n");
 }
 
+// The palette is dumped at frame 5 only: a run of five frames (0..4) leaves none, a run
+// of six one of the whole palette.
+TEST_F(ProgramRun, PaletteDumpIsFrameFivesOnly) {
+    for (int frames : {5, 6}) {
+        SCOPED_TRACE(frames);
+        std::string out;
+        ASSERT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1", "--screenshot s.ppm " + std::to_string(frames), &out), 0)
+            << out;
+        EXPECT_EQ(file_size(dir + "/palette_dump.bin"), frames == 5 ? -1 : 8192 * 3);
+    }
+}
+
+// SKYVOLTA_PERFFRAME's frame times start with the loop: no frame of a short run, the
+// first included, is a minute long.
+TEST_F(ProgramRun, SlowFrameLinesCountNothingBeforeTheLoop) {
+    std::string out;
+    ASSERT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_PERFFRAME=60000", "--screenshot s.ppm 3", &out), 0)
+        << out;
+    EXPECT_EQ(out.find("[SLOW]"), std::string::npos) << out;
+}
+
 // A window on a virtual X display at 60 Hz with vsync switched off: the timer paces the
 // game at 59.906 Hz and never faster. Whether a machine keeps up is a matter for the
 // benchmarks (and the pacing arithmetic is tested on a fake clock), so the run leaves the
