@@ -6,6 +6,7 @@
 #include "host/void_log.h"
 #include "render/renderer_switches.h"
 #include "render/texture_cache.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -95,6 +96,28 @@ TEST_F(EnvSwitches, VoidLogSamplingAndItsOutput) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "# void log: report frames >= 30% near-black, sampled every 4 frames\n");
     EXPECT_TRUE(void_log.on);
+}
+
+// The log goes to its file; each open closes the one before once, and a file that cannot
+// be made sends the log to stderr.
+TEST_F(EnvSwitches, VoidLogFileIsClosedOnceAndAMissingFolderFallsBackToStderr) {
+    const std::string dir = temp_dir_make("voidlog"), path = dir + "/void.txt";
+    const std::string header = "# void log: report frames >= 8% near-black, sampled every 4 frames\n";
+    setenv("SKYVOLTA_VOIDLOG", path.c_str(), 1);
+    void_log_open();
+    EXPECT_TRUE(void_log.on);
+    setenv("SKYVOLTA_VOIDLOG", "0", 1);
+    void_log_open();
+    void_log_open();
+    EXPECT_FALSE(void_log.on);
+    EXPECT_EQ(file_text(path), header);
+
+    setenv("SKYVOLTA_VOIDLOG", (dir + "/missing/void.txt").c_str(), 1);
+    testing::internal::CaptureStderr();
+    void_log_open();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), header);
+    EXPECT_TRUE(void_log.on);
+    temp_dir_remove(dir);
 }
 
 TEST(VoidLog, NearBlackShare) {

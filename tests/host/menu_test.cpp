@@ -8,6 +8,7 @@
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
 #include "board/game_state_ram.h"
+#include "board/sprite_records.h"
 #include "board/text_print.h"
 #include "board/wram_cell.h"
 #include "game/services/flight_ram.h"
@@ -647,6 +648,32 @@ TEST_F(Menu, ListWindowsShowTheirCountsAndRows) {
         drop_down_text(lists);  // a new window shows from its second frame
         EXPECT_EQ(drop_down_text(lists), c.text);
     }
+
+    // One billboard and one banner drawn (block 0 of no ROM: 0 x 0): a row each from its
+    // entry, and no pause hint.
+    sprite_call_list_reset();
+    sprite_call_list_collect(true);
+    sprite_call(7, 12, 100, 100, 0x10, 0x20, 0x20, 0, 1);
+    sprite_call_list_collect(false);
+    const sprite_layer layer{7 * 0x200000 + 0x10, 95, 98, 30, 31, 0, 0, 0};
+    billboard_list_build(&layer, 1);
+    text_block_draw(0, 4, 5, 0x1A0, 3);
+    const struct {
+        bool* shown;
+        const char* text;
+    } drawn[] = {
+        {&menu.billboard_list_shown, "Billboards on screen\n1 billboards drawn\n[ Clear highlight ]\ntile 12     (95,98) 30x31\n"},
+        {&menu.banner_list_shown, "Banners on screen\n1 banner draws this frame\n[ Clear highlight ]\nc4  r5   0x0  base 0x1a0  pal 3\n"},
+    };
+    for (const auto& c : drawn) {
+        menu.object_list_shown = menu.billboard_list_shown = menu.banner_list_shown = false;
+        *c.shown = true;
+        drop_down_text(lists);
+        EXPECT_EQ(drop_down_text(lists), c.text);
+    }
+    sprite_call_list_reset();
+    billboard_list_build(nullptr, 0);
+    tdb_list_clear();
 }
 
 // An object row under the mouse is highlighted, else the pinned one; a click on a row pins

@@ -52,7 +52,11 @@ TEST(PngFile, FailedWriteLeavesNoFile) {
     uint8_t px[3] = {1, 2, 3};
     testing::internal::CaptureStderr();
     EXPECT_FALSE(png_write_rgb((dir + "/missing/p.png").c_str(), 1, 1, px, "[T]"));
+    // The reason is in errno, not one left from before: a caller that tries the next name
+    // on EEXIST must not take a picture without pixels for a name taken.
+    errno = EEXIST;
     EXPECT_FALSE(png_write_rgb((dir + "/zero.png").c_str(), 0, 1, px, "[T]"));
+    EXPECT_EQ(errno, EINVAL);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + dir + "/missing/p.png: " + strerror(ENOENT) +
                                                           "\n[T] cannot write " + dir + "/zero.png: the picture is 0x1\n");
     EXPECT_EQ(file_size(dir + "/zero.png"), -1);

@@ -86,7 +86,10 @@ TEST_F(Replay, LoadReadsTheFieldsOfEachFLine) {
     EXPECT_EQ(bus_read32(WRAM_BASE + W_PLAYER_Z), 300);  // in the byte image too
     EXPECT_EQ(w_cell(W_PLAYER_PITCH), 11);
     EXPECT_EQ(w_cell(W_EASED_PITCH), 11);
+    // The byte image holds the whole Euler triple the flight step starts from.
+    EXPECT_EQ(bus_read32(WRAM_BASE + W_PLAYER_PITCH), 11);
     EXPECT_EQ(bus_read32(WRAM_BASE + W_PLAYER_HEADING), -12);
+    EXPECT_EQ(bus_read32(WRAM_BASE + W_PLAYER_ROLL), 13);
     EXPECT_EQ(w_cell(W_PLAYER_SPEED), 2304);
     EXPECT_EQ(w_cell(W_TARGET_PITCH), -7);
     EXPECT_EQ(w_cell(W_EASED_ROLL), 8);
@@ -188,6 +191,7 @@ TEST_F(Replay, HostileFilesLoadWhatTheyCan) {
         {"a line over 1023 characters is skipped whole",
          "F 1 p=1,2,3 " + std::string(1100, 'x') + "\nF 2 p=4,5,6\n", 1},
         {"exactly 1023 characters is kept", "F 1 p=1,2,3 " + std::string(1023 - 12, 'x') + "\n", 1},
+        {"1024 characters is skipped", "F 1 p=1,2,3 " + std::string(1024 - 12, 'x') + "\n", 0},
         {"a truncated last line is skipped", "F 1 p=1,2,3\nF 2 p=4,5,6", 1},
         {"unparsable lines", "F\nF x p=1,2,3\nF 1 p=1,2\nF 1 p=,,\nFp=1,2,3\n\n\n", 0},
         {"huge numbers are clamped", "F 99999999999999999999 p=-99999999999999999999,2,3 eul=1,2\n", 1},
@@ -220,6 +224,23 @@ TEST_F(Replay, TheArrayHoldsExactlyOneRecordPerFLine) {
     load("# nothing to replay\n\n");
     EXPECT_EQ(replay_count(), 0);
     EXPECT_TRUE(allocations.empty());
+}
+
+// A second load replaces the first replay whole: its cursor and its disagreements too.
+TEST_F(Replay, ASecondLoadStartsFromItsFirstRecord) {
+    load("F 1 p=10,0,0 contact=1 floor=0 col=0\nF 2 p=20,0,0 contact=1 floor=0 col=0\n"
+         "F 3 p=30,0,0 contact=1 floor=0 col=0\n");
+    frame();
+    frame();
+    EXPECT_EQ(replay_disagreed(), 2);
+    load("F 7 p=70,0,0 contact=0 floor=0 col=0\nF 8 p=80,0,0 contact=0 floor=0 col=0\n");
+    EXPECT_TRUE(replay_active());
+    EXPECT_EQ(replay_disagreed(), 0);
+    std::string out = frame();
+    EXPECT_NE(out.find("[REPLAY] rec_f7 p=70,0,0 "), std::string::npos) << out;
+    EXPECT_EQ(w_cell(W_PLAYER_X), 70);
+    out = frame();
+    EXPECT_NE(out.find("[REPLAY] done: 2 frames, 0 disagreed with the recording\n"), std::string::npos) << out;
 }
 
 TEST_F(Replay, AFileWithMoreFramesThanTheLimitIsRefused) {

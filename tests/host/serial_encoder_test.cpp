@@ -200,6 +200,21 @@ TEST(SerialPort, OpenFailuresSayWhy) {
     EXPECT_EQ(serial_write(&port, buffer, sizeof buffer), -1);
 }
 
+// Nothing waiting to be sent is no fault; a device that hung up is one.
+TEST(SerialPort, AWriteToAHungUpDeviceFails) {
+    int master = -1, slave = -1;
+    char path[128];
+    ASSERT_EQ(openpty(&master, &slave, path, nullptr, nullptr), 0) << strerror(errno);
+    serial_port port;
+    serial_init(&port);
+    ASSERT_EQ(serial_open(&port, path, 9600), 0) << port.error;
+    EXPECT_EQ(serial_write(&port, "ab", 2), 2);
+    close(master);
+    close(slave);
+    EXPECT_EQ(serial_write(&port, "ab", 2), -1);
+    serial_close(&port);
+}
+
 TEST(SerialPort, AnEmptyPathIsReportedOnce) {
     encoder_config = start_encoder_config;
     encoder_setting_apply("enc_source", "serial");

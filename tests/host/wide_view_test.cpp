@@ -182,6 +182,18 @@ TEST_F(WideView, AHeadingThatOverrunsThePacketAreaIsSkippedWithItsLine) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+// With the game in buffer 0 the scratch is buffer 1's packet area, the last of DSP RAM:
+// a packet area's worth ends on DSP RAM's last word and is kept whole.
+TEST_F(WideView, APacketAreaEndingOnDspRamsLastWordIsKept) {
+    overrun_words = 0x7C00 / 4;
+    int32_t count = 0;
+    const int32_t* words = wide_fill_update(&count, 1, 554.25);
+    ASSERT_NE(words, nullptr);
+    ASSERT_EQ(count, 2 * overrun_words);
+    EXPECT_EQ(words[overrun_words - 1], overrun_words - 1);
+    EXPECT_EQ(words[2 * overrun_words - 1], overrun_words - 1);
+}
+
 TEST_F(WideView, ACursorOutsideDspRamCapturesNothing) {
     dl_cursor_set(nullptr);
     const int32_t headings[1] = {0};
