@@ -59,6 +59,17 @@ const target_case TARGETS[] = {
     {"fog switch", W_FOG_ENABLE, 7, CZ_ENABLE, CZ_FOG_ON, 0},
 };
 
+// The reset starts the six rings over (ring 1, the flags, at 3) and stops at the ring
+// index: the slots after it are not the fade's.
+TEST_F(PaletteMixerTest, TheFadeResetClearsTheSixRingsAndNothingAfterThem) {
+    for (uint32_t x = W_FADE_RING; x < W_FADE_RING_INDEX + 0x20; x += 2) wram[x] = 0x5A5;
+    fade_state_reset();
+    for (uint32_t k = 0; k < 6; k++)
+        for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(wram[W_FADE_RING + 10 * k + 2 * i], k == 1 ? 3 : 0) << k << " " << i;
+    EXPECT_EQ(wram[W_FADE_RING_INDEX], 0);
+    for (uint32_t x = W_FADE_RING_INDEX + 2; x < W_FADE_RING_INDEX + 0x20; x += 2) EXPECT_EQ(wram[x], 0x5A5) << std::hex << x;
+}
+
 TEST_F(PaletteMixerTest, ATargetWrittenAtUpdateMShowsAtUpdateMPlusThree) {
     for (const target_case& c : TARGETS) {
         for (int m = 0; m < 4; m++) {  // every ring position

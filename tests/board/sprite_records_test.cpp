@@ -3,6 +3,7 @@
 #include "board/text_hex_label.h"
 #include "tests/board/dl_fixture.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <algorithm>
 #include <climits>
@@ -288,6 +289,7 @@ TEST_F(WorldSpriteTest, OnlyWorldSpritesEnterTheCallList) {
 }
 
 TEST_F(SpriteTest, HexLabelsPrintIntoTextRam) {
+    std::memset(textram, 0xEE, sizeof textram);  // each cell's first byte is set to 0 over this
     text_put_ascii_hex(2, 3, 4, "PC=", 0x1A2B, 99);
     const char want[] = "PC=1A2B";
     for (uint32_t i = 0; i < 7; i++) {
@@ -304,6 +306,37 @@ TEST_F(SpriteTest, HexLabelsPrintIntoTextRam) {
     text_put_ascii_hex(62, 63, 2, "XYZ", 0, 0);
     EXPECT_EQ(textram[0x1FFD], 'X');
     EXPECT_EQ(textram[0x1FFF], 'Y');
+}
+
+// SKYVOLTA_SPRCALL is read once per process: each value runs the child case in a process
+// of its own. A value of 1 or less traces the first 400 calls, N > 1 only frame N's.
+struct sprcall_case {
+    const char* env;
+    int lines;
+};
+
+TEST(SpriteCallTrace, TheSwitchValueChoosesTheCallsTraced) {
+    const sprcall_case cases[] = {
+        {"", 0}, {"SKYVOLTA_SPRCALL=-1", 400}, {"SKYVOLTA_SPRCALL=0", 400}, {"SKYVOLTA_SPRCALL=1", 400},
+        {"SKYVOLTA_SPRCALL=2", 0}, {"SKYVOLTA_SPRCALL=3", 2},
+    };
+    for (const sprcall_case& c : cases) {
+        SCOPED_TRACE(c.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(c.env, "SpriteCallTraceChild.FourHundredAndThreeCalls", &out), 0) << out;
+        EXPECT_EQ(count_of(out, "[SPRCALL] "), c.lines);
+    }
+}
+
+class SpriteCallTraceChild : public SpriteTest {};
+
+// 401 calls in frame 0, then two in frame 3.
+TEST_F(SpriteCallTraceChild, FourHundredAndThreeCalls) {
+    if (!test_child()) GTEST_SKIP() << "run by SpriteCallTrace.TheSwitchValueChoosesTheCallsTraced";
+    host_frame = 0;
+    for (int i = 0; i < 401; i++) sprite_call(0, 1, 0, 0, 0, 8, 8, 0, 1);
+    host_frame = 3;
+    for (int i = 0; i < 2; i++) sprite_call(0, 1, 0, 0, 0, 8, 8, 0, 1);
 }
 
 }  // namespace
