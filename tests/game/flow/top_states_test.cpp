@@ -52,6 +52,7 @@ namespace {
 
 constexpr uint32_t LAMP_WORD = 0x7D2E;  // the lamp word in the comms RAM, big-endian
 constexpr uint32_t COMMAND_PLAY = 0x4000;  // a slot command's play bit
+constexpr int32_t TOP_STATES_GAME_OVER_SOUND = 74;
 // The words the game over starts from 0.
 constexpr uint32_t GAME_OVER_WORDS[] = {W_RESULTS_STEP, W_GAME_OVER_FRAMES, W_GAME_OVER_WORD, W_TIME_SCORE,
                                         W_RESULTS_POINTS_SHOWN};
@@ -287,6 +288,13 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(screen_sub_state(), 5);
              EXPECT_EQ(countdown_timer(), 329);
          }},
+        // Course 3 starts with the fly-in over course 0, not the countdown.
+        {"4 course start tail on course 3: the fly-in set up", 0, 4,
+         [] {
+             EXPECT_EQ(screen_sub_state(), 19);
+             EXPECT_EQ(w_cell(W_COURSE_NUMBER), 0);
+         },
+         [] { both_long(W_COURSE_NUMBER, 3); }},
         {"8 nothing", 0, 8, [] { EXPECT_EQ(screen_sub_state(), 8); }},
         {"9 nothing", 0, 9, [] { EXPECT_EQ(screen_sub_state(), 9); }},
         {"32 nothing", 0, 32, [] { EXPECT_EQ(screen_sub_state(), 32); }},
@@ -294,16 +302,28 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(screen_sub_state(), 0x7FFF0020);
          }},
         // The game over's words start from 0 whatever the last results left.
+        // The game over stops the sounds above the coin's slot before its own plays.
         {"10 game over set up, its screen's first frame run", 0, 10,
          [] {
              EXPECT_EQ(screen_sub_state(), 11);
              EXPECT_EQ(w_cell(W_RESULTS_TIMER), 62);  // 63, less the first fade-in frame
              for (uint32_t w : GAME_OVER_WORDS) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
              camera_at_origin();
+             sound_record coin, game_over;
+             ASSERT_TRUE(sound_record_read(SOUND_COIN, &coin));
+             ASSERT_TRUE(sound_record_read(TOP_STATES_GAME_OVER_SOUND, &game_over));
+             for (int32_t s = 0; s < int32_t(SOUND_STOPPABLE_SLOTS); s++) {
+                 uint32_t command = 0;
+                 ASSERT_TRUE(slot_command(s, &command));
+                 if (s != game_over.slot) {
+                     EXPECT_EQ(command & 0x8000, s <= coin.slot ? 0x8000u : 0u) << "slot " << s;
+                 }
+             }
          },
          [] {
              for (uint32_t w : GAME_OVER_WORDS) both_long(w, 9);
              camera_moved();
+             for (int32_t s = 0; s < int32_t(SOUND_STOPPABLE_SLOTS); s++) slot_command_set(s, 0xC000 | uint32_t(s));
          }},
         {"6 results set up, the tally's first frame run", 0, 6, [] {
              EXPECT_EQ(screen_sub_state(), 7);
