@@ -3,6 +3,7 @@
 
 #include "board/bus.h"
 #include "board/dspram.h"
+#include "board/game_state_ram.h"
 #include "board/palette_marks.h"
 #include "board/video_setup.h"
 #include "board/wram.h"
@@ -271,6 +272,8 @@ TEST_F(PaletteMixerTest, VideoRegistersInitSetsRegistersCharacterRamAndDensityTa
     memset(dspram, 0xAA, 0x80);
     wram[0xAB24] = 9;
     wram[0x2B5C] = 9;
+    wram[W_RIG_NODES] = 9;
+    wram[W_OBJECT_LIST_LENGTH] = 9;
     video_registers_init();
 
     const std::vector<uint8_t> io = {0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0x62, 0x62, 0x57, 0x52, 0x52, 0x52, 0x71,
@@ -300,6 +303,8 @@ TEST_F(PaletteMixerTest, VideoRegistersInitSetsRegistersCharacterRamAndDensityTa
 
     EXPECT_EQ(wram[0xAB24], 0);
     EXPECT_EQ(wram[0x2B5C], 0);
+    EXPECT_EQ(wram[W_RIG_NODES], 0);  // the rig's first node has no model, its object list no length
+    EXPECT_EQ(wram[W_OBJECT_LIST_LENGTH], 0);
     EXPECT_EQ(wram[0xAB26], 1);
     EXPECT_EQ(wram[0xAB12], 1);
 }

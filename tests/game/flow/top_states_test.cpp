@@ -32,6 +32,7 @@
 #include "game/services/sound_tables.h"
 #include "game/services/terrain_ram.h"
 #include "game/world/balloon_ram.h"
+#include "game/world/balloons.h"
 #include "game/world/hud_ram.h"
 #include "render/dl_walker.h"
 #include "tests/support/screen_harness.h"
@@ -579,6 +580,27 @@ TEST_F(TopStates, TickFollowsTheCameraAreaUnlessHalted) {
         w_word_set(W_AREA_LAST_CELL, 77);  // a cell the camera is not in
         gameplay_tick();
         EXPECT_EQ(w_word(W_AREA_LAST_CELL), halted ? 77 : w_cell(W_CAMERA_CELL));
+    }
+}
+
+// A tick tests the balloons against the player: on course 0's small layout, with the
+// player in cell 9, it measures the reach of cell 9's four balloons and of no other.
+TEST_F(TopStates, TickMeasuresTheReachOfThePlayersCellBalloons) {
+    both_long(W_GAME_STATE, 3);
+    w_word_set(W_GAME_MODE, 1);
+    w_word_set(W_COURSE_PAIR, 0);
+    w_word_set(W_BALLOON_LAYOUT, -1);
+    both_long(W_COURSE_NUMBER, 0);
+    balloon_system_init();
+    ASSERT_EQ(w_cell(W_BALLOON_COUNT), 8);
+    w_cell_set(W_PLAYER_X, synth_balloon_x(9, 0));
+    w_cell_set(W_PLAYER_Y, SYNTH_BALLOON_Y);
+    w_cell_set(W_PLAYER_Z, synth_balloon_z(9));
+    gameplay_tick();
+    ASSERT_EQ(w_cell(W_PLAYER_CELL), 9);
+    for (uint32_t i = 0; i < 8; i++) {
+        bool in_cell_9 = SYNTH_BALLOONS_SMALL[i].cell == 9;
+        EXPECT_EQ(w_cell(W_BALLOON_REACH + 4 * i) != REACH_NONE, in_cell_9) << "balloon " << i;
     }
 }
 
