@@ -308,35 +308,45 @@ TEST_F(SpriteTest, HexLabelsPrintIntoTextRam) {
     EXPECT_EQ(textram[0x1FFF], 'Y');
 }
 
-// SKYVOLTA_SPRCALL is read once per process: each value runs the child case in a process
-// of its own. A value of 1 or less traces the first 400 calls, N > 1 only frame N's.
-struct sprcall_case {
+// The sprite trace switches are read once per process: each row runs the child case in
+// a process of its own. SKYVOLTA_SPRCALL=1 or less traces the first 400 calls, N > 1
+// only frame N's; SKYVOLTA_SPR every 120th call, SKYVOLTA_SPR2 every 120th upload.
+struct sprite_trace_case {
     const char* env;
-    int lines;
+    int call_lines, spr_lines, upload_lines;
 };
 
 TEST(SpriteCallTrace, TheSwitchValueChoosesTheCallsTraced) {
-    const sprcall_case cases[] = {
-        {"", 0}, {"SKYVOLTA_SPRCALL=-1", 400}, {"SKYVOLTA_SPRCALL=0", 400}, {"SKYVOLTA_SPRCALL=1", 400},
-        {"SKYVOLTA_SPRCALL=2", 0}, {"SKYVOLTA_SPRCALL=3", 2},
+    const sprite_trace_case cases[] = {
+        {"", 0, 0, 0},
+        {"SKYVOLTA_SPRCALL=-1", 400, 0, 0},
+        {"SKYVOLTA_SPRCALL=0", 400, 0, 0},
+        {"SKYVOLTA_SPRCALL=1", 400, 0, 0},
+        {"SKYVOLTA_SPRCALL=2", 0, 0, 0},
+        {"SKYVOLTA_SPRCALL=3", 2, 0, 0},
+        {"SKYVOLTA_SPR=1", 0, 4, 0},   // calls 0, 120, 240 and 360
+        {"SKYVOLTA_SPR2=1", 0, 0, 3},  // uploads 0, 120 and 240
     };
-    for (const sprcall_case& c : cases) {
+    for (const sprite_trace_case& c : cases) {
         SCOPED_TRACE(c.env);
         std::string out;
-        ASSERT_EQ(test_child_run(c.env, "SpriteCallTraceChild.FourHundredAndThreeCalls", &out), 0) << out;
-        EXPECT_EQ(count_of(out, "[SPRCALL] "), c.lines);
+        ASSERT_EQ(test_child_run(c.env, "SpriteCallTraceChild.CallsAndUploads", &out), 0) << out;
+        EXPECT_EQ(count_of(out, "[SPRCALL] "), c.call_lines);
+        EXPECT_EQ(count_of(out, "[SPR] "), c.spr_lines);
+        EXPECT_EQ(count_of(out, "[SPR2] "), c.upload_lines);
     }
 }
 
 class SpriteCallTraceChild : public SpriteTest {};
 
-// 401 calls in frame 0, then two in frame 3.
-TEST_F(SpriteCallTraceChild, FourHundredAndThreeCalls) {
+// 401 calls in frame 0, two in frame 3, then 241 uploads.
+TEST_F(SpriteCallTraceChild, CallsAndUploads) {
     if (!test_child()) GTEST_SKIP() << "run by SpriteCallTrace.TheSwitchValueChoosesTheCallsTraced";
     host_frame = 0;
     for (int i = 0; i < 401; i++) sprite_call(0, 1, 0, 0, 0, 8, 8, 0, 1);
     host_frame = 3;
     for (int i = 0; i < 2; i++) sprite_call(0, 1, 0, 0, 0, 8, 8, 0, 1);
+    for (int32_t t = 0; t < 241; t++) frame(t);
 }
 
 }  // namespace

@@ -34,6 +34,7 @@
 #include "game/world/balloon_ram.h"
 #include "game/world/balloons.h"
 #include "game/world/hud_ram.h"
+#include "game/world/stage_ram.h"
 #include "render/dl_walker.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
@@ -42,6 +43,7 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -81,6 +83,20 @@ void camera_at_origin() {
 
 int32_t play_frames() {
     return w_cell(W_PLAY_FRAME_COUNTER);
+}
+
+// The models the live display list places, in order.
+std::vector<int32_t> top_states_placed;
+std::vector<int32_t> top_states_models_placed() {
+    top_states_placed.clear();
+    placement_target kept = walk_placement_target;
+    walk_placement_target = [](int32_t model, const int32_t*, double, double, double) {
+        top_states_placed.push_back(model);
+    };
+    dl_source_select_live();
+    walk_display_list();
+    walk_placement_target = kept;
+    return top_states_placed;
 }
 
 class TopStates : public testing::Test {
@@ -285,9 +301,18 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              both_long(W_DIP_SWITCH_BITS, 0x10);
              dl_player_render_calls = 0;
          }},
-        {"4 course start tail", 0, 4, [] {
+        // The second model stands beside the player as the set-up found it, lifted by 988.
+        {"4 course start tail", 0, 4,
+         [] {
              EXPECT_EQ(screen_sub_state(), 5);
              EXPECT_EQ(countdown_timer(), 329);
+             EXPECT_EQ(w_cell(W_SECOND_MODEL_NODES + NODE_Y), 5000 + 988);
+         },
+         [] {
+             both_long(W_PLAYER_Y, 5000);
+             both_long(W_PLAYER_PITCH, 0);
+             both_long(W_PLAYER_ROLL, 0);
+             both_long(W_SECOND_MODEL_NODES + NODE_Y, 0x5A5A5);
          }},
         // Course 3 starts with the fly-in over course 0, not the countdown.
         {"4 course start tail on course 3: the fly-in set up", 0, 4,
@@ -329,6 +354,16 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
         {"6 results set up, the tally's first frame run", 0, 6, [] {
              EXPECT_EQ(screen_sub_state(), 7);
              EXPECT_EQ(w_cell(W_RESULTS_TIMER), 30);
+         }},
+        // The single-course game's tally draws its own panels (models 883 and 872), not the
+        // multi-stage game's (869).
+        {"7 results tally of the single-course game", 0, 7, [] {
+             EXPECT_EQ(screen_sub_state(), 7);
+             std::vector<int32_t> models = top_states_models_placed();
+             auto placed = [&](int32_t m) { return std::find(models.begin(), models.end(), m) != models.end(); };
+             EXPECT_TRUE(placed(883));
+             EXPECT_TRUE(placed(872));
+             EXPECT_FALSE(placed(869));
          }},
         {"28 continue set up, its first frame run", 0, 28, [] { EXPECT_EQ(screen_sub_state(), 29); }},
         {"30 total set up, its first frame run", 0, 30, [] {
