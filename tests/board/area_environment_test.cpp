@@ -58,8 +58,10 @@ protected:
 };
 
 TEST_F(AreaEnvironmentTest, CourseStartAppliesTheCellsRecordAtOnce) {
+    mixer_registers[MIX_BACKGROUND] = 0x5A;
     start_in(1);  // area 1, record 1
     EXPECT_EQ(fog_shown(), record_shown(1));
+    EXPECT_EQ(mixer_registers[MIX_BACKGROUND], 0x5A) << "the background red after the fog blue is not the fog's";
     EXPECT_EQ(fog_target(), record_words(1));
     EXPECT_EQ(word(0xAB02), 0);                      // nothing left to fade
     EXPECT_EQ(word(0x16A36), 1);                     // current area

@@ -1,3 +1,5 @@
+#include "board/fixed_math.h"
+#include "board/game_state_ram.h"
 #include "tests/board/dl_fixture.h"
 #include "tests/support/test_files.h"
 
@@ -76,6 +78,17 @@ TEST_F(DisplayListTest, CameraZoomWordsGoToViewBlocksZeroToSevenOnly) {
         camera_zoom_words_emit(view, 2);
         EXPECT_EQ(dsp_word(first + 7), 2) << "view " << view;
         EXPECT_EQ(dsp_word(first + 14), 1920) << "view " << view;
+    }
+    // Words 1 to 6: sine and cosine of the camera's pitch, heading and roll.
+    const int32_t angles[3] = {0x1000, 0xC000, 0x2800};
+    wram_long_set(W_CAMERA_PITCH, angles[0]);
+    wram_long_set(W_CAMERA_HEADING, angles[1]);
+    wram_long_set(W_CAMERA_ROLL, angles[2]);
+    for (uint32_t w = 1; w <= 6; w++) dsp_word_set(blocks + w, 0x1111);
+    camera_zoom_words_emit(0, 2);
+    for (uint32_t i = 0; i < 3; i++) {
+        EXPECT_EQ(dsp_word(blocks + 1 + 2 * i), math_sin(angles[i])) << "angle " << i;
+        EXPECT_EQ(dsp_word(blocks + 2 + 2 * i), math_cos(angles[i])) << "angle " << i;
     }
     dsp_word_set(blocks + 32 * 8 + 7, 0);  // past block 7 the packets begin
     camera_zoom_words_emit(8, 2);
@@ -218,6 +231,41 @@ TEST_F(CopyPacketsTest, AListWithoutAnEndStopsAtTheEndOfDspram) {
     wram_long_set(W_DL_LAST_HEADER, 0x8000);
     dl_copy_packets(0x00500000, BASE);
     EXPECT_EQ(written(), V{});
+}
+
+// SKYVOLTA_LISTWHO=n is read once per process: each value runs the child case in a
+// process of its own. Only game state 3, sub-state n is traced, 60 lines at most.
+struct listwho_case {
+    const char* env;
+    int lines;
+};
+
+TEST(ListWho, TracesTheFirstSixtyCommandsOfItsSubState) {
+    const listwho_case cases[] = {
+        {"", 0}, {"SKYVOLTA_LISTWHO=0", 0}, {"SKYVOLTA_LISTWHO=4", 5}, {"SKYVOLTA_LISTWHO=5", 60},
+    };
+    for (const listwho_case& c : cases) {
+        SCOPED_TRACE(c.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(c.env, "ListWhoChild.CommandsInStatesTwoAndThree", &out), 0) << out;
+        EXPECT_EQ(count_of(out, "[LISTWHO] "), c.lines);
+    }
+}
+
+class ListWhoChild : public DisplayListTest {};
+
+// 70 commands in state 3 sub-state 5, then 5 each in state 2 sub-state 5, state 3
+// sub-state 4 and state 3 sub-state 0.
+TEST_F(ListWhoChild, CommandsInStatesTwoAndThree) {
+    if (!test_child()) GTEST_SKIP() << "run by ListWho.TracesTheFirstSixtyCommandsOfItsSubState";
+    const struct {
+        int32_t state, sub, calls;
+    } runs[] = {{3, 5, 70}, {2, 5, 5}, {3, 4, 5}, {3, 0, 5}};
+    for (const auto& r : runs) {
+        wram_long_set(W_GAME_STATE, r.state);
+        wram_long_set(W_GAME_SUB_STATE, r.sub);
+        for (int32_t i = 0; i < r.calls; i++) EXPECT_NE(dsp_cmd_ptr(), nullptr);
+    }
 }
 
 }  // namespace

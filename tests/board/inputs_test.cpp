@@ -177,20 +177,27 @@ TEST_F(InputsTest, SwitchPortBitsArePressedRepeatedAndReleased) {
     program_rom[0x3ABAB] = 0xF8;
     program_rom[0x3ABAC] = 0x00;
     program_rom[0x3ABAD] = 0x00;
-    std::vector<int> repeats;
-    for (int frame = 0; frame < 20; frame++) {
-        switch_repeat_update();
-        EXPECT_EQ(w_cell(W_SWITCH_PORT0 + SP_CURRENT), 0xFFF);
-        EXPECT_EQ(w_cell(W_SWITCH_PORT0 + SP_PRESSED), frame == 0 ? 0xFFF : 0);
-        if (w_cell(W_SWITCH_PORT0 + SP_REPEAT)) repeats.push_back(frame);
-        EXPECT_EQ(test_button_pressed(), frame == 0 ? 1 : 0);
-    }
-    EXPECT_EQ(repeats, std::vector<int>({0, 13, 16, 19}));
+    // Held for 21 frames, the last one a frame into the next repeat's count.
+    auto held_repeats = [] {
+        std::vector<int> repeats;
+        for (int frame = 0; frame < 21; frame++) {
+            switch_repeat_update();
+            EXPECT_EQ(w_cell(W_SWITCH_PORT0 + SP_CURRENT), 0xFFF);
+            EXPECT_EQ(w_cell(W_SWITCH_PORT0 + SP_PRESSED), frame == 0 ? 0xFFF : 0);
+            if (w_cell(W_SWITCH_PORT0 + SP_REPEAT)) repeats.push_back(frame);
+            EXPECT_EQ(test_button_pressed(), frame == 0 ? 1 : 0);
+        }
+        return repeats;
+    };
+    EXPECT_EQ(held_repeats(), std::vector<int>({0, 13, 16, 19}));
     // The port answers nothing again: every switch is released.
     program_rom[0x3ABAB] = 0x42;
     switch_repeat_update();
     EXPECT_EQ(w_cell(W_SWITCH_PORT0 + SP_CURRENT), 0);
     EXPECT_EQ(w_cell(W_SWITCH_PORT0 + SP_RELEASED), 0xFFF);
+    // Held again, the repeats start over: the release dropped the count in progress.
+    program_rom[0x3ABAB] = 0xF8;
+    EXPECT_EQ(held_repeats(), std::vector<int>({0, 13, 16, 19}));
 }
 
 struct double_press_case {

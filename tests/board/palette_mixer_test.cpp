@@ -3,6 +3,7 @@
 
 #include "board/bus.h"
 #include "board/dspram.h"
+#include "board/game_state_ram.h"
 #include "board/palette_marks.h"
 #include "board/video_setup.h"
 #include "board/wram.h"
@@ -58,6 +59,17 @@ const target_case TARGETS[] = {
     {"blue", W_FADE_RED + 4, 0x24, MIX_FADE_COLOUR + 2, 0x24, 0},
     {"fog switch", W_FOG_ENABLE, 7, CZ_ENABLE, CZ_FOG_ON, 0},
 };
+
+// The reset starts the six rings over (ring 1, the flags, at 3) and stops at the ring
+// index: the slots after it are not the fade's.
+TEST_F(PaletteMixerTest, TheFadeResetClearsTheSixRingsAndNothingAfterThem) {
+    for (uint32_t x = W_FADE_RING; x < W_FADE_RING_INDEX + 0x20; x += 2) wram[x] = 0x5A5;
+    fade_state_reset();
+    for (uint32_t k = 0; k < 6; k++)
+        for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(wram[W_FADE_RING + 10 * k + 2 * i], k == 1 ? 3 : 0) << k << " " << i;
+    EXPECT_EQ(wram[W_FADE_RING_INDEX], 0);
+    for (uint32_t x = W_FADE_RING_INDEX + 2; x < W_FADE_RING_INDEX + 0x20; x += 2) EXPECT_EQ(wram[x], 0x5A5) << std::hex << x;
+}
 
 TEST_F(PaletteMixerTest, ATargetWrittenAtUpdateMShowsAtUpdateMPlusThree) {
     for (const target_case& c : TARGETS) {
@@ -260,6 +272,8 @@ TEST_F(PaletteMixerTest, VideoRegistersInitSetsRegistersCharacterRamAndDensityTa
     memset(dspram, 0xAA, 0x80);
     wram[0xAB24] = 9;
     wram[0x2B5C] = 9;
+    wram[W_RIG_NODES] = 9;
+    wram[W_OBJECT_LIST_LENGTH] = 9;
     video_registers_init();
 
     const std::vector<uint8_t> io = {0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0x62, 0x62, 0x57, 0x52, 0x52, 0x52, 0x71,
@@ -289,6 +303,8 @@ TEST_F(PaletteMixerTest, VideoRegistersInitSetsRegistersCharacterRamAndDensityTa
 
     EXPECT_EQ(wram[0xAB24], 0);
     EXPECT_EQ(wram[0x2B5C], 0);
+    EXPECT_EQ(wram[W_RIG_NODES], 0);  // the rig's first node has no model, its object list no length
+    EXPECT_EQ(wram[W_OBJECT_LIST_LENGTH], 0);
     EXPECT_EQ(wram[0xAB26], 1);
     EXPECT_EQ(wram[0xAB12], 1);
 }

@@ -180,15 +180,20 @@ TEST_F(RankingsTest, InsertDetails) {
 }
 
 TEST_F(RankingsTest, InsertReadsTheRecordFromWorkRam) {
-    w_cell_set(0x17274, 1650);
-    w_cell_set(0x17278, 11);
-    w_cell_set(0x17279, 12);
-    w_cell_set(0x1727A, 13);
-    ranking_insert(0, WRAM_BASE + 0x17274);
-    entry e = walk(0, 20)[2];
-    EXPECT_EQ(e.value, 1650);
-    EXPECT_EQ(e.initials[0], 11);
-    EXPECT_EQ(e.initials[2], 13);
+    // The last record place is the one whose eight bytes end at the end of work RAM.
+    for (uint32_t at : {0x17274u, WRAM_SIZE - 8}) {
+        SCOPED_TRACE(testing::Message() << std::hex << at);
+        SetUp();
+        w_cell_set(at, 1650);
+        w_cell_set(at + 4, 11);
+        w_cell_set(at + 5, 12);
+        w_cell_set(at + 6, 13);
+        ranking_insert(0, WRAM_BASE + at);
+        entry e = walk(0, 20)[2];
+        EXPECT_EQ(e.value, 1650);
+        EXPECT_EQ(e.initials[0], 11);
+        EXPECT_EQ(e.initials[2], 13);
+    }
 }
 
 TEST_F(RankingsTest, HostileIndicesStayInsideTheTable) {

@@ -3,6 +3,7 @@
 #include "board/text_hex_label.h"
 #include "tests/board/dl_fixture.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <algorithm>
 #include <climits>
@@ -288,6 +289,7 @@ TEST_F(WorldSpriteTest, OnlyWorldSpritesEnterTheCallList) {
 }
 
 TEST_F(SpriteTest, HexLabelsPrintIntoTextRam) {
+    std::memset(textram, 0xEE, sizeof textram);  // each cell's first byte is set to 0 over this
     text_put_ascii_hex(2, 3, 4, "PC=", 0x1A2B, 99);
     const char want[] = "PC=1A2B";
     for (uint32_t i = 0; i < 7; i++) {
@@ -304,6 +306,47 @@ TEST_F(SpriteTest, HexLabelsPrintIntoTextRam) {
     text_put_ascii_hex(62, 63, 2, "XYZ", 0, 0);
     EXPECT_EQ(textram[0x1FFD], 'X');
     EXPECT_EQ(textram[0x1FFF], 'Y');
+}
+
+// The sprite trace switches are read once per process: each row runs the child case in
+// a process of its own. SKYVOLTA_SPRCALL=1 or less traces the first 400 calls, N > 1
+// only frame N's; SKYVOLTA_SPR every 120th call, SKYVOLTA_SPR2 every 120th upload.
+struct sprite_trace_case {
+    const char* env;
+    int call_lines, spr_lines, upload_lines;
+};
+
+TEST(SpriteCallTrace, TheSwitchValueChoosesTheCallsTraced) {
+    const sprite_trace_case cases[] = {
+        {"", 0, 0, 0},
+        {"SKYVOLTA_SPRCALL=-1", 400, 0, 0},
+        {"SKYVOLTA_SPRCALL=0", 400, 0, 0},
+        {"SKYVOLTA_SPRCALL=1", 400, 0, 0},
+        {"SKYVOLTA_SPRCALL=2", 0, 0, 0},
+        {"SKYVOLTA_SPRCALL=3", 2, 0, 0},
+        {"SKYVOLTA_SPR=1", 0, 4, 0},   // calls 0, 120, 240 and 360
+        {"SKYVOLTA_SPR2=1", 0, 0, 3},  // uploads 0, 120 and 240
+    };
+    for (const sprite_trace_case& c : cases) {
+        SCOPED_TRACE(c.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(c.env, "SpriteCallTraceChild.CallsAndUploads", &out), 0) << out;
+        EXPECT_EQ(count_of(out, "[SPRCALL] "), c.call_lines);
+        EXPECT_EQ(count_of(out, "[SPR] "), c.spr_lines);
+        EXPECT_EQ(count_of(out, "[SPR2] "), c.upload_lines);
+    }
+}
+
+class SpriteCallTraceChild : public SpriteTest {};
+
+// 401 calls in frame 0, two in frame 3, then 241 uploads.
+TEST_F(SpriteCallTraceChild, CallsAndUploads) {
+    if (!test_child()) GTEST_SKIP() << "run by SpriteCallTrace.TheSwitchValueChoosesTheCallsTraced";
+    host_frame = 0;
+    for (int i = 0; i < 401; i++) sprite_call(0, 1, 0, 0, 0, 8, 8, 0, 1);
+    host_frame = 3;
+    for (int i = 0; i < 2; i++) sprite_call(0, 1, 0, 0, 0, 8, 8, 0, 1);
+    for (int32_t t = 0; t < 241; t++) frame(t);
 }
 
 }  // namespace

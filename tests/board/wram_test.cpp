@@ -82,6 +82,12 @@ TEST_F(WramTest, AccessOutsideWorkRamGoesThroughTheBusOrTheHost) {
     EXPECT_EQ(dspram[0x13], 15);
     w_write16(0xC00020, 0xBEEF);
     EXPECT_EQ(w_read16(0xC00020), 0xBEEF);
+    // The last word of work RAM is a slot's; the next address is the bus's (open bus).
+    wram[0x3FFFC] = 0x1234;
+    EXPECT_EQ(w_read16(0xE3FFFC), 0);
+    EXPECT_EQ(w_read16(0xE3FFFE), 0x1234);
+    EXPECT_EQ(w_read16(0xE40000), bus_read16(0xE40000));
+    EXPECT_NE(bus_read16(0xE40000), 0);
 
     int32_t host = 0;
     w_write32(w_pointer(&host), 0x7654321);

@@ -111,6 +111,15 @@ TEST_F(GameInitTest, PaletteTitleGroupsEndEqual) {
     EXPECT_EQ(mixer_registers[0x07], 0xFF);
 }
 
+// The video timing bytes 0x08-0x0F: the system controller's 0 at 0x08 over whatever a
+// previous run left, the video set-up's timing over the rest.
+TEST_F(GameInitTest, VideoTimingBytesStartFromTheSystemController) {
+    memset(io_bytes, 0x5A, sizeof io_bytes);
+    game_init();
+    const std::vector<uint8_t> timing = {0x00, 0x62, 0x62, 0x57, 0x52, 0x52, 0x52, 0x71};
+    EXPECT_EQ(std::vector<uint8_t>(io_bytes + 0x08, io_bytes + 0x10), timing);
+}
+
 TEST_F(GameInitTest, WorkRamStartValues) {
     memset(wram_bytes, 0x5A, sizeof wram_bytes);  // what a previous run could have left
     game_init();

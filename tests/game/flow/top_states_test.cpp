@@ -32,7 +32,9 @@
 #include "game/services/sound_tables.h"
 #include "game/services/terrain_ram.h"
 #include "game/world/balloon_ram.h"
+#include "game/world/balloons.h"
 #include "game/world/hud_ram.h"
+#include "game/world/stage_ram.h"
 #include "render/dl_walker.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
@@ -41,6 +43,7 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -52,6 +55,7 @@ namespace {
 
 constexpr uint32_t LAMP_WORD = 0x7D2E;  // the lamp word in the comms RAM, big-endian
 constexpr uint32_t COMMAND_PLAY = 0x4000;  // a slot command's play bit
+constexpr int32_t TOP_STATES_GAME_OVER_SOUND = 74;
 // The words the game over starts from 0.
 constexpr uint32_t GAME_OVER_WORDS[] = {W_RESULTS_STEP, W_GAME_OVER_FRAMES, W_GAME_OVER_WORD, W_TIME_SCORE,
                                         W_RESULTS_POINTS_SHOWN};
@@ -79,6 +83,20 @@ void camera_at_origin() {
 
 int32_t play_frames() {
     return w_cell(W_PLAY_FRAME_COUNTER);
+}
+
+// The models the live display list places, in order.
+std::vector<int32_t> top_states_placed;
+std::vector<int32_t> top_states_models_placed() {
+    top_states_placed.clear();
+    placement_target kept = walk_placement_target;
+    walk_placement_target = [](int32_t model, const int32_t*, double, double, double) {
+        top_states_placed.push_back(model);
+    };
+    dl_source_select_live();
+    walk_display_list();
+    walk_placement_target = kept;
+    return top_states_placed;
 }
 
 class TopStates : public testing::Test {
@@ -283,10 +301,26 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              both_long(W_DIP_SWITCH_BITS, 0x10);
              dl_player_render_calls = 0;
          }},
-        {"4 course start tail", 0, 4, [] {
+        // The second model stands beside the player as the set-up found it, lifted by 988.
+        {"4 course start tail", 0, 4,
+         [] {
              EXPECT_EQ(screen_sub_state(), 5);
              EXPECT_EQ(countdown_timer(), 329);
+             EXPECT_EQ(w_cell(W_SECOND_MODEL_NODES + NODE_Y), 5000 + 988);
+         },
+         [] {
+             both_long(W_PLAYER_Y, 5000);
+             both_long(W_PLAYER_PITCH, 0);
+             both_long(W_PLAYER_ROLL, 0);
+             both_long(W_SECOND_MODEL_NODES + NODE_Y, 0x5A5A5);
          }},
+        // Course 3 starts with the fly-in over course 0, not the countdown.
+        {"4 course start tail on course 3: the fly-in set up", 0, 4,
+         [] {
+             EXPECT_EQ(screen_sub_state(), 19);
+             EXPECT_EQ(w_cell(W_COURSE_NUMBER), 0);
+         },
+         [] { both_long(W_COURSE_NUMBER, 3); }},
         {"8 nothing", 0, 8, [] { EXPECT_EQ(screen_sub_state(), 8); }},
         {"9 nothing", 0, 9, [] { EXPECT_EQ(screen_sub_state(), 9); }},
         {"32 nothing", 0, 32, [] { EXPECT_EQ(screen_sub_state(), 32); }},
@@ -294,20 +328,42 @@ TEST_F(TopStates, EachSubStateReachesItsHandlerAndCountsPlayFrames) {
              EXPECT_EQ(screen_sub_state(), 0x7FFF0020);
          }},
         // The game over's words start from 0 whatever the last results left.
+        // The game over stops the sounds above the coin's slot before its own plays.
         {"10 game over set up, its screen's first frame run", 0, 10,
          [] {
              EXPECT_EQ(screen_sub_state(), 11);
              EXPECT_EQ(w_cell(W_RESULTS_TIMER), 62);  // 63, less the first fade-in frame
              for (uint32_t w : GAME_OVER_WORDS) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
              camera_at_origin();
+             sound_record coin, game_over;
+             ASSERT_TRUE(sound_record_read(SOUND_COIN, &coin));
+             ASSERT_TRUE(sound_record_read(TOP_STATES_GAME_OVER_SOUND, &game_over));
+             for (int32_t s = 0; s < int32_t(SOUND_STOPPABLE_SLOTS); s++) {
+                 uint32_t command = 0;
+                 ASSERT_TRUE(slot_command(s, &command));
+                 if (s != game_over.slot) {
+                     EXPECT_EQ(command & 0x8000, s <= coin.slot ? 0x8000u : 0u) << "slot " << s;
+                 }
+             }
          },
          [] {
              for (uint32_t w : GAME_OVER_WORDS) both_long(w, 9);
              camera_moved();
+             for (int32_t s = 0; s < int32_t(SOUND_STOPPABLE_SLOTS); s++) slot_command_set(s, 0xC000 | uint32_t(s));
          }},
         {"6 results set up, the tally's first frame run", 0, 6, [] {
              EXPECT_EQ(screen_sub_state(), 7);
              EXPECT_EQ(w_cell(W_RESULTS_TIMER), 30);
+         }},
+        // The single-course game's tally draws its own panels (models 883 and 872), not the
+        // multi-stage game's (869).
+        {"7 results tally of the single-course game", 0, 7, [] {
+             EXPECT_EQ(screen_sub_state(), 7);
+             std::vector<int32_t> models = top_states_models_placed();
+             auto placed = [&](int32_t m) { return std::find(models.begin(), models.end(), m) != models.end(); };
+             EXPECT_TRUE(placed(883));
+             EXPECT_TRUE(placed(872));
+             EXPECT_FALSE(placed(869));
          }},
         {"28 continue set up, its first frame run", 0, 28, [] { EXPECT_EQ(screen_sub_state(), 29); }},
         {"30 total set up, its first frame run", 0, 30, [] {
@@ -559,6 +615,27 @@ TEST_F(TopStates, TickFollowsTheCameraAreaUnlessHalted) {
         w_word_set(W_AREA_LAST_CELL, 77);  // a cell the camera is not in
         gameplay_tick();
         EXPECT_EQ(w_word(W_AREA_LAST_CELL), halted ? 77 : w_cell(W_CAMERA_CELL));
+    }
+}
+
+// A tick tests the balloons against the player: on course 0's small layout, with the
+// player in cell 9, it measures the reach of cell 9's four balloons and of no other.
+TEST_F(TopStates, TickMeasuresTheReachOfThePlayersCellBalloons) {
+    both_long(W_GAME_STATE, 3);
+    w_word_set(W_GAME_MODE, 1);
+    w_word_set(W_COURSE_PAIR, 0);
+    w_word_set(W_BALLOON_LAYOUT, -1);
+    both_long(W_COURSE_NUMBER, 0);
+    balloon_system_init();
+    ASSERT_EQ(w_cell(W_BALLOON_COUNT), 8);
+    w_cell_set(W_PLAYER_X, synth_balloon_x(9, 0));
+    w_cell_set(W_PLAYER_Y, SYNTH_BALLOON_Y);
+    w_cell_set(W_PLAYER_Z, synth_balloon_z(9));
+    gameplay_tick();
+    ASSERT_EQ(w_cell(W_PLAYER_CELL), 9);
+    for (uint32_t i = 0; i < 8; i++) {
+        bool in_cell_9 = SYNTH_BALLOONS_SMALL[i].cell == 9;
+        EXPECT_EQ(w_cell(W_BALLOON_REACH + 4 * i) != REACH_NONE, in_cell_9) << "balloon " << i;
     }
 }
 

@@ -181,11 +181,17 @@ TEST_F(AreaSounds, DriverBytesAreCopiedEachUpdate) {
 
 TEST_F(AreaSounds, LeavingTheAreasOfCourse0) {
     camera_at(101, 0, 0, 0);
-    area_sound_update();
-    EXPECT_EQ(param(16), 0u) << "no area sound: nothing but the cell";
-    EXPECT_EQ(param(17), 0u);
-    EXPECT_EQ(param(18), 0u);
-    EXPECT_EQ(w_word(W_AREA_CELL), 101);
+    // No area sound playing: id -1, or 0 as cleared work RAM leaves it.
+    for (int32_t none : {-1, 0}) {
+        SCOPED_TRACE(none);
+        w_word_set(W_AREA_SOUND_ID, none);
+        area_sound_update();
+        EXPECT_EQ(param(16), 0u) << "no area sound: nothing but the cell";
+        EXPECT_EQ(param(17), 0u);
+        EXPECT_EQ(param(18), 0u);
+        EXPECT_EQ(w_word(W_AREA_CELL), 101);
+        EXPECT_EQ(w_word(W_AREA_SOUND_ID), none);
+    }
     w_word_set(W_AREA_SOUND_ID, SOUND_AREA_COURSE0);
     command_put(17, 0xC131);
     area_sound_update();
