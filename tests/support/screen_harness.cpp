@@ -11,6 +11,7 @@
 #include "board/text_print.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
+#include "game/flow/frame_step.h"
 #include "game/flow/game_init.h"
 #include "host/main_loop.h"
 #include "render/cz_fog.h"
@@ -72,6 +73,7 @@ void screen_start() {
         tex_cache_start_state();
     }
     palette_source_init("/nonexistent");
+    reset_pending = 0;  // a restart the last test's service mode asked for is not this board's
     game_init();
     host_frame = 0;
 }
