@@ -275,18 +275,7 @@ TEST_F(AfterResults, HandleHintStepsEveryThirtyTwoTicks) {
         w_cell_set(W_CONTINUE_TIMER, 600);
         continue_screen_run();
         ASSERT_EQ(screen_sub_state(), 29);
-        const uint32_t step = (t / 32) % 4;
-        std::vector<sprite_made> made = sprites_made();
-        ASSERT_EQ(made.size(), 3u);
-        EXPECT_EQ(made[0].tile, SYNTH_HANDLE_TILES[0][step]);
-        EXPECT_EQ(made[0].x, 192);
-        EXPECT_EQ(made[0].y, 336);
-        EXPECT_EQ(made[1].tile, SYNTH_HANDLE_TILES[1][step]);
-        EXPECT_EQ(made[1].x, 336);
-        EXPECT_EQ(made[1].y, 352);
-        EXPECT_EQ(made[2].tile, 427);
-        EXPECT_EQ(made[2].x, 152);
-        EXPECT_EQ(made[2].y, 412);
+        expect_handle_hint(int32_t(t), 336);
     }
 }
 

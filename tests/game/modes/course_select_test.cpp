@@ -213,18 +213,7 @@ TEST(CourseSelectCursor, HandleHintStepsEveryThirtyTwoFrames) {
         SCOPED_TRACE(frames);
         sprites_clear();
         select_handle_hint(frames);
-        const int32_t step = (frames / 32) % 4;
-        std::vector<sprite_made> made = sprites_made();
-        ASSERT_EQ(made.size(), 3u);
-        EXPECT_EQ(made[0].tile, SYNTH_HANDLE_TILES[0][step]);
-        EXPECT_EQ(made[0].x, 192);
-        EXPECT_EQ(made[0].y, 368);
-        EXPECT_EQ(made[1].tile, SYNTH_HANDLE_TILES[1][step]);
-        EXPECT_EQ(made[1].x, 336);
-        EXPECT_EQ(made[1].y, 384);
-        EXPECT_EQ(made[2].tile, 427);
-        EXPECT_EQ(made[2].x, 152);
-        EXPECT_EQ(made[2].y, 444);
+        expect_handle_hint(frames, 368);
     }
 }
 
