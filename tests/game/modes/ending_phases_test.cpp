@@ -297,6 +297,7 @@ TEST(EndingRoll, TextsAppearOnTheirFirstFrameInTheirRow) {
     EXPECT_EQ(roll_row(first.first).find("STAFF"), std::string::npos);  // l - 1 only marks the roll
     EXPECT_EQ(bus_read16(TEXT_SCROLL_Y), ((first.first - 1) & 0x1FF) * 2);
     ending_phase_set(3, first.first);
+    bus_write16(0x8A0000, 0xFF58);  // the x scroll the results screen leaves
     ending_roll_emit();
     EXPECT_EQ(roll_row(first.first).substr(first.column, 5), "STAFF");
     EXPECT_EQ(screen_text_cell(first.column, (first.first / 8 + 42) % 64), SYNTH_ROLL_COLOURS[1] + 'S');

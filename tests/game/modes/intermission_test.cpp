@@ -13,6 +13,7 @@
 #include "board/wram_cell.h"
 #include "game/modes/intermission_ram.h"
 #include "game/services/sound_commands.h"
+#include "game/services/sound_ram.h"
 #include "game/services/sound_tables.h"
 #include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
@@ -261,6 +262,33 @@ TEST_F(Intermission, SetUpPutsTheSceneInViewZeroUnderFogZero) {
     for (uint32_t buffer = 0; buffer < 2; buffer++)
         lenses += dsp_word((0x10000 + 0x8000 * buffer) / 4 + DL_VIEW_FOV_WORD) == 1920;
     EXPECT_EQ(lenses, 1);
+}
+
+// The sounds a race left running above the coin's slot stop as the scene starts; the
+// coin's own slot plays on.
+TEST_F(Intermission, SetUpStopsTheSoundsAboveTheCoinsSlot) {
+    enter(1);
+    sound_record coin;
+    ASSERT_TRUE(sound_record_read(SOUND_COIN, &coin));
+    for (int32_t s = 0; s < int32_t(SOUND_STOPPABLE_SLOTS); s++) slot_command_set(s, RUNNING | uint32_t(s));
+    intermission_enter();
+    for (int32_t s = coin.slot; s < int32_t(SOUND_STOPPABLE_SLOTS); s++) {
+        if (s != synth_sound_record(69).slot) EXPECT_EQ(command(s) & RUNNING, s == coin.slot ? RUNNING : 0u) << "slot " << s;
+    }
+}
+
+// A bank a race left open is closed once, by the scene's first packets, not every frame.
+TEST_F(Intermission, PacketsCloseTheBankARaceLeftOnce) {
+    enter(1);
+    w_cell_set(W_DL_LAST_BANK, 5);
+    for (int ends : {1, 0}) {
+        const int32_t* from = dl_cursor_get();
+        intermission_packets();
+        const int32_t end[2] = {DL_LINK, DL_END};
+        int found = 0;
+        for (const int32_t* p = from; p + 1 < dl_cursor_get(); p++) found += std::equal(end, end + 2, p);
+        EXPECT_EQ(found, ends);
+    }
 }
 
 // Day 3 plays set 3 (20 frames) and ends; the fade toward its end frame 40 begins at 7.

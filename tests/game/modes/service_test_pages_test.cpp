@@ -285,6 +285,17 @@ TEST(ServiceTestPages, SoundTestShowsTheSoundProgramsName) {
     EXPECT_EQ(service_text(4, 20, 6), "ABC   ");
 }
 
+// The name an earlier visit left is dropped on entry: the page's first frame shows none.
+TEST(ServiceTestPages, SoundTestDropsTheNameAnEarlierVisitLeft) {
+    service_start();
+    service_frame();
+    const char old[] = "OLD";
+    for (uint32_t k = 0; k < sizeof old; k++) testmode_write8(WRAM_BASE + W_SOUND_NAME + k, old[k]);
+    service_open(ITEM_SOUND);
+    ASSERT_EQ(service_page(), 19);
+    EXPECT_EQ(service_text(4, 20, 3), "   ");
+}
+
 TEST(ServiceTestPages, SoundTestPlaysRepeatsAndStops) {
     open_sound_test(false);
     EXPECT_EQ(screen_golden_check(screen_picture(), __FILE__, "service_sound_test"), "");

@@ -215,6 +215,18 @@ TEST_F(RaceHudTest, AHintLasts240FramesWithItsWipeAndUsedUpMessagesNeverReturn) 
     EXPECT_EQ(bases[39], 368);
 }
 
+// The run's end takes a message off the panel mid-showing and ends it.
+TEST_F(RaceHudTest, TheRunsEndClearsAShowingMessage) {
+    w_cell_set(W_HINT_PEDAL, 1);
+    for (int f = 0; f < 50; f++) frame();
+    ASSERT_NE(screen_text_cell(7, 20), TEXT_BLANK_CELL);
+    w_cell_set(W_END_FLAG, 1);
+    frame();
+    EXPECT_EQ(screen_text_cell(7, 20), TEXT_BLANK_CELL);
+    EXPECT_EQ(w_cell(W_HINT_MESSAGE), -1);
+    EXPECT_EQ(w_cell(W_HINT_TIMER), 0);
+}
+
 TEST_F(RaceHudTest, TheTimeHintShowsOnceAndTheTowerHintAlways) {
     w_cell_set(W_RACE_TIMER, 800);
     std::vector<int32_t> chosen;

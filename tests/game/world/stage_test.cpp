@@ -357,7 +357,11 @@ TEST_F(StageTest, CountdownFigureLiftAimsHigherOnTheHighCourses) {
 TEST_F(StageTest, CourseThreeFliesInIntoTheRace) {
     std::vector<int> approach_sound, chime, descent_sound;
     int32_t lowest_speed = INT32_MAX;
+    int32_t mode = 0, free_frames = 0, release_counted = -1;  // the release frame's own count
     int frames = race_from_sub_state_2(3, 1000, [&](int f) {
+        if (mode != 2 && w_cell(W_FLYIN_MODE) == 2) release_counted = (w_cell(W_FLYIN_FREE_FRAMES) >> 16) - free_frames;
+        mode = w_cell(W_FLYIN_MODE);
+        free_frames = w_cell(W_FLYIN_FREE_FRAMES) >> 16;
         int32_t c = w_cell(W_FLYIN_COUNTER);
         if (c == 1 && playing(50)) approach_sound.push_back(f);
         if (c == 246 && playing(3)) chime.push_back(f);
@@ -369,6 +373,7 @@ TEST_F(StageTest, CourseThreeFliesInIntoTheRace) {
     EXPECT_EQ(chime.size(), 1u);
     EXPECT_EQ(descent_sound.size(), 1u);
     EXPECT_GE(lowest_speed, 3742);
+    EXPECT_EQ(release_counted, 1) << "the frame the chain lets go is the first free frame";
     EXPECT_EQ(w_cell(W_COURSE_NUMBER), 3);
     EXPECT_EQ(w_cell(W_END_FLAG), 0);
     screen_frames(10);
