@@ -59,7 +59,9 @@ protected:
 
 TEST_F(AreaEnvironmentTest, CourseStartAppliesTheCellsRecordAtOnce) {
     mixer_registers[MIX_BACKGROUND] = 0x5A;
+    w_write16(WRAM_BASE + 0x16A30, 1);  // the level flag a previous run left set
     start_in(1);  // area 1, record 1
+    EXPECT_EQ(word(0x16A30), 0);
     EXPECT_EQ(fog_shown(), record_shown(1));
     EXPECT_EQ(mixer_registers[MIX_BACKGROUND], 0x5A) << "the background red after the fog blue is not the fog's";
     EXPECT_EQ(fog_target(), record_words(1));

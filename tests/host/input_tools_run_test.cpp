@@ -67,6 +67,7 @@ TEST_F(InputToolsRun, EnctestShowsTheCadenceOfAPty) {
                                 "\nserial ports:\n", "\njoysticks: 0\n", "\nCtrl-C to stop.",
                                 std::string("  [ENC] serial ") + path + " open, 115200 baud, rpm\n",
                                 "\n  [LINE] 60\n", "  [ENC] first RPM line received\n", status});
+    EXPECT_EQ(out.find("no source configured"), std::string::npos) << out;
 }
 
 TEST_F(InputToolsRun, JoytestEndsOnCtrlC) {

@@ -235,6 +235,7 @@ TEST_F(GameInitTest, TileBlockListWalksAreBounded) {
         {"huge run past text RAM", {0, 63, 2, 0, 0x0001, 0xC100, 0xFFFF}, {0, 0x7FFE, 0x3456}, 63 * 128 + 126, 0x3456},
         {"row description past the ROM", {0, 1, 128, 0, 0x0040, 0x0000, 0xFFFF}, {}, uint32_t(-1), 0},
         {"start past text RAM", {10, 64, 128, 0, 0x0001, 0xC100, 0xFFFF}, {1, 0, 0x4567}, uint32_t(-1), 0},
+        {"the end mark before a readable entry", {0, 2, 128, 0x8000, 0x0001, 0xC100}, {1, 0, 0x5678}, uint32_t(-1), 0},
     };
     for (const list_case& c : cases) {
         memset(textram, 0, sizeof textram);

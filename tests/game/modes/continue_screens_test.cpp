@@ -394,6 +394,18 @@ TEST_F(AfterResults, DemoFlightScreenEndsByTimeOrStart) {
     }
 }
 
+// The demo flight's caption blinks from the screen's frame 3: shown while bit 3 or bit 5
+// of the frames since then is set, cleared from the text layer otherwise.
+TEST_F(AfterResults, DemoFlightCaptionBlinks) {
+    enter(24, {true, 0, 2, 0, 5000});
+    for (int n = 0; n < 80 && screen_sub_state() == 25; n++) {
+        int32_t frames = w_cell(W_DEMO_SCREEN_FRAMES);
+        screen_frame();
+        bool shown = frames >= 3 && ((frames - 3) & 0x28) != 0;
+        EXPECT_EQ(screen_text_cell(30, 2) != TEXT_BLANK_CELL, shown) << "frame " << frames;
+    }
+}
+
 // The cycling palette entry is written and marked only inside the palette (0..0x7FFF).
 TEST_F(AfterResults, CyclePaletteEntryOutsideThePaletteIsNotWritten) {
     enter(28);

@@ -173,6 +173,14 @@ TEST(EndingFlyIn, BlastForFiftyFramesTurningEveryTen) {
     }
 }
 
+// The wind loops from the fly-in's first frame until its second step; the step list's
+// end mark (frame 0) is no step of frame 0.
+TEST(EndingFlyIn, WindUntilTheSecondStep) {
+    flight_run run;  // frame 0
+    const int32_t second = SYNTH_FLY_IN_STEPS[1];
+    for (int32_t t = 1; t < second + 10; t++) EXPECT_EQ(run.frame({45}).count(45), t < second ? 1u : 0u) << t;
+}
+
 // From frame 336 the camera sways on the ROM record's pairs, pitch on the pair at +8 and
 // heading on the pair at +0, each divisor growing by a 32nd a frame so that it dies out.
 TEST(EndingFlyIn, SwayDiesOutAsItsDivisorsGrowAThirtySecondAFrame) {

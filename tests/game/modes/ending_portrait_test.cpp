@@ -153,7 +153,9 @@ TEST(EndingPortrait, LimbsSecondSegmentRestsOnItsFloor) {
     const int32_t y = FLOOR1 + LENGTH0 + 0x10000;  // the first segment ends above both floors
     w_write32(LIMB + 0x24 + 4, y);
     w_write32(LIMB + 128 + 0x30, 0x4000);  // the first hangs straight down, the second along it
+    w_write32(LIMB + 4 * 128 + 0x30, 0x1234);  // the node after the limb's three joints
     portrait_limb_solve(LIMB, 0);
+    EXPECT_EQ(w_read32(LIMB + 4 * 128 + 0x30), 0x1234);
     int32_t a0 = w_read32(LIMB + 128 + 0x30), a1 = w_read32(LIMB + 2 * 128 + 0x30);
     int32_t end0 = y - int32_t((int64_t(LENGTH0) * math_sin(a0)) >> 15);
     int32_t end1 = end0 - int32_t((int64_t(LENGTH1) * math_sin(a0 + a1)) >> 15);

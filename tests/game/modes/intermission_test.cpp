@@ -273,7 +273,8 @@ TEST_F(Intermission, SetUpStopsTheSoundsAboveTheCoinsSlot) {
     for (int32_t s = 0; s < int32_t(SOUND_STOPPABLE_SLOTS); s++) slot_command_set(s, RUNNING | uint32_t(s));
     intermission_enter();
     for (int32_t s = coin.slot; s < int32_t(SOUND_STOPPABLE_SLOTS); s++) {
-        if (s != synth_sound_record(69).slot) EXPECT_EQ(command(s) & RUNNING, s == coin.slot ? RUNNING : 0u) << "slot " << s;
+        if (s == synth_sound_record(69).slot) continue;  // the scene's own sound
+        EXPECT_EQ(command(s) & RUNNING, s == coin.slot ? RUNNING : 0u) << "slot " << s;
     }
 }
 

@@ -272,16 +272,18 @@ TEST(DayCard, EachDaysBlockAndDayThreesExtra) {
 }
 
 // The card's text stands from the card's frame 3 on (frames 0 to 2 black), over whatever the
-// text layer held: the layer is cleared on that frame.
+// text layer held: the layer is cleared, and the background turned black, on that frame.
 TEST(DayCard, TextFromItsFrameThreeOverAClearedLayer) {
     day_card(2);  // frame 0 ran
     text_print_hex(40, 2, 1, 7, 3);
     ASSERT_NE(screen_text_cell(40, 2), TEXT_BLANK_CELL);
+    mixer_colour_set(0x20, 0x30, 0x40);
     for (int32_t frame = 1; frame <= 4; frame++) {
         ASSERT_EQ(w_cell(W_PRE_COURSE_STEP) & 0xFFFF, frame);
         screen_frame();
         EXPECT_EQ(screen_text_cell(10, 10), frame >= 3 ? cell_word(1, 288) : TEXT_BLANK_CELL) << frame;
         EXPECT_EQ(screen_text_cell(40, 2) == TEXT_BLANK_CELL, frame >= 3) << frame;
+        EXPECT_EQ(mixer_registers[MIX_BACKGROUND + 2], frame >= 3 ? 0 : 0x40) << frame;
     }
 }
 

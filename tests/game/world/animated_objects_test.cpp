@@ -420,6 +420,13 @@ TEST_F(AnimatedObjectTest, CourseStartPreRollsTheFixedObjects) {
     EXPECT_EQ(w_read16(WRAM_BASE + W_AO_MODEL_WORDS + 8), 0);
     EXPECT_EQ(w_read16(WRAM_BASE + W_AO_MODEL_WORDS + 10), 9);
 
+    // Courses 0 and 2 have fixed objects (3 + 4 and 4 + 1), courses 1 and 3 none.
+    for (const auto& [n, live] : {std::pair{1, 0}, {2, 5}, {3, 0}}) {
+        course(n);
+        animated_objects_reset_all();
+        EXPECT_EQ(live_count(), live) << "course " << n;
+    }
+
     object_switches.animated = false;
     animated_objects_reset_all();
     EXPECT_EQ(live_count(), 0);
