@@ -13,6 +13,7 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <string>
 
 namespace {
@@ -123,6 +124,7 @@ TEST_F(Automation, SwitchesDriveTheInputsOnTheirScreens) {
 TEST_F(Automation, MenuStickDriveAndLog) {
     std::string out;
     EXPECT_EQ(test_child_run("SKYVOLTA_TEST_MENUSTICK=2", "AutomationChild.MenuStickDriveAndLog", &out), 0) << out;
+    EXPECT_EQ(test_child_run("SKYVOLTA_TEST_MENUSTICK=0", "AutomationChild.MenuStickLogOnly", &out), 0) << out;
 }
 
 // One run of frames through the screens the switches act on.
@@ -207,6 +209,19 @@ TEST_F(AutomationChild, MenuStickDriveAndLog) {
               "[MENUSTK] f1 sub=12 cursor=0/max=0 dirHI=0001 heldLO=0001 m2BDC=00010001 adc=191 ctr=0\n"
               "[MENUSTK] f41 sub=12 cursor=0/max=0 dirHI=0002 heldLO=0002 m2BDC=00020002 adc=831 ctr=0\n");
     EXPECT_EQ(commsram[CR_ANALOG_WORDS] << 8 | commsram[CR_ANALOG_WORDS + 1], 831);
+}
+
+// The switch at 0 logs the select screen's cursor but leaves the handle alone.
+TEST_F(AutomationChild, MenuStickLogOnly) {
+    if (!test_child()) GTEST_SKIP() << "run by Automation.MenuStickDriveAndLog";
+    state_set(3, 12);
+    set_analog_inputs(ADC_CENTRE, ADC_CENTRE);
+    testing::internal::CaptureStdout();
+    for (host_frame = 0; host_frame < 42; host_frame++) menu_stick_test();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.rfind("[MENUSTK] f0 sub=12 ", 0), 0u) << out;
+    EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    EXPECT_EQ(commsram[CR_ANALOG_WORDS] << 8 | commsram[CR_ANALOG_WORDS + 1], ADC_CENTRE);
 }
 
 }  // namespace

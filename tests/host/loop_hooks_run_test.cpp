@@ -36,6 +36,27 @@ TEST_F(LoopHooksRun, WarpSequenceHoldsEachPointForItsFrames) {
     }
 }
 
+// SKYVOLTA_WARP's point (three numbers at least) is written once, on the first racing
+// frame from its frame (a fourth number) on; two numbers are no point.
+TEST_F(LoopHooksRun, WarpTakesAPointOfThreeNumbersOnItsFrame) {
+    const struct {
+        const char* warp;
+        const char* line;  // null: no warp
+    } rows[] = {
+        {"100000,9000,100000", "[WARPDBG] WARPED at f=20\n"},
+        {"100000,9000,100000,25", "[WARPDBG] WARPED at f=25\n"},
+        {"100000,9000", nullptr},
+    };
+    for (const auto& r : rows) {
+        std::string out;
+        ASSERT_EQ(program_run(dir, std::string("SKYVOLTA_TEST_GOTO=3@20 SKYVOLTA_WARP=") + r.warp, "--screenshot s.ppm 30", &out),
+                  0)
+            << out;
+        EXPECT_EQ(count_of(out, "[WARPDBG]"), r.line ? 1 : 0) << r.warp << "\n" << out;
+        if (r.line) expect_lines_in_order(out, {r.line});
+    }
+}
+
 // Each offset alone (yaw, pitch, distance) moves the camera of a race paused at frame 22
 // away from where no offset leaves it.
 TEST_F(LoopHooksRun, PauseCameraTakesEachOffset) {

@@ -176,7 +176,7 @@ TEST_F(SerialEncoder, ALostDeviceIsRetriedWithoutBlocking) {
 
 TEST(SerialPort, OpenFailuresSayWhy) {
     serial_port port;
-    memset(&port, 0x55, sizeof port);  // whatever the memory held before
+    memset(&port, 1, sizeof port);  // whatever the memory held before (open reads as true)
     serial_init(&port);
     EXPECT_EQ(port.fd, -1);
     EXPECT_FALSE(port.open);

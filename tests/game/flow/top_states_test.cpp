@@ -757,7 +757,10 @@ TEST_F(TopStates, CountdownOutsideGameplayReturnsToSubStateZero) {
     };
     for (int i = 0; i < COUNTDOWN_FRAMES; i++) countdown_frame();
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 5);
+    testing::internal::CaptureStdout();
     countdown_frame();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("[GAMEPLAY]"), std::string::npos)
+        << "a line only SKYVOLTA_VERBOSE asks for";
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 0);
     EXPECT_EQ(w_cell(W_GAME_STATE), 11);
 }

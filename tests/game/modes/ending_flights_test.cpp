@@ -97,6 +97,9 @@ TEST(EndingFlyIn, DebrisRisesUnderItsOwnPull) {
         SCOPED_TRACE(k);
         EXPECT_EQ(ending_scratch(12), k * 0x18000 - 653 * k * (k - 1) / 2);
         EXPECT_EQ(ending_scratch(20), k * 0x100000 - 41841 * k * (k - 1) / 2);
+        std::vector<int32_t*> pieces = run.find([](const int32_t* p) { return p[0] == 503 && p[10] == 4; });
+        EXPECT_EQ(pieces.size(), 6u);  // the ring's six
+        for (const int32_t* p : pieces) EXPECT_EQ(std::vector<int32_t>(p + 8, p + 10), (std::vector<int32_t>{0, 0x7FFF}));
     }
 }
 

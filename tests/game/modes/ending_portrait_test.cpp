@@ -164,6 +164,19 @@ TEST(EndingPortrait, LimbsSecondSegmentRestsOnItsFloor) {
     EXPECT_NEAR(end1, FLOOR1, 0x800);
 }
 
+// The limb's third joint starts swinging at 4096, a sixteenth of it a frame; nothing pulls
+// on it, so it keeps turning by 256.
+TEST(EndingPortrait, TheLimbsThirdJointKeepsItsStartSpeed) {
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    ending_dispatch();  // frame 0: the start and the first solve
+    uint32_t limb = uint32_t(wram_long(W_SWEEP_OBJECT));
+    for (int t = 1; t < 4; t++) {
+        int32_t before = w_read32(limb + 3 * 128 + 0x30);
+        ending_dispatch();
+        EXPECT_EQ(w_read32(limb + 3 * 128 + 0x30) - before, 4096 / 16) << t;
+    }
+}
+
 // The third model's face word by frame: 1072 to frame 29, then the nod (1074 round its
 // bottom) to 180, then 1066 but in the swap window (frames 390..449) and four frames in
 // every 64.

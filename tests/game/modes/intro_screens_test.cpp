@@ -178,14 +178,20 @@ TEST(ModeSelect, StartAfterConfirmationSkipsTheWait) {
     EXPECT_EQ(screen_sub_state(), 0);
 }
 
+// Each move to the other choice sounds; a button toward the choice already made does not.
 TEST(ModeSelect, PortButtonsChooseAndPressConfirms) {
     mode_select();
-    w_cell_set(W_SWITCH_PORT0 + SP_REPEAT, 0x10);
-    mode_select_run();
-    EXPECT_EQ(game_mode(), 1);
-    w_cell_set(W_SWITCH_PORT0 + SP_REPEAT, 0x20);
-    mode_select_run();
-    EXPECT_EQ(game_mode(), 0);
+    const struct {
+        int32_t keys, mode;
+        bool moved;
+    } presses[] = {{0x10, 1, true}, {0x10, 1, false}, {0x20, 0, true}};
+    for (const auto& p : presses) {
+        select_sound_clear();
+        w_cell_set(W_SWITCH_PORT0 + SP_REPEAT, p.keys);
+        mode_select_run();
+        EXPECT_EQ(game_mode(), p.mode) << p.keys;
+        EXPECT_EQ((select_sound_command(16) & 0x4000) != 0, p.moved) << p.keys;  // the move's sound
+    }
     w_cell_set(W_SWITCH_PORT0 + SP_REPEAT, 0);
     w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 1);
     mode_select_run();

@@ -55,6 +55,19 @@ TEST_F(ProbeTest, FlatCellAboveOnAndBelowTheGround) {
     }
 }
 
+// The guard against a runaway layer walk (10000 steps) counts one frame's walks: after a
+// long race, whose frames together walk far more, the probes still walk a new cell.
+TEST_F(ProbeTest, TheWalkGuardCountsOneFramesSteps) {
+    for (int f = 0; f < 2000; f++) probes_at(SYNTH_CELL_FLAT, 0x8100, 20000, 0x8100);  // 6 probes a frame
+    probes_at(SYNTH_CELL_LAYERS, 0x4100, 4 * 1024, 0x8100);
+    EXPECT_EQ(column(0), (std::vector<entry>{{COLUMN_TOP, P, 1, 0},
+                                             {50 * 1024, S, 3, 0},
+                                             {30 * 1024, P, 2, 0},
+                                             {4 * 1024, S, 1, 0},
+                                             {COLUMN_BOTTOM, S, 1, 0}}));
+    EXPECT_EQ(probe(0, PROBE_CONTACT), 4 * 1024);
+}
+
 TEST_F(ProbeTest, ProbesSitAtTheirBodyOffsets) {
     probes_at(SYNTH_CELL_FLAT, 0x8000, 20000, 0x8000);
     EXPECT_EQ(w_cell(W_PROBE_COUNT), 6);

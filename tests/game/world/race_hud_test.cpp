@@ -193,7 +193,9 @@ TEST_F(RaceHudTest, TheLastNineBalloonsBlinkTheArrowsAndTheCount) {
         EXPECT_EQ(sprite_shown(-351), r.shown);
         EXPECT_EQ(sprite_shown(-352), r.shown);
         EXPECT_EQ(sprite_shown(r.left == 1 ? -431 : -430), r.shown);
-        if (r.left > 0) EXPECT_EQ(sprite_shown(-(432 + r.left)), r.shown);  // the count for one balloon or more
+        if (r.left > 0) {
+            EXPECT_EQ(sprite_shown(-(432 + r.left)), r.shown);  // the count for one balloon or more
+        }
     }
 }
 
@@ -401,6 +403,34 @@ TEST_F(RaceHudTest, ATargetMarkerOnTheMapsEdgeIsDrawnAndOnePointBeyondIsNot) {
         for (const model_put& m : model_puts(written(), &ok))
             if (m.model == 912 && m.x == r.sx && m.y == r.sy) drawn++;
         EXPECT_EQ(drawn, r.drawn ? 1 : 0) << r.sx << ", " << r.sy;
+    }
+}
+
+// A target's marker is steady (912) while its value is positive; at 0 or below it takes
+// the blink model (913) in the frames with tick bit 4.
+TEST_F(RaceHudTest, ATargetsMarkerBlinksOnlyWhileItsValueIsNotPositive) {
+    const struct {
+        int32_t value, tick, model;
+    } rows[] = {{5, 0x00, 912}, {5, 0x10, 912}, {1, 0x10, 912}, {0, 0x00, 912}, {0, 0x10, 913}, {-1, 0x10, 913}};
+    constexpr uint32_t RECORDS = 0x9000;
+    for (const auto& r : rows) {
+        SetUp();
+        w_cell_set(W_PLAY_FRAME_COUNTER, 600);
+        w_cell_set(W_MAP_PROMPT, -1);
+        w_cell_set(W_MAP_TIMER, 100);
+        word_set(W_BALLOONS_LEFT, 5);
+        w_cell_set(W_BALLOON_COUNT, 1);
+        w_cell_set(W_BALLOON_TABLE, int32_t(WRAM_BASE + RECORDS));
+        w_cell_set(RECORDS + 4, 100 * 1024);  // screen point (200, 250)
+        w_cell_set(RECORDS + 12, 50 * 1024);
+        w_cell_set(RECORDS + 16, r.value);
+        w_cell_set(W_FRAME_TICK, r.tick);
+        frame();
+        bool ok = false;
+        std::vector<int32_t> models;
+        for (const model_put& m : model_puts(written(), &ok))
+            if (m.x == 200 && m.y == 250) models.push_back(m.model);
+        EXPECT_EQ(models, std::vector<int32_t>{r.model}) << r.value << " " << r.tick;
     }
 }
 

@@ -8,6 +8,7 @@
 #include "board/game_state_ram.h"
 #include "game/services/object_ram.h"
 #include "game/services/rom_table.h"
+#include "game/services/sound_tables.h"
 #include "game/world/balloon_ram.h"
 #include "game/world/scenery_hooks.h"
 #include "game/world/terrain_props.h"
@@ -107,6 +108,32 @@ TEST_F(SceneryTest, EachKindWritesItsEntry) {
         e({600, -0x1000, -0x2000, -0x3000}, p3(0x400, 0x800, 0xC00), 4) +                // other: origin
         words_t{DL_LINK, 3, SYNTH_SCENERY_BANK, DL_END} + e({610 + 1, cx, y, cz}, p3(0, 0, 0), 4);  // six-step
     EXPECT_EQ(written(), expected);
+}
+
+// A kind-5 record within earshot sounds only while it shows its ROM frame 3, and then only
+// on the frames whose count (plus the record's step, 1 here) is a multiple of 8.
+TEST_F(SceneryTest, AKindFiveRecordSoundsOnItsFrameThreeEveryEighthFrame) {
+    course(1);
+    camera_at(0x1000, 0x2000, 0x3000);
+    visible({{0, 0x100, 0x2000}});  // just ahead of the camera
+    sound_record scenery;
+    ASSERT_TRUE(sound_record_read(SOUND_SCENERY, &scenery));
+    int sounded = 0, frame_three = 0;
+    for (int32_t n = 0; n < 64; n++) {
+        slot_command_set(scenery.slot, 0);
+        cursor_at(PACKETS0);
+        frame(n);
+        scenery_lod_select();
+        uint32_t word = 0;
+        slot_command(scenery.slot, &word);
+        bool played = (word & 0x4000) && (word & 0x7FF) == uint32_t(scenery.command);
+        bool three = models().at(5) == 590 + 3;
+        EXPECT_EQ(played, three && (n + 1) % 8 == 0) << "frame " << n;
+        sounded += played;
+        frame_three += three;
+    }
+    EXPECT_GT(sounded, 0);
+    EXPECT_GT(frame_three, sounded);
 }
 
 // A count of whole six-step cycles takes the cycle's first entry (5 here).
