@@ -64,6 +64,29 @@ protected:
         return -1;
     }
     static bool lamp_on() { return ((uint32_t(commsram[0x7D2E]) << 8 | commsram[0x7D2F]) & 4) != 0; }
+    // A fresh HUD with the map showing and one target of `value` at screen point (sx, sy)
+    // (origin (100, 200), a point per 1024 world units).
+    void map_with_one_target(int32_t sx, int32_t sy, int32_t value) {
+        constexpr uint32_t RECORDS = 0x9000;
+        SetUp();
+        w_cell_set(W_PLAY_FRAME_COUNTER, 600);
+        w_cell_set(W_MAP_PROMPT, -1);
+        w_cell_set(W_MAP_TIMER, 100);
+        word_set(W_BALLOONS_LEFT, 5);
+        w_cell_set(W_BALLOON_COUNT, 1);
+        w_cell_set(W_BALLOON_TABLE, int32_t(WRAM_BASE + RECORDS));
+        w_cell_set(RECORDS + 4, (sx - 100) * 1024);
+        w_cell_set(RECORDS + 12, (sy - 200) * 1024);
+        w_cell_set(RECORDS + 16, value);
+    }
+    // The models this frame put at screen point (sx, sy).
+    std::vector<int32_t> models_at(int32_t sx, int32_t sy) {
+        bool ok = false;
+        std::vector<int32_t> models;
+        for (const model_put& m : model_puts(written(), &ok))
+            if (m.x == sx && m.y == sy) models.push_back(m.model);
+        return models;
+    }
 };
 
 TEST_F(RaceHudTest, ScoreCountStopsAtEightTenthsOfTheScoreAndNeverCountsOnCourse3) {
@@ -385,24 +408,11 @@ TEST_F(RaceHudTest, ATargetMarkerOnTheMapsEdgeIsDrawnAndOnePointBeyondIsNot) {
         bool drawn;
     } rows[] = {{300, 250, true},  {301, 250, false}, {60, 250, true},  {59, 250, false},
                 {200, 400, true},  {200, 401, false}, {200, 150, true}, {200, 149, false}};
-    constexpr uint32_t RECORDS = 0x9000;
     for (const auto& r : rows) {
-        SetUp();
-        w_cell_set(W_PLAY_FRAME_COUNTER, 600);
-        w_cell_set(W_MAP_PROMPT, -1);
-        w_cell_set(W_MAP_TIMER, 100);
-        word_set(W_BALLOONS_LEFT, 5);
-        w_cell_set(W_BALLOON_COUNT, 1);
-        w_cell_set(W_BALLOON_TABLE, int32_t(WRAM_BASE + RECORDS));
-        w_cell_set(RECORDS + 4, (r.sx - 100) * 1024);
-        w_cell_set(RECORDS + 12, (r.sy - 200) * 1024);
-        w_cell_set(RECORDS + 16, 5);
+        map_with_one_target(r.sx, r.sy, 5);
         frame();
-        bool ok = false;
-        int drawn = 0;
-        for (const model_put& m : model_puts(written(), &ok))
-            if (m.model == 912 && m.x == r.sx && m.y == r.sy) drawn++;
-        EXPECT_EQ(drawn, r.drawn ? 1 : 0) << r.sx << ", " << r.sy;
+        EXPECT_EQ(models_at(r.sx, r.sy), r.drawn ? std::vector<int32_t>{912} : std::vector<int32_t>{})
+            << r.sx << ", " << r.sy;
     }
 }
 
@@ -412,25 +422,11 @@ TEST_F(RaceHudTest, ATargetsMarkerBlinksOnlyWhileItsValueIsNotPositive) {
     const struct {
         int32_t value, tick, model;
     } rows[] = {{5, 0x00, 912}, {5, 0x10, 912}, {1, 0x10, 912}, {0, 0x00, 912}, {0, 0x10, 913}, {-1, 0x10, 913}};
-    constexpr uint32_t RECORDS = 0x9000;
     for (const auto& r : rows) {
-        SetUp();
-        w_cell_set(W_PLAY_FRAME_COUNTER, 600);
-        w_cell_set(W_MAP_PROMPT, -1);
-        w_cell_set(W_MAP_TIMER, 100);
-        word_set(W_BALLOONS_LEFT, 5);
-        w_cell_set(W_BALLOON_COUNT, 1);
-        w_cell_set(W_BALLOON_TABLE, int32_t(WRAM_BASE + RECORDS));
-        w_cell_set(RECORDS + 4, 100 * 1024);  // screen point (200, 250)
-        w_cell_set(RECORDS + 12, 50 * 1024);
-        w_cell_set(RECORDS + 16, r.value);
+        map_with_one_target(200, 250, r.value);
         w_cell_set(W_FRAME_TICK, r.tick);
         frame();
-        bool ok = false;
-        std::vector<int32_t> models;
-        for (const model_put& m : model_puts(written(), &ok))
-            if (m.x == 200 && m.y == 250) models.push_back(m.model);
-        EXPECT_EQ(models, std::vector<int32_t>{r.model}) << r.value << " " << r.tick;
+        EXPECT_EQ(models_at(200, 250), std::vector<int32_t>{r.model}) << r.value << " " << r.tick;
     }
 }
 
