@@ -47,6 +47,7 @@ TEST_F(LevelRecordRun, OneFrameWarpAndPause) {
     expect_lines_in_order(out, {"[WARP] f12 -> player (200000,2,100000) heading=5  cell=10\n",
                                 "[POS] PAUSED   frame 13  state ",
                                 "      player  x=200000    y=2         z=100000     heading=5 "});
+    EXPECT_EQ(count_of(out, "[WARP]"), 1) << "one frame only: " << out;
 }
 
 TEST_F(LevelRecordRun, RecordAndReplaySwitchesAtStartUp) {

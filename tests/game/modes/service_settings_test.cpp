@@ -35,6 +35,11 @@ TEST(ServiceSettings, OptionsAreSavedOnACursorMove) {
     EXPECT_EQ(service_long(W_COINS_PER_CREDIT), 5);
     EXPECT_EQ(service_word(W_COIN_VALUE2), 3);  // the untouched values saved as they were
     EXPECT_EQ(service_word(W_FREE_PLAY), 1);
+    service_decrease();  // free play (the second value): ON -> OFF
+    EXPECT_EQ(service_text(20, 10, 3), "OFF");
+    EXPECT_EQ(service_word(W_FREE_PLAY), 1);
+    service_down();
+    EXPECT_EQ(service_word(W_FREE_PLAY), 0);
     EXPECT_EQ(service_page(), 3);
 
     service_start();

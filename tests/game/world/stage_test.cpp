@@ -1013,19 +1013,25 @@ TEST_F(StageTest, CaptionStepsThroughItsBlocks) {
 
 // Until frame 839 the pedals turn on past the top; from 840 a turn that would pass the top
 // stops there, and pedals at the top stay still. The frame's turn is (900 - c) x 8192 / 360.
+// The pedals' picture is the crank's 64th of a turn (kept while they stand at the top).
 TEST_F(StageTest, FromFrame840ThePedalsStopAtTheTop) {
     const struct {
-        int32_t c, crank, after;
-    } rows[] = {{839, 0xFF00, (0xFF00 + 1388) & 0xFFFF}, {840, 0xFF00, 0}, {840, 0, 0}, {841, 0x100, 0x100 + 1342}};
+        int32_t c, crank, after, picture;
+    } rows[] = {{839, 0xFF00, (0xFF00 + 1388) & 0xFFFF, 1},
+                {840, 0xFF00, 0, 0},
+                {840, 0, 0, 7},
+                {841, 0x100, 0x100 + 1342, 1}};
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "frame " << r.c << " crank " << r.crank);
         SetUp();
         w_cell_set(W_GAME_STATE, 3);
         w_cell_set(W_FLYIN_COUNTER, r.c);
         w_cell_set(W_FLYIN_CRANK, r.crank);
+        w_cell_set(W_CRANK_FRAME, 7);  // the last frame's picture
         dl_cursor_set(dl_packet_area(0));
         stage_flyin_frame();
         EXPECT_EQ(w_cell(W_FLYIN_CRANK), r.after);
+        EXPECT_EQ(w_cell(W_CRANK_FRAME), r.picture);
     }
 }
 
