@@ -7,6 +7,7 @@
 #include "base/run_flags.h"
 #include "tests/support/start_settings.h"
 #include "tests/support/test_files.h"
+#include "tests/support/virtual_pads.h"
 
 #include <gtest/gtest.h>
 #include <cmath>
@@ -213,6 +214,34 @@ TEST_F(EncoderSource, ButtonsCountQuadrature) {
         EXPECT_EQ(encoder.net_count, e.net) << e.number << " " << e.down;
     }
     testing::internal::GetCapturedStdout();
+}
+
+// The event that binds a device takes the other button's state from the device: B pressed
+// while A is held starts from state 3, so A's release (3 -> 1) is a step back. Button
+// presses count with no window focused, as the program's start-up asks of SDL.
+TEST_F(EncoderSource, BindingReadsTheOtherButtonFromTheDevice) {
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+    int index = virtual_wheel_attach("Test Pedal", 0, 2);
+    ASSERT_GE(index, 0) << SDL_GetError();
+    SDL_Joystick* j = SDL_JoystickOpen(index);
+    ASSERT_NE(j, nullptr) << SDL_GetError();
+    SDL_JoystickSetVirtualButton(j, 0, 1);
+    SDL_JoystickUpdate();
+    ASSERT_EQ(SDL_JoystickGetButton(j, 0), 1);
+    encoder_setting_apply("enc_source", "joy_buttons");
+    encoder_setting_apply("enc_joy_a", "0");
+    encoder_setting_apply("enc_joy_b", "1");
+    testing::internal::CaptureStdout();
+    SDL_Event b_down = button(SDL_JoystickInstanceID(j), 1, true, 100);
+    SDL_Event a_up = button(SDL_JoystickInstanceID(j), 0, false, 115);
+    encoder_poll_joystick(&b_down);
+    encoder_poll_joystick(&a_up);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(encoder.net_count, -1);
+    SDL_JoystickClose(j);
+    SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
 }
 
 TEST_F(EncoderSource, SettingsAndTheEnvironmentOverride) {
