@@ -109,7 +109,7 @@ TEST_F(DisplaySettings, LargestRenderTargetIsWithinTheDriversLimits) {
     int w = 0, h = 0;
     render_size_limit(&w, &h);
     EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
-    int again_w = -1, again_h = -1;  // the driver is asked once: a later call gives its answer
+    int again_w = -1, again_h = -1;  // a later call is answered from the figures the first kept
     render_size_limit(&again_w, &again_h);
     EXPECT_EQ(again_w, w);
     EXPECT_EQ(again_h, h);

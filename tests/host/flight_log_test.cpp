@@ -74,8 +74,8 @@ TEST(FlightLogChild, ChunkPacketsUpToTheCursor) {
 
 // The walk at its edges: a cursor at the very end of the packet area still walks it (one
 // past it walks nothing); a node from angles, its eleventh word the end mark, is eleven
-// words, one from a position fifteen (not a matrix's thirteen); a node model whose model word is at the cursor is
-// not read.
+// words, one from a position fifteen (not a matrix's thirteen); a node model whose model
+// word is at the cursor is not read.
 TEST(FlightLog, ChunkWalkAtItsEdges) {
     constexpr uint32_t area_words = (DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4;
     const std::vector<int32_t> chunk = {DL_HEADER_4, 0, 1104, 10, 20, 30};  // code 1173

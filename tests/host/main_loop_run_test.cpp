@@ -162,7 +162,8 @@ TEST_F(ProgramRun, PaletteDumpIsFrameFivesOnly) {
 }
 
 // SKYVOLTA_PERFFRAME's frame times start with the loop: no frame of a short run, the
-// first included, is a minute long.
+// first included, is a minute long (a clock started from 0 would give the first frame
+// the machine's whole uptime).
 TEST_F(ProgramRun, SlowFrameLinesCountNothingBeforeTheLoop) {
     std::string out;
     ASSERT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_PERFFRAME=60000", "--screenshot s.ppm 3", &out), 0)
