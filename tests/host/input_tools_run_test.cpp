@@ -4,6 +4,7 @@
 #include "tests/support/synth_rom.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_files.h"
+#include "tests/support/xvfb_rerun.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -101,7 +102,7 @@ TEST_F(InputToolsRun, HeadlessRunTakesTheFileAndSetAndLogsTheInputs) {
 }
 
 TEST_F(InputToolsRun, WindowModeIsAppliedAtStartUnderXvfb) {
-    if (system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(synth_rom_write_dir(synth_rom_shared(), (dir + "/extracted").c_str()));
     // The window's size follows the X server a moment later (no window manager here),
     // so only the mode and the resolution are certain when the line is written.
@@ -117,9 +118,10 @@ TEST_F(InputToolsRun, WindowModeIsAppliedAtStartUnderXvfb) {
         settings_file(c.file);
         std::string out;
         ASSERT_EQ(run_in(dir,
-                         "xvfb-run -a -s '-screen 0 1024x768x24' env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "
-                         "ENG_DISPLAY_HZ=60 SKYVOLTA_VSYNC=0 SKYVOLTA_EXIT_AT=3 SKYVOLTA_NO_3D=1 " +
-                             skyvolta_exe + " --noaudio",
+                         xvfb_command("1024x768x24",
+                                      "env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ENG_DISPLAY_HZ=60 SKYVOLTA_VSYNC=0 "
+                                      "SKYVOLTA_EXIT_AT=3 SKYVOLTA_NO_3D=1 " +
+                                          skyvolta_exe + " --noaudio"),
                          &out),
                   0)
             << out;

@@ -2,6 +2,7 @@
 // wide picture, the trace options, and a windowed run paced by the timer under Xvfb.
 #include "tests/support/program_run.h"
 #include "tests/support/test_files.h"
+#include "tests/support/xvfb_rerun.h"
 
 #include <gtest/gtest.h>
 #include <cerrno>
@@ -178,11 +179,11 @@ TEST_F(ProgramRun, SlowFrameLinesCountNothingBeforeTheLoop) {
 // frame late by up to the re-anchor limit (100 ms, a loaded machine) is caught up without a
 // re-anchor, so the 180 measured frames may span 100 ms less than 180 periods: 62 fps at most.
 TEST_F(ProgramRun, WindowedRunIsTimerPacedUnderXvfb) {
-    if (system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
     std::string out;
     std::string env = "env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ENG_DISPLAY_HZ=60 SKYVOLTA_VSYNC=0 "
                       "SKYVOLTA_EXIT_AT=180 SKYVOLTA_NO_3D=1 ";
-    ASSERT_EQ(run_in(dir, "xvfb-run -a " + env + skyvolta_exe + " --noaudio", &out), 0) << out;
+    ASSERT_EQ(run_in(dir, xvfb_command("1280x1024x24", env + skyvolta_exe + " --noaudio"), &out), 0) << out;
     EXPECT_NE(out.find("[HOST] display 60 Hz, timer-paced at 59.906 Hz\n"), std::string::npos) << out;
     size_t at = out.find("[FPS] frames 1-180: ");
     ASSERT_NE(at, std::string::npos) << out;

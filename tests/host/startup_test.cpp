@@ -3,6 +3,7 @@
 #include "tests/support/synth_rom.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_files.h"
+#include "tests/support/xvfb_rerun.h"
 
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -84,14 +85,14 @@ TEST_F(StartupRun, QuitSignalEndsStartUpAfterEachStep) {
 // signal ends the program while it is up. (Under a virtual X display; the run has a time
 // limit, so a box deaf to the signal fails the test instead of hanging it.)
 TEST(Startup, QuitSignalClosesTheMissingRomsBox) {
-    if (system("command -v xvfb-run > /dev/null 2>&1") != 0) GTEST_SKIP() << "xvfb-run is not installed";
+    if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
     std::string dir = temp_dir_make("nobox"), out;
     std::string inner = "timeout -s KILL 60 env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " + skyvolta_exe +
                         " > run.log 2>&1 & run=$!; i=0; "
                         "shown() { xwininfo -root -tree | grep -q \"Sky Volta\"; }; "
                         "while [ $i -lt 300 ] && ! shown; do sleep 0.1; i=$((i + 1)); done; "
                         "shown && echo box shown; kill -INT $run; wait $run; status=$?; cat run.log; exit $status";
-    EXPECT_EQ(run_in(dir, "xvfb-run -a sh -c '" + inner + "'", &out), 1) << out;
+    EXPECT_EQ(run_in(dir, xvfb_command("1280x1024x24", "sh -c '" + inner + "'"), &out), 1) << out;
     EXPECT_NE(out.find("box shown\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[RUN] stopped during start-up (ROM set)\n"), std::string::npos) << out;
     temp_dir_remove(dir);

@@ -128,13 +128,13 @@ class WindowPicture : public ProgramRunFixture,
                       public testing::WithParamInterface<std::tuple<scene_case, view_case, bool>> {};
 
 TEST_P(WindowPicture, WindowShowsTheRenderedPicture) {
-    // Outside Xvfb the case runs again under xvfb-run and passes when it passed there.
+    // Outside Xvfb the case runs again on a display of its own and passes when it passed there.
     if (!xvfb_rerun_child()) {
         std::string out;
         std::string name = std::string(testing::UnitTest::GetInstance()->current_test_suite()->name()) + "." +
                            testing::UnitTest::GetInstance()->current_test_info()->name();
         int status = xvfb_rerun(name.c_str(), &out);
-        if (status == -1) GTEST_SKIP() << "xvfb-run is not installed";
+        if (status == -1) GTEST_SKIP() << "Xvfb is not installed";
         ASSERT_EQ(status, 0) << out;
         EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
         return;

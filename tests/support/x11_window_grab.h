@@ -1,5 +1,5 @@
 // Reading what an X server shows: the pixels of a program's top-level window as the
-// server holds them (for the windowed picture tests under xvfb-run).
+// server holds them (for the windowed picture tests on Xvfb).
 #pragma once
 #include "tests/support/png_compare.h"
 

@@ -13,10 +13,17 @@ bool xvfb_rerun_child() {
     return env_present(CHILD_SWITCH);
 }
 
+bool xvfb_installed() {
+    return system("command -v Xvfb > /dev/null 2>&1") == 0;
+}
+
+std::string xvfb_command(const char* screen, const std::string& command) {
+    return "'" + source_folder(__FILE__) + "/xvfb_private.sh' " + screen + " " + command;
+}
+
 int xvfb_rerun(const char* suite_and_name, std::string* out) {
-    if (system("command -v xvfb-run > /dev/null 2>&1") != 0) return -1;
-    std::string command = std::string("xvfb-run -a -s '-screen 0 1024x768x24' ") +
-                          self_case_command(std::string(CHILD_SWITCH) + "=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy",
-                                            suite_and_name);
-    return run_in(".", command, out);
+    if (!xvfb_installed()) return -1;
+    std::string command = self_case_command(
+        std::string(CHILD_SWITCH) + "=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy", suite_and_name);
+    return run_in(".", xvfb_command("1024x768x24", command), out);
 }

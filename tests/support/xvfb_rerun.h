@@ -1,12 +1,18 @@
 // Windowed tests on a virtual X display: the test program runs one of its own cases
-// again under xvfb-run, where SDL opens real X11 windows and events pushed into its
-// queue come through the window system's event pump.
+// again on an Xvfb server of its own, where SDL opens real X11 windows and events pushed
+// into its queue come through the window system's event pump.
 #pragma once
 #include <string>
 
 // True inside the re-run (the case's body then runs for real).
 bool xvfb_rerun_child();
-// Runs the test program's case `suite.name` under xvfb-run with SDL's X11 driver and
-// the dummy audio driver; gives its exit status, its output in *out. -1 when xvfb-run
-// is not installed.
+// Runs the test program's case `suite.name` on a display of its own with SDL's X11
+// driver and the dummy audio driver; gives its exit status, its output in *out. -1 when
+// Xvfb is not installed.
 int xvfb_rerun(const char* suite_and_name, std::string* out);
+
+// False when Xvfb is not installed (the windowed cases then skip).
+bool xvfb_installed();
+// The shell command that runs the shell words `command` on an Xvfb server of its own
+// with one screen of `screen` ("1024x768x24"): a display number no other run holds.
+std::string xvfb_command(const char* screen, const std::string& command);
