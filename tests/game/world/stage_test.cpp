@@ -336,6 +336,37 @@ TEST_F(StageTest, CountdownFigureLiftStartsFromRestWhateverWasLeft) {
     EXPECT_EQ(heights(0x123456), cleared);
 }
 
+// From frame 60 the figure's hanging records (11 to 19) swing after a wave running down
+// them, sin(1024 e + 0x1800 k) / 8 for the pitch and half that for the roll, each angle
+// following its target by v = 16 (target - angle) + v - v / 2, angle += v / 512. From rest
+// the first step is target / 32; within one turn of the wave (64 frames) the angle swings
+// both ways.
+TEST_F(StageTest, TheCountdownFiguresHangingRecordsSwingAfterTheWave) {
+    constexpr int32_t FIRST_MOTION_FRAME = 60;
+    auto angle = [](uint32_t k, uint32_t field) { return w_cell(W_COUNTDOWN_FIGURE + RIG_NODE_BYTES * k + field); };
+    for (int32_t e = 0; e <= FIRST_MOTION_FRAME; e++) {
+        dl_cursor_set(dl_packet_area(0));
+        countdown_sweep(COUNTDOWN_LEFT_FIRST - e);
+    }
+    for (uint32_t k : {11u, 15u, 19u}) {
+        SCOPED_TRACE(k);
+        const int32_t wave = math_sin(int32_t((FIRST_MOTION_FRAME * 1024 + k * 0x1800) & 0xFFFF)) / 8;
+        ASSERT_NE(wave / 32, 0);
+        EXPECT_EQ(angle(k, NODE_PITCH), (16 * wave) >> 9);
+        EXPECT_EQ(angle(k, NODE_ROLL), (16 * (wave / 2)) >> 9);
+    }
+    EXPECT_EQ(angle(10, NODE_PITCH), 0);  // the records above them hang still
+    int32_t lowest = angle(11, NODE_PITCH), highest = lowest;
+    for (int32_t e = FIRST_MOTION_FRAME + 1; e < FIRST_MOTION_FRAME + 64; e++) {
+        dl_cursor_set(dl_packet_area(0));
+        countdown_sweep(COUNTDOWN_LEFT_FIRST - e);
+        lowest = std::min(lowest, angle(11, NODE_PITCH));
+        highest = std::max(highest, angle(11, NODE_PITCH));
+    }
+    EXPECT_LT(lowest, 0);
+    EXPECT_GT(highest, 0);
+}
+
 // From frame 130 the figure's lift aims at the course's target: 2000 higher on the high
 // courses (7 balloons left) than on the others; before it the lift stays 0.
 TEST_F(StageTest, CountdownFigureLiftAimsHigherOnTheHighCourses) {
@@ -496,8 +527,9 @@ TEST_F(StageTest, TheApproachCameraTakesTheHighPointFromItsHeight) {
 
 // The approach's object lists run until a negative x (an object at x 0 is drawn). The
 // turned objects face the player, at most 0x2000 either way, on the counter's animation
-// frame; the camera-facing ones take the camera's heading and their model offset word.
-// The approach also works out the wings and marks its terrain's chunk slot.
+// frame; the camera-facing ones take the camera's heading and their model offset word;
+// none is pitched or rolled. The approach also works out the wings and marks its
+// terrain's chunk slot.
 TEST_F(StageTest, TheApproachObjectListsRunToANegativeXAndTurn) {
     struct object {
         int32_t x, y, z, model;
@@ -540,6 +572,13 @@ TEST_F(StageTest, TheApproachObjectListsRunToANegativeXAndTurn) {
         dl_rotation_pair(heading, pair);
         return e[6] == pair[0] && e[7] == pair[1];
     };
+    // Neither list pitches nor rolls its objects: both pairs are angle 0's, then a 0 word.
+    auto upright = [](const int32_t* e) {
+        int32_t level[2];
+        dl_rotation_pair(0, level);
+        return std::vector<int32_t>(e + 4, e + 6) == std::vector<int32_t>(level, level + 2) &&
+               std::vector<int32_t>(e + 8, e + 11) == std::vector<int32_t>{level[0], level[1], 0};
+    };
     const int32_t frame = ((300 + 8) >> 3) & 7;
     for (const object& o : turned) {
         SCOPED_TRACE(o.model);
@@ -548,6 +587,7 @@ TEST_F(StageTest, TheApproachObjectListsRunToANegativeXAndTurn) {
         EXPECT_EQ(e[0], o.model + frame);
         int32_t toward = int16_t(math_atan2(120000 - o.x, 205000 - o.z));
         EXPECT_TRUE(heading_of(e, std::clamp(toward, -0x2000, 0x2000))) << toward;
+        EXPECT_TRUE(upright(e));
     }
     EXPECT_NE(int16_t(math_atan2(120000 - turned[1].x, 205000 - turned[1].z)),
               std::clamp<int32_t>(int16_t(math_atan2(120000 - turned[1].x, 205000 - turned[1].z)), -0x2000, 0x2000));
@@ -559,6 +599,7 @@ TEST_F(StageTest, TheApproachObjectListsRunToANegativeXAndTurn) {
         ASSERT_NE(e, nullptr);
         EXPECT_EQ(e[0], o.model + int16_t(bus_read16(ROM_FLYIN_MODEL_OFFSETS)));
         EXPECT_TRUE(heading_of(e, camera_heading));
+        EXPECT_TRUE(upright(e));
     }
     for (uint32_t i = 0; i < 6; i++) EXPECT_NE(w_cell(W_WING_SCALE + 4 * i), 0x5555) << i;
     EXPECT_EQ(w_cell(W_CHUNK_SLOTS + 35), 4);
@@ -785,6 +826,27 @@ TEST_F(StageTest, TheDescentKeepsThePlayersCellCurrent) {
     EXPECT_NE(cell, -77);
     player_cell_update();
     EXPECT_EQ(w_cell(W_PLAYER_CELL), cell);
+}
+
+// Each descent frame sets view block 0 of the buffer being filled from the camera it has
+// just moved: the (sin, cos) pairs of its pitch, heading and roll in words 1 to 6, the
+// word 2 in word 7 and the 30-degree lens (1920) in the lens word.
+TEST_F(StageTest, TheDescentSetsViewBlockZeroFromItsCamera) {
+    flyin_at(FLYIN_DESCENT_FROM + 10);
+    const uint32_t first = (DL_BUFFER_BASE + DL_BUFFER_SIZE * dl_buffer_current()) / 4;
+    for (uint32_t w = 1; w <= DL_VIEW_FOV_WORD; w++) dsp_word_set(first + w, 0x1111);
+    stage_flyin_run();
+    std::vector<int32_t> expect;
+    for (uint32_t angle : {W_CAMERA_PITCH, W_CAMERA_HEADING, W_CAMERA_ROLL}) {
+        int32_t pair[2];
+        dl_rotation_pair(w_cell(angle), pair);
+        expect.insert(expect.end(), pair, pair + 2);
+    }
+    expect.push_back(2);
+    std::vector<int32_t> words;
+    for (uint32_t w = 1; w <= 7; w++) words.push_back(dsp_word(first + w));
+    EXPECT_EQ(words, expect);
+    EXPECT_EQ(dsp_word(first + DL_VIEW_FOV_WORD), 1920);
 }
 
 // The descent's pitch velocity eases toward the start's pitch; from frame 721 one not
