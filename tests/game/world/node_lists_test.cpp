@@ -67,6 +67,25 @@ TEST_F(NodeListTest, AKeyframeListEndingAtTheRomsEndReadsItsLastPair) {
     EXPECT_EQ(w_cell(LIST + NODE_MODEL), 0x155);
 }
 
+// A node has six fields and the mask table six longs: the long after the table is no
+// seventh mask, whatever bits it holds. The record past the fields (the first field's
+// curve accumulator) is left alone, even where the x field, not animated, holds a
+// value that reads as a stream's address.
+TEST_F(NodeListTest, OnlyTheSixFieldsOfANodeAreBroughtToTheTime) {
+    w_list_walk(int32_t(LIST), SYNTH_NODE_LIST);
+    const uint32_t after_masks = ROM_STREAM_FIELD_MASKS + 4 * NODE_FIELD_COUNT;
+    for (uint32_t b = 0; b < 4; b++) program_rom[after_masks + b] = 0xFF;
+    const int32_t x_stream = w_cell(LIST + NODE_STREAMS);  // field 0's stream of longs
+    ASSERT_NE(x_stream, 0);
+    w_cell_set(LIST + NODE_FLAGS, w_cell(LIST + NODE_FLAGS) & ~(1 << 16));  // x not animated
+    w_cell_set(LIST + NODE_X, x_stream);
+    w_cell_set(LIST + NODE_BASE_X, 0x5A5A);
+    node_state_init(LIST, 1);
+    EXPECT_EQ(w_cell(LIST + NODE_X), x_stream);
+    EXPECT_EQ(w_cell(LIST + NODE_BASE_X), 0x5A5A);
+    EXPECT_EQ(w_cell(LIST + NODE_Y), 1001);  // the animated fields still follow their streams
+}
+
 TEST_F(NodeListTest, SecondModelStandsBesideThePlayer) {
     w_cell_set(W_PLAYER_HEADING, 0);
     w_write16(WRAM_BASE + W_COURSE_LEFT, 7);  // at most 3 sixteenths count

@@ -189,6 +189,31 @@ TEST_F(PlayerRigTest, TopHitPlaysItsSetThenShowsTheSkyAndPlaysThePresetOnce) {
     EXPECT_EQ(sky_frames, 120);
 }
 
+// An animated field whose stream pointer is 0 or names no long inside the program ROM
+// has no stream: it loads as 0 and stays there while the set plays, whatever the long at
+// the pointer (or the reset vectors at the ROM's start) hold.
+TEST_F(PlayerRigTest, AnAnimatedFieldWithoutAStreamInTheRomHoldsZero) {
+    constexpr uint32_t BODY_RECORD_INDEX = NODE_BODY - RIG_SET_FIRST_NODE;
+    constexpr uint32_t PITCH_POINTER = 12 + 4 * 3;  // record: model, link, flags, then the six fields
+    const uint32_t list = uint32_t(bus_read32(ROM_RIG_LISTS + 4));  // set 1: the body's pitch animated
+    const uint32_t record = uint32_t(bus_read32(list + 4 * BODY_RECORD_INDEX));
+    const uint32_t pointers[] = {0, WRAM_BASE + W_PLAYER_X, PROGRAM_ROM_END - 2};
+    for (uint32_t pointer : pointers) {
+        SCOPED_TRACE(testing::Message() << std::hex << pointer);
+        SetUp();
+        for (uint32_t b = 0; b < 4; b++) program_rom[record + PITCH_POINTER + b] = uint8_t(pointer >> (24 - 8 * b));
+        scene_node_array_animate(1);
+        EXPECT_EQ(node(NODE_BODY, NODE_STREAMS + 4 * 3), 0);
+        EXPECT_EQ(node(NODE_BODY, NODE_PITCH), 0);
+        for (int f = 0; f < 2; f++) {
+            frame_start();
+            player_animation_state_update();
+        }
+        EXPECT_EQ(node(NODE_BODY, NODE_PITCH), 0);
+        EXPECT_EQ(node(NODE_BODY, NODE_BASE_PITCH), 0);
+    }
+}
+
 // The root is posed in gameplay, the attract fly-by and the stage start's flight only.
 TEST_F(PlayerRigTest, TheRootIsPosedInTheFlyingStatesOnly) {
     struct row {

@@ -29,6 +29,20 @@ TEST_F(SceneChainTest, TheChainSceneDrawsItsCompoundInTheFullMode) {
     for (int32_t model : {501, 504, 505}) EXPECT_EQ(std::find(w.begin(), w.end(), model), w.end()) << model;
 }
 
+// The chain scene's object is three longs at W 0x1FD00: drawn from (0, -20480, 0), they
+// are left relative to the camera; the long after them is no axis and keeps its value,
+// however the camera is turned.
+TEST_F(SceneChainTest, TheChainSceneLeavesItsThreeLongObjectRelativeToTheCamera) {
+    wram_long_set(W_CAMERA_PITCH, 0x1234);
+    wram_long_set(W_CHAIN_ORIGIN + 12, 0x5A5A);
+    cursor_at(PACKETS0);
+    chain_scene_render();
+    EXPECT_EQ(wram_long(W_CHAIN_ORIGIN), -1000);
+    EXPECT_EQ(wram_long(W_CHAIN_ORIGIN + 4), -20480 - 2000);
+    EXPECT_EQ(wram_long(W_CHAIN_ORIGIN + 8), -3000);
+    EXPECT_EQ(wram_long(W_CHAIN_ORIGIN + 12), 0x5A5A);
+}
+
 TEST_F(SceneChainTest, ChainReportsTheSegmentOnItsSixthStep) {
     struct row {
         int32_t n, result;
