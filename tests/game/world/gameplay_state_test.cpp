@@ -12,6 +12,7 @@
 #include "game/services/terrain_ram.h"
 #include "game/world/gameplay_state.h"
 #include "game/world/hud_ram.h"
+#include "game/world/player_rig.h"
 #include "tests/game/world/object_fixture.h"
 
 namespace {
@@ -80,6 +81,30 @@ TEST_F(GameplayStateTest, CourseStartResetsTheWordsOfTheLastRun) {
         EXPECT_EQ(w_cell(c[0]), w_cell(c[1])) << std::hex << c[0];
     }
     EXPECT_EQ(w_cell(W_FADE_FLAGS), 1);
+}
+
+// The course start counts the rider's start stream as played before it loads the start
+// animation, whose load clears the flag again for its stream to play. A ROM without that
+// animation (a 0 in the first long of the node-list table) loads nothing: the race starts
+// with the flag raised, not with the stream a last run left half played.
+TEST_F(GameplayStateTest, CourseStartLeavesTheStartStreamPlayedWithoutItsAnimation) {
+    const struct {
+        bool list_present;
+        uint32_t flag_after;
+    } rows[] = {{true, 0}, {false, 1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.list_present);
+        SetUp();
+        if (!r.list_present)
+            for (uint32_t b = 0; b < 4; b++) program_rom[ROM_RIG_LISTS + b] = 0;
+        w_write16(WRAM_BASE + W_RIG_FLAG, 0);
+        w_cell_set(W_COURSE_NUMBER, 0);
+        testing::internal::CaptureStdout();
+        gameplay_init_state_vars();
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("bad table entry for selector 0") != std::string::npos, !r.list_present);
+        EXPECT_EQ(w_read16(WRAM_BASE + W_RIG_FLAG), r.flag_after);
+    }
 }
 
 }  // namespace
