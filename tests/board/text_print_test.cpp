@@ -325,6 +325,16 @@ TEST_F(TextPrintTest, LampBitsFollowThePatternAndKeepTheOtherBits) {
     for (size_t i = 0; i < label.size(); i++) EXPECT_EQ(cell_at(15 + int(i), 1), uint8_t(label[i]));
     EXPECT_EQ(cell_at(15 + int(label.size()), 1), 'B');
     EXPECT_EQ(cell_at(16 + int(label.size()), 1), TEXT_BLANK_CELL);
+
+    // A label shortened in ROM after the longer one was shown ends at its own end mark:
+    // the digit follows its two characters, none of the longer label's after them.
+    constexpr uint32_t LAMP_LABEL = 0x3ABB2;
+    start_lamp_blink(11);
+    program_rom[LAMP_LABEL + 2] = 0;
+    start_lamp_blink(11);
+    EXPECT_EQ(cell_at(15, 1), uint8_t(label[0]));
+    EXPECT_EQ(cell_at(16, 1), uint8_t(label[1]));
+    EXPECT_EQ(cell_at(17, 1), 'B');
 }
 
 }  // namespace

@@ -77,12 +77,15 @@ void quarters_draw() {
     glFinish();
 }
 
+// The shot reads the back buffer, the picture about to be shown, whatever the caller left
+// for reading (here no buffer at all).
 TEST_F(Screenshot, PngHoldsTheWindowThroughTheColourTable) {
     ASSERT_TRUE(gl_test_window());
     SDL_GL_MakeCurrent(gl_engine_window, gl_engine_context);
     glDrawBuffer(GL_BACK);
     glViewport(0, 0, SHOT_W, SHOT_H);
     quarters_draw();
+    glReadBuffer(GL_NONE);
     // The colour table: blue halved.
     fog_current = fog_state{};
     for (int i = 0; i < 256; i++) fog_current.lut[0][i] = fog_current.lut[1][i] = uint8_t(i), fog_current.lut[2][i] = uint8_t(i / 2);

@@ -5,10 +5,12 @@
 #include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
+#include "board/fixed_math.h"
 #include "board/game_state_ram.h"
 #include "board/palette_mixer.h"
 #include "board/rig_packets.h"
 #include "board/ranking_page.h"
+#include "board/rankings.h"
 #include "board/scores_file.h"
 #include "board/text_print.h"
 #include "board/wram.h"
@@ -447,6 +449,28 @@ TEST(AttractScenes, DemoFadesOutOverItsPathsLast128Frames) {
     }
 }
 
+// Each of the demo's three segments starts its flight with the camera set at once behind
+// the player (its angles, 1024 above and 9344 behind, turned with them); the frames after
+// chase it from there.
+TEST(AttractScenes, DemoSegmentsStartWithTheCameraBehindThePlayer) {
+    constexpr int32_t EYE[3] = {0, 1024, -9344};
+    attract_enter(INDEX_DEMO);
+    for (int32_t segment = 0; segment < 3; segment++) {
+        SCOPED_TRACE(segment);
+        while (w_cell(W_DEMO_SCENE_FRAMES) <= SYNTH_DEMO_SEGMENTS[segment]) screen_frame();
+        ASSERT_EQ(seq_index(), INDEX_DEMO);
+        ASSERT_EQ(w_cell(W_DEMO_SCENE_FRAMES), SYNTH_DEMO_SEGMENTS[segment] + 1);
+        int32_t angles[3], d[3];
+        for (uint32_t k = 0; k < 3; k++) angles[k] = w_cell(W_PLAYER_PITCH + 4 * k);
+        vec_rotate_rph(EYE[0], EYE[1], EYE[2], angles[0], angles[1], angles[2], &d[0], &d[1], &d[2]);
+        for (uint32_t k = 0; k < 3; k++) {
+            EXPECT_EQ(w_cell(W_CAMERA_PITCH + 4 * k), angles[k]) << k;
+            EXPECT_EQ(w_cell(W_CAMERA_X + 4 * k), w_cell(W_PLAYER_X + 4 * k) + d[k]) << k;
+        }
+        EXPECT_EQ(w_cell(W_DEMO_CAMERA_TYPE), 4);  // the chase
+    }
+}
+
 // At each threshold the course demo starts the next course from that course's camera
 // record; the best score's digits are revealed into their tiles.
 TEST(AttractScenes, CourseDemoRestartsAtEachThreshold) {
@@ -652,6 +676,9 @@ TEST(AttractSequencer, EntryLoadsTheTitleTiles) {
 
 // The ranking page's set-up loads its tiles over whatever character RAM held: the
 // digits 0-9 from 544 and the four points blocks from 554, and nothing past the last.
+// Its tile load on its own puts the three initials of each course table's first three
+// entries from 416 (36 tiles a table, 12 an entry) and nothing between the last table's
+// and the digits (the set-up's panel has its own tiles there).
 TEST(AttractScenes, RankingPageLoadsItsDigitAndPointsTiles) {
     attract_enter(INDEX_RANKING);
     memset(CGRAM, 0xEE, sizeof CGRAM);
@@ -661,6 +688,18 @@ TEST(AttractScenes, RankingPageLoadsItsDigitAndPointsTiles) {
     const int32_t points[4] = {56, 60, 59, 81};
     for (int32_t k = 0; k < 4; k++) EXPECT_TRUE(select_block_loaded(points[k], 554 + k)) << "points " << k;
     EXPECT_TRUE(std::all_of(CGRAM + 128 * 558, CGRAM + 128 * 559, [](uint8_t b) { return b == 0xEE; }));
+
+    memset(CGRAM, 0xEE, sizeof CGRAM);
+    ranking_page_tiles_load();
+    for (int t = 0; t < RANK_COURSE_TABLES; t++)
+        for (int r = 0; r < 3; r++)
+            for (uint32_t i = 0; i < 3; i++) {
+                const int32_t initial = w_cell_byte(uint32_t(ranking_entry_cell(t, r)) + 4 + i);
+                EXPECT_TRUE(select_block_loaded(initial + 93, 416 + 36 * t + 12 * r + 4 * int32_t(i)))
+                    << "table " << t << " entry " << r << " initial " << i;
+            }
+    EXPECT_TRUE(std::all_of(CGRAM + 128 * (416 + 36 * RANK_COURSE_TABLES), CGRAM + 128 * 544,
+                            [](uint8_t b) { return b == 0xEE; }));
 }
 
 // The course demo reveals course 0's best score into its tiles: the five digits, the

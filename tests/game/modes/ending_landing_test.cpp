@@ -35,6 +35,19 @@ int32_t pose(int field) {
     return wram_long(W_ENDING_POSE + 4 * uint32_t(field));
 }
 
+// Whether the words of want follow one another somewhere in the current list.
+bool list_has(const std::vector<int32_t>& want) {
+    const int32_t* area = dl_packet_area(dl_buffer_current());
+    const int32_t* end = dl_cursor_get();
+    return std::search(area, end, want.begin(), want.end()) != end;
+}
+
+// The scenes' backdrop marker: a 4-word header, the bank closed, then the backdrop's two
+// models.
+std::vector<int32_t> backdrop_marker() {
+    return {DL_HEADER_4, dl_header_prio(), DL_LINK, DL_END, 41, 0, -0x16000, 0, 39, 0, -0x16000, 0};
+}
+
 // The glide eases the pitch, the rig targets, the crank and the scale toward their rest
 // each frame by a fixed share of what is left; the touchdown lets the two leg targets
 // lose a 16th a frame.
@@ -207,14 +220,22 @@ TEST(EndingFreeCamera, RepeatsWhileASwitchIsTouchedInEachPass) {
 }
 
 // Each pass of the free camera builds its object list again from the first stage in view
-// 3, whatever stage and view the frame before left.
+// 3, whatever stage and view the frame before left, and draws the whole list at once: its
+// header in the view the list's second word names and that view's camera words.
 TEST(EndingFreeCamera, EachPassRebuildsTheObjectListFromItsFirstStage) {
+    constexpr int32_t LIST_VIEW = 5;
     ending_enter(1, 10, FREE_FIRST);
     w_cell_set(W_KEYFRAME_COUNTER, 5);
     w_word_set(W_OBJECT_LIST_VIEW, 1);
+    w_word_set(W_OBJECT_LIST_VIEW + 2, LIST_VIEW);
+    const uint32_t lens = (DL_BUFFER_BASE + dl_buffer_current() * DL_BUFFER_SIZE + LIST_VIEW * DL_VIEW_BLOCK_BYTES) / 4 +
+                          DL_VIEW_FOV_WORD;
+    dsp_word_set(lens, 0);
     ending_dispatch();
     EXPECT_EQ(w_cell(W_KEYFRAME_COUNTER), 0);
     EXPECT_EQ(w_word(W_OBJECT_LIST_VIEW), 3);
+    EXPECT_TRUE(list_has({DL_HEADER_11, LIST_VIEW}));
+    EXPECT_EQ(dsp_word(lens), 1920);  // the 30-degree lens
 }
 
 TEST(EndingFreeCamera, PresetFromRomBytesThenSteering) {
@@ -341,13 +362,6 @@ TEST(EndingCrew, EntriesStepEveryFourAndTwoFrames) {
     }
 }
 
-// Whether the 4 words of each entry in want follow one another somewhere in the list.
-bool list_has(const std::vector<int32_t>& want) {
-    const int32_t* area = dl_packet_area(dl_buffer_current());
-    const int32_t* end = dl_cursor_get();
-    return std::search(area, end, want.begin(), want.end()) != end;
-}
-
 // The crew scene's ground (model 500 at anchor b) closes its bank right after its entry and
 // leaves no bank open; the low bank (-0x7000) is opened before it only while anchor b is
 // in the low band (relative height -102911 and up), however high the anchor's way runs.
@@ -402,7 +416,9 @@ TEST(EndingCrew, BackdropSceneCellsAndPlainObjectEachFrame) {
         SCOPED_TRACE(t);
         int32_t anchor[4];
         for (uint32_t k = 0; k < 4; k++) anchor[k] = bus_read32(0x37AB4 + 4 * k);
-        EXPECT_TRUE(list_has({DL_HEADER_4, dl_header_prio(), DL_LINK, DL_END, 41, 0, -0x16000, 0, 39, 0, -0x16000, 0}));
+        EXPECT_TRUE(list_has(backdrop_marker()));
+        for (const int32_t* q = dl_packet_area(dl_buffer_current()); q < dl_cursor_get(); q++) fprintf(stderr, "%d ", *q);
+        fprintf(stderr, "\n");
         EXPECT_TRUE(list_has(cell_entries({1, 2}, anchor)));
         EXPECT_TRUE(list_has({499, dl_relative_x(wram_long(W_ANCHOR_A)), dl_relative_y(wram_long(W_ANCHOR_A + 4)),
                               dl_relative_z(wram_long(W_ANCHOR_A + 8))}));
@@ -426,14 +442,17 @@ TEST(EndingLanding, SceneListsRoundTheirAnchorsEachFrame) {
     }
 }
 
-// Phase 6 draws the scene's first list round the anchor that sinks to the floor.
+// Phase 6 draws the backdrop and the scene's first list round the anchor that sinks to
+// the floor, also once the segment chain has left its own header and bank (frame 402 on).
 TEST(EndingCrew, SinkingSceneListEachFrame) {
-    ending_enter(1, 6, 3915);
-    for (int32_t t = 0; t < 3; t++) {
+    for (int32_t t : {0, 1, 2, 402, 403}) {
+        SCOPED_TRACE(t);
+        ending_enter(1, 6, 3915 + t);
         ending_dispatch();
+        EXPECT_TRUE(list_has(backdrop_marker()));
         int32_t anchor[4];
         for (uint32_t k = 0; k < 4; k++) anchor[k] = wram_long(W_ANCHOR_A + 4 * k);
-        EXPECT_TRUE(list_has(cell_entries({SYNTH_SCENE_LIST_CELLS[0]}, anchor))) << t;
+        EXPECT_TRUE(list_has(cell_entries({SYNTH_SCENE_LIST_CELLS[0]}, anchor)));
         // The compound object's entry follows its header at the anchor, camera relative.
         int32_t rel[3];
         for (uint32_t k = 0; k < 3; k++) rel[k] = anchor[k] - wram_long(W_CAMERA_X + 4 * k);
@@ -441,7 +460,7 @@ TEST(EndingCrew, SinkingSceneListEachFrame) {
         for (const int32_t* p = dl_packet_area(dl_buffer_current()); p + 6 <= dl_cursor_get(); p++)
             compound = compound || (p[0] == DL_HEADER_4 && p[1] == dl_header_prio() && p[3] == rel[0] &&
                                     p[4] == rel[1] && p[5] == rel[2]);
-        EXPECT_TRUE(compound) << t;
+        EXPECT_TRUE(compound);
     }
 }
 
