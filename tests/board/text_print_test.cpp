@@ -328,9 +328,8 @@ TEST_F(TextPrintTest, LampBitsFollowThePatternAndKeepTheOtherBits) {
 
     // A label shortened in ROM after the longer one was shown ends at its own end mark:
     // the digit follows its two characters, none of the longer label's after them.
-    constexpr uint32_t LAMP_LABEL = 0x3ABB2;
     start_lamp_blink(11);
-    program_rom[LAMP_LABEL + 2] = 0;
+    program_rom[SYNTH_LAMP_LABEL_AT + 2] = 0;
     start_lamp_blink(11);
     EXPECT_EQ(cell_at(15, 1), uint8_t(label[0]));
     EXPECT_EQ(cell_at(16, 1), uint8_t(label[1]));

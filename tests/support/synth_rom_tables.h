@@ -340,6 +340,7 @@ void synth_message_blocks(synth_rom_set* set);
 constexpr uint16_t SYNTH_LAMP_PATTERNS[2][8] = {{1, 0, 1, 0, 1, 0, 1, 0}, {1, 1, 1, 1, 0, 0, 0, 0}};
 void synth_lamp_patterns(synth_rom_set* set);
 // Program ROM 0x3ABB2: the start-lamp debug label, zero-terminated.
+constexpr uint32_t SYNTH_LAMP_LABEL_AT = 0x3ABB2;
 constexpr const char* SYNTH_LAMP_LABEL = "LAMP:";
 void synth_lamp_label(synth_rom_set* set);
 // Program ROM 0x1F8000: zero-terminated test strings.
