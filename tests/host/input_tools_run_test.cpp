@@ -105,29 +105,35 @@ TEST_F(InputToolsRun, WindowModeIsAppliedAtStartUnderXvfb) {
     if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(synth_rom_write_dir(synth_rom_shared(), (dir + "/extracted").c_str()));
     // The window's size follows the X server a moment later (no window manager here),
-    // so only the mode and the resolution are certain when the line is written.
+    // so only the mode and the resolution are certain when the line is written. ENG_FPS
+    // fixes the picture rate for the run, over the file's.
     const struct {
         const char* file;
+        const char* env;
         const char* line;
+        const char* absent;
     } cases[] = {
-        {"window_mode=1\n", "[DISPLAY] mode 1 want 0x0 -> window "},
-        {"window_mode=2\nresolution=800x600\n", "[DISPLAY] mode 2 want 1024x768 -> window "},  // the closest mode
-        {"frame_rate=30\n", "[HOST] pictures: locked at 30 pictures/s (game 59.906 Hz)\n"},
+        {"window_mode=1\n", "", "[DISPLAY] mode 1 want 0x0 -> window ", nullptr},
+        {"window_mode=2\nresolution=800x600\n", "", "[DISPLAY] mode 2 want 1024x768 -> window ",
+         nullptr},  // the closest mode
+        {"frame_rate=30\n", "", "[HOST] pictures: locked at 30 pictures/s (game 59.906 Hz)\n", nullptr},
+        {"frame_rate=30\n", "ENG_FPS=24 ", "[HOST] display 60 Hz, locked at 24 pictures/s (game 59.906 Hz)\n",
+         "30 pictures/s"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.env) + c.file);
         settings_file(c.file);
         std::string out;
         ASSERT_EQ(run_in(dir,
                          xvfb_command("1024x768x24",
                                       "env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy ENG_DISPLAY_HZ=60 SKYVOLTA_VSYNC=0 "
                                       "SKYVOLTA_EXIT_AT=3 SKYVOLTA_NO_3D=1 " +
-                                          skyvolta_exe + " --noaudio"),
+                                          std::string(c.env) + skyvolta_exe + " --noaudio"),
                          &out),
                   0)
             << out;
-        size_t at = out.find("[DISPLAY]");
-        EXPECT_NE(out.find(c.line), std::string::npos)
-            << c.file << (at == std::string::npos ? out : out.substr(at, out.find('\n', at) - at));
+        EXPECT_NE(out.find(c.line), std::string::npos) << out;
+        if (c.absent) EXPECT_EQ(out.find(c.absent), std::string::npos) << out;
     }
 }
 

@@ -43,7 +43,8 @@ void synth_lamp_patterns(synth_rom_set* set) {
 }
 
 void synth_lamp_label(synth_rom_set* set) {
-    for (uint32_t i = 0; i <= strlen(SYNTH_LAMP_LABEL); i++) synth_put8(set, SYNTH_LAMP_LABEL_AT + i, uint8_t(SYNTH_LAMP_LABEL[i]));
+    for (uint32_t i = 0; i <= strlen(SYNTH_LAMP_LABEL); i++)
+        synth_put8(set, SYNTH_LAMP_LABEL_AT + i, uint8_t(SYNTH_LAMP_LABEL[i]));
 }
 
 void synth_test_strings(synth_rom_set* set) {
