@@ -817,15 +817,21 @@ TEST_F(StageTest, CountdownFigureLiftTargetsChangeAtTheirFrames) {
             << "frame " << r.frame;
 }
 
-// The descent frame leaves the player's cell words current for the place it moved to.
-TEST_F(StageTest, TheDescentKeepsThePlayersCellCurrent) {
+// The descent frame leaves the player's cell words current for the place it moved to,
+// and the rig's root node posed there.
+TEST_F(StageTest, TheDescentKeepsThePlayersCellAndRootCurrent) {
     flyin_at(FLYIN_DESCENT_FROM + 10);
     w_cell_set(W_PLAYER_CELL, -77);
+    for (uint32_t a = 0; a < 3; a++) {
+        w_cell_set(W_PLAYER_X + 4 * a, 1000 * int32_t(a + 1));
+        w_cell_set(rig_node(0) + NODE_X + 4 * a, -1);
+    }
     stage_flyin_run();
     const int32_t cell = w_cell(W_PLAYER_CELL);
     EXPECT_NE(cell, -77);
     player_cell_update();
     EXPECT_EQ(w_cell(W_PLAYER_CELL), cell);
+    for (uint32_t a = 0; a < 3; a++) EXPECT_EQ(w_cell(rig_node(0) + NODE_X + 4 * a), w_cell(W_PLAYER_X + 4 * a)) << a;
 }
 
 // Each descent frame sets view block 0 of the buffer being filled from the camera it has
