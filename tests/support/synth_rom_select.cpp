@@ -28,9 +28,9 @@ void synth_intro_starts(synth_rom_set* set) {
 
 void synth_intro_texts(synth_rom_set* set) {
     for (uint32_t s = 0; s < 7; s++) {
-        synth_put32(set, 0x3991C + 4 * s, s == 0 ? 0xFF000000u : uint32_t(SYNTH_INTRO_TEXT_BLOCK) + s);
-        synth_put32(set, 0x39938 + 8 * s, 2 + s);
-        synth_put32(set, 0x3993C + 8 * s, 18);
+        synth_put32(set, SYNTH_INTRO_TEXTS + 4 * s, s == 0 ? 0xFF000000u : uint32_t(SYNTH_INTRO_TEXT_BLOCK) + s);
+        synth_put32(set, SYNTH_INTRO_TEXT_PLACES + 8 * s, 2 + s);
+        synth_put32(set, SYNTH_INTRO_TEXT_PLACES + 4 + 8 * s, 18);
     }
 }
 

@@ -1196,6 +1196,8 @@ constexpr int32_t SYNTH_INTRO_STARTS[8] = {16, 80, 144, 208, 272, 336, 400, 464}
 void synth_intro_starts(synth_rom_set* set);
 // Program ROM 0x3991C: step s's text block (step 0 none: a negative top byte), and at
 // 0x39938 + 8 s its column 2 + s and row 18.
+constexpr uint32_t SYNTH_INTRO_TEXTS = 0x3991C;
+constexpr uint32_t SYNTH_INTRO_TEXT_PLACES = 0x39938;
 void synth_intro_texts(synth_rom_set* set);
 // Program ROM 0x39970 + 4 d: day d's card block (SYNTH_DAY_BLOCK + d); 0x39984 + 8 d its
 // column 6 + 2 d and row 10.

@@ -22,6 +22,7 @@
 #include "game/flow/gameplay_dispatch.h"
 #include "game/flow/gameplay_tick.h"
 #include "game/modes/select_ram.h"
+#include "game/services/camera_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
 #include "game/services/object_ram.h"
@@ -817,6 +818,24 @@ TEST_F(TopStates, DemoReadsItsRecordsAndEndsAtTheLast) {
     EXPECT_EQ(frames, 128);  // 2 a frame from 0 to 256, the first step in the ending frame
     EXPECT_EQ(screen_state(), 0);
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 255);  // fully faded, not the last step's 254
+}
+
+// The demo camera starts from the player's six position and angle longs only: the grid
+// words after them keep what they held, and the camera's grid words, copied from the demo
+// camera each demo frame, follow them.
+TEST_F(TopStates, DemoCameraTakesThePlayersSixLongsOnly) {
+    screen_frame();
+    const uint32_t grid = W_CAMERA_CELL - W_CAMERA_X;  // the cell, column and row after the six
+    const int32_t held[3] = {27, 3, 3};
+    for (uint32_t i = 0; i < 3; i++) both_long(W_DEMO_CAMERA + grid + 4 * i, held[i]);
+    force(10);
+    screen_frame();
+    ASSERT_EQ(screen_state(), 11);
+    for (uint32_t i = 0; i < 3; i++) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(w_cell(W_DEMO_CAMERA + grid + 4 * i), held[i]);
+        EXPECT_EQ(w_cell(W_CAMERA_CELL + 4 * i), held[i]);
+    }
 }
 
 // The demo table's entry is the course number's, entry 0 for a number outside 0..16; the

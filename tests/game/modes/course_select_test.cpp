@@ -153,6 +153,35 @@ TEST(CourseSelectCursor, PortButtonsMoveAndPressConfirms) {
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 2);  // a second one does
 }
 
+// With the debug switch, port 0's debug buttons (0x80 up, 0x40 down, new presses) step the
+// balloon layout round 0..3, and its number from 1 shows at column 5 of row 6; without
+// the switch neither.
+TEST(CourseSelectCursor, DebugButtonsStepTheLayoutAndShowItsNumber) {
+    const struct {
+        bool debug;
+        int32_t layout, pressed, after;
+        uint16_t shown;
+    } rows[] = {
+        {true, 1, 0x00, 1, cell_word(0, 2)}, {true, 1, 0x80, 2, cell_word(0, 3)},
+        {true, 3, 0x80, 0, cell_word(0, 1)}, {true, 0, 0x40, 3, cell_word(0, 4)},
+        {true, 2, 0xC0, 2, cell_word(0, 3)}, {false, 1, 0x80, 1, TEXT_BLANK_CELL},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.debug << " " << r.layout << " " << r.pressed);
+        select_setting s;
+        s.debug_switch = r.debug;
+        select_enter(s);
+        screen_frame();
+        textram_clear();
+        w_word_set(W_BALLOON_LAYOUT, r.layout);
+        w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, r.pressed);
+        course_select_stage_cursor();
+        EXPECT_EQ(w_word(W_BALLOON_LAYOUT), r.after);
+        EXPECT_EQ(screen_text_cell(5, 6), r.shown);
+        EXPECT_FALSE(select_confirmed());
+    }
+}
+
 // While the cursor is free, lamp 2 blinks with the frame tick's bits 0x48; confirmed,
 // it is left as it was.
 TEST(CourseSelectCursor, LampTwoBlinksWithTheFrameTickUntilConfirmed) {

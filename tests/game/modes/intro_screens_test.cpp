@@ -1,6 +1,7 @@
 // The intro, the mode select and the day card on the synthetic ROM set: the intro's steps
 // from its start table and its early end, the mode select's choice by handle, Start and
 // countdown, the day card's time and fade, and their pictures.
+#include "board/board_memory.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
 #include "board/palette_mixer.h"
@@ -110,6 +111,31 @@ TEST(Intro, StepTextsAndBlocks) {
     screen_frames(16);                                      // bit 5 of the step's frames
     EXPECT_EQ(screen_text_cell(27, 14), TEXT_BLANK_CELL);
     EXPECT_EQ(screen_text_cell(25, 14), cell_word(1, 432));
+}
+
+void intro_rom_put32(uint32_t at, int32_t v) {
+    for (uint32_t b = 0; b < 4; b++) program_rom[at + b] = uint8_t(uint32_t(v) >> (24 - 8 * b));
+}
+
+// A step's text record names a block from 0 up (block 0 is one tile); a negative one
+// draws no text.
+TEST(Intro, StepTextRecordNamesABlockFromZeroUp) {
+    const struct {
+        int32_t record;
+        uint16_t first, inner;  // the cells at (3, 18) and (5, 19)
+    } rows[] = {{-1, TEXT_BLANK_CELL, TEXT_BLANK_CELL},
+                {0, cell_word(1, 352), TEXT_BLANK_CELL},
+                {SYNTH_BLOCK_SMALL.number, cell_word(1, 352), cell_word(1, 352 + 3 + 2)}};  // 3 x 2 tiles
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.record);
+        game_start();
+        intro_rom_put32(SYNTH_INTRO_TEXTS + 4 * 1, r.record);
+        screen_frames(SYNTH_INTRO_STARTS[1] + 20);  // step 1, frame 20
+        ASSERT_EQ(w_cell(W_INTRO_STEP_NUMBER), 1);
+        EXPECT_EQ(screen_text_cell(3, 18), r.first);
+        EXPECT_EQ(screen_text_cell(5, 19), r.inner);
+        EXPECT_EQ(screen_text_cell(15, 6), cell_word(1, 480));  // the title block stays either way
+    }
 }
 
 TEST(Intro, PictureOfStepOne) {

@@ -41,15 +41,23 @@ TEST_F(CollisionTest, CollisionOffChangesNothing) {
     EXPECT_TRUE(std::equal(before.begin(), before.end(), wram));
 }
 
+// A contact above 3742 slows the craft by an eighth (rounded down); at 3742 it keeps its speed.
 TEST_F(CollisionTest, FastContactSlowsByAnEighth) {
-    fly(SYNTH_CELL_LAYERS, 0x4100, TUNNEL_TOP - 300, 0x8100, 0, 0x2000, 4000);
-    collision_update();
-    EXPECT_EQ(w_cell(W_PLAYER_SPEED_COPY), 4000);
-    EXPECT_EQ(w_cell(W_PLAYER_SPEED), 3500);
-    EXPECT_EQ(w_cell(W_AVOID_STATE), 3);
-    EXPECT_EQ(w_cell(W_LOOKAHEAD_FAST_AVOID), 1);  // no relocation, above 2987
-    EXPECT_LT(int16_t(w_cell(W_TARGET_PITCH)), 0x2000);
-    EXPECT_EQ(w_cell(W_PLAYER_Y), TUNNEL_TOP - 300);
+    const struct {
+        int32_t speed, after;
+    } rows[] = {{4000, 3500}, {3743, 3276}, {3742, 3742}, {3741, 3741}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.speed);
+        SetUp();
+        fly(SYNTH_CELL_LAYERS, 0x4100, TUNNEL_TOP - 300, 0x8100, 0, 0x2000, r.speed);
+        collision_update();
+        EXPECT_EQ(w_cell(W_PLAYER_SPEED_COPY), r.speed);
+        EXPECT_EQ(w_cell(W_PLAYER_SPEED), r.after);
+        EXPECT_EQ(w_cell(W_AVOID_STATE), 3);
+        EXPECT_EQ(w_cell(W_LOOKAHEAD_FAST_AVOID), 1);  // no relocation, above 2987
+        EXPECT_LT(int16_t(w_cell(W_TARGET_PITCH)), 0x2000);
+        EXPECT_EQ(w_cell(W_PLAYER_Y), TUNNEL_TOP - 300);
+    }
 }
 
 TEST_F(CollisionTest, StallLowersTheTargetPitchBeforeTheSearch) {
