@@ -7,6 +7,8 @@
 
 #include "board/board_memory.h"
 #include "board/bus.h"
+#include "board/display_list.h"
+#include "board/dspram.h"
 #include "board/inputs.h"
 #include "board/palette_mixer.h"
 #include "board/scores_file.h"
@@ -34,6 +36,21 @@
 
 namespace {
 
+// The 0x8001 entries of group `prio` in the current buffer: model, x, y, z.
+std::vector<std::vector<int32_t>> results_hud_entries(int32_t prio) {
+    std::vector<std::vector<int32_t>> out;
+    const int32_t* w = dl_packet_area(dl_buffer_current());
+    const int words = int(DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4;
+    for (int i = 0; i + 13 <= words; i++) {
+        if (w[i] == DL_HEADER_4) {
+            i += 5;
+        } else if (w[i] == DL_HEADER_11 || w[i] == DL_HEADER_11_HUD) {
+            if (w[i] == DL_HEADER_11_HUD && w[i + 1] == prio) out.push_back({w[i + 2], w[i + 3], w[i + 4], w[i + 5]});
+            i += 12;
+        }
+    }
+    return out;
+}
 
 struct race {
     int32_t mode, course, score, time_left, quota, mask, ending_flag;
@@ -362,7 +379,8 @@ TEST_F(Results, BoardsShowTheCourseMapAndTheBestRecordModel) {
 
 // Both boards swing in their score panel at x 1040 and their time panel at x -400, out
 // (angle 0x8000) until their count comes: a point of the panel's circle of radius 192
-// (multi-stage) or 176 (single course) around y 1024, z 1712.
+// (multi-stage) or 176 (single course) around y 1024, z 1712; the race's points ride
+// out with the score panel.
 TEST_F(Results, BoardsShowTheirTwoPanels) {
     for (int32_t mode : {1, 0}) {
         SCOPED_TRACE(mode);
@@ -373,6 +391,19 @@ TEST_F(Results, BoardsShowTheirTwoPanels) {
             if (p.model == 838) panels.push_back({p.x, p.y, p.z});
         const int32_t a = mode ? 192 : 176;
         EXPECT_EQ(panels, (std::vector<std::vector<int32_t>>{{1040, 1024 + a, 1712}, {-400, 1024 + a, 1712}}));
+        // The race's points (500 / 10 * 8: 50, phase 0) ride out with the score panel:
+        // 19/16 of its swing 256 past 314, 243.
+        const int32_t x = 314 + 304, y = 243 + 304;
+        EXPECT_EQ(results_hud_entries(0), (std::vector<std::vector<int32_t>>{{637, x, y, 544},
+                                                                             {637, x - 40, y, 544},
+                                                                             {627, x - 40, y, 544},
+                                                                             {628, x - 40, y, 544},
+                                                                             {642, x - 80, y, 544},
+                                                                             {632, x - 80, y, 544},
+                                                                             {625, x - 120, y, 544},
+                                                                             {624, x - 120, y, 544},
+                                                                             {625, x - 160, y, 544},
+                                                                             {624, x - 160, y, 544}}));
         // the multi-stage board's model of the course pair played
         EXPECT_EQ(select_models(select_packets(), 878, 882),
                   mode ? std::vector<int32_t>{878 + w_word(W_COURSE_PAIR)} : std::vector<int32_t>{});
