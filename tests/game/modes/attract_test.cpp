@@ -636,11 +636,16 @@ TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
 // A caption's block is revealed into its tiles from 416 on, a pixel row a frame, then
 // shown at (1, 25): model scene b's caption 1 (block 150, from frame 70 after the 3
 // frames' lag) has all 16 rows in character RAM once its reveal is over. A caption of
-// block 0 loads nothing and blanks the caption area.
+// block 0 loads nothing and blanks the caption area. The first caption (from frame 10)
+// shows the cover block there while it is revealed.
 TEST(AttractScenes, CaptionBlockIsRevealedIntoItsTiles) {
     for (int32_t block : {SYNTH_MODEL_B_BLOCKS[0], 0}) {
         SCOPED_TRACE(block);
         attract_enter(INDEX_MODEL_B);
+        while (w_cell(W_MODEL_SCENE_FRAMES) < 3 + SYNTH_MODEL_B_TEXTS[0]) screen_frame();
+        EXPECT_EQ(screen_text_cell(1, 25), TEXT_BLANK_CELL);
+        screen_frame();
+        EXPECT_EQ(screen_text_cell(1, 25), 1 << 12 | 288);
         for (uint32_t k = 0; k < 4; k++) program_rom[0x35484 + k] = uint8_t(block >> (24 - 8 * k));
         while (w_cell(W_MODEL_SCENE_FRAMES) < 3 + SYNTH_MODEL_B_TEXTS[1]) screen_frame();
         memset(CGRAM + 128 * 416, 0xEE, 128 * 64);  // caption 0's tiles
