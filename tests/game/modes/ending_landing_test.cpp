@@ -465,7 +465,7 @@ TEST(EndingCrew, SinkingSceneListEachFrame) {
 }
 
 // The crew scenes take their ROM camera record (position, angles and zoom) each frame,
-// whatever camera the frame before left.
+// whatever camera the frame before left, and write its angles into the sway view's words.
 TEST(EndingCrew, CameraFromItsRomRecordEachFrame) {
     struct row {
         int32_t phase, counter;
@@ -477,9 +477,19 @@ TEST(EndingCrew, CameraFromItsRomRecordEachFrame) {
         for (uint32_t k = 0; k < 6; k++) wram_long_set(W_CAMERA_X + 4 * k, 12345);
         w_word_set(W_ENDING_ZOOM, 77);
         w_word_set(W_SWAY_LEFT, 0);
+        for (uint32_t buffer = 0; buffer < 2; buffer++)
+            for (uint32_t w = 1; w <= 7; w++)
+                dsp_word_set((DL_BUFFER_BASE + buffer * DL_BUFFER_SIZE + 3 * DL_VIEW_BLOCK_BYTES) / 4 + w, 0);
         ending_dispatch();
         for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(W_CAMERA_X + 4 * k), bus_read32(r.record + 4 * k)) << k;
         EXPECT_EQ(uint16_t(w_word(W_ENDING_ZOOM)), uint16_t(bus_read32(r.record + 24)));
+        const uint32_t view = (DL_BUFFER_BASE + dl_buffer_current() * DL_BUFFER_SIZE + 3 * DL_VIEW_BLOCK_BYTES) / 4;
+        for (uint32_t k = 0; k < 3; k++) {
+            const int32_t angle = bus_read32(r.record + 12 + 4 * k);
+            EXPECT_EQ(dsp_word(view + 1 + 2 * k), math_sin(angle)) << k;
+            EXPECT_EQ(dsp_word(view + 2 + 2 * k), math_cos(angle)) << k;
+        }
+        EXPECT_EQ(dsp_word(view + 7), 2);
     }
 }
 
