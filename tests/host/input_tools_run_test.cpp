@@ -133,7 +133,9 @@ TEST_F(InputToolsRun, WindowModeIsAppliedAtStartUnderXvfb) {
                   0)
             << out;
         EXPECT_NE(out.find(c.line), std::string::npos) << out;
-        if (c.absent) EXPECT_EQ(out.find(c.absent), std::string::npos) << out;
+        if (c.absent) {
+            EXPECT_EQ(out.find(c.absent), std::string::npos) << out;
+        }
     }
 }
 
