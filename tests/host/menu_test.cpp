@@ -470,6 +470,7 @@ TEST_F(Menu, LevelsItemsQueueTheirJumpAndClose) {
     EXPECT_EQ(w_cell(W_END_FLAG), 2);
 }
 
+// The phase list holds the phases 0 to 12; the last ones are scrolled to.
 TEST_F(Menu, EndingPhaseIsChosenFromItsDropDown) {
     toggle_menu();
     menu_frame(window);
@@ -478,6 +479,11 @@ TEST_F(Menu, EndingPhaseIsChosenFromItsDropDown) {
     EXPECT_EQ(menu.ending_phase_choice, 9);
     EXPECT_TRUE(menu_is_open()) << "choosing a phase jumps nowhere yet";
     EXPECT_EQ(level_jump.state, LEVEL_NONE);
+
+    click_at(window, PHASE_COMBO.x, PHASE_COMBO.y);
+    wheel_at(window, PHASE_COMBO.x, PHASE_9_ROW, -10);  // to the list's end
+    click_at(window, PHASE_COMBO.x, PHASE_LAST_ROW);
+    EXPECT_EQ(menu.ending_phase_choice, 12);
 }
 
 TEST_F(Menu, MapsCourseSwitchesTheViewOnAndExitKeepsTheCamera) {

@@ -72,6 +72,18 @@ bool click_at(SDL_Window* window, int x, int y) {
     return quit;
 }
 
+bool wheel_at(SDL_Window* window, int x, int y, float notches) {
+    SDL_Event move = mouse_event(SDL_MOUSEMOTION, x, y);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.y = int(notches);
+    wheel.wheel.preciseY = notches;
+    bool quit = menu_frame(window, &move, 1);
+    quit |= menu_frame(window, &wheel, 1);
+    quit |= menu_frame(window);
+    return quit;
+}
+
 SDL_Event key_event(SDL_Scancode scancode, bool down) {
     SDL_Event e{};
     e.type = down ? SDL_KEYDOWN : SDL_KEYUP;

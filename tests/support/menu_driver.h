@@ -17,6 +17,9 @@ bool menu_frame(SDL_Window* window, const SDL_Event* events = nullptr, int count
 // A left click at (x, y): pressed in one frame, released in the next, then a frame more
 // for what the click opened. True when the menu asked to quit.
 bool click_at(SDL_Window* window, int x, int y);
+// The mouse moved to (x, y) in one frame, its wheel turned by `notches` (negative: down)
+// in the next. True when the menu asked to quit.
+bool wheel_at(SDL_Window* window, int x, int y, float notches);
 
 // A key event (down or up) as SDL reports it.
 SDL_Event key_event(SDL_Scancode scancode, bool down);

@@ -16,5 +16,6 @@ constexpr menu_point MAP_COURSE_2{250, 99}, EXIT_MAP_VIEW{260, 145};
 constexpr menu_point FREEPLAY_BOX{282, 36}, CONTROLS_SAVE{290, 266}, CONTROLS_DEFAULTS{348, 266}, PEDAL_BUTTON{402, 243};
 constexpr menu_point SHOW_BILLBOARDS{480, 36};
 constexpr menu_point RECORD_BUTTON{540, 36};
-constexpr int PHASE_9_ROW = 496;  // in the open phase list
+constexpr int PHASE_9_ROW = 496;     // in the open phase list
+constexpr int PHASE_LAST_ROW = 523;  // in the open phase list scrolled to its end
 constexpr menu_point VOLUME_HALF{215, 77}, AUDIO_SAVE{138, 100};
