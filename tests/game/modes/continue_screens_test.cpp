@@ -23,6 +23,7 @@
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <random>
@@ -317,6 +318,32 @@ TEST_F(AfterResults, TotalShows240FramesThenFadesOutToGameOver) {
     EXPECT_EQ(frames_in(31, 100), 31);
     EXPECT_EQ(screen_sub_state(), 10);
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 255);
+}
+
+// SKYVOLTA_CONTDBG logs a line for each frame of the continue and total screens, their
+// first frames too, and none when it begins with '0'. It is read once per process: the
+// frames run in a child of their own.
+TEST_F(AfterResults, ContinueLogWritesALinePerScreenFrame) {
+    const struct {
+        const char* env;
+        int continue_lines, total_lines;
+    } rows[] = {{"SKYVOLTA_CONTDBG=1", 3, 4}, {"SKYVOLTA_CONTDBG=0", 0, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(r.env, "AfterResults.ContinueAndTotalFramesChild", &out), 0) << out;
+        EXPECT_EQ(count_of(out, "\nC f="), r.continue_lines + r.total_lines) << out;
+        EXPECT_EQ(count_of(out, " sub=29 coins=0 "), r.continue_lines) << out;
+        EXPECT_EQ(count_of(out, " tot=12345 "), r.total_lines) << out;
+    }
+}
+
+TEST_F(AfterResults, ContinueAndTotalFramesChild) {
+    if (!test_child()) GTEST_SKIP() << "run by AfterResults.ContinueLogWritesALinePerScreenFrame";
+    enter(28, {false, 0, 2});
+    screen_frames(2);
+    enter(30, {true, 0, 2, 0, 12345});
+    screen_frames(3);
 }
 
 TEST_F(AfterResults, GameOverHandsOverToTheDemoOnlyAfterTheGoal) {
