@@ -181,6 +181,9 @@ TEST(ServiceTestPages, PatternSixDrawsItsFiveListsInOrder) {
     EXPECT_EQ(service_word(W_PATTERN_SHOWN), 1);
     EXPECT_EQ(service_text(10, 5, 10), "0123444444");
     EXPECT_EQ(screen_text_cell(0, 0), 959);
+    EXPECT_EQ(screen_text_cell(39, 29), 959);  // the fill covers the 40 x 30 cells, no more
+    EXPECT_EQ(screen_text_cell(40, 0), TEXT_BLANK_CELL);
+    EXPECT_EQ(screen_text_cell(0, 30), TEXT_BLANK_CELL);
     EXPECT_EQ(mixer_registers[0x1B], 126);
     EXPECT_EQ(screen_golden_check(screen_picture(), __FILE__, "service_pattern_6"), "");
     service_select();
