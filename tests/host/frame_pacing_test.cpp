@@ -12,6 +12,7 @@ struct fake_machine {
     uint64_t t;
     uint64_t present_cost;   // what a swap takes (a blocking vsync swap: a refresh)
     bool interval_accepted;
+    int interval;  // the swap interval in force
     int presents, reshows, captures;
     std::vector<uint64_t> present_times;
     std::string log;
@@ -31,7 +32,11 @@ protected:
             m.presents++;
             m.present_times.push_back(m.t);
         };
-        pacing_io.swap_interval_set = [](int interval) { return interval == 0 || m.interval_accepted; };
+        pacing_io.swap_interval_set = [](int interval) {
+            if (interval != 0 && !m.interval_accepted) return false;
+            m.interval = interval;
+            return true;
+        };
         pacing_io.reshow_capture = [](bool) {
             m.captures++;
             return true;
@@ -138,6 +143,30 @@ TEST_F(PacingTest, ThirtyPicturesDropEveryOtherFrame) {
     EXPECT_NEAR(m.presents, 300, 2);
     EXPECT_EQ(m.reshows, 0);
     EXPECT_EQ(m.captures, 0);
+}
+
+// Back at the game's rate after another, vsync is asked for again where it is wanted
+// (a 60 Hz display), and the swap interval is 0 where it is not: turned off by
+// SKYVOLTA_VSYNC=0, or on a 75 Hz display whose automatic rate had it on.
+TEST_F(PacingTest, TheGameRateAfterAnotherTakesVsyncOnlyWhereWanted) {
+    const struct {
+        int display_hz, vsync_switch, other_rate;
+        bool active;
+        int interval;
+        const char* mode;
+    } rows[] = {{60, -1, 30, true, 1, "vsync"},
+                {60, 0, 30, false, 0, "timer-paced at 59.906 Hz"},
+                {75, -1, 0, false, 0, "timer-paced at 59.906 Hz"}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.display_hz << " Hz, switch " << r.vsync_switch);
+        pacing_setup(r.display_hz, r.vsync_switch, false, false);
+        set_picture_rate(r.other_rate);
+        EXPECT_EQ(m.interval, r.other_rate == 0 ? 1 : 0);
+        set_picture_rate(60);
+        EXPECT_EQ(bool(pacing.vsync_active), r.active);
+        EXPECT_EQ(m.interval, r.interval);
+        EXPECT_STREQ(pacing_mode_text(), r.mode);
+    }
 }
 
 TEST_F(PacingTest, HundredTwentyPicturesReshowEachFrameOnce) {
