@@ -31,6 +31,7 @@
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -50,6 +51,7 @@ protected:
     void SetUp() override {
         unsetenv("SKYVOLTA_TEST_PASS");
         unsetenv("SKYVOLTA_TEST_TIMEHOLD");
+        unsetenv("SKYVOLTA_STAGEDBG");
         screen_start();
         dl_cursor_set(dl_packet_area(0));
     }
@@ -365,6 +367,31 @@ TEST_F(StageTest, TheCountdownFiguresHangingRecordsSwingAfterTheWave) {
     }
     EXPECT_LT(lowest, 0);
     EXPECT_GT(highest, 0);
+}
+
+// SKYVOLTA_STAGEDBG logs the countdown figure: its first node every tenth frame from frame
+// 13, and the whole figure (a line and one per node) at 330, 300, 240 and 180 frames left.
+TEST_F(StageTest, StageDebugSwitchLogsTheFigureOnItsFrames) {
+    const auto countdown_log = [](bool on) {
+        if (on) setenv("SKYVOLTA_STAGEDBG", "1", 1);
+        testing::internal::CaptureStdout();
+        for (int32_t e = 0; e <= 150; e++) {
+            dl_cursor_set(dl_packet_area(0));
+            countdown_sweep(COUNTDOWN_LEFT_FIRST - e);
+        }
+        unsetenv("SKYVOLTA_STAGEDBG");
+        return testing::internal::GetCapturedStdout();
+    };
+    const std::string log = countdown_log(true);
+    EXPECT_EQ(count_of(log, "[MARSH2] "), 14) << log;  // frames 13, 23 .. 143
+    for (const char* frame : {"[MARSH2] orb=14 f13 cnt=317 ", "[MARSH2] orb=24 f23 cnt=307 ",
+                              "[MARSH2] orb=144 f143 cnt=187 "})
+        EXPECT_EQ(count_of(log, frame), 1) << frame;
+    for (const char* frame : {"[MARSH] f0 ", "[MARSH] f30 ", "[MARSH] f90 ", "[MARSH] f150 "})
+        EXPECT_EQ(count_of(log, frame), 1) << frame;
+    EXPECT_EQ(count_of(log, "[MARSH] "), 4) << log;
+    EXPECT_EQ(count_of(log, "\n  n19 m="), 4) << log;
+    EXPECT_EQ(countdown_log(false).find("[MARSH"), std::string::npos);
 }
 
 // From frame 130 the figure's lift aims at the course's target: 2000 higher on the high
