@@ -50,6 +50,7 @@ protected:
         w_cell_set(W_TIME_SCORE, time_score);
         w_cell_set(W_ARMED_FLAG, 1);  // as the game before may leave them
         fade_colour_set(0x40);
+        mixer_colour_set(0x20, 0x30, 0x40);
         for (uint32_t buffer = 0; buffer < 2; buffer++) dsp_word_set(view_word(buffer, 5, 20), 77);
         wram_export();
         screen_frame();
@@ -88,7 +89,10 @@ TEST_F(NameEntry, SetUpShowsTheGridWithNothingChosen) {
     EXPECT_EQ(initials(), (std::vector<int>{49, 49, 49}));
     EXPECT_EQ(timer(), 1799);  // the first frame ran in the set-up's
     EXPECT_EQ(w_cell(W_ARMED_FLAG), 0);
-    for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << "fade colour " << c;
+    for (uint32_t c = 0; c < 3; c++) {
+        EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << "fade colour " << c;
+        EXPECT_EQ(mixer_registers[MIX_BACKGROUND + c], 0) << "background " << c;
+    }
     // Both buffers' view blocks are written afresh: block 5's number word is 7 - 5 again.
     for (uint32_t buffer = 0; buffer < 2; buffer++) EXPECT_EQ(dsp_word(view_word(buffer, 5, 20)), 2) << buffer;
     const int digits[5] = {5, 4, 3, 2, 10};
