@@ -191,23 +191,33 @@ TEST_F(ObjectEmitterTest, TrainStaysAwayWithoutItsSwitch) {
     EXPECT_TRUE(written().empty());
 }
 
-// The switch is read once: the run with it set is a process of its own.
+// The switches are read once: each run with them set is a process of its own. The cars
+// run along the course's cell (course 0: cell 9), or SKYVOLTA_TRAIN_CHUNK's from 0 to 127.
 TEST_F(ObjectEmitterTest, TrainCarsRunAlongTheirCell) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    play_frame(0x205);
-    wram_long_set(W_TRAIN_BASE_Y, 100);
-    const synth_train_record& t = SYNTH_TRAIN_RECORDS[0];
-    int32_t x = 0x18000 - 1000 + t.x, y = 100 + 33100 + t.y, z = 0x18000 - 3000 + t.z - 5 * 130;
-    words_t expect = words_t{0x8002, 0, 904, x, y, z} + rom_pair(t.a) + rom_pair(t.b) + rom_pair(t.c) + words_t{0} +
-                     words_t{0x8002, 0, 905, x, y, z - 3000} + rom_pair(t.a) + rom_pair(t.b) + rom_pair(t.c) +
-                     words_t{0};
-    EXPECT_EXIT(
-        {
-            setenv("SKYVOLTA_TRAIN", "1", 1);
-            train_render();
-            exit(written() == expect ? 0 : 1);
-        },
-        testing::ExitedWithCode(0), "");
+    const struct {
+        const char* chunk;
+        int32_t cell;
+    } rows[] = {{nullptr, 9}, {"0", 0}, {"127", 127}, {"128", 9}, {"-1", 9}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.chunk ? r.chunk : "no chunk switch");
+        play_frame(0x205);
+        wram_long_set(W_TRAIN_BASE_Y, 100);
+        const synth_train_record& t = SYNTH_TRAIN_RECORDS[0];
+        int32_t x = (r.cell % 8) * 0x18000 - 1000 + t.x, y = 100 + 33100 + t.y,
+                z = (r.cell / 8) * 0x18000 - 3000 + t.z - 5 * 130;
+        words_t expect = words_t{0x8002, 0, 904, x, y, z} + rom_pair(t.a) + rom_pair(t.b) + rom_pair(t.c) +
+                         words_t{0} + words_t{0x8002, 0, 905, x, y, z - 3000} + rom_pair(t.a) + rom_pair(t.b) +
+                         rom_pair(t.c) + words_t{0};
+        EXPECT_EXIT(
+            {
+                setenv("SKYVOLTA_TRAIN", "1", 1);
+                if (r.chunk) setenv("SKYVOLTA_TRAIN_CHUNK", r.chunk, 1);
+                train_render();
+                exit(written() == expect ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "");
+    }
 }
 
 TEST_F(ObjectEmitterTest, ObjectListLoadMarksABadListAndExpandsAGoodOne) {
