@@ -71,12 +71,16 @@ TEST_F(InputToolsRun, EnctestShowsTheCadenceOfAPty) {
     EXPECT_EQ(out.find("no source configured"), std::string::npos) << out;
 }
 
+// A line for each device found (devices 0 to n - 1), none after them.
 TEST_F(InputToolsRun, JoytestEndsOnCtrlC) {
     std::string out;
     EXPECT_EQ(run_in(dir, headless_env + "timeout --preserve-status -s INT 2 " + skyvolta_exe + " --joytest", &out), 0)
         << out;
-    EXPECT_NE(out.find(" device(s). Move every axis and press every button; Ctrl-C to stop.\n"), std::string::npos)
-        << out;
+    const size_t at = out.find(" device(s). Move every axis and press every button; Ctrl-C to stop.\n");
+    ASSERT_NE(at, std::string::npos) << out;
+    const size_t line = out.rfind('\n', at);
+    const int devices = atoi(out.c_str() + (line == std::string::npos ? 0 : line + 1));
+    EXPECT_EQ(out.find("\n  " + std::to_string(devices) + ": "), std::string::npos) << out;
 }
 
 TEST_F(InputToolsRun, HeadlessRunTakesTheFileAndSetAndLogsTheInputs) {
