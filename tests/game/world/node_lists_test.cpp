@@ -56,6 +56,26 @@ TEST_F(NodeListTest, FieldsFollowTheirStreamKindsAndTheModelItsKeyframes) {
     EXPECT_EQ(written(), V{});
 }
 
+// A list without an end mark is walked for its first 64 nodes only: with 66 in a row,
+// the walk writes 64 times one node's packets.
+TEST_F(NodeListTest, AWalkStopsAfterSixtyFourNodes) {
+    const auto nodes_in_a_row = [this](uint32_t count) {
+        for (uint32_t k = 0; k <= count; k++) {
+            const uint32_t n = LIST + RIG_NODE_BYTES * k;
+            for (uint32_t b = 0; b < RIG_NODE_BYTES; b += 4) w_cell_set(n + b, 0);
+            w_cell_set(n + NODE_MODEL, k < count ? 300 : -1);
+        }
+        frame_start();
+        node_list_walk(int32_t(LIST), 0);
+        return written().size();
+    };
+    const size_t one = nodes_in_a_row(1);
+    ASSERT_GT(one, 0u);
+    EXPECT_EQ(nodes_in_a_row(63), 63 * one);
+    EXPECT_EQ(nodes_in_a_row(64), 64 * one);
+    EXPECT_EQ(nodes_in_a_row(66), 64 * one);
+}
+
 // A keyframe list whose last pair ends on the program ROM's last byte is read to that pair.
 TEST_F(NodeListTest, AKeyframeListEndingAtTheRomsEndReadsItsLastPair) {
     w_list_walk(int32_t(LIST), SYNTH_NODE_LIST);
