@@ -178,9 +178,11 @@ TEST_F(OfflineTools, GeotestPrintsTheQuadsOfADirectExpansion) {
     }
 }
 
+// Each shot is also marked in the blink log.
 TEST_F(OfflineTools, ShotEveryWritesPngsOfTheWindow) {
     std::string out;
-    ASSERT_EQ(run("--screenshot every.ppm 5", &out, "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_SHOT_EVERY=2 SKYVOLTA_SHOTDIR=shots"),
+    ASSERT_EQ(run("--screenshot every.ppm 5", &out,
+                  "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_SHOT_EVERY=2 SKYVOLTA_SHOTDIR=shots SKYVOLTA_BLINKLOG=1"),
               0)
         << out;
     int shots = 0;
@@ -194,6 +196,9 @@ TEST_F(OfflineTools, ShotEveryWritesPngsOfTheWindow) {
         EXPECT_EQ(l.substr(l.find(" (")), " (640x480)");
     }
     EXPECT_EQ(shots, 3) << out;  // frames 0, 2 and 4
+    for (const char* mark : {"----- MARK f0       screenshot -----\n", "----- MARK f2       screenshot -----\n",
+                             "----- MARK f4       screenshot -----\n"})
+        EXPECT_EQ(count_of(out, mark), 1) << mark << out;
 }
 
 }  // namespace
