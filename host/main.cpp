@@ -240,7 +240,10 @@ int main(int argc, char** argv) {
         bool opened = framedump_open(cl.framedump_path);
         if (start_up_stopped("frame dump") || !opened) return 1;
         setenv("SKYVOLTA_FRAMEDUMP", "1", 1);
-        setenv("SKYVOLTA_GEO_HW", "1", 1);
+        // A dump is drawn as the board draws it, whatever SKYVOLTA_GEO_HW says. The
+        // renderer read its switches with the others above: setting the variable now
+        // would come too late, so the switch itself is set.
+        renderer_switches.geo_preview = 0;
     }
     if (options_offline_tool(&cl)) return offline_tool_run(&cl) ? 0 : 1;
     if (cl.trace_dir && !trace_open(cl.trace_dir, cl.trace_max)) return 1;

@@ -53,12 +53,19 @@ protected:
 };
 std::string OfflineTools::dir;
 
+// A dump is drawn as the board draws it, also where SKYVOLTA_GEO_HW=0 asks for the
+// perspective preview.
 TEST_F(OfflineTools, TheDumpViewedHeadlessShowsItsSceneSpritesAndText) {
-    std::string out;
-    ASSERT_EQ(run("--framedump " + dump() + " --screenshot view.ppm 3", &out), 0) << out;
-    expect_lines_in_order(out, {"framedump: " + dump() + ", ", " words\n",
-                                "framedump: 58 primitives, zoom=554>>0 vx=0 vy=0\n", "Screenshot saved to view.ppm\n"});
-    golden("view.ppm", "framedump_view");
+    for (const char* env : {"", "SKYVOLTA_GEO_HW=0"}) {
+        SCOPED_TRACE(env);
+        std::string out;
+        ASSERT_EQ(run("--framedump " + dump() + " --screenshot view.ppm 3", &out, env), 0) << out;
+        expect_lines_in_order(out, {"framedump: " + dump() + ", ", " words\n",
+                                    "framedump: 58 primitives, zoom=554>>0 vx=0 vy=0\n",
+                                    "Screenshot saved to view.ppm\n"});
+        EXPECT_EQ(out.find("[CAM]"), std::string::npos) << out;
+        golden("view.ppm", "framedump_view");
+    }
 }
 
 TEST_F(OfflineTools, LayerTestsDrawTheDumpsSideFiles) {
