@@ -417,8 +417,6 @@ TEST(EndingCrew, BackdropSceneCellsAndPlainObjectEachFrame) {
         int32_t anchor[4];
         for (uint32_t k = 0; k < 4; k++) anchor[k] = bus_read32(0x37AB4 + 4 * k);
         EXPECT_TRUE(list_has(backdrop_marker()));
-        for (const int32_t* q = dl_packet_area(dl_buffer_current()); q < dl_cursor_get(); q++) fprintf(stderr, "%d ", *q);
-        fprintf(stderr, "\n");
         EXPECT_TRUE(list_has(cell_entries({1, 2}, anchor)));
         EXPECT_TRUE(list_has({499, dl_relative_x(wram_long(W_ANCHOR_A)), dl_relative_y(wram_long(W_ANCHOR_A + 4)),
                               dl_relative_z(wram_long(W_ANCHOR_A + 8))}));
