@@ -254,6 +254,28 @@ TEST_F(HostInput, ControllerButtonsAreTheSwitches) {
     }
 }
 
+// Between raw joysticks the mapped axis further out steers; at a tie, the one in the lower
+// slot.
+TEST_F(HostInput, TheRawAxisFurthestOutSteersAndATieGoesToTheFirst) {
+    ASSERT_GE(virtual_wheel_attach("Test Wheel A", 3, 4), 0) << SDL_GetError();
+    ASSERT_GE(virtual_wheel_attach("Test Wheel B", 3, 4), 0) << SDL_GetError();
+    pads_init();
+    SDL_Joystick* first = slot_joystick(0);
+    SDL_Joystick* second = slot_joystick(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const struct {
+        int first_x, second_x, steer;
+    } cases[] = {{16384, -16384, 351}, {-16384, 16384, 671}, {8000, -32768, 831}, {-32768, 8000, 831}};
+    for (const auto& c : cases) {
+        input.steer = input.lean = 511;
+        SDL_JoystickSetVirtualAxis(first, 0, Sint16(c.first_x));
+        SDL_JoystickSetVirtualAxis(second, 0, Sint16(c.second_x));
+        frame();
+        EXPECT_EQ(w_cell(W_HANDLE_TURN), c.steer) << c.first_x << " " << c.second_x;
+    }
+}
+
 // A raw joystick's buttons count by number from 0; -1 maps none.
 TEST_F(HostInput, RawJoystickButtonsByNumberAreTheSwitches) {
     int wheel = virtual_wheel_attach("Test Wheel", 3, 4);
