@@ -29,6 +29,7 @@
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <utility>
@@ -222,6 +223,10 @@ TEST_F(Results, BoardsLoadTheirTilesAndPaletteBanks) {
         else
             loads.insert(loads.end(), {{262, 576}, {263, 640}, {264, 704}});
         for (const auto& l : loads) EXPECT_TRUE(select_block_loaded(l.first, l.second)) << l.first;
+        // Loaded once: the frames after leave character RAM alone.
+        memset(CGRAM, 0xEE, sizeof CGRAM);
+        screen_frames(2);
+        EXPECT_TRUE(std::all_of(CGRAM, CGRAM + sizeof CGRAM, [](uint8_t b) { return b == 0xEE; }));
     }
 }
 
