@@ -164,6 +164,26 @@ TEST(EndingPortrait, LimbsSecondSegmentRestsOnItsFloor) {
     EXPECT_NEAR(end1, FLOOR1, 0x800);
 }
 
+// The limb's first joint gathers speed from the drive: level (no pull) and at rest, one
+// frame gives it the drive as its acceleration and its speed, and turns it by a sixteenth
+// of that.
+TEST(EndingPortrait, TheLimbsFirstJointGathersSpeedFromTheDrive) {
+    ending_board(1);
+    constexpr uint32_t LIMB = WRAM_BASE + 0xAB04;  // the rig's node array
+    constexpr int32_t DRIVE = 1600;
+    wram_long_set(W_PORTRAIT_NODES + 4, 0);  // no second model to follow
+    for (uint32_t k = 0; k < 3; k++) {
+        wram_long_set(W_LIMB_V + 4 * k, 0);
+        wram_long_set(W_LIMB_ACC + 4 * k, 0);
+        w_write32(LIMB + (k + 1) * 128 + 0x30, 0);
+    }
+    w_write32(LIMB + 0x24 + 4, 0x300000);  // far above both floors
+    portrait_limb_solve(LIMB, DRIVE);
+    EXPECT_EQ(wram_long(W_LIMB_ACC), DRIVE);
+    EXPECT_EQ(wram_long(W_LIMB_V), DRIVE);
+    EXPECT_EQ(w_read32(LIMB + 128 + 0x30), DRIVE / 16);
+}
+
 // The limb's third joint starts swinging at 4096, a sixteenth of it a frame; nothing pulls
 // on it, so it keeps turning by 256.
 TEST(EndingPortrait, TheLimbsThirdJointKeepsItsStartSpeed) {
