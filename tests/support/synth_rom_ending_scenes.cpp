@@ -54,7 +54,7 @@ void synth_ending_crew_scenes(synth_rom_set* set) {
     synth_put32s(set, 0x38180, {0x30000, 0x20000});  // the first anchor's heights
     synth_put32s(set, 0x38188, {0, 0x28000, -0x40000, 0, 0, 0, 0x780});
     cells_put(set, 0x381C0, {3});
-    synth_put32s(set, 0x381D0, {0x8000, 0x40000, 0x10000});  // chain height, start and floor heights
+    synth_put32s(set, 0x381D0, {0x8000, SYNTH_SINKING_START, 0x10000});  // chain height, start and floor heights
     synth_put32s(set, 0x381DC, {0x300, 64, 0x200, 48, 0x500, 0});  // sway: rates and divisors
 }
 

@@ -1331,6 +1331,7 @@ void synth_ending_crew_steps(synth_rom_set* set);
 // Program ROM 0x38134 .. 0x381F3: phase 5 (camera 0x38134, list 0x38150, anchor heights
 // 0x38174 / 0x38180) and phase 6 (camera 0x38188, list 0x381C0, chain height 0x381D0,
 // heights 0x381D4 / 0x381D8, sway record 0x381DC whose +12 at 0x381E8 is the chain's rate).
+constexpr int32_t SYNTH_SINKING_START = 0x40000;  // 0x381D4: phase 6's anchor height at its start
 void synth_ending_crew_scenes(synth_rom_set* set);
 // Program ROM 0x381F4 .. 0x383AF: the landing: camera 0x381F4 (its +12, +16 the settled
 // aim), aim height 0x38214, start pose 0x38228 (SYNTH_LANDING_POSE; +16 at 0x38238 the

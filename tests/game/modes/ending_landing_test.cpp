@@ -446,7 +446,13 @@ TEST(EndingCrew, SinkingSceneListEachFrame) {
     for (int32_t t : {0, 1, 2, 402, 403}) {
         SCOPED_TRACE(t);
         ending_enter(1, 6, 3915 + t);
+        for (uint32_t k = 0; k < 3; k++) wram_long_set(W_ANCHOR_A + 4 * k, 0x5555);
         ending_dispatch();
+        if (t == 0) {  // the anchor starts at the ROM's start height
+            EXPECT_EQ(wram_long(W_ANCHOR_A), 0);
+            EXPECT_EQ(wram_long(W_ANCHOR_A + 4), SYNTH_SINKING_START);
+            EXPECT_EQ(wram_long(W_ANCHOR_A + 8), 0);
+        }
         EXPECT_TRUE(list_has(backdrop_marker()));
         int32_t anchor[4];
         for (uint32_t k = 0; k < 4; k++) anchor[k] = wram_long(W_ANCHOR_A + 4 * k);
