@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,6 +76,36 @@ TEST_F(PacingTest, OversleepingTimerStillEndsEachFrameAtItsDeadline) {
     for (int i = 0; i < 120; i++) {
         run(1);
         ASSERT_LT(m.t - pacing.game_clock, 100000u) << "frame " << i;
+    }
+}
+
+// The timer sleeps only while more than 2 ms are left, to 1.5 ms before the deadline in
+// whole milliseconds; the rest, and all of a shorter wait, it spins.
+TEST_F(PacingTest, TimerSleepsOnlyWhenMoreThanTwoMillisecondsAreLeft) {
+    static std::vector<std::pair<uint64_t, uint32_t>> sleeps;  // the time left at each sleep, and its length
+    pacing_io.delay_ms = [](uint32_t ms) {
+        sleeps.push_back({pacing.game_clock - m.t, ms});
+        m.t += uint64_t(ms) * 1000000;
+    };
+    pacing_setup(0, -1, false, false);
+    run(1);
+    const struct {
+        uint64_t left;  // at the wait
+        std::vector<uint32_t> ms;
+    } rows[] = {{16000000, {14}}, {3500000, {2}}, {2001000, {0}}, {2000000, {}}, {500000, {}}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.left);
+        sleeps.clear();
+        m.t = pacing.game_clock + GAME_PERIOD_NS - r.left - 2000;  // the wait is the frame's second look at the clock
+        pacing_present_and_wait();
+        std::vector<uint32_t> ms;
+        for (const auto& [left, length] : sleeps) {
+            EXPECT_EQ(left, r.left);
+            ms.push_back(length);
+        }
+        EXPECT_EQ(ms, r.ms);
+        EXPECT_GE(m.t, pacing.game_clock);
+        EXPECT_LT(m.t - pacing.game_clock, 2000u);  // spun to the deadline
     }
 }
 

@@ -13,10 +13,12 @@
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
 #include "tests/game/modes/select_fixture.h"
+#include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -135,6 +137,44 @@ TEST(Intro, StepTextRecordNamesABlockFromZeroUp) {
         EXPECT_EQ(screen_text_cell(3, 18), r.first);
         EXPECT_EQ(screen_text_cell(5, 19), r.inner);
         EXPECT_EQ(screen_text_cell(15, 6), cell_word(1, 480));  // the title block stays either way
+    }
+}
+
+// A step's pictures are sprites from its 16th frame: steps 1-4 swap their own picture
+// for the shared one while bit 5 of the step's frames is set, step 5 cycles eight tiles
+// every four frames (one of them set two pixels right), step 6 shows two.
+TEST(Intro, StepSpritesFromTheirSixteenthFrame) {
+    struct square_sprite {
+        int32_t tile, x, y, size;
+    };
+    const struct {
+        int32_t step, frames;
+        std::vector<square_sprite> made;
+    } rows[] = {
+        {1, 14, {}},
+        {1, 15, {{406, 224, 192, 64}}},
+        {1, 31, {{406, 224, 192, 64}}},
+        {1, 32, {{404, 224, 192, 64}}},
+        {3, 20, {{408, 193, 192, 64}}},
+        {5, 16, {{420, 160, 160, 64}}},
+        {5, 20, {{419, 162, 160, 64}}},
+        {6, 20, {{497, 160, 144, 32}, {498, 416, 144, 32}}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "step " << r.step << " frame " << r.frames);
+        game_start();
+        screen_frames(SYNTH_INTRO_STARTS[r.step] + r.frames + 1);  // the intro's frame 0 is the first after the start
+        ASSERT_EQ(w_cell(W_INTRO_STEP_NUMBER), r.step);
+        ASSERT_EQ(w_cell(W_INTRO_STEP_FRAMES), r.frames);
+        std::vector<sprite_made> made = sprites_made();
+        ASSERT_EQ(made.size(), r.made.size());
+        for (size_t i = 0; i < made.size(); i++) {
+            EXPECT_EQ(made[i].tile, r.made[i].tile) << i;
+            EXPECT_EQ(made[i].x, r.made[i].x) << i;
+            EXPECT_EQ(made[i].y, r.made[i].y) << i;
+            EXPECT_EQ(made[i].width, r.made[i].size) << i;
+            EXPECT_EQ(made[i].height, r.made[i].size) << i;
+        }
     }
 }
 

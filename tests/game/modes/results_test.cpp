@@ -201,6 +201,28 @@ TEST_F(Results, SingleCourseNameEntryOnlyWithGradeFiveAndAPlace) {
     }
 }
 
+// The single-course board's fade out sounds on its first frame (fade 0) and again at fade
+// 60, and on no other frame.
+TEST_F(Results, SingleFadeOutSoundsAtFadeZeroAndSixty) {
+    enter({0, 0, 4500, 0, 0, 0xF, 2});
+    sound_record fade;
+    ASSERT_TRUE(sound_record_read(23, &fade));
+    for (int f = 0; f < 4000 && w_word(W_RESULTS_STEP_WORD) != STEP_FADE_OUT; f++)
+        screen_frame(f % 2 ? screen_input{} : START_HELD);
+    ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_FADE_OUT);
+    std::vector<int32_t> played;  // the fade each frame started from, where the frame played the sound
+    for (int f = 0; f < 100 && screen_sub_state() == 7; f++) {
+        slot_command_set(fade.slot, 0);
+        int32_t amount = w_cell(W_FADE_AMOUNT);
+        screen_frame();
+        uint32_t command = 0;
+        ASSERT_TRUE(slot_command(fade.slot, &command));
+        if (command & 0x4000) played.push_back(amount);
+    }
+    EXPECT_NE(screen_sub_state(), 7);
+    EXPECT_EQ(played, (std::vector<int32_t>{0, 60}));
+}
+
 // On its fourth frame either board clears the text layer and loads its tiles and palette
 // banks over the race's: records 183 into bank 1, 251 into bank 5, and 298 (the
 // multi-stage board's course-2 block) or 262 into bank 7.

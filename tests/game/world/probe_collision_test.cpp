@@ -120,6 +120,7 @@ struct sort_case {
     int course, layers;
     std::vector<int32_t> in;   // heights x 16 | kind, in layer order
     std::vector<int32_t> out;
+    std::vector<int32_t> flags = {};  // when given: the flags after, each entry's layer from 1
 };
 
 TEST_F(ProbeTest, ColumnMergeRules) {
@@ -136,6 +137,8 @@ TEST_F(ProbeTest, ColumnMergeRules) {
         {0, 3, {e(30, S), e(4, P)}, {e(30, S), e(4, P)}},
         {0, 3, {e(4, S), e(50, P), e(30, S)}, {e(4, S)}},             // P, S, S from the top
         {0, 3, {e(4, S), e(30, P), e(50, S)}, {e(50, S), e(30, P), e(4, S)}},
+        {0, 3, {e(30, P), e(30, P), e(4, S)}, {e(30, P), e(30, P), e(4, S)}, {1, 2, 3}},  // equal ones keep their order
+        {0, 3, {e(4, S), e(30, P), e(30, P)}, {e(30, P), e(30, P), e(4, S)}, {2, 3, 1}},
     };
     for (const sort_case& c : cases) {
         w_cell_set(W_COURSE_NUMBER, c.course);
@@ -149,6 +152,10 @@ TEST_F(ProbeTest, ColumnMergeRules) {
         std::vector<int32_t> out;
         for (int32_t i = 0; i < w_cell(W_WORK_COUNT); i++) out.push_back(w_cell(W_WORK_ENTRIES + 4 * uint32_t(i)));
         EXPECT_EQ(out, c.out) << "course " << c.course << " first " << c.in[0];
+        if (c.flags.empty()) continue;
+        std::vector<int32_t> flags;
+        for (int32_t i = 0; i < w_cell(W_WORK_COUNT); i++) flags.push_back(w_cell(W_WORK_FLAGS + 4 * uint32_t(i)));
+        EXPECT_EQ(flags, c.flags) << "course " << c.course << " first " << c.in[0];
     }
 }
 
