@@ -88,6 +88,30 @@ TEST_F(SceneChainTest, ChainWordsWithRisingAndTiltingSegments) {
     EXPECT_EQ(*at(PACKETS0 + 16), 0x10000 - 0xD600);
 }
 
+// A chain segment eases its tilt over steps 36 to 95 and holds 2a from step 96 on. The
+// synthetic table's cosine of half a turn is -0x8000, which makes the eased tilt of step 96
+// the held one; with -0x7FFF there, as a table may hold, the two differ by a table step.
+TEST_F(SceneChainTest, ChainTiltHoldsFromStepNinetySix) {
+    const uint32_t half_turn_cos = SINE_TABLE + 2 + 0x8000;
+    program_rom[half_turn_cos] = 0x80;
+    program_rom[half_turn_cos + 1] = 0x01;
+    const int32_t a = synth_chain_tilt(0);
+    ASSERT_GT(a, 0);
+    const uint32_t held = 0x20B002 + uint32_t((2 * a + 0x4000) & 0xFFFC);
+    const uint32_t eased = 0x20B002 + uint32_t((a + a * 0x7FFF / 0x8000 + 0x4000) & 0xFFFC);
+    ASSERT_NE(held, eased) << "segment 0's tilt must fall where the two differ";
+    for (int32_t n : {96, 97, 120}) {
+        SCOPED_TRACE(n);
+        cursor_at(PACKETS0);
+        wram_long_set(W_DL_LAST_HEADER, 0);
+        dl_emit_segment_chain(-20480, 10000, n);
+        const words_t w = written();
+        ASSERT_GE(w.size(), 6u + 9u);
+        EXPECT_EQ(w[6 + 7], rom_word_at(held));  // segment 0's tilt pair, after the header and bank
+        EXPECT_EQ(w[6 + 8], rom_word_at(held + 2));
+    }
+}
+
 TEST_F(SceneChainTest, RadialGroupsRiseAndTilt) {
     const int32_t a = 1000, b = 175000;
     for (int32_t c : {6, 76, 100}) {
