@@ -20,13 +20,9 @@ struct start_hold_state {
 };
 start_hold_state start_hold;
 
+// A button event carries its place, which the GUI takes as the mouse's: no motion first.
 void click_send(const menu_click& c, bool down) {
     SDL_Event e{};
-    e.type = SDL_MOUSEMOTION;
-    e.motion.x = c.x;
-    e.motion.y = c.y;
-    menu_event_filter(&e);
-    e = SDL_Event{};
     e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
     e.button.button = SDL_BUTTON_LEFT;
     e.button.state = down ? SDL_PRESSED : SDL_RELEASED;

@@ -75,9 +75,9 @@ TEST_F(Replay, LoadReadsTheFieldsOfEachFLine) {
     EXPECT_EQ(replay_count(), 3);
     EXPECT_TRUE(replay_active());
 
-    frame([] {
-        w_cell_set(W_PLAYER_Y, 0x5A5A);
-        w_cell_set(W_PLAYER_ROLL, 0x5A5A);
+    frame([] {  // a flight step that moves every word the record puts back after it
+        for (uint32_t x : {W_PLAYER_Y, W_PLAYER_PITCH, W_PLAYER_HEADING, W_PLAYER_ROLL, W_EASED_PITCH})
+            w_cell_set(x, 0x5A5A);
     });
     EXPECT_EQ(w_cell(W_PLAYER_X), 100);
     EXPECT_EQ(w_cell(W_PLAYER_Y), -200);
@@ -85,6 +85,7 @@ TEST_F(Replay, LoadReadsTheFieldsOfEachFLine) {
     EXPECT_EQ(w_cell(W_PLAYER_Z), 300);
     EXPECT_EQ(bus_read32(WRAM_BASE + W_PLAYER_Z), 300);  // in the byte image too
     EXPECT_EQ(w_cell(W_PLAYER_PITCH), 11);
+    EXPECT_EQ(w_cell(W_PLAYER_HEADING), -12);
     EXPECT_EQ(w_cell(W_EASED_PITCH), 11);
     // The byte image holds the whole Euler triple the flight step starts from.
     EXPECT_EQ(bus_read32(WRAM_BASE + W_PLAYER_PITCH), 11);

@@ -44,10 +44,13 @@ TEST(ServiceSettings, OptionsAreSavedOnACursorMove) {
 
     service_start();
     service_frame();
+    const int32_t value1 = service_word(W_GAME_VALUE1);
+    service_long_set(W_SCRATCH_20, value1 + 1);  // left by an earlier page
     service_open(ITEM_GAME);
     service_decrease();  // DIFFICULTY
     service_down();
     EXPECT_EQ(service_word(W_MODE_SETTING), service_word(W_SCRATCH_2A));
+    EXPECT_EQ(service_word(W_GAME_VALUE1), value1);  // the untouched value saved as it was
 }
 
 // The coin options clear the menu's text before drawing: no tail of the menu's longer
