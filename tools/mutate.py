@@ -30,6 +30,8 @@ options:
                    an ASan tree such as build/asan works too, slower)
   --flow           for files in game/, run test_flow too (its whole-game runs reach them)
   --also PROG      run this test program too (repeatable); --all-programs runs them all
+  --cases PATTERN  run only the cases this gtest filter picks: a quick first pass over many
+                   lines, whose survivors a run without it confirms
   --timeout SEC    each case's limit (default: 4 times its time in the baseline run, 30 s at
                    least; 300 s with --no-baseline)
   --jobs N         cases run at once (default: the CPUs this process may use)
@@ -391,7 +393,10 @@ class Runner:
 
     def list_cases(self, prog):
         if prog not in self.cases:
-            out = subprocess.run([self.program(prog), "--gtest_list_tests"], capture_output=True, text=True,
+            listing = [self.program(prog), "--gtest_list_tests"]
+            if self.args.cases:
+                listing.append("--gtest_filter=" + self.args.cases)
+            out = subprocess.run(listing, capture_output=True, text=True,
                                  env=self.env(), check=True).stdout
             cases, suite = [], ""
             for row in out.splitlines():
@@ -550,6 +555,7 @@ def main():
     parser.add_argument("--flow", action="store_true")
     parser.add_argument("--also", action="append", default=[])
     parser.add_argument("--all-programs", action="store_true")
+    parser.add_argument("--cases")
     parser.add_argument("--timeout", type=float)
     parser.add_argument("--jobs", type=int, default=len(os.sched_getaffinity(0)))
     parser.add_argument("--no-baseline", action="store_true")
