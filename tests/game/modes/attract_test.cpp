@@ -162,7 +162,7 @@ TEST(AttractScenes, DemoCaptionsFollowTheirStartsToTheLast) {
         w_cell_set(W_ATTRACT_SCENE_FLAG, 0);
         attract_demo_run();
         EXPECT_EQ(w_cell(W_DEMO_TEXT_INDEX), r.index);
-        uint16_t want = r.index < 0 ? TEXT_BLANK_CELL : r.cover ? 1 << 12 | 288 : 1 << 12 | 416;
+        uint16_t want = r.index < 0 ? TEXT_BLANK_CELL : r.cover ? cell_word(1, 288) : cell_word(1, 416);
         EXPECT_EQ(screen_text_cell(1, 25), want);
     }
     EXPECT_EQ(w_cell(W_DEMO_TEXT_NEXT), INT32_MAX);
@@ -645,7 +645,7 @@ TEST(AttractScenes, CaptionBlockIsRevealedIntoItsTiles) {
         while (w_cell(W_MODEL_SCENE_FRAMES) < 3 + SYNTH_MODEL_B_TEXTS[0]) screen_frame();
         EXPECT_EQ(screen_text_cell(1, 25), TEXT_BLANK_CELL);
         screen_frame();
-        EXPECT_EQ(screen_text_cell(1, 25), 1 << 12 | 288);
+        EXPECT_EQ(screen_text_cell(1, 25), cell_word(1, 288));
         for (uint32_t k = 0; k < 4; k++) program_rom[0x35484 + k] = uint8_t(block >> (24 - 8 * k));
         while (w_cell(W_MODEL_SCENE_FRAMES) < 3 + SYNTH_MODEL_B_TEXTS[1]) screen_frame();
         memset(CGRAM + 128 * 416, 0xEE, 128 * 64);  // caption 0's tiles
