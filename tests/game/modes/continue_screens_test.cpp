@@ -433,6 +433,27 @@ TEST_F(AfterResults, DemoFlightCaptionBlinks) {
     }
 }
 
+// The continue screen cycles the palette entry its ROM word names through the ROM's eight
+// colours, the next every 64 frames and round again after the eighth. (The credit line
+// cycles entry 0x7FE0 itself: the word names another here.)
+TEST_F(AfterResults, CyclePaletteEntryStepsEvery64Frames) {
+    const uint32_t entry = 0x7FC0;
+    enter(28);
+    program_rom[0x37958] = uint8_t(entry >> 8);
+    program_rom[0x37959] = uint8_t(entry);
+    for (int32_t tick : {63, 64, 127, 128, 447, 448, 511, 512}) {
+        SCOPED_TRACE(tick);
+        words_set(W_FRAME_TICK, tick - 1);
+        screen_frame();
+        ASSERT_EQ(screen_sub_state(), 29);  // the continue screen after its set-up frame
+        ASSERT_EQ(w_cell(W_FRAME_TICK), tick);
+        const uint32_t i = uint32_t(tick >> 6) & 7;
+        EXPECT_EQ(palette_ram[entry], 32 * i);
+        EXPECT_EQ(palette_ram[PALETTE_ENTRIES + entry], 255 - 32 * i);
+        EXPECT_EQ(palette_ram[2 * PALETTE_ENTRIES + entry], 128);
+    }
+}
+
 // The cycling palette entry is written and marked only inside the palette (0..0x7FFF).
 TEST_F(AfterResults, CyclePaletteEntryOutsideThePaletteIsNotWritten) {
     enter(28);
