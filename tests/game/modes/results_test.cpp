@@ -129,9 +129,14 @@ TEST_F(Results, MultiStageDecisionByQuotaAndCoursesLeft) {
         ASSERT_TRUE(sound_record_read(67, &results_sound));
         screen_frames(12);  // the results' sound started, and running as the sound board answers
         slot_command_set(results_sound.slot, select_sound_command(67) | 0x8000);
+        w_word_set(W_TIMING_ENABLED, 1);  // the stage's course timed: the decision ends its timer
+        w_word_set(W_COURSE_RUNNING, 1);
+        wram_export();
         press_through();
         EXPECT_EQ(screen_sub_state(), c.sub);
         EXPECT_EQ(w_cell(W_TIME_SCORE), c.points);
+        EXPECT_EQ(w_word(W_COURSE_RUNNING), 0);
+        EXPECT_EQ(w_word(W_COURSE_RESULT), c.points >= c.r.quota ? 1 : 0);  // the quota met
         EXPECT_EQ(w_cell(W_ENDING_TOTAL), c.total);
         EXPECT_EQ(w_read16(WRAM_BASE + W_COURSES_LEFT), c.mask);
         EXPECT_EQ(w_cell(W_COURSE_PAIR), c.stage_day);
