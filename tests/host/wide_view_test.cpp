@@ -6,6 +6,7 @@
 // view captures its four headings once per pause.
 #include "host/wide_view.h"
 
+#include "base/host_hooks.h"
 #include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
@@ -80,8 +81,20 @@ protected:
         seen = builder_log{};
         overrun_words = 0;
         wide_view_reset();
+        renderer_hooks = {wide_view_reset_hook, pause360_hook, wide_fill_hook};
     }
-    void TearDown() override { wide_view_builders = {}; }
+    // A case that installs the start-up's hooks leaves the program's as they were.
+    void TearDown() override {
+        wide_view_builders = {};
+        wide_view_reset_hook = renderer_hooks.reset;
+        pause360_hook = renderer_hooks.pause;
+        wide_fill_hook = renderer_hooks.fill;
+    }
+    struct {
+        void (*reset)();
+        const int32_t* (*pause)(int32_t*);
+        const int32_t* (*fill)(int32_t*, double, double);
+    } renderer_hooks;
 };
 
 struct images {
@@ -124,13 +137,16 @@ TEST_F(WideView, ACaptureKeepsTheWordsAndLeavesEveryImageAsItWas) {
     EXPECT_EQ(tdb_list_count(), before.blocks + 1);
 }
 
+// Through the hook the renderer calls, as the start-up installs it.
 TEST_F(WideView, TheSideFillAsksForTheTwoHeadingsBesideTheView) {
+    wide_view_install();
+    wide_view_builders = {stub_visibility, stub_props, stub_objects, stub_balloons};
     // A 16:9 picture: margin 106.5 of the 640-wide units, distance 554.25.
     int32_t d = wide_fill_half_angle(106.5, 554.25);
     EXPECT_EQ(d, 2404);
     EXPECT_EQ(wide_fill_half_angle(1, 554.25), 1038);
     int32_t count = 0;
-    const int32_t* words = wide_fill_update(&count, 106.5, 554.25);
+    const int32_t* words = wide_fill_hook(&count, 106.5, 554.25);
     ASSERT_NE(words, nullptr);
     EXPECT_EQ(seen.visibility_headings, (std::vector<int32_t>{CAMERA_HEADING - d, CAMERA_HEADING + d}));
     // Without SKYVOLTA_WIDEFILL_TURN the other builders see the camera's own heading.
@@ -139,7 +155,7 @@ TEST_F(WideView, TheSideFillAsksForTheTwoHeadingsBesideTheView) {
     EXPECT_EQ(std::vector<int32_t>(words, words + 4),
               (std::vector<int32_t>{STUB_WORD, CAMERA_HEADING - d, STUB_WORD, CAMERA_HEADING + d}));
     // Each frame captures anew: the count does not grow.
-    words = wide_fill_update(&count, 106.5, 554.25);
+    words = wide_fill_hook(&count, 106.5, 554.25);
     EXPECT_EQ(count, 4);
 }
 
@@ -201,10 +217,15 @@ TEST_F(WideView, ACursorOutsideDspRamCapturesNothing) {
     EXPECT_TRUE(seen.visibility_headings.empty());
 }
 
+// Through the hooks the renderer calls, as the start-up installs them: while paused the
+// view's four headings are captured once; a frame out of the pause lets the next pause
+// capture afresh.
 TEST_F(WideView, ThePausedViewCapturesItsFourHeadingsOncePerPause) {
+    wide_view_install();
+    wide_view_builders = {stub_visibility, stub_props, stub_objects, stub_balloons};
     testing::internal::CaptureStderr();
     int32_t count = 0;
-    const int32_t* words = pause360_update(&count);
+    const int32_t* words = pause360_hook(&count);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[PAUSE360] 8 words from 4 headings\n");
     ASSERT_NE(words, nullptr);
     ASSERT_EQ(count, 8);
@@ -212,20 +233,20 @@ TEST_F(WideView, ThePausedViewCapturesItsFourHeadingsOncePerPause) {
                                         CAMERA_HEADING + 0xC000};
     EXPECT_EQ(seen.camera_headings_seen, turns);
     // The same array again while paused, without running the builders.
-    EXPECT_EQ(pause360_update(&count), words);
+    EXPECT_EQ(pause360_hook(&count), words);
     EXPECT_EQ(count, 8);
     EXPECT_EQ(seen.camera_headings_seen.size(), 4u);
     // The next pause captures afresh.
-    wide_view_reset();
+    wide_view_reset_hook();
     testing::internal::CaptureStderr();
-    EXPECT_NE(pause360_update(&count), nullptr);
+    EXPECT_NE(pause360_hook(&count), nullptr);
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(count, 8);
     EXPECT_EQ(seen.camera_headings_seen.size(), 8u);
     // Not in flight: nothing, and no builder runs.
-    wide_view_reset();
+    wide_view_reset_hook();
     wram_long_set(W_GAME_SUB_STATE, 4);
-    EXPECT_EQ(pause360_update(&count), nullptr);
+    EXPECT_EQ(pause360_hook(&count), nullptr);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(seen.camera_headings_seen.size(), 8u);
 }
