@@ -472,12 +472,15 @@ TEST(AttractScenes, DemoSegmentsStartWithTheCameraBehindThePlayer) {
 }
 
 // At each threshold the course demo starts the next course from that course's camera
-// record; the best score's digits are revealed into their tiles.
+// record, in fade mode 3: the text and sprites fade with the scene (the race's set-up it
+// calls leaves mode 1, the scene alone); the best score's digits are revealed into their
+// tiles.
 TEST(AttractScenes, CourseDemoRestartsAtEachThreshold) {
     attract_enter(INDEX_COURSE_DEMO);
     for (int32_t course = 0; course < 3; course++) {
         while (w_cell(W_PAGE_TIMER) <= SYNTH_COURSE_DEMO_THRESHOLDS[course]) screen_frame();
         EXPECT_EQ(w_cell(W_COURSE_NUMBER), course) << course;
+        EXPECT_EQ(w_cell(W_FADE_FLAGS), 3) << course;
         const int32_t* camera = SYNTH_COURSE_DEMO_CAMERAS[course];
         EXPECT_EQ(w_cell(W_CAMERA_X), camera[0]) << course;
         EXPECT_EQ(w_cell(W_CAMERA_Z), camera[2]) << course;
