@@ -19,7 +19,8 @@ the first failing case kills the slip. The file is then written back byte for by
 Ctrl-C; a run cut harder than that is mended by the next run (the original waits in
 BUILD/mutate-pending). A slip that does not build is "no build" and not counted. One run at
 a time slips a source tree's files: a second run's slip would reach the first run's build
-(and any other build folder of the tree built meanwhile), so a second run is refused.
+(and any other build folder of the tree built meanwhile), so a second run is refused, and so
+is a --list while a run is slipping (it would read, and mend, the slipped file).
 
 options:
   --base REV       the diff's base (default HEAD~1)
@@ -564,8 +565,10 @@ def main():
     args.build = os.path.abspath(args.build)
     excluded = {os.path.normpath(e) for e in args.exclude}
     cache = SourceCache()
-    lock = None if args.list else tree_lock()
-    if not args.list and lock is None:
+    # A listing takes the lock too: while a run holds it one file is slipped, and the
+    # listing's mend below would write that file back under the run.
+    lock = tree_lock()
+    if lock is None:
         sys.exit(f"[MUTATE] another run is slipping the files of {TOP}: one run at a time")
     pending = os.path.join(args.build, "mutate-pending")
     mend_pending(pending)
