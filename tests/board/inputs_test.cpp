@@ -108,6 +108,21 @@ TEST_F(InputsTest, HeldDirectionReportsOnceThenRepeatsOnFrame21AndEvery10th) {
     EXPECT_EQ(repeats, std::vector<int>({0, 21}));
 }
 
+// A hold count stops at its limit instead of wrapping negative: a direction held that long
+// still repeats every 10th frame.
+TEST_F(InputsTest, AHoldAtItsLimitKeepsRepeating) {
+    handle(900, 511);
+    analog_inputs_read();
+    w_cell_set(W_DIRECTION_HOLD, INT32_MAX - 1);
+    std::vector<int> repeats;
+    for (int frame = 1; frame <= 25; frame++) {
+        analog_inputs_read();
+        if (repeated()) repeats.push_back(frame);
+    }
+    EXPECT_EQ(w_cell(W_DIRECTION_HOLD), INT32_MAX);
+    EXPECT_EQ(repeats, std::vector<int>({1, 11, 21}));
+}
+
 TEST_F(InputsTest, WithoutTheEdgeSwitchHeldDirectionsAreReported) {
     edge_fix_enabled = false;
     handle(900, 511);

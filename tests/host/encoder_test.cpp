@@ -80,6 +80,35 @@ TEST(Cadence, WindowRules) {
     EXPECT_EQ(cadence_rpm(&ring, 2501), 0.0);
 }
 
+// The window's bounds, each at its value and beside it: counts of 10 at the times given,
+// the cadence read at the last of them.
+TEST(Cadence, WindowBounds) {
+    const struct {
+        const char* what;
+        double counts_per_rev;
+        std::vector<uint32_t> times;
+        double rpm;
+    } cases[] = {
+        {"a first sample 5 ms after the start takes an entry", 96, {5, 105}, 10.0 / 96 * 60000 / 100},
+        {"no counts per turn: no cadence", 0, {0, 100}, 0.0},
+        {"a gap of exactly 700 ms stays in the window", 96, {0, 700, 800}, 20.0 / 96 * 60000 / 800},
+        {"a gap of 701 ms starts the window after it", 96, {0, 701, 801}, 10.0 / 96 * 60000 / 100},
+        {"a gap alone: the two samples across it", 96, {0, 1000}, 10.0 / 96 * 60000 / 1000},
+        {"399 ms back: the window reaches further", 96, {0, 101, 500}, 20.0 / 96 * 60000 / 500},
+        {"400 ms back ends the window", 96, {0, 100, 500}, 10.0 / 96 * 60000 / 400},
+        {"401 ms back ends the window", 96, {0, 99, 500}, 10.0 / 96 * 60000 / 401},
+        {"a span of 49 ms is too short", 96, {0, 49}, 0.0},
+        {"a span of 50 ms counts", 96, {0, 50}, 10.0 / 96 * 60000 / 50},
+        {"a span of 51 ms counts", 96, {0, 51}, 10.0 / 96 * 60000 / 51},
+    };
+    for (const auto& c : cases) {
+        cadence_ring ring;
+        cadence_reset(&ring, c.counts_per_rev);
+        for (uint32_t t : c.times) cadence_add_counts(&ring, t, 10);
+        EXPECT_NEAR(cadence_rpm(&ring, c.times.back()), c.rpm, 1e-9) << c.what;
+    }
+}
+
 TEST(Cadence, LevelFromRpm) {
     const struct {
         double rpm, full;
@@ -145,6 +174,10 @@ TEST_F(EncoderSource, AxisCounterWrapsAndDropsGlitches) {
         {7, 0, 2},        // a jump of half the counter: a glitch
         {7, 1, 3},
         {7, -2, 0},       // three back
+        {7, 16382, 16384},  // a quarter of the counter forward is a turn
+        {7, -2, 0},         // and a quarter back
+        {7, 16383, 0},      // a step past a quarter is a glitch
+        {7, -2, 0},
     };
     uint32_t t = 100;
     for (const auto& e : events) {
@@ -189,6 +222,11 @@ TEST_F(EncoderSource, SmallAxisCountersAndTheirWidthRule) {
         encoder_poll_joystick(&ev);
         EXPECT_EQ(encoder.net_count, expected[i]) << i;  // inverted
     }
+    SDL_Event removed{};
+    removed.type = SDL_JOYDEVICEREMOVED;
+    removed.jdevice.which = 0;
+    encoder_poll_joystick(&removed);
+    EXPECT_EQ(encoder.bound, -1) << "device 0 unbinds like any other";
     testing::internal::GetCapturedStdout();
 }
 
@@ -251,10 +289,21 @@ TEST_F(EncoderSource, SettingsAndTheEnvironmentOverride) {
     EXPECT_EQ(encoder_config.serial_proto, PROTO_TICKS);
     encoder_setting_apply("enc_serial_proto", "modem");
     EXPECT_EQ(encoder_config.serial_proto, PROTO_PELOTON);
-    encoder_setting_apply("enc_counts_per_rev", "-3");
-    encoder_setting_apply("enc_full_rpm", "inf");
-    EXPECT_EQ(encoder_config.counts_per_rev, 96);
-    EXPECT_EQ(encoder_config.full_rpm, 100);
+    // A protocol number outside the names reads as the default's name.
+    const struct {
+        int proto;
+        const char* name;
+    } names[] = {{-1, "peloton"}, {0, "peloton"}, {3, "rpm"}, {4, "peloton"}};
+    for (const auto& n : names) EXPECT_STREQ(encoder_protocol_name(n.proto), n.name) << n.proto;
+    for (const char* refused : {"-3", "0", "inf"}) {
+        encoder_setting_apply("enc_counts_per_rev", refused);
+        encoder_setting_apply("enc_full_rpm", refused);
+        EXPECT_EQ(encoder_config.counts_per_rev, 96) << refused;
+        EXPECT_EQ(encoder_config.full_rpm, 100) << refused;
+    }
+    encoder_setting_apply("enc_counts_per_rev", "0.5");
+    EXPECT_EQ(encoder_config.counts_per_rev, 0.5);
+    encoder_setting_apply("enc_counts_per_rev", "96");
     encoder_setting_apply("enc_serial", std::string(200, 'p').c_str());
     EXPECT_EQ(std::string(encoder_config.serial), std::string(ENC_SERIAL_PATH_MAX, 'p'));
 
@@ -368,6 +417,10 @@ TEST(BikeProtocol, PollsAndReplies) {
         {"no F6", {0xF1, 0x41, 0x03, 0x30, 0x36, 0x30, 0xCB, 0x00}, {}},
         {"length 0", {0xF1, 0x41, 0x00, 0xF6}, {}},
         {"length 17", {0xF1, 0x41, 0x11}, {}},
+        {"length 16",
+         {0xF1, 0x41, 0x10, 0x31, 0x32, 0x33, 0x34, 0x35, 0x36, 0x37, 0x38, 0x39, 0x30, 0x31, 0x32, 0x33, 0x34, 0x35,
+          0x36, 0x84, 0xF6},
+         {6543210987654321}},  // the last digit is the most significant
         {"not a digit", {0xF1, 0x41, 0x01, 0x3A, 0x6D, 0xF6}, {}},
     };
     for (const auto& c : cases) {

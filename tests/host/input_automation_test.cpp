@@ -82,6 +82,34 @@ TEST_F(Automation, AutopilotSteersTowardTheNearestStandingBalloon) {
     }
 }
 
+// One standing balloon at a height at the band's edge or beside it, or straight behind.
+TEST_F(Automation, AutopilotHeightBandAndABalloonStraightBehind) {
+    const uint32_t table = 0xE20000;
+    const struct {
+        int32_t y, z;
+        bool chosen;
+        int steer;
+    } cases[] = {
+        {-100001, 8000, false, 0}, {-100000, 8000, true, 511}, {-99999, 8000, true, 511},
+        {399999, 8000, true, 511}, {400000, 8000, true, 511},  {400001, 8000, false, 0},
+        {0, 1000, true, 191},  // straight behind: half a turn, counted to the right
+    };
+    for (const auto& c : cases) {
+        board_memory_clear();
+        bus_write32(WRAM_BASE + W_BALLOON_TABLE, table);
+        for (int j = 1; j < BALLOONS_PER_LAYOUT; j++) bus_write16(WRAM_BASE + W_BALLOON_STATES + 2 * j, 1);
+        w_cell_set(W_PLAYER_X, 4000);
+        w_cell_set(W_PLAYER_Z, 2000);
+        balloon_set(table, 0, 0, 4000, c.y, c.z);
+        autopilot_result r{};
+        EXPECT_EQ(autopilot_steer(1, 0, 1.0, &r), c.chosen) << c.y;
+        if (c.chosen) {
+            EXPECT_EQ(r.steer, c.steer) << c.y << " " << c.z;
+            EXPECT_EQ(r.lean, 511);
+        }
+    }
+}
+
 // The table's address comes from work RAM: records that do not lie whole in work RAM
 // are no candidates, wherever the address points.
 TEST_F(Automation, AutopilotTakesOnlyRecordsInWorkRam) {
@@ -125,6 +153,50 @@ TEST_F(Automation, MenuStickDriveAndLog) {
     std::string out;
     EXPECT_EQ(test_child_run("SKYVOLTA_TEST_MENUSTICK=2", "AutomationChild.MenuStickDriveAndLog", &out), 0) << out;
     EXPECT_EQ(test_child_run("SKYVOLTA_TEST_MENUSTICK=0", "AutomationChild.MenuStickLogOnly", &out), 0) << out;
+}
+
+// Each switch value at its bound or beside it, a child each: the handle and race timer
+// over the first two racing frames, with one standing balloon ahead and to the right and
+// the handle let go at 700.
+TEST_F(Automation, SwitchValuesAtTheirBounds) {
+    const struct {
+        const char* env;
+        const char* shown;
+    } cases[] = {
+        {"SKYVOLTA_TEST_STEER=10", "steer 660 620 lean 511 timer 5\n"},     // one number: off
+        {"SKYVOLTA_TEST_STEER=10,100", "steer 611 611 lean 511 timer 5\n"},  // no start frame: from 0
+        {"SKYVOLTA_TEST_STEER=1,100", "steer 660 620 lean 511 timer 5\n"},   // no half period: off
+        {"SKYVOLTA_TEST_STEER=2,100", "steer 611 411 lean 511 timer 5\n"},
+        {"SKYVOLTA_TEST_TIMER=-1", "steer 660 620 lean 511 timer 5\n"},
+        {"SKYVOLTA_TEST_TIMER=0", "steer 660 620 lean 511 timer 0\n"},
+        {"SKYVOLTA_TEST_TIMER=1", "steer 660 620 lean 511 timer 1\n"},
+        {"SKYVOLTA_TEST_AUTOPILOT=x", "steer 660 620 lean 511 timer 5\n"},
+        {"SKYVOLTA_TEST_AUTOPILOT=1", "steer 191 191 lean 511 timer 5\n"},  // the lean's gain 0
+        {"SKYVOLTA_TEST_AUTOPILOT=1,1", "steer 191 191 lean 671 timer 5\n"},
+        {"SKYVOLTA_TEST_AUTOPILOT=1,1,0.5", "steer 322 322 lean 591 timer 5\n"},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        EXPECT_EQ(test_child_run(c.env, "AutomationChild.TwoRacingFrames", &out), 0) << c.env << "\n" << out;
+        EXPECT_NE(out.find(c.shown), std::string::npos) << c.env << "\n" << out;
+    }
+}
+
+TEST_F(AutomationChild, TwoRacingFrames) {
+    if (!test_child()) GTEST_SKIP() << "run by Automation.SwitchValuesAtTheirBounds";
+    const uint32_t table = 0xE20000;
+    bus_write32(WRAM_BASE + W_BALLOON_TABLE, table);
+    for (int j = 1; j < BALLOONS_PER_LAYOUT; j++) bus_write16(WRAM_BASE + W_BALLOON_STATES + 2 * j, 1);
+    balloon_set(table, 0, 0, 4000, 2000, 8000);
+    state_set(3, 3);
+    w_cell_set(W_RACE_TIMER, 5);
+    input.steer = 700;  // left alone, the handle comes back by a key step a frame
+    std::string steer;
+    for (host_frame = 0; host_frame < 2; host_frame++) {
+        input_update();
+        steer += " " + std::to_string(w_cell(W_HANDLE_TURN));
+    }
+    printf("steer%s lean %d timer %d\n", steer.c_str(), int(w_cell(W_HANDLE_PITCH)), int(w_cell(W_RACE_TIMER)));
 }
 
 // One run of frames through the screens the switches act on.
@@ -185,13 +257,14 @@ TEST_F(AutomationChild, SwitchesDriveTheInputsOnTheirScreens) {
 
     state_set(3, 29);  // continue screen
     std::string coin, start;
-    for (host_frame = 60; host_frame < 92; host_frame++) {
+    for (host_frame = 60; host_frame < 126; host_frame++) {
         input_update();
         coin += commsram[CR_SWITCH_BYTE0] & 1 ? '1' : '0';
         start += commsram[CR_SWITCH_BYTE1] & 1 ? '1' : '0';
     }
-    EXPECT_EQ(coin, "111101111000" + std::string(20, '0'));
-    EXPECT_EQ(start, std::string(20, '0') + std::string(10, '1') + "00");
+    // The next cycle pulses the coin again.
+    EXPECT_EQ(coin, "111101111000" + std::string(48, '0') + "111101");
+    EXPECT_EQ(start, std::string(20, '0') + std::string(10, '1') + std::string(36, '0'));
 }
 
 TEST_F(AutomationChild, MenuStickDriveAndLog) {

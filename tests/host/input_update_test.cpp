@@ -54,16 +54,19 @@ protected:
         ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
     }
     void TearDown() override {
-        for (pad_slot& s : pad_slots) {
-            if (s.controller) SDL_GameControllerClose(s.controller);
-            if (s.joystick) SDL_JoystickClose(s.joystick);
-            s = pad_slot{};
-        }
+        slots_close_all();
         // Every start of the controllers (SetUp's and each pads_init) ends here: the next
         // test has none of this one's devices and mappings, and video stays up for the
         // program's GL window.
         while (SDL_WasInit(SDL_INIT_GAMECONTROLLER)) SDL_QuitSubSystem(SDL_INIT_GAMECONTROLLER);
         key_held = nullptr;
+    }
+    static void slots_close_all() {
+        for (pad_slot& s : pad_slots) {
+            if (s.controller) SDL_GameControllerClose(s.controller);
+            if (s.joystick) SDL_JoystickClose(s.joystick);
+            s = pad_slot{};
+        }
     }
     // One main-loop iteration's input: the events, the mapping, the pedal.
     static void frame() {
@@ -165,6 +168,26 @@ TEST_F(HostInput, ScriptedCoinAndStartFrames) {
     EXPECT_EQ(commsram[CR_SWITCH_BYTE0] | commsram[CR_SWITCH_BYTE1], 0);
 }
 
+// The coin log shows the frames from two before each scripted coin to eight after it.
+TEST_F(HostInput, CoinLogShowsTheFramesAroundEachScriptedCoin) {
+    setenv("SKYVOLTA_TEST_COIN", "20,40", 1);
+    input_env_switches_read();
+    std::vector<int> logged;
+    for (host_frame = 0; host_frame < 60; host_frame++) {
+        testing::internal::CaptureStdout();
+        coin_test_log();
+        if (testing::internal::GetCapturedStdout().rfind("  [COIN] f=" + std::to_string(host_frame) + " ", 0) == 0)
+            logged.push_back(int(host_frame));
+    }
+    unsetenv("SKYVOLTA_TEST_COIN");
+    input_env_switches_read();
+    host_frame = 0;
+    std::vector<int> expected;
+    for (int f = 18; f <= 48; f++)
+        if (f <= 28 || f >= 38) expected.push_back(f);
+    EXPECT_EQ(logged, expected);
+}
+
 TEST_F(HostInput, KeysMoveTheHandleByTheKeyStep) {
     const struct {
         int value;
@@ -175,12 +198,31 @@ TEST_F(HostInput, KeysMoveTheHandleByTheKeyStep) {
         {600, true, true, 40, 560},   {520, false, false, 40, 511}, {490, false, false, 40, 511},
         {400, false, false, 40, 440}, {200, true, false, 40, 191},  {820, false, true, 40, 831},
         {511, true, false, 7, 504},   {100, false, false, 40, 191}, {900, false, false, 40, 831},
+        {230, true, false, 40, 191},  {231, true, false, 40, 191},  {232, true, false, 40, 192},
     };
     for (const auto& c : cases) {
         input.key_step = c.step;
         EXPECT_EQ(key_analog_step(c.value, c.minus, c.plus), c.expected)
             << c.value << " minus " << c.minus << " plus " << c.plus;
     }
+}
+
+// SKYVOLTA_KEYDELTA sets the key step; unset, 0 or below keeps the default.
+TEST_F(HostInput, KeyStepFromItsSwitch) {
+    const struct {
+        const char* value;
+        int step;
+    } cases[] = {{nullptr, 40}, {"-1", 40}, {"0", 40}, {"1", 1}, {"75", 75}};
+    for (const auto& c : cases) {
+        if (c.value)
+            setenv("SKYVOLTA_KEYDELTA", c.value, 1);
+        else
+            unsetenv("SKYVOLTA_KEYDELTA");
+        input_env_switches_read();
+        EXPECT_EQ(input.key_step, c.step) << (c.value ? c.value : "unset");
+    }
+    unsetenv("SKYVOLTA_KEYDELTA");
+    input_env_switches_read();
 }
 
 TEST_F(HostInput, SteerKeysClimbAndBothReturnTowardCentre) {
@@ -215,6 +257,7 @@ TEST_F(HostInput, StickAndRawAxisGiveTheHandle) {
         {0, 0, -32768, false, 831, 511},     {0, 0, 16384, false, 351, 511},
         {0, 0, 16384, true, 671, 511},       {32767, 0, -32767, false, 191, 511},  // a tie: the controller
         {9000, 0, 20000, false, 316, 511},   // the raw axis is further out
+        {0, 0, 1500, false, 497, 511},       {0, 0, -1500, false, 525, 511},   // the raw dead zone's edge
     };
     for (const auto& c : cases) {
         input.steer = input.lean = 511;
@@ -251,6 +294,31 @@ TEST_F(HostInput, ControllerButtonsAreTheSwitches) {
         EXPECT_EQ(commsram[CR_SWITCH_BYTE0], c.byte0) << c.button;
         EXPECT_EQ(commsram[CR_SWITCH_BYTE1], c.byte1) << c.button << " racing " << c.racing;
         SDL_JoystickSetVirtualButton(j, c.button, 0);
+    }
+}
+
+// A controller whose stick rests within its dead zone, the edge included, leaves the
+// handle to the next controller.
+TEST_F(HostInput, AStickInsideTheDeadZoneLeavesTheHandleToTheNextPad) {
+    ASSERT_GE(virtual_pad_attach("Test Pad A"), 0) << SDL_GetError();
+    ASSERT_GE(virtual_pad_attach("Test Pad B"), 0) << SDL_GetError();
+    pads_init();
+    SDL_Joystick* first = slot_joystick(0);
+    SDL_Joystick* second = slot_joystick(1);
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    const struct {
+        int first_x, second_x, steer;
+    } cases[] = {
+        {7999, 16384, 403},   {8000, 16384, 403},   {8001, 16384, 511},  // 8001: the first's least step
+        {-7999, -16384, 619}, {-8000, -16384, 619}, {-8001, -16384, 511},
+    };
+    for (const auto& c : cases) {
+        input.steer = input.lean = 511;
+        SDL_JoystickSetVirtualAxis(first, SDL_CONTROLLER_AXIS_LEFTX, Sint16(c.first_x));
+        SDL_JoystickSetVirtualAxis(second, SDL_CONTROLLER_AXIS_LEFTX, Sint16(c.second_x));
+        frame();
+        EXPECT_EQ(w_cell(W_HANDLE_TURN), c.steer) << c.first_x << " " << c.second_x;
     }
 }
 
@@ -367,11 +435,11 @@ TEST_F(HostInput, TriggerAndRawPedalRequestALevel) {
     pads_init();
     SDL_Joystick* stick = slot_joystick(0);
     SDL_Joystick* raw = slot_joystick(1);
-    joy_map.pedal = {2, false, false};
     const struct {
         int trigger, raw;
         bool half, invert;
         int level;
+        int axis = 2;
     } cases[] = {
         {-32768, -32768, false, false, 0},  // both at rest
         {32767, -32768, false, false, 127},
@@ -380,12 +448,15 @@ TEST_F(HostInput, TriggerAndRawPedalRequestALevel) {
         {-32768, 0, true, false, 0},        // half range: 0 is rest
         {-32768, -32768, true, true, 127},  // half range inverted: below 0 is full
         {-32768, 32767, false, true, 0},
+        {-32768, 3893, true, false, 0},     // 2999 of 32767: rest
+        {-32768, 3894, true, false, 11},    // 3001: the least that counts
+        {-32768, 3895, true, false, 11},
+        {-32768, 0, false, false, 61, 0},   // the pedal on the first axis
     };
     for (const auto& c : cases) {
-        joy_map.pedal.half = c.half;
-        joy_map.pedal.invert = c.invert;
+        joy_map.pedal = {c.axis, c.invert, c.half};
         SDL_JoystickSetVirtualAxis(stick, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, Sint16(c.trigger));
-        SDL_JoystickSetVirtualAxis(raw, 2, Sint16(c.raw));
+        SDL_JoystickSetVirtualAxis(raw, c.axis, Sint16(c.raw));
         frame();
         EXPECT_EQ(input.pedal_request, c.level) << c.trigger << " " << c.raw << " half " << c.half;
     }
@@ -439,13 +510,24 @@ TEST_F(HostInput, AMappingFileMakesTheWheelAController) {
     ASSERT_EQ(chdir(dir.c_str()), 0);
     int wheel = virtual_wheel_attach("Test Wheel", 3, 4);
     ASSERT_GE(wheel, 0);
-    std::string line = virtual_guid(wheel) + ",Test Wheel,a:b0,b:b1,leftx:a0,righttrigger:a2,platform:Linux,\n";
-    ASSERT_TRUE(file_write("gamecontrollerdb.txt", std::vector<uint8_t>(line.begin(), line.end())));
-    testing::internal::CaptureStdout();
-    pads_init();
-    EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "  [PAD] extra pad mappings from gamecontrollerdb.txt\n  [PAD] 0: Test Wheel\n");
-    EXPECT_NE(pad_slots[0].controller, nullptr);
+    // A file that maps nothing says nothing; the wheel stays a raw joystick.
+    const struct {
+        std::string text;
+        const char* shown;
+        bool controller;
+    } cases[] = {
+        {"# no mappings here\n", "  [JOY] 0: Test Wheel (3 axes, 4 buttons) -- mapped by number, see --joytest\n", false},
+        {virtual_guid(wheel) + ",Test Wheel,a:b0,b:b1,leftx:a0,righttrigger:a2,platform:Linux,\n",
+         "  [PAD] extra pad mappings from gamecontrollerdb.txt\n  [PAD] 0: Test Wheel\n", true},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(file_write("gamecontrollerdb.txt", std::vector<uint8_t>(c.text.begin(), c.text.end())));
+        testing::internal::CaptureStdout();
+        pads_init();
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.shown);
+        EXPECT_EQ(pad_slots[0].controller != nullptr, c.controller);
+        slots_close_all();
+    }
     EXPECT_EQ(chdir(old), 0);
     temp_dir_remove(dir);
 }

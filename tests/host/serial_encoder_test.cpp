@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -138,6 +139,55 @@ TEST_F(SerialEncoder, BikeIsPolledEveryHundredMilliseconds) {
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(encoder.port.open);
     EXPECT_TRUE(read_all(master).empty());
+}
+
+// A poll reads on past a full chunk: everything waiting is taken at once.
+TEST_F(SerialEncoder, OnePollTakesEverythingWaiting) {
+    encoder_setting_apply("enc_serial_proto", "rpm");
+    testing::internal::CaptureStdout();
+    encoder_poll_serial(1000);
+    ASSERT_TRUE(encoder.port.open);
+    int rpm = 50;
+    uint32_t t = 1000;
+    for (size_t waiting : {255, 256, 257, 600}) {
+        std::string line = std::to_string(++rpm) + "\n";
+        device_sends(std::string(waiting - line.size(), '\n') + line);
+        // The terminal hands the bytes on in pieces: wait until all of them are there.
+        int ready = 0;
+        for (int k = 0; k < 100 && ready < int(waiting); k++) {
+            ASSERT_EQ(ioctl(encoder.port.fd, FIONREAD, &ready), 0) << strerror(errno);
+            if (ready < int(waiting)) usleep(1000);
+        }
+        ASSERT_EQ(ready, int(waiting));
+        encoder_poll_serial(t += 20);
+        EXPECT_EQ(cadence_rpm(&encoder.cadence, t), rpm) << waiting << " bytes waiting";
+    }
+    testing::internal::GetCapturedStdout();
+}
+
+// Output that cannot go out yet (the device reads nothing) is no loss: the port stays.
+TEST_F(SerialEncoder, APollThatMustWaitKeepsThePort) {
+    testing::internal::CaptureStdout();
+    encoder_poll_serial(1000);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(encoder.port.open);
+    // Filled in blocks, then byte by byte until no byte has gone for 20 ms: the terminal
+    // moves bytes on behind the writes.
+    const std::vector<uint8_t> block(4096, 0);
+    for (size_t size : {block.size(), size_t(1)}) {
+        int quiet = 0;
+        for (int k = 0; k < 200000 && quiet < 20; k++) {
+            int n = serial_write(&encoder.port, block.data(), size);
+            ASSERT_GE(n, 0);
+            quiet = n > 0 ? 0 : quiet + 1;
+            if (n == 0) usleep(1000);
+        }
+        ASSERT_EQ(quiet, 20) << "the line's buffer filled";
+    }
+    testing::internal::CaptureStderr();
+    encoder_poll_serial(1100);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_TRUE(encoder.port.open);
 }
 
 TEST_F(SerialEncoder, ALostDeviceIsRetriedWithoutBlocking) {
