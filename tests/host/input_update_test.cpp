@@ -95,6 +95,26 @@ protected:
         const pad_slot& s = pad_slots[slot];
         return s.controller ? SDL_GameControllerGetJoystick(s.controller) : s.joystick;
     }
+    struct two_axes_case {
+        int first_x, second_x, steer;
+    };
+    // The two devices attached, opened into slots 0 and 1: for each case their axis 0 (a
+    // controller's left stick across) for a frame from a centred handle, and the handle's
+    // turn after it.
+    static void two_axes_steer(const std::vector<two_axes_case>& cases) {
+        pads_init();
+        SDL_Joystick* first = slot_joystick(0);
+        SDL_Joystick* second = slot_joystick(1);
+        ASSERT_NE(first, nullptr);
+        ASSERT_NE(second, nullptr);
+        for (const two_axes_case& c : cases) {
+            input.steer = input.lean = 511;
+            SDL_JoystickSetVirtualAxis(first, 0, Sint16(c.first_x));
+            SDL_JoystickSetVirtualAxis(second, 0, Sint16(c.second_x));
+            frame();
+            EXPECT_EQ(w_cell(W_HANDLE_TURN), c.steer) << c.first_x << " " << c.second_x;
+        }
+    }
 };
 
 TEST_F(HostInput, EachTestPressFlipsTheLatch) {
@@ -302,24 +322,10 @@ TEST_F(HostInput, ControllerButtonsAreTheSwitches) {
 TEST_F(HostInput, AStickInsideTheDeadZoneLeavesTheHandleToTheNextPad) {
     ASSERT_GE(virtual_pad_attach("Test Pad A"), 0) << SDL_GetError();
     ASSERT_GE(virtual_pad_attach("Test Pad B"), 0) << SDL_GetError();
-    pads_init();
-    SDL_Joystick* first = slot_joystick(0);
-    SDL_Joystick* second = slot_joystick(1);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    const struct {
-        int first_x, second_x, steer;
-    } cases[] = {
+    two_axes_steer({
         {7999, 16384, 403},   {8000, 16384, 403},   {8001, 16384, 511},  // 8001: the first's least step
         {-7999, -16384, 619}, {-8000, -16384, 619}, {-8001, -16384, 511},
-    };
-    for (const auto& c : cases) {
-        input.steer = input.lean = 511;
-        SDL_JoystickSetVirtualAxis(first, SDL_CONTROLLER_AXIS_LEFTX, Sint16(c.first_x));
-        SDL_JoystickSetVirtualAxis(second, SDL_CONTROLLER_AXIS_LEFTX, Sint16(c.second_x));
-        frame();
-        EXPECT_EQ(w_cell(W_HANDLE_TURN), c.steer) << c.first_x << " " << c.second_x;
-    }
+    });
 }
 
 // Between raw joysticks the mapped axis further out steers; at a tie, the one in the lower
@@ -327,21 +333,7 @@ TEST_F(HostInput, AStickInsideTheDeadZoneLeavesTheHandleToTheNextPad) {
 TEST_F(HostInput, TheRawAxisFurthestOutSteersAndATieGoesToTheFirst) {
     ASSERT_GE(virtual_wheel_attach("Test Wheel A", 3, 4), 0) << SDL_GetError();
     ASSERT_GE(virtual_wheel_attach("Test Wheel B", 3, 4), 0) << SDL_GetError();
-    pads_init();
-    SDL_Joystick* first = slot_joystick(0);
-    SDL_Joystick* second = slot_joystick(1);
-    ASSERT_NE(first, nullptr);
-    ASSERT_NE(second, nullptr);
-    const struct {
-        int first_x, second_x, steer;
-    } cases[] = {{16384, -16384, 351}, {-16384, 16384, 671}, {8000, -32768, 831}, {-32768, 8000, 831}};
-    for (const auto& c : cases) {
-        input.steer = input.lean = 511;
-        SDL_JoystickSetVirtualAxis(first, 0, Sint16(c.first_x));
-        SDL_JoystickSetVirtualAxis(second, 0, Sint16(c.second_x));
-        frame();
-        EXPECT_EQ(w_cell(W_HANDLE_TURN), c.steer) << c.first_x << " " << c.second_x;
-    }
+    two_axes_steer({{16384, -16384, 351}, {-16384, 16384, 671}, {8000, -32768, 831}, {-32768, 8000, 831}});
 }
 
 // A raw joystick's buttons count by number from 0; -1 maps none.
