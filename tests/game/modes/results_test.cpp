@@ -429,6 +429,32 @@ TEST_F(Results, GaugeNeedleOvershootsEachGradeThenFallsOntoIt) {
     EXPECT_EQ(w_word(W_NEEDLE), synth_needle_target(4));
 }
 
+// Once on its grade the needle rests there, its hold renewed, while the points still
+// roll up: one overshoot and one gauge sound per grade climbed.
+TEST_F(Results, GaugeRestsOnItsGradeWhileThePointsRollUp) {
+    for (int32_t score : {500, 1500, 1999}) {
+        SCOPED_TRACE(score);
+        enter({0, 0, score, 0, 0, 0xF, 2});
+        sound_record gauge;
+        ASSERT_TRUE(sound_record_read(22, &gauge));
+        for (int f = 0; f < 400 && w_word(W_RESULTS_STEP_WORD) != STEP_POINTS; f++) screen_frame();
+        int sounds = 0, frames = 0;
+        int32_t highest = w_word(W_NEEDLE);
+        for (; frames < 2000 && w_word(W_RESULTS_STEP_WORD) == STEP_POINTS; frames++) {
+            slot_command_set(gauge.slot, 0);
+            screen_frame();
+            uint32_t command = 0;
+            slot_command(gauge.slot, &command);
+            if (command & 0x4000) sounds++;
+            highest = std::max(highest, int32_t(w_word(W_NEEDLE)));
+        }
+        const int32_t grade = score / 1000;
+        EXPECT_EQ(sounds, grade);
+        EXPECT_EQ(highest, grade == 0 ? synth_needle_target(0) : synth_needle_target(grade) + 128);
+        EXPECT_EQ(w_word(W_NEEDLE), synth_needle_target(grade));
+    }
+}
+
 // Both boards show the course's two map sprites; the multi-stage board shows the
 // best-record model once the best-record step has begun, nearer on the final course.
 TEST_F(Results, BoardsShowTheCourseMapAndTheBestRecordModel) {
