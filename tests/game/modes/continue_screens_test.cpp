@@ -365,6 +365,7 @@ TEST_F(AfterResults, GameOverHandsOverToTheDemoOnlyAfterTheGoal) {
         EXPECT_EQ(w_cell(W_ARMED_FLAG), r.armed);
         EXPECT_EQ(w_cell(W_TIME_SCORE), 900);  // the total shown
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), 255);
+        EXPECT_EQ(w_cell(W_GAME_OVER_FRAMES), 1 + 181 + 64);  // counted from the fade in's last frame
     }
 }
 
@@ -451,6 +452,23 @@ TEST_F(AfterResults, CyclePaletteEntryStepsEvery64Frames) {
         EXPECT_EQ(palette_ram[entry], 32 * i);
         EXPECT_EQ(palette_ram[PALETTE_ENTRIES + entry], 255 - 32 * i);
         EXPECT_EQ(palette_ram[2 * PALETTE_ENTRIES + entry], 128);
+    }
+}
+
+// The choice's reveal counts down once a frame; the frame that takes it below 0 loads the
+// choice's four palette banks, and no frame before it.
+TEST_F(AfterResults, RevealLoadsTheChoiceColoursWhenItPassesZero) {
+    enter(28, {true, 0, 2});
+    const uint32_t bank_11 = 0x7F00 + 16 * 11;
+    w_word_set(W_CONTINUE_REVEAL, 2);
+    wram_export();
+    for (int32_t was : {2, 1, 0, -1}) {
+        SCOPED_TRACE(was);
+        palette_written[bank_11] = 0;
+        screen_frame();
+        ASSERT_EQ(screen_sub_state(), 29);
+        EXPECT_EQ(w_word(W_CONTINUE_REVEAL), was < 0 ? -1 : was - 1);
+        EXPECT_EQ(palette_written[bank_11] != 0, was == 0);
     }
 }
 

@@ -92,6 +92,21 @@ TEST(CourseSelectList, SetUpStartsEverySwingFromRest) {
     }
 }
 
+// Course 3, offered with the debug switch, has no swing of its own: its model rests and
+// the word after the three swings' phases (the confirmation's frame count) stays put.
+TEST(CourseSelectList, CourseThreeOnTheDebugListDoesNotSwing) {
+    select_setting s;
+    s.courses_left = 0xA;
+    s.debug_switch = true;
+    select_enter(s);
+    screen_frame();
+    select_turn(HANDLE_LOW);
+    ASSERT_EQ(w_cell(W_COURSE_NUMBER), 3);
+    screen_frames(10);
+    EXPECT_FALSE(select_confirmed());
+    EXPECT_EQ(w_cell(W_SELECT_ANIM), 0);
+}
+
 TEST(CourseSelectCursor, HandleMovesWithinTheListAndPicksTheCourse) {
     select_setting s;
     s.courses_left = 0x7;

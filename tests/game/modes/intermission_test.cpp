@@ -111,6 +111,38 @@ TEST_F(Intermission, SoundScriptEntriesRunOnTheirFrames) {
     EXPECT_EQ(param(13), 32u);
 }
 
+// A script entry's kind by its two words: a parameter from 0 on plays the sound with it;
+// a negative parameter starts raw record `a` from 0 on, and below 0 stops the raw sound.
+// Each row replaces frame 3's first entry.
+TEST_F(Intermission, SoundScriptEntryKindAtEachBound) {
+    struct row {
+        int16_t a, b;
+        uint32_t command_10, raw;  // sound 10's command; the raw record started (0: none)
+    };
+    const row rows[] = {{10, 1, PLAYING | 0x010A, 0}, {10, 0, PLAYING | 0x010A, 0},
+                        {1, -1, 0, 0x399FC + 8},      {0, -1, 0, 0x399FC},
+                        {-1, -1, 0, 0}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.a << " " << r.b);
+        enter(2);
+        const uint16_t words[3] = {3, uint16_t(r.a), uint16_t(r.b)};
+        for (uint32_t k = 0; k < 3; k++) {
+            program_rom[SYNTH_INTER_SOUND_SCRIPTS + 0x200 + 2 * k] = uint8_t(words[k] >> 8);
+            program_rom[SYNTH_INTER_SOUND_SCRIPTS + 0x200 + 2 * k + 1] = uint8_t(words[k]);
+        }
+        run_to(3);
+        slot_command_set(10, 0);
+        w_cell_set(W_INTER_RAW_SOUND, 0);
+        wram_export();
+        run_to(4);
+        EXPECT_EQ(command(10), r.command_10);
+        if (r.command_10 != 0) {
+            EXPECT_EQ(param(10), uint32_t(r.b));
+        }
+        EXPECT_EQ(uint32_t(w_cell(W_INTER_RAW_SOUND)), r.raw);
+    }
+}
+
 // A raw record starts only when its slot and its parameter slot lie inside the sound
 // RAM: up to 0x3FFF and 0x3F7F. Frame 9's two records replayed with each row's slots.
 TEST_F(Intermission, RawRecordsStartUpToTheSoundRamsLastSlots) {
@@ -309,9 +341,18 @@ TEST_F(Intermission, LastAnimationSetEndsTheSceneIntoTheDayCard) {
     EXPECT_EQ(w_read16(WRAM_BASE + W_INTER_FRAME), SYNTH_INTER_SET_LENGTHS[3] + 1);
 }
 
-// The white fade colour holds through frame 33 and turns black from frame 34.
+// The white fade colour holds through frame 33 and turns black from frame 34; the fade
+// amount falls 8 a frame from 255 to 0 meanwhile.
 TEST_F(Intermission, WhiteFadeColourHoldsThroughFrameThirtyThree) {
     enter(1);
+    const struct {
+        int next;  // the frame after the one run
+        int32_t amount;
+    } rows[] = {{2, 247}, {31, 15}, {32, 7}, {33, 0}};
+    for (const auto& r : rows) {
+        run_to(r.next);
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.amount) << r.next - 1;
+    }
     run_to(34);  // frame 33 run
     EXPECT_EQ(w_cell(W_FADE_RED), 255);
     EXPECT_EQ(w_cell(W_FADE_RED + 4), 255);
@@ -388,6 +429,22 @@ TEST_F(Intermission, DayOneDrawsItsCampEachFrame) {
         const int32_t* end = area + (DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4;
         EXPECT_EQ(std::search(area, end, camp.begin(), camp.end()) != end, r.day == 1);
     }
+}
+
+// Each frame the scene's objects go out as 4-word packets with the camera's negated
+// place: codes 1092 to 1119 but 1096 and 1105 to 1110.
+TEST_F(Intermission, ScenePacketsLeaveOutTheirGaps) {
+    enter(2);
+    run_to(5);
+    std::vector<int32_t> scene;
+    for (int32_t code = 1092; code <= 1119; code++) {
+        if (code == 1096 || (code >= 1105 && code <= 1110)) continue;
+        scene.insert(scene.end(), {code, -w_cell(W_CAMERA_X), -w_cell(W_CAMERA_Y), -w_cell(W_CAMERA_Z)});
+    }
+    ASSERT_EQ(scene.size(), 21u * 4);
+    const int32_t* area = dl_packet_area(dl_buffer_current());
+    const int32_t* end = area + (DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4;
+    EXPECT_NE(std::search(area, end, scene.begin(), scene.end()), end);
 }
 
 // Day 2 at frame 40: the scene's cube (the set's record) and the first subtitle.

@@ -213,6 +213,26 @@ TEST_F(NameEntry, ThreeLettersAreStoredAndSaved) {
     EXPECT_EQ(record[6], 25);
 }
 
+// A typed letter drops 512 a frame from 0xC000; the frame that brings it to 0 plays the
+// landing sound, and no other frame does.
+TEST_F(NameEntry, TypedLetterLandsWithItsSoundOnce) {
+    enter(1, 1000);
+    press_on(5);
+    sound_record land;
+    ASSERT_TRUE(sound_record_read(40, &land));
+    std::vector<int32_t> landed;  // the letter's word before each frame that played the sound
+    for (int f = 0; f < 60; f++) {
+        slot_command_set(land.slot, 0);
+        int32_t u = w_word(W_NAME_LETTER_ANIM);
+        screen_frame();
+        uint32_t command = 0;
+        ASSERT_TRUE(slot_command(land.slot, &command));
+        if (command & 0x4000) landed.push_back(u);
+    }
+    EXPECT_EQ(landed, std::vector<int32_t>{-512});
+    EXPECT_EQ(w_word(W_NAME_LETTER_ANIM), 0);
+}
+
 // A letter taken back while it still drops in climbs 64 a frame, through the top of
 // its swing, to rest at 0x4000; a typed one drops 512 a frame.
 TEST_F(NameEntry, LetterTakenBackWhileDroppingClimbsToRest) {
@@ -286,6 +306,32 @@ TEST_F(NameEntry, TestDriveWritesTheHandleWords) {
         }
         EXPECT_TRUE(seen);
     }
+}
+
+// Past its first 40 frames the test drive steers on three frames of every ten (the
+// cursor held off its target here, so it never presses).
+TEST_F(NameEntry, TestDriveSteersOnThreeFramesOfEveryTen) {
+    setenv("SKYVOLTA_TEST_NAME", "3", 1);
+    test_env_init();
+    enter(1, 1750);
+    int steered = 0;
+    for (int f = 0; f < 100; f++) {
+        cursor_to(0);
+        screen_frame();
+        if (f >= 50 && w_cell(W_HANDLE_TURN) == HANDLE_LOW) steered++;
+    }
+    EXPECT_EQ(steered, 15);
+    EXPECT_EQ(w_word(W_NAME_SLOT), 0);
+}
+
+// The end cell pulls every letter from the slot on back up (0xFC00); the press's frame
+// then drops each, as typed, by its first 512.
+TEST_F(NameEntry, EndCellPullsBackEveryLetterFromTheSlotOn) {
+    enter(1, 1000);
+    cursor_to(NAME_CELL_END);
+    screen_frame(START_HELD);
+    ASSERT_EQ(slot(), 3);
+    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(w_word(W_NAME_LETTER_ANIM + 2 * i), -1024 + 512) << i;
 }
 
 // SKYVOLTA_STAGEDBG prints the score tables on the first entry of the run only, and

@@ -206,26 +206,75 @@ TEST_F(Results, SingleCourseNameEntryOnlyWithGradeFiveAndAPlace) {
     }
 }
 
-// The single-course board's fade out sounds on its first frame (fade 0) and again at fade
-// 60, and on no other frame.
-TEST_F(Results, SingleFadeOutSoundsAtFadeZeroAndSixty) {
-    enter({0, 0, 4500, 0, 0, 0xF, 2});
-    sound_record fade;
-    ASSERT_TRUE(sound_record_read(23, &fade));
-    for (int f = 0; f < 4000 && w_word(W_RESULTS_STEP_WORD) != STEP_FADE_OUT; f++)
-        screen_frame(f % 2 ? screen_input{} : START_HELD);
-    ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_FADE_OUT);
-    std::vector<int32_t> played;  // the fade each frame started from, where the frame played the sound
-    for (int f = 0; f < 100 && screen_sub_state() == 7; f++) {
-        slot_command_set(fade.slot, 0);
-        int32_t amount = w_cell(W_FADE_AMOUNT);
-        screen_frame();
-        uint32_t command = 0;
-        ASSERT_TRUE(slot_command(fade.slot, &command));
-        if (command & 0x4000) played.push_back(amount);
+// The grade is called once while the grade models slide in: grades 4 and 5 (a voice) with
+// 60 frames of the slide left, grades 2 and 3 (a sound) as the slide ends.
+TEST_F(Results, GradeCallSoundsSixtyFramesEarlyAboveGradeThree) {
+    struct row {
+        race r;
+        int32_t grade, slide, timer;  // the slide's first timer; its timer on the frame that calls the grade
+    };
+    const row rows[] = {{{0, 0, 5200, 0, 0, 0xF, 1}, 5, 64, 60},
+                        {{0, 0, 3000, 0, 0, 0xF, 1}, 4, 64, 60},
+                        {{0, 0, 2000, 0, 0, 0xF, 1}, 3, 64, 0},
+                        {{0, 0, 2999, 0, 0, 0xF, 2}, 2, 30, 0}};  // after the time ran out
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.grade);
+        enter(c.r);
+        program_rom[INDEXED_SOUND_IDS + 6] = 0;  // grade 3 given a sound of its own
+        program_rom[INDEXED_SOUND_IDS + 7] = 43;
+        for (int f = 0; f < 4000 && w_word(W_RESULTS_STEP_WORD) != STEP_GRADE_CALL; f++)
+            screen_frame(f % 2 ? screen_input{} : START_HELD);
+        ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_GRADE_CALL);
+        ASSERT_EQ(w_word(W_COURSE_GRADE), c.grade);
+        EXPECT_EQ(w_cell(W_RESULTS_TIMER), c.slide);
+        sound_record voice, grade_sound;
+        ASSERT_TRUE(sound_record_read(SOUND_INDEXED_VOICE, &voice));
+        ASSERT_TRUE(sound_record_read(40 + c.grade, &grade_sound));
+        std::vector<int32_t> called;  // the timer each frame started from, where it called the grade
+        for (int f = 0; f < 100 && w_word(W_RESULTS_STEP_WORD) == STEP_GRADE_CALL; f++) {
+            slot_param_set(voice.param_slot, 0);
+            slot_command_set(grade_sound.slot, 0);
+            int32_t timer = w_cell(W_RESULTS_TIMER);
+            screen_frame();
+            uint32_t param = 0, command = 0;
+            ASSERT_TRUE(slot_param(voice.param_slot, &param));
+            ASSERT_TRUE(slot_command(grade_sound.slot, &command));
+            if (c.grade >= 4 ? param != 0 : (command & 0x4000) != 0) called.push_back(timer);
+        }
+        EXPECT_EQ(called, std::vector<int32_t>{c.timer});
     }
-    EXPECT_NE(screen_sub_state(), 7);
-    EXPECT_EQ(played, (std::vector<int32_t>{0, 60}));
+}
+
+// The single-course board's fade out sounds on its first frame (fade 0) and again at fade
+// 60, and on no other frame; above grade 3 the grade's held sound follows the fade each
+// frame (255 at most).
+TEST_F(Results, SingleFadeOutSoundsAtFadeZeroAndSixty) {
+    for (const race& r : {race{0, 0, 4500, 0, 0, 0xF, 2}, race{0, 0, 2000, 0, 0, 0xF, 1}}) {
+        SCOPED_TRACE(r.score);
+        enter(r);
+        sound_record fade, hold;
+        ASSERT_TRUE(sound_record_read(23, &fade));
+        ASSERT_TRUE(sound_record_read(50, &hold));
+        for (int f = 0; f < 4000 && w_word(W_RESULTS_STEP_WORD) != STEP_FADE_OUT; f++)
+            screen_frame(f % 2 ? screen_input{} : START_HELD);
+        ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_FADE_OUT);
+        const bool held = w_word(W_COURSE_GRADE) > 3;
+        ASSERT_EQ(w_word(W_COURSE_GRADE), held ? 4 : 3);
+        std::vector<int32_t> played;  // the fade each frame started from, where the frame played the sound
+        for (int f = 0; f < 100 && screen_sub_state() == 7; f++) {
+            slot_command_set(fade.slot, 0);
+            slot_param_set(hold.slot2, 0xABCD);
+            int32_t amount = w_cell(W_FADE_AMOUNT);
+            screen_frame();
+            uint32_t command = 0, level = 0;
+            ASSERT_TRUE(slot_command(fade.slot, &command));
+            ASSERT_TRUE(slot_param(hold.slot2, &level));
+            if (command & 0x4000) played.push_back(amount);
+            EXPECT_EQ(level, held ? uint32_t(std::min(amount, 255)) : 0xABCDu) << amount;
+        }
+        EXPECT_NE(screen_sub_state(), 7);
+        EXPECT_EQ(played, (std::vector<int32_t>{0, 60}));
+    }
 }
 
 // On its fourth frame either board clears the text layer and loads its tiles and palette
@@ -380,6 +429,32 @@ TEST_F(Results, GaugeNeedleOvershootsEachGradeThenFallsOntoIt) {
     EXPECT_EQ(w_word(W_NEEDLE), synth_needle_target(4));
 }
 
+// Once on its grade the needle rests there, its hold renewed, while the points still
+// roll up: one overshoot and one gauge sound per grade climbed.
+TEST_F(Results, GaugeRestsOnItsGradeWhileThePointsRollUp) {
+    for (int32_t score : {500, 1500, 1999}) {
+        SCOPED_TRACE(score);
+        enter({0, 0, score, 0, 0, 0xF, 2});
+        sound_record gauge;
+        ASSERT_TRUE(sound_record_read(22, &gauge));
+        for (int f = 0; f < 400 && w_word(W_RESULTS_STEP_WORD) != STEP_POINTS; f++) screen_frame();
+        int sounds = 0, frames = 0;
+        int32_t highest = w_word(W_NEEDLE);
+        for (; frames < 2000 && w_word(W_RESULTS_STEP_WORD) == STEP_POINTS; frames++) {
+            slot_command_set(gauge.slot, 0);
+            screen_frame();
+            uint32_t command = 0;
+            slot_command(gauge.slot, &command);
+            if (command & 0x4000) sounds++;
+            highest = std::max(highest, int32_t(w_word(W_NEEDLE)));
+        }
+        const int32_t grade = score / 1000;
+        EXPECT_EQ(sounds, grade);
+        EXPECT_EQ(highest, grade == 0 ? synth_needle_target(0) : synth_needle_target(grade) + 128);
+        EXPECT_EQ(w_word(W_NEEDLE), synth_needle_target(grade));
+    }
+}
+
 // Both boards show the course's two map sprites; the multi-stage board shows the
 // best-record model once the best-record step has begun, nearer on the final course.
 TEST_F(Results, BoardsShowTheCourseMapAndTheBestRecordModel) {
@@ -509,8 +584,11 @@ TEST_F(Results, UnpressedStepsLastTheirFrames) {
         SCOPED_TRACE(testing::Message() << r.course << " " << r.quota);
         enter({1, r.course, 120, 120, r.quota, r.mask, 1});
         std::vector<std::pair<int32_t, int>> steps = {{w_word(W_RESULTS_STEP_WORD), 1}};
+        int no_best_voices = 0;  // frames that said there is no new best record
         for (int f = 0; f < 3000 && screen_sub_state() == 7; f++) {
+            select_sound_clear();
             screen_frame();
+            if (select_sound_param(38) == 0x73) no_best_voices++;
             int32_t step = w_word(W_RESULTS_STEP_WORD);
             if (steps.back().first == step)
                 steps.back().second++;
@@ -523,23 +601,33 @@ TEST_F(Results, UnpressedStepsLastTheirFrames) {
         EXPECT_EQ(steps, whole);
         EXPECT_EQ(screen_sub_state(), r.sub);
         EXPECT_EQ(w_word(W_RESULTS_BEST_ANIM), r.growth);
-        EXPECT_EQ(select_sound_param(38) == 0x73, r.no_best_voice);
+        EXPECT_EQ(no_best_voices, r.no_best_voice ? 1 : 0);
     }
 }
 
 // The best-record swing adds 512 and 8192 to its two halves, 32 frames, never carried;
-// then it rests and its sound has played.
+// its sound plays on the frame that brings it to rest, and on no other.
 TEST_F(Results, BestRecordSwingEndsAfter32Frames) {
     enter({1, 0, 500, 0, 100, 0xF, 2});
     while (w_word(W_RESULTS_STEP_WORD) != 5) screen_press(START_HELD);
+    sound_record best;
+    ASSERT_TRUE(sound_record_read(5, &best));
+    // The swing's sound: played on the frame that brings it to rest, and on no other.
+    auto frame_played = [&best] {
+        slot_command_set(best.slot, 0);
+        screen_frame();
+        uint32_t command = 0;
+        slot_command(best.slot, &command);
+        return (command & 0x4000) != 0;
+    };
     int frames = ((w_word(W_RESULTS_BEST_FLAG) - int16_t(0xC000)) & 0xFFFF) / 512;  // already swung
     while (w_cell(W_RESULTS_BEST_FLAG) < 0 && frames < 100) {
-        screen_frame();
+        EXPECT_EQ(frame_played(), frames == 31) << frames;
         frames++;
     }
     EXPECT_EQ(frames, 32);
     EXPECT_EQ(w_cell(W_RESULTS_BEST_FLAG), 0);
-    screen_frame();  // at rest, its sound played once
+    EXPECT_FALSE(frame_played());  // at rest, its sound played once already
     ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), 5);
     EXPECT_EQ(w_cell(W_RESULTS_BEST_FLAG), 0);
     EXPECT_EQ(w_word(W_RESULTS_BEST_ANIM + 2), 1);

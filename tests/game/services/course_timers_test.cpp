@@ -89,6 +89,8 @@ TEST_F(CourseTimers, UpdateBooksTheGame) {
         {"story: no course recorded, the stage row only", 1, true, 0, 0, 0, 0, {-1, 1, 1, 1}, {{0xE040B0, 1}}},
         {"story: a negative stage count books no stage row", 1, true, 0, 0, -1, 0, {-1, 1, 1, 1}, {}},
         {"story: beyond the last stage", 1, true, 4, 1, 0, 0, {-1, 1, 1, 1}, {}},
+        {"story: course 3, the last with a row of its own", 1, true, 0, 0, 0, 0, {3, -1, -1, -1},
+         {{0xE040B0, 1}, {0xE0411E, 1}}},
     };
     for (const book_case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -195,6 +195,15 @@ TEST_F(DigitWriterTest, ClockBlinkQuickensAsTimeRunsOutAndOtherwiseRunsOnToRest)
     for (int i = 0; i < 14; i++) rest.push_back(blink_after(3000));  // runs on from 4 to 0, then rests
     EXPECT_EQ(rest, (std::vector<int32_t>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 0, 0}));
     EXPECT_EQ(blink_after(500), 1);  // below 600 counts whatever the time left
+    // At each bound: h (a + 59) below the time left, or below 600, counts; equal does not.
+    const struct {
+        int32_t timer, a, blink;
+    } rows[] = {{1059, 999, 1}, {1059, 1000, 0}, {0, 540, 1}, {0, 541, 0}};
+    for (const auto& r : rows) {
+        w_cell_set(W_RACE_TIMER, r.timer);
+        w_cell_set(W_CLOCK_BLINK, 0);
+        EXPECT_EQ(blink_after(r.a), r.blink) << r.timer << " " << r.a;
+    }
 }
 
 }  // namespace
