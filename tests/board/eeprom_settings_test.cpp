@@ -65,6 +65,7 @@ TEST_F(EepromSettingsTest, HandleAdjustmentTakesTheCurrentReadingsAsCentres) {
     w_cell_set(W_SCORE_LONGS, 5);
     const uint8_t readings[8] = {0x01, 0xF0, 0x02, 0x0A, 0x00, 0x10, 0xFF, 0xFF};
     std::memcpy(commsram + 0x7D0A, readings, 8);
+    w_cell_set(W_HANDLE_CENTRE_TURN + 8, 0x1234);  // past the four readings
     testing::internal::CaptureStderr();  // the sync's stub line, once per process
     switch_defaults_and_sync();
     testing::internal::GetCapturedStderr();
@@ -72,6 +73,7 @@ TEST_F(EepromSettingsTest, HandleAdjustmentTakesTheCurrentReadingsAsCentres) {
     EXPECT_EQ(w_cell(0x3FD2), 0x20A);
     EXPECT_EQ(w_cell(0x3FD4), 0x10);
     EXPECT_EQ(w_cell(0x3FD6), -1);
+    EXPECT_EQ(w_cell(0x3FD8), 0x1234);
     EXPECT_EQ(file_size(dir + "/scores.bin"), long(SCORES_FILE_SIZE));
     scores_path_set(nullptr);
     temp_dir_remove(dir);
@@ -92,7 +94,11 @@ TEST_F(EepromSettingsTest, FactoryResetRewritesADirtyHeaderAndTailAndKeepsTheCen
     for (uint32_t x = W_SETTINGS_SEQUENCE + 18; x < W_SETTINGS_HEADER_END; x++) EXPECT_EQ(byte_at(x), 0) << std::hex << x;
     EXPECT_EQ(wram_long(W_SETTINGS_TAIL), 0);
     EXPECT_EQ(wram_long(W_SETTINGS_TAIL + 4), 0);
+    // The clearing stops at the header's end, and the cell after the eight kept ones is
+    // the reset's to leave as it was.
+    EXPECT_EQ(w_read16(WRAM_BASE + W_SETTINGS_HEADER_END), 0x5A5A);
     EXPECT_EQ(w_cell(W_HANDLE_CENTRE_TURN), 600);
+    EXPECT_EQ(w_cell(W_HANDLE_CENTRE_TURN + 8), 0x5A5A5A5A);
     // The game settings go back to the ROM's defaults too.
     EXPECT_EQ(w_cell(W_SETTINGS_DEFAULTED), 1);
     EXPECT_EQ(w_cell(W_MODE_SETTING), SYNTH_SETTING_36806);
@@ -140,13 +146,17 @@ TEST_F(EepromSettingsTest, FactoryResetLoadsTheSoundAndCoinDefaults) {
 }
 
 TEST_F(EepromSettingsTest, DipSwitchLine) {
-    w_cell_set(W_DIP_SWITCH_BITS, 0x81);
+    w_cell_set(W_DIP_SWITCH_BITS, 0x181);  // bit 8 is no switch
+    const uint32_t after = (6 * 64 + 17 + 8) * 2;
+    textram[after] = textram[after + 1] = 0x77;
     dipsw_bits_list();
     for (int k = 0; k < 8; k++) {
         uint32_t at = (6 * 64 + 17 + k) * 2;
         EXPECT_EQ(textram[at], k == 0 || k == 7 ? 0x20 : 0) << k;
         EXPECT_EQ(textram[at + 1], k + 1);
     }
+    EXPECT_EQ(textram[after], 0x77) << "the line is eight characters";
+    EXPECT_EQ(textram[after + 1], 0x77);
 }
 
 TEST_F(EepromSettingsTest, TableDumpTakesRecordBytesFromTheirLongs) {

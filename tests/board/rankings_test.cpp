@@ -95,6 +95,15 @@ TEST_F(RankingsTest, DefaultsOfTheScoreTableAndTheCourseTables) {
         EXPECT_EQ(t3[k].value, 0x7F000000 | (1700 - 100 * k));
         EXPECT_EQ(t3[k].initials[2], synth_default_initial(k, 2));
     }
+    // A reset over a played table: all four heads go back to 0, and the two longs after
+    // the ten records (kept in the scores file) are not the reset's.
+    for (uint32_t t = 0; t < 4; t++) w_cell_set(W_RANK_HEADS + t, 5);
+    w_cell_set(W_SCORE_LONGS, 0x11223344);
+    w_cell_set(W_SCORE_LONGS + 4, 0x55667788);
+    ranking_table_reset();
+    for (uint32_t t = 0; t < 4; t++) EXPECT_EQ(w_cell(W_RANK_HEADS + t), 0) << t;
+    EXPECT_EQ(w_cell(W_SCORE_LONGS), 0x11223344);
+    EXPECT_EQ(w_cell(W_SCORE_LONGS + 4), 0x55667788);
 }
 
 TEST_F(RankingsTest, PlaceSearch) {
@@ -103,6 +112,7 @@ TEST_F(RankingsTest, PlaceSearch) {
         int32_t value;
         bool multi, overall;
         int place;
+        int32_t best = 0x7F0007D0;  // the overall best record's long
     };
     const find_case cases[] = {
         {0, 1701, false, false, 1},
@@ -114,11 +124,15 @@ TEST_F(RankingsTest, PlaceSearch) {
         {2, 800, true, false, 0},
         {0, 2001, false, true, 1},               // a new overall best
         {0, 1690, false, true, 2},               // not above it: the table decides
+        {0, 1691, false, true, 1, 0x7F000000 | 1690},
+        {0, 1690, false, true, 2, 0x7F000000 | 1690},  // a tie with the best is no new best
+        {0, 1689, false, true, 2, 0x7F000000 | 1690},
         {7, 5000, false, false, 0},
     };
     for (const find_case& c : cases) {
         multi_stage(c.multi);
         overall_best(c.overall);
+        w_cell_set(W_OVERALL_BEST, c.best);
         w_cell_set(W_RANK_COUNT_OUT, -1);
         EXPECT_EQ(ranking_position_find(c.t, c.value), c.place) << c.t << " " << c.value;
         if (c.place == 0 && c.t <= 3) {
@@ -139,16 +153,21 @@ TEST_F(RankingsTest, CourseTablesKeepOrderAndTheBest20) {
 
 TEST_F(RankingsTest, MultiStageTableKeepsTheBest10AndGoesBackToTheScoreTable) {
     multi_stage(true);
+    w_cell_set(W_SCORE_LONGS, 0x11223344);
+    w_cell_set(W_SCORE_LONGS + 4, 0x55667788);
     insert_against_model(1, 10, true);
     for (int e = 0; e < 10; e++) {
         EXPECT_EQ(w_cell(W_SCORE_TABLE + 8 * e), w_cell(TABLE3 + 8 * e));
         for (uint32_t b = 4; b < 8; b++) EXPECT_EQ(w_cell(W_SCORE_TABLE + 8 * e + b), w_cell(TABLE3 + 8 * e + b));
     }
     EXPECT_EQ(w_cell(W_SCORE_HEAD), w_cell(W_RANK_HEADS + 3));
+    // The copy back is the ten records: the longs after them stay.
+    EXPECT_EQ(w_cell(W_SCORE_LONGS), 0x11223344);
+    EXPECT_EQ(w_cell(W_SCORE_LONGS + 4), 0x55667788);
 }
 
 TEST_F(RankingsTest, InsertDetails) {
-    const uint8_t abc[3] = {1, 2, 3};
+    const uint8_t abc[4] = {1, 2, 3, 0x77};  // three initials; the fourth byte is no one's
     std::vector<entry> before = walk(0, 20);
     ranking_insert_entry(0, 750, abc);
     std::vector<entry> after = walk(0, 20);
@@ -174,9 +193,32 @@ TEST_F(RankingsTest, InsertDetails) {
     ranking_insert_entry(2, 2050, abc);
     EXPECT_EQ(w_cell(W_OVERALL_BEST), 0x7F0007D0);
     overall_best(true);
+    uint8_t eighth = w_cell_byte(W_OVERALL_BEST + 7);
     ranking_insert_entry(2, 2060, abc);
     EXPECT_EQ(w_cell(W_OVERALL_BEST), 2060);
     EXPECT_EQ(w_cell_byte(W_OVERALL_BEST + 6), 3);
+    EXPECT_EQ(w_cell_byte(W_OVERALL_BEST + 7), eighth) << "a record takes three initials";
+}
+
+// An index byte at the table's count or beyond stands for entry 0; one below it is taken.
+TEST_F(RankingsTest, AnIndexFromTheCountOnIsEntryZero) {
+    struct index_case {
+        int t;
+        uint8_t head;
+        int entry;
+    };
+    const index_case cases[] = {
+        {0, 19, 19}, {0, 20, 0}, {0, 21, 0}, {3, 9, 9}, {3, 10, 0}, {3, 11, 0},
+    };
+    for (const index_case& c : cases) {
+        w_cell_set(W_RANK_HEADS + uint32_t(c.t), c.head);
+        EXPECT_EQ(ranking_entry_cell(c.t, 0), int32_t(W_RANK_TABLES + 160 * uint32_t(c.t) + 8 * uint32_t(c.entry)))
+            << c.t << " " << int(c.head);
+    }
+    // The same for a next byte: entry 0 of table 1 leads to entry 20, that is to itself.
+    w_cell_set(W_RANK_HEADS + 1, 0);
+    w_cell_set(W_RANK_TABLES + 160 + 7, 20);
+    EXPECT_EQ(ranking_entry_cell(1, 1), int32_t(W_RANK_TABLES + 160));
 }
 
 TEST_F(RankingsTest, InsertReadsTheRecordFromWorkRam) {

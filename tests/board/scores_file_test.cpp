@@ -97,8 +97,11 @@ TEST_F(ScoresFileTest, MissingFileIsSilentAndUnchangedDefaultsAreNotWritten) {
 TEST_F(ScoresFileTest, FileRoundTripsByteForByte) {
     bytes original = custom_image();
     ASSERT_TRUE(file_write(path, original));
+    for (uint32_t x = W_SCORE_HEAD + 1; x < W_SCORE_HEAD + 8; x++) w_cell_set(x, 0x5A5A5A5A);
     EXPECT_EQ(init_and_load(), "[SCORES] loaded " + path + "\n");
     EXPECT_EQ(table_image(), original);
+    for (uint32_t x = W_SCORE_HEAD + 1; x < W_SCORE_HEAD + 8; x++)
+        EXPECT_EQ(w_cell(x), 0x5A5A5A5A) << "the load ends at the head byte: " << std::hex << x;
     EXPECT_EQ(w_cell(W_SCORE_TABLE + 8), 0x01000117);
     EXPECT_EQ(w_cell(W_SCORE_LONGS), int32_t(0xF0F1F2F3)) << "longs sign-extended";
     EXPECT_EQ(w_cell(W_SCORE_HEAD), 4);
@@ -352,6 +355,11 @@ TEST_F(ScoresFileTest, NoSaveBeforeTheLoadOrWithoutAPath) {
     w_cell_set(W_SCORE_TABLE, 10);
     EXPECT_EQ(save(), "");
 
+    std::string longest(SCORES_PATH_MAX, 'x');
+    testing::internal::CaptureStderr();
+    scores_path_set(longest.c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(scores_path(), longest);
     std::string long_path(SCORES_PATH_MAX + 1, 'x');
     testing::internal::CaptureStderr();
     scores_path_set(long_path.c_str());
@@ -386,6 +394,9 @@ TEST_F(ScoresFileTest, WriteHookSavesOnlyForWritesThatMeetTheTable) {
         {WRAM_BASE + 0x40A8, 1, true},  {WRAM_BASE + 0x40A9, 4, false}, {WRAM_BASE + 0x4030, 0, false},
         {WRAM_BASE + 0x3FE0, 2, false}, {0x4050, 1, true},               {0x3FF0, 1, false},
         {0x4030, -5, false},            {0x00004030 | 0x1000000, 1, false},
+        {WRAM_BASE + 0x4031, 0, false},  // nothing written, though inside the table
+        {WRAM_BASE, 0x4031, true},      {WRAM_BASE, 0x4030, false},     // from work RAM's first byte
+        {0, 0x5000, false},             // not a work-RAM address
     };
     init_and_load();
     int32_t value = 1;

@@ -31,10 +31,16 @@ protected:
 };
 
 TEST_F(DisplaySettings, AspectOfThePicture) {
-    const float expected[] = {0.0f, 4.0f / 3.0f, 8.0f / 7.0f, 16.0f / 9.0f};
-    for (int a = 0; a < ASPECT_ROWS; a++) {
-        host_settings.aspect = a;
-        EXPECT_EQ(display_aspect(), expected[a]) << aspect_table[a].label;
+    // An aspect outside the table's rows is drawn at 4:3.
+    const struct {
+        int aspect;
+        float ratio;
+    } cases[] = {
+        {-1, 4.0f / 3.0f}, {0, 0.0f}, {1, 4.0f / 3.0f}, {2, 8.0f / 7.0f}, {3, 16.0f / 9.0f}, {ASPECT_ROWS, 4.0f / 3.0f},
+    };
+    for (const auto& c : cases) {
+        host_settings.aspect = c.aspect;
+        EXPECT_EQ(display_aspect(), c.ratio) << c.aspect;
     }
     host_settings.widescreen = 1;
     EXPECT_EQ(display_aspect(), -1.0f);
@@ -45,6 +51,8 @@ TEST_F(DisplaySettings, RenderSizeFollowsTheWindowWhenWide) {
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     SDL_Window* window = SDL_CreateWindow("t", 0, 0, 1920, 1080, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
+    SDL_Window* odd = SDL_CreateWindow("t", 0, 0, 1921, 1080, SDL_WINDOW_HIDDEN);
+    ASSERT_NE(odd, nullptr) << SDL_GetError();
     const struct {
         int widescreen, res_w, res_h;
         SDL_Window* window;
@@ -56,6 +64,9 @@ TEST_F(DisplaySettings, RenderSizeFollowsTheWindowWhenWide) {
         // No wider than the largest target (8192 here): beyond it the height gives way.
         {1, 4607, 4607, window, 8190, 4607},  {1, 4608, 4608, window, 8192, 4608},
         {1, 4609, 4609, window, 8192, 4608},  {1, 8192, 8192, window, 8192, 4608},
+        // A width that rounds to the largest target exactly keeps its height.
+        {1, 4604, 4604, odd, 8190, 4604},     {1, 4605, 4605, odd, 8192, 4605},
+        {1, 4607, 4607, odd, 8192, 4606},
     };
     int most_w = 0, most_h = 0;
     render_size_limit(&most_w, &most_h);
@@ -69,6 +80,7 @@ TEST_F(DisplaySettings, RenderSizeFollowsTheWindowWhenWide) {
         EXPECT_EQ(w, c.w) << c.res_w << "x" << c.res_h << " wide " << c.widescreen;
         EXPECT_EQ(h, c.h);
     }
+    SDL_DestroyWindow(odd);
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);  // what the test started: the program's GL window keeps video
 }
@@ -156,6 +168,17 @@ TEST_F(DisplaySettings, ModeListRulesAndOrder) {
     qsort(display_modes.modes, size_t(display_modes.count), sizeof(display_mode_entry), display_mode_compare);
     EXPECT_EQ(listed(), (std::vector<std::pair<int, int>>{{1280, 1024}, {640, 480}, {800, 600}, {1280, 720},
                                                           {1920, 1080}, {2560, 1080}, {3440, 1440}}));
+    // The order itself: by ratio, then within 2% of a ratio by area; a mode is its own equal.
+    const struct {
+        display_mode_entry a, b;
+        int order;
+    } orders[] = {
+        {{800, 600}, {800, 600}, 0},     {{640, 480}, {800, 600}, -1},   {{800, 600}, {640, 480}, 1},
+        {{1280, 1024}, {640, 480}, -1},  {{640, 480}, {1280, 1024}, 1},  {{1296, 960}, {1280, 960}, 1},
+    };
+    for (const auto& o : orders)
+        EXPECT_EQ(display_mode_compare(&o.a, &o.b), o.order)
+            << o.a.w << "x" << o.a.h << " against " << o.b.w << "x" << o.b.h;
     for (int i = 0; i < 200; i++) display_mode_add(1000 + i, 700);
     EXPECT_EQ(display_modes.count, DISPLAY_MODES_MAX);
     // A list made again over the last one's entries: only its own count as duplicates.

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <string>
 #include <sys/resource.h>
@@ -252,6 +253,33 @@ TEST_F(FlightRecorder, FaceListIsClampedToSixteenAndStaysShort) {
     EXPECT_EQ(line.substr(line.size() - 6), " col=0");
 }
 
+// The text keeps whole entries that fit the caller's buffer with its end byte.
+TEST_F(FlightRecorder, FaceTextFitsTheCallersBuffer) {
+    racing_frame_prepare(0);
+    const struct {
+        size_t size;
+        const char* text;
+    } rows[] = {
+        {17, " P@100 S@-20 S@5"}, {16, " P@100 S@-20"}, {13, " P@100 S@-20"}, {12, " P@100"}, {1, ""},
+    };
+    for (const auto& r : rows) {
+        char out[64];
+        memset(out, '#', sizeof out);
+        EXPECT_EQ(probe_faces_text(out, r.size), 3);
+        EXPECT_STREQ(out, r.text) << r.size;
+    }
+}
+
+// The probes= bits are the six probes' hits, not the cell after them.
+TEST_F(FlightRecorder, ProbeBitsAreTheSixProbes) {
+    std::string path = start();
+    racing_frame_prepare(0);
+    w_cell_set(probe_field(PROBE_COUNT, PROBE_HIT), 1);
+    recording_write_frame();
+    std::string line = file_lines(path).back();
+    EXPECT_NE(line.find(" probes=21 "), std::string::npos) << line;
+}
+
 TEST_F(FlightRecorder, ChunkOfACellOffTheCourseIsMinusOne) {
     std::string path = start();
     struct row {
@@ -320,6 +348,21 @@ TEST_F(FlightRecorderChild, ARecordingNeverReplacesAFile) {
     recording_toggle();
     EXPECT_FALSE(recording_active());
     EXPECT_EQ(file_lines(third).back(), "# END frames=0 contact_frames=0 resets=0");
+}
+
+// A second's name takes "_1" to "_99" after the plain one; with all a hundred taken no
+// recording starts.
+TEST_F(FlightRecorder, TheHundredthNameOfASecondIsTheLast) {
+    std::string first = start();
+    ASSERT_FALSE(first.empty());
+    stop();
+    const std::string stem = first.substr(0, first.size() - 4);
+    for (int n = 1; n <= 98; n++) ASSERT_TRUE(file_write(stem + "_" + std::to_string(n) + ".rec", {'x'}));
+    EXPECT_EQ(start(), stem + "_99.rec");
+    stop();
+    EXPECT_EQ(start(), "");
+    EXPECT_FALSE(recording_active());
+    EXPECT_EQ(start_message.rfind("[REC] could not open ", 0), 0u) << start_message;
 }
 
 TEST_F(FlightRecorder, AFileThatCannotBeCreatedLeavesTheRecorderOff) {

@@ -127,6 +127,19 @@ TEST(Options, ParseLeftToRight) {
              EXPECT_EQ(c.trace_max, 8u);
          }},
         {"--geotest base 10", {"--geotest", "010"}, [](const command_line& c) { EXPECT_EQ(c.geotest_model, 10); }},
+        {"--geotest 0 is a model to test", {"--geotest", "0"}, [](const command_line& c) {
+             EXPECT_EQ(c.geotest_model, 0);
+             EXPECT_TRUE(options_offline_tool(&c));
+         }},
+        {"--geotest -1 is none", {"--geotest", "-1"}, [](const command_line& c) { EXPECT_FALSE(options_offline_tool(&c)); }},
+        {"--geodump with its path last", {"--geodump", "g.txt"}, [](const command_line& c) {
+             EXPECT_STREQ(c.geodump_out, "g.txt");
+             EXPECT_TRUE(options_offline_tool(&c));
+         }},
+        {"--geodump short of its path is ignored", {"--geodump"}, [](const command_line& c) {
+             EXPECT_EQ(c.geodump_out, nullptr);
+             EXPECT_FALSE(options_offline_tool(&c));
+         }},
         {"--sprtest takes three", {"--sprtest", "d", "5", "o.png"}, [](const command_line& c) {
              EXPECT_STREQ(c.sprtest.dir, "d");
              EXPECT_EQ(c.sprtest.frame, 5);

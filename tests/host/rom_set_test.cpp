@@ -157,6 +157,7 @@ TEST_F(RomSetTest, HeadersPointingOutsideTheFileAreSkipped) {
         {26, 0xFFFF, false},                        // local name length
         {good.size() - 22 + 16, 0xFFFFFFF0, false}, // central directory offset
         {good.size() - 22 + 10, 0xFFFF, true},      // entry count: the walk stops at the end record
+        {good.size() - 22 + 10, 0, false},          // entry count 0: no header is read
     };
     for (const auto& p : pokes) {
         SCOPED_TRACE(p.at);
@@ -307,6 +308,30 @@ TEST_F(RomSetTest, AnArchiveThatIsNotAFileIsNamedAndPassedOver) {
     alarm(0);
     EXPECT_TRUE(rom_set_complete("extracted"));
     std::filesystem::current_path(old);
+}
+
+// With standard input closed the archive's descriptor is 0, a descriptor like any other.
+TEST_F(RomSetTest, AnArchiveOpensWithStandardInputClosed) {
+    std::string zip = dir + "/skyvolta.zip";
+    ASSERT_TRUE(zip_write(zip.c_str(), members(), 0));
+    std::string old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    char unpack_err[256] = "", find_err[256] = "";
+    int saved = dup(0);
+    ASSERT_GE(saved, 0);
+    testing::internal::CaptureStdout();  // their own descriptors taken first
+    testing::internal::CaptureStderr();
+    close(0);
+    bool unpacked = unpack_rom_zip(zip.c_str(), (dir + "/a").c_str(), unpack_err, sizeof unpack_err);
+    bool found = find_rom_zip((dir + "/b").c_str(), nullptr, find_err, sizeof find_err);
+    dup2(saved, 0);
+    close(saved);
+    std::string said = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(old);
+    EXPECT_TRUE(unpacked) << unpack_err << " " << said;
+    EXPECT_TRUE(found) << find_err << " " << said;
+    EXPECT_TRUE(rom_set_complete((dir + "/b").c_str()));
 }
 
 TEST_F(RomSetTest, FindLooksBesideTheProgramToo) {

@@ -141,7 +141,11 @@ struct load_case {
 };
 
 TEST_F(SettingsFile, ValueAndReadingRules) {
+    // An ENG_SET line's 255th character is its last: "=5" there, the "0" after it cut off.
+    const std::string long_set = "volume" + std::string(247, ' ') + "=50";
     const load_case cases[] = {
+        {"ENG_SET takes 255 characters of a line", nullptr, long_set.c_str(),
+         [](snapshot& x) { x.volume = 0.05f; }, nullptr},
         {"one binding", "Pedal=57\n", nullptr, [](snapshot& x) { x.bindings[CONTROL_PEDAL] = 57; }, "Pedal=57\n"},
         {"missing file", nullptr, nullptr, [](snapshot&) {}, nullptr},
         {"blanks around '=' in the file", "Insert coin=10\nInsert coin = 34\n", nullptr,
@@ -189,6 +193,26 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
              x.s.display_settings_changed = 1;
          },
          "resolution=1920x1080\n"},
+        {"resolution with one side 0", "resolution=0x480\nresolution=640x0\n", nullptr,
+         [](snapshot& x) { x.s.display_settings_changed = 1; }, "resolution=0x0\n"},
+        {"aspect 0, the table's first row", "aspect=2\naspect=0\n", nullptr,
+         [](snapshot& x) {
+             x.s.aspect = 0;
+             x.s.display_settings_changed = 1;
+         },
+         "aspect=0\n"},
+        {"aspect 3, the table's last row", "aspect=3\n", nullptr,
+         [](snapshot& x) {
+             x.s.aspect = 3;
+             x.s.display_settings_changed = 1;
+         },
+         "aspect=3\n"},
+        {"aspect -1 and 5 are refused", "aspect=2\naspect=-1\naspect=5\n", nullptr,
+         [](snapshot& x) {
+             x.s.aspect = 2;
+             x.s.display_settings_changed = 1;
+         },
+         "aspect=2\n"},
         {"aspect 4 is widescreen", "aspect=2\naspect=4\n", nullptr,
          [](snapshot& x) {
              x.s.aspect = 2, x.s.widescreen = 1;
