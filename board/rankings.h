@@ -49,5 +49,6 @@ void ranking_insert_entry(int t, int32_t value, const uint8_t initials[3]);
 int course_best_compare();
 
 // The work-RAM cell of entry k (0 = the head) of table t as a walk from the head meets
-// it (k beyond the count stays on the last), or -1 for a t outside 0..3.
+// it (the walk takes count links at most: a k from the count on gives the entry the last
+// one links to), or -1 for a t outside 0..3.
 int32_t ranking_entry_cell(int t, int k);
