@@ -167,6 +167,8 @@ TEST_F(BalloonTest, SetUpCountsStatesAndMovingRecords) {
     // The long after the eighth moving object belongs to no moving object.
     const uint32_t past_table = moving_object(MOVING_OBJECTS);
     for (uint32_t k = 0; k < MOVING_OBJECT_BYTES / 4; k++) w_cell_set(past_table + 4 * k, 0x5A5A);
+    // The long after the eight copied (the current y) is the move step's, not the set-up's.
+    for (int j = 0; j < 2; j++) w_cell_set(moving_object(j) + MO_POSITION + 4, 0x5A5A);
     frame(3);
     balloon_system_init();
     for (uint32_t k = 0; k < MOVING_OBJECT_BYTES / 4; k++) EXPECT_EQ(w_cell(past_table + 4 * k), 0x5A5A) << k;
@@ -196,6 +198,7 @@ TEST_F(BalloonTest, SetUpCountsStatesAndMovingRecords) {
         const synth_moving_balloon& m = SYNTH_MOVING_BALLOONS[j];
         const int32_t longs[8] = {m.x, m.y, m.z, m.radius, m.rate, m.kind, m.value, 0x7777};
         for (uint32_t k = 0; k < 8; k++) EXPECT_EQ(w_cell(r + 4 * k), longs[k]) << k;
+        EXPECT_EQ(w_cell(r + MO_POSITION + 4), 0x5A5A);
         EXPECT_EQ(w_cell(r + MO_STATUS), 0);
         EXPECT_EQ(w_cell(r + MO_REACH), 0x7FFFFFFF);
     }
@@ -290,19 +293,22 @@ TEST_F(BalloonTest, TheHitTestTakesTheBobbedHeight) {
 
 struct award_case {
     int balloon;
+    bool worth_nothing;  // its record's value made 0
     int32_t score, timer, left_drop;
     bool cooldown;
 };
 
 TEST_F(BalloonTest, AwardsAndSounds) {
     const award_case cases[] = {
-        {0, SCORE0 + 10, TIMER0, 1, false},
-        {1, SCORE0 + 250, TIMER0, 1, true},
-        {2, SCORE0, TIMER0 + 300, 0, true},  // value -5: 300 frames, no points
+        {0, false, SCORE0 + 10, TIMER0, 1, false},
+        {1, false, SCORE0 + 250, TIMER0, 1, true},
+        {2, false, SCORE0, TIMER0 + 300, 0, true},  // value -5: 300 frames, no points
+        {0, true, SCORE0, TIMER0, 0, true},         // value 0: a time balloon of no seconds
     };
     for (const award_case& c : cases) {
-        SCOPED_TRACE(c.balloon);
+        SCOPED_TRACE(testing::Message() << c.balloon << (c.worth_nothing ? " worth nothing" : ""));
         SetUp();
+        if (c.worth_nothing) rom_put32(SYNTH_BALLOON_POOL + 0x7000 + BALLOON_RECORD_SIZE * uint32_t(100 + c.balloon) + 16, 0);
         small_layout();
         int32_t left = word(W_BALLOONS_LEFT);
         player_beside(c.balloon, 0, 0, 0);
@@ -399,6 +405,8 @@ TEST_F(BalloonTest, HitListNamesBalloonsOfNeighbouringCells) {
 // ---- Drawing ----------------------------------------------------------------------------
 
 TEST_F(BalloonTest, StandingBalloonsBobAndBlinkOnCoursesZeroToTwo) {
+    // Balloon 0 made worth nothing: only a negative value blinks.
+    rom_put32(SYNTH_BALLOON_POOL + 0x7000 + BALLOON_RECORD_SIZE * 100 + 16, 0);
     small_layout();
     player_at(0, 0x70000000, 0);  // far away: nothing is hit
     wram_long_set(W_CAMERA_PITCH, 0x1000);
@@ -417,6 +425,31 @@ TEST_F(BalloonTest, StandingBalloonsBobAndBlinkOnCoursesZeroToTwo) {
         EXPECT_EQ(b->y, SYNTH_BALLOON_Y + bob - 0x4000);
         EXPECT_EQ(b->bank, SYNTH_BALLOON_BANK + 2);
         EXPECT_EQ(words_t(b->pairs, b->pairs + 6), rom_pair(-0x1000) + rom_pair(0) + rom_pair(0));
+        const balloon_entry* nothing = small_entry(e, 0);
+        ASSERT_NE(nothing, nullptr);
+        EXPECT_EQ(nothing->model, synth_balloon_row_model(0, 0) + ((f >> 3) & 3));
+    }
+}
+
+// A standing balloon's kind picks its model column: off course 3 a kind outside 0..7 is
+// not drawn (column 8 is the blink model); course 3 draws its own models whatever the kind.
+TEST_F(BalloonTest, StandingBalloonsOfAnUnknownKindAreDrawnOnlyOnCourseThree) {
+    struct {
+        int32_t course, kind;
+        bool drawn;
+    } const rows[] = {{0, 0, true}, {0, 7, true}, {0, 8, false}, {0, -1, false}, {3, 8, true}, {3, -1, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "course " << r.course << " kind " << r.kind);
+        SetUp();
+        rom_put32(SYNTH_BALLOON_POOL + 0x7000 + BALLOON_RECORD_SIZE * 100, uint32_t(r.kind));
+        small_layout(r.course);
+        player_at(0, 0x70000000, 0);
+        frame(8);
+        const balloon_entry* b = small_entry(step(), 0);
+        EXPECT_EQ(b != nullptr, r.drawn);
+        if (b && r.course == 0) {
+            EXPECT_EQ(b->model, synth_balloon_row_model(0, r.kind) + 1);
+        }
     }
 }
 
@@ -628,12 +661,20 @@ TEST_F(BalloonTest, HostileTablesStayInsideTheirArrays) {
     rom_put32(hit + 8 * 17, 0x7FFFFFF0);  // a start far past the number list
     rom_put32(hit + 8 * 17 + 4, 1);
     rom_put32(hit + 8 * 18 + 4, 0x7FFFFFFF);  // a count near 2^31
+    rom_put32(draw + 8 * 30, 0xFFFFFFFF);     // cell 30: a negative start with a count
+    rom_put32(draw + 8 * 30 + 4, 3);
+    rom_put32(draw + 8 * 31, 0);              // cell 31: a negative count
+    rom_put32(draw + 8 * 31 + 4, 0xFFFFFFFE);
+    // The record after the eighth moving object would read as a standing balloon in view.
     const uint32_t past_table = moving_object(MOVING_OBJECTS);
-    for (uint32_t k = 0; k < MOVING_OBJECT_BYTES / 4; k++) w_cell_set(past_table + 4 * k, 0x5A5A);
+    std::vector<int32_t> past_record(MOVING_OBJECT_BYTES / 4, 0x5A5A);
+    past_record[MO_STATUS / 4] = 0;
+    past_record[MO_CELL / 4] = 9;
+    for (uint32_t k = 0; k < past_record.size(); k++) w_cell_set(past_table + 4 * k, past_record[k]);
     small_layout();
     EXPECT_EQ(w_cell(W_MOVING_BALLOONS), 8);
-    for (uint32_t k = 0; k < MOVING_OBJECT_BYTES / 4; k++) EXPECT_EQ(w_cell(past_table + 4 * k), 0x5A5A) << k;
-    EXPECT_EQ(w_cell(W_BALLOON_COUNT), 4 + 4);  // cell 9's run counts, its balloons are not ours
+    for (uint32_t k = 0; k < past_record.size(); k++) EXPECT_EQ(w_cell(past_table + 4 * k), past_record[k]) << k;
+    EXPECT_EQ(w_cell(W_BALLOON_COUNT), 4 + 4);  // cell 9's run counts, its balloons are not ours; 30 and 31 count none
     for (int32_t cell : {9, 17, 18, -5, 128, 1 << 30}) {
         SCOPED_TRACE(cell);
         player_beside(0, 0, 0, 0);
@@ -647,6 +688,7 @@ TEST_F(BalloonTest, HostileTablesStayInsideTheirArrays) {
             }
     }
     EXPECT_EQ(state_of(0), 0);  // local 0 is never named: the lists name local 70 and on
+    for (uint32_t k = 0; k < past_record.size(); k++) EXPECT_EQ(w_cell(past_table + 4 * k), past_record[k]) << k;
 
     // Every table pointer past the ROM: no balloons at all.
     SetUp();
@@ -658,12 +700,15 @@ TEST_F(BalloonTest, HostileTablesStayInsideTheirArrays) {
     balloon_render_and_hit_check();
     EXPECT_TRUE(written().empty());
 
-    // A course beyond the tables.
-    SetUp();
-    w_cell_set(W_COURSE_NUMBER, 9);
-    balloon_system_init();
-    EXPECT_EQ(w_cell(W_BALLOON_COUNT), 0);
-    EXPECT_EQ(w_cell(W_BALLOON_TABLE), 0);
+    // A course beyond the tables, just past them or far; a negative one.
+    for (int32_t c : {4, 9, -1}) {
+        SCOPED_TRACE(c);
+        SetUp();
+        w_cell_set(W_COURSE_NUMBER, c);
+        balloon_system_init();
+        EXPECT_EQ(w_cell(W_BALLOON_COUNT), 0);
+        EXPECT_EQ(w_cell(W_BALLOON_TABLE), 0);
+    }
 }
 
 }  // namespace

@@ -92,6 +92,35 @@ TEST_F(CameraTest, FollowCamerasTakeTheirAnglesAndPlaceFromTheEye) {
     EXPECT_EQ(w_read16(WRAM_BASE + W_ENDING_ZOOM), 1920u);
 }
 
+// The follow's place moves by the distance shifted right: a shift of 32 or more leaves
+// -1 for a target behind and 0 for one ahead or reached; none or a negative one jumps.
+TEST_F(CameraTest, FollowStepShiftsTheDistanceArithmetically) {
+    const int32_t eye[6] = {};
+    const int32_t target[3] = {1000, -1000, 500};
+    struct {
+        int32_t shift, x, y, z;
+    } const rows[] = {{-1, 1000, -1000, 500}, {0, 1000, -1000, 500}, {1, 500, -500, 500},
+                      {31, 0, -1, 500},       {32, 0, -1, 500},       {33, 0, -1, 500}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.shift);
+        for (uint32_t i = 0; i < 6; i++) w_cell_set(W_PLAYER_X + 4 * i, i < 3 ? target[i] : 0);
+        w_cell_set(W_CAMERA_X, 0);
+        w_cell_set(W_CAMERA_Y, 0);
+        w_cell_set(W_CAMERA_Z, 500);
+        camera_follow_player(r.shift, w_pointer(eye));
+        EXPECT_EQ(V({w_cell(W_CAMERA_X), w_cell(W_CAMERA_Y), w_cell(W_CAMERA_Z)}), (V{r.x, r.y, r.z}));
+    }
+}
+
+// The reset clears position and angles; the grid cell words after them keep their values.
+TEST_F(CameraTest, ResetClearsThePlaceAndAnglesButNotTheCell) {
+    for (uint32_t i = 0; i < CAMERA_WORDS; i++) w_cell_set(W_CAMERA_X + 4 * i, 77);
+    camera_reset();
+    V words;
+    for (uint32_t i = 0; i < CAMERA_WORDS; i++) words.push_back(w_cell(W_CAMERA_X + 4 * i));
+    EXPECT_EQ(words, (V{0, 0, 0, 0, 0, 0, 77, 77, 77}));
+}
+
 TEST_F(CameraTest, GridCellTakesThePositionAsUnsigned) {
     struct {
         int32_t x, z, column, row;
@@ -132,6 +161,7 @@ TEST_F(CameraTest, DemoCameraTypesFromTheirTable) {
         {14, 100000, 51022, 190656, 4, 0},
         {15, 100000, 40000, 190000, 5, 1},
         {16, 563569, 85051, 1377300, 6, 1},
+        {17, 100000, 51022, 190656, 17, 1},  // past the first frames: the gameplay camera, cinematic set
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.type);
@@ -148,10 +178,17 @@ TEST_F(CameraTest, DemoCameraTypesFromTheirTable) {
         w_cell_set(W_DEMO_CAMERA + 4, 50000 - 1024);
         w_cell_set(W_DEMO_CAMERA + 8, 200000 - 6400);
         for (uint32_t i = 3; i < 6; i++) w_cell_set(W_DEMO_CAMERA + 4 * i, 0);
+        // The record's words past the angles: the gameplay camera's cell copy, then other data.
+        for (uint32_t i = 6; i <= CAMERA_WORDS; i++) w_cell_set(W_DEMO_CAMERA + 4 * i, 0x5A5A);
+        w_cell_set(W_PLAYER_X + 24, 0x1234);  // the long after the player's attitude
         w_cell_set(W_DEMO_CAMERA_TYPE, r.type);
         w_cell_set(W_EASE_CODE, 0);
         demo_camera_update();
         EXPECT_EQ(V({demo(0), demo(1), demo(2)}), (V{r.x, r.y, r.z}));
+        const bool copies_cell = r.type == 4 || r.type == 17;
+        for (uint32_t i = 6; i < CAMERA_WORDS; i++)
+            EXPECT_EQ(demo(i), copies_cell ? w_cell(W_CAMERA_X + 4 * i) : 0x5A5A) << i;
+        EXPECT_EQ(demo(CAMERA_WORDS), 0x5A5A);
         EXPECT_EQ(w_cell(W_DEMO_CAMERA_TYPE), r.type_after);
         EXPECT_EQ(w_cell(W_WING_SET), r.view_flag);
         // The camera turns toward the player (heading about 0 along +z; placed at once
@@ -166,6 +203,41 @@ TEST_F(CameraTest, DemoCameraTypesFromTheirTable) {
             EXPECT_EQ(demo(3), int16_t(math_atan2(ahead, 50000 - demo(1)) + 0x4000) / 16);
             EXPECT_EQ(demo(5), 0);
         }
+    }
+}
+
+// A path record is read only when its twelve bytes lie wholly in the program ROM or in
+// work RAM: the standing camera (type 3) takes it, or stays where it was.
+TEST_F(CameraTest, DemoPathRecordsAreReadOnlyInsideTheRomOrWorkRam) {
+    const int32_t point[3] = {100000, 40000, 190000};
+    struct {
+        uint32_t path;
+        bool stands;
+    } const rows[] = {
+        {PROGRAM_ROM_END - 12, true}, {PROGRAM_ROM_END - 11, false}, {WRAM_BASE - 16, false},
+        {WRAM_BASE, true},            {WRAM_BASE + WRAM_SIZE - 12, true}, {WRAM_BASE + WRAM_SIZE - 11, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        SetUp();
+        for (uint32_t i = 0; i < 3 && r.stands; i++) {
+            uint32_t at = r.path + 4 * i;
+            if (at < PROGRAM_ROM_END) {
+                for (uint32_t b = 0; b < 4; b++) program_rom[at + b] = uint8_t(uint32_t(point[i]) >> (24 - 8 * b));
+            } else {
+                w_cell_set(at - WRAM_BASE, point[i]);
+            }
+        }
+        w_cell_set(W_DEMO_PATH, int32_t(r.path));
+        w_cell_set(W_DEMO_PATH_LENGTH, 0);
+        w_cell_set(W_DEMO_PATH_PROGRESS, 0);
+        w_cell_set(W_DEMO_CAMERA, 100000);
+        w_cell_set(W_DEMO_CAMERA + 4, 50000 - 1024);
+        w_cell_set(W_DEMO_CAMERA + 8, 200000 - 6400);
+        w_cell_set(W_DEMO_CAMERA_TYPE, 3);
+        demo_camera_update();
+        EXPECT_EQ(V({demo(0), demo(1), demo(2)}),
+                  r.stands ? V(point, point + 3) : (V{100000, 50000 - 1024, 200000 - 6400}));
     }
 }
 

@@ -41,11 +41,14 @@ TEST_F(CollisionTest, CollisionOffChangesNothing) {
     EXPECT_TRUE(std::equal(before.begin(), before.end(), wram));
 }
 
-// A contact above 3742 slows the craft by an eighth (rounded down); at 3742 it keeps its speed.
+// A contact above 3742 slows the craft by an eighth (rounded down); at 3742 it keeps its
+// speed. Turned without relocation, a craft above 2987 (after the slowing) is marked fast.
 TEST_F(CollisionTest, FastContactSlowsByAnEighth) {
     const struct {
         int32_t speed, after;
-    } rows[] = {{4000, 3500}, {3743, 3276}, {3742, 3742}, {3741, 3741}};
+        bool fast;
+    } rows[] = {{4000, 3500, true}, {3743, 3276, true}, {3742, 3742, true},
+                {3741, 3741, true}, {2988, 2988, true}, {2987, 2987, false}, {2986, 2986, false}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.speed);
         SetUp();
@@ -54,7 +57,7 @@ TEST_F(CollisionTest, FastContactSlowsByAnEighth) {
         EXPECT_EQ(w_cell(W_PLAYER_SPEED_COPY), r.speed);
         EXPECT_EQ(w_cell(W_PLAYER_SPEED), r.after);
         EXPECT_EQ(w_cell(W_AVOID_STATE), 3);
-        EXPECT_EQ(w_cell(W_LOOKAHEAD_FAST_AVOID), 1);  // no relocation, above 2987
+        EXPECT_EQ(w_cell(W_LOOKAHEAD_FAST_AVOID), r.fast ? 1 : 0);
         EXPECT_LT(int16_t(w_cell(W_TARGET_PITCH)), 0x2000);
         EXPECT_EQ(w_cell(W_PLAYER_Y), TUNNEL_TOP - 300);
     }
@@ -73,19 +76,25 @@ TEST_F(CollisionTest, StallLowersTheTargetPitchBeforeTheSearch) {
     EXPECT_EQ(w_cell(W_LOOKAHEAD_FAST_AVOID), 0);
 }
 
-// A stall takes a speed of at most 599: at 600 the same contact turns without the drop.
+// A stall takes a speed of at most 599 and a target pitch above 0x1000: at 600, or at
+// 0x1000, the same contact turns without the drop. (Less steep, the look-ahead point
+// reaches the roof from nearer it.)
 TEST_F(CollisionTest, StallEndsAtSpeed599) {
-    for (int32_t speed : {598, 599, 600}) {
-        SCOPED_TRACE(speed);
+    const struct {
+        int32_t speed, pitch, below_roof;
+        bool stall;
+    } rows[] = {{598, 0x2000, 300, true}, {599, 0x2000, 300, true},  {600, 0x2000, 300, false},
+                {500, 0x1001, 200, true}, {500, 0x1000, 200, false}, {500, 0x0FFF, 200, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.speed << " " << r.pitch);
         SetUp();
-        fly(SYNTH_CELL_LAYERS, 0x4100, TUNNEL_TOP - 300, 0x8100, 0, 0x2000, speed);
+        fly(SYNTH_CELL_LAYERS, 0x4100, TUNNEL_TOP - r.below_roof, 0x8100, 0, r.pitch, r.speed);
         collision_update();
-        const bool stall = speed <= 599;
-        EXPECT_EQ(w_cell(W_AVOID_STATE), stall ? 5 : 3);
-        if (stall) {
-            EXPECT_NEAR(int16_t(w_cell(W_TARGET_PITCH)), 0x2000 - 0x4800 + 0x400, 8);
+        EXPECT_EQ(w_cell(W_AVOID_STATE), r.stall ? 5 : 3);
+        if (r.stall) {
+            EXPECT_NEAR(int16_t(w_cell(W_TARGET_PITCH)), r.pitch - 0x4800 + 0x400, 8);
         } else {
-            EXPECT_GT(int16_t(w_cell(W_TARGET_PITCH)), 0);
+            EXPECT_GT(int16_t(w_cell(W_TARGET_PITCH)), r.pitch - 0x4800 + 0x400 + 0x100);  // no drop
         }
     }
 }
@@ -233,7 +242,15 @@ TEST_F(CollisionTest, HoldsCountDownWithoutContact) {
 
 TEST_F(CollisionTest, PublishesGroundPointsAndContacts) {
     fly(SYNTH_CELL_FLAT, 0x8000, 20000, 0x8000, 0, 0, 3000);
+    // The longs after each table belong to none of the five output probes.
+    const uint32_t after_tables[] = {W_CONTACT_HITS + 20, W_CONTACT_SURFACES + 20};
+    for (uint32_t w : after_tables) w_cell_set(w, 0x5A5A);
+    // The ground points step alone leaves the contact copy after them as it was.
+    w_cell_set(W_CONTACT_COPY, 0x5A5A);
+    probe_ground_outputs();
+    EXPECT_EQ(w_cell(W_CONTACT_COPY), 0x5A5A);
     collision_update();
+    for (uint32_t w : after_tables) EXPECT_EQ(w_cell(w), 0x5A5A) << std::hex << w;
     const int order[5] = {4, 3, 1, 2, 0};
     for (int i = 0; i < 5; i++) {
         int n = order[i];
@@ -244,13 +261,17 @@ TEST_F(CollisionTest, PublishesGroundPointsAndContacts) {
         EXPECT_EQ(w_cell(c + 8), probe(n, PROBE_OFFSET + 4));
         EXPECT_EQ(w_cell(W_CONTACT_HITS + 4 * uint32_t(n)), 0);
     }
-    // While the ground hold runs, the nose's point follows the probe and the others
-    // stay within 2048 of it.
-    w_cell_set(W_LOOKAHEAD_GROUND_HOLD, 30);
-    collision_update();
-    EXPECT_EQ(w_cell(W_GROUND_POINTS + 12 + 8), probe(3, PROBE_POS + 4));
-    EXPECT_EQ(w_cell(W_GROUND_POINTS + 48 + 8), 20000 - 2048);
-    EXPECT_EQ(w_cell(W_GROUND_POINTS + 8), 10 * 1024);  // the top probe keeps its floor
+    // While the ground hold runs (above 20 after this frame's count down), the nose's
+    // point follows the probe and the others stay within 2048 of it.
+    for (int32_t hold : {30, 22, 21}) {
+        SCOPED_TRACE(hold);
+        w_cell_set(W_LOOKAHEAD_GROUND_HOLD, hold);
+        collision_update();
+        const bool held = hold > 21;
+        EXPECT_EQ(w_cell(W_GROUND_POINTS + 12 + 8), held ? probe(3, PROBE_POS + 4) : 10 * 1024);
+        EXPECT_EQ(w_cell(W_GROUND_POINTS + 48 + 8), held ? 20000 - 2048 : 10 * 1024);
+        EXPECT_EQ(w_cell(W_GROUND_POINTS + 8), 10 * 1024);  // the top probe keeps its floor
+    }
     // Under the tunnel roof only the top probe reaches into the slab above.
     fly(SYNTH_CELL_LAYERS, 0x4100, TUNNEL_TOP - 600, 0x8100, 0, 0, 3000);
     collision_update();

@@ -380,8 +380,9 @@ TEST_F(FlightTest, TargetPitchLimitDependsOnCourseAndMode) {
     const row rows[] = {
         {0, 0, 0x3000, 0x1000},   {0, 0, -0x3000, -0x1000}, {0, 1, 0x3000, 0x3000},  {1, 0, 0x5000, 0x4000},
         {3, 0, -0x5000, -0x4000}, {2, 1, 0x4000, 0x4000},
-        // The low 16 bits are compared; an in-range long stays whole.
-        {0, 0, 0x10800, 0x10800}, {1, 0, 0x1B000, -0x4000},
+        // The low 16 bits are compared; an in-range long stays whole, also at the limit.
+        {0, 0, 0x10800, 0x10800}, {1, 0, 0x1B000, -0x4000}, {1, 0, 0x14000, 0x14000},
+        {1, 0, 0x1C000, 0x1C000}, {0, 0, 0x11000, 0x11000}, {0, 0, 0x1F000, 0x1F000},
     };
     for (const row& r : rows) {
         fresh();
@@ -407,11 +408,13 @@ TEST_F(FlightTest, LevelFlightWithoutContactsFollowsTheTargetsExactly) {
 }
 
 TEST_F(FlightTest, LargeShiftsAndProductsWrapWithoutFault) {
-    // Bank damping 0x7E0 >> 5 = 63: a sign fill; speed 0x10000 squares to 0 in 32 bits.
+    // Bank damping 0x7E0 >> 5 = 63: a sign fill from a shift of 32 on (a level bank stays
+    // 0); speed 0x10000 squares to 0 in 32 bits.
     struct row {
         int32_t bank, timer, bank_after;
     };
-    for (const row& r : {row{-5000, 0x7E0, -1}, row{5000, 0x7E0, 0}, row{5000, 0x400, 0}, row{-5000, 0x3E0, -1}}) {
+    for (const row& r : {row{-5000, 0x7E0, -1}, row{5000, 0x7E0, 0}, row{5000, 0x400, 0}, row{-5000, 0x400, -1},
+                         row{0, 0x400, 0}, row{0, 0x7E0, 0}, row{-5000, 0x3E0, -1}, row{5000, 0x3E0, 0}}) {
         fresh();
         cruise(0x10000);
         set({{W_BANK, r.bank}, {W_BANK_DAMPING_TIMER, r.timer}});

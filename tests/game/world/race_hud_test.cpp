@@ -296,6 +296,27 @@ TEST_F(RaceHudTest, TheTimeHintShowsOnceAndTheTowerHintAlways) {
     }
 }
 
+// A raised hint is chosen only while its message has a showing left: the high contact's
+// (5), course 1's cell 17 (3) and the probes' (7).
+TEST_F(RaceHudTest, EachHintIsChosenOnlyWhileAShowingIsLeft) {
+    struct {
+        int32_t message, showings;
+    } const rows[] = {{5, 1}, {5, 0}, {5, -1}, {3, 1}, {3, 0}, {3, -1}, {7, 1}, {7, 0}, {7, -1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "message " << r.message << ", " << r.showings << " left");
+        SetUp();
+        if (r.message == 5) w_cell_set(W_HINT_HIGH_CONTACT, 1);
+        if (r.message == 3) {
+            w_cell_set(W_COURSE_NUMBER, 1);
+            w_cell_set(W_PLAYER_CELL, 17);
+        }
+        if (r.message == 7) w_cell_set(W_PROBES, 1);
+        w_cell_set(W_HINT_SHOWINGS + 4 * uint32_t(r.message), r.showings);
+        frame();
+        EXPECT_EQ(w_cell(W_HINT_MESSAGE), r.showings > 0 ? r.message : -1);
+    }
+}
+
 TEST_F(RaceHudTest, TheTimeHintReturnsOnlyAfterTheTimerLeftTheLowRange) {
     // Below 900 frames the time is low; the hint shows once, and again only after a frame
     // with the timer at 900 or more.
@@ -347,6 +368,11 @@ TEST_F(RaceHudTest, TheSwitchShowsTheMapWhileShowingsRemainAndJudgesOnTheTimerBe
         frame();
         w_cell_set(W_START_EDGE, 0);
     };
+    // On the map's last frame (timer 0) a press closes it; no showing is used.
+    w_cell_set(W_MAP_TIMER, 0);
+    press();
+    EXPECT_EQ(w_cell(W_MAP_TIMER), -1);
+    EXPECT_EQ(w_cell(W_MAP_SHOWINGS), 255);
     for (int n = 0; n < 255; n++) {
         w_cell_set(W_MAP_TIMER, -1);
         press();
@@ -416,6 +442,22 @@ TEST_F(RaceHudTest, ATargetMarkerOnTheMapsEdgeIsDrawnAndOnePointBeyondIsNot) {
     }
 }
 
+// The targets' markers join the player's from nine balloons left, in game mode 0 only.
+TEST_F(RaceHudTest, TargetMarkersShowFromNineBalloonsLeftInGameModeZero) {
+    const struct {
+        int32_t left, mode;
+        bool drawn;
+    } rows[] = {{8, 0, true}, {9, 0, true}, {10, 0, false}, {9, 1, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.left << " left, mode " << r.mode);
+        map_with_one_target(200, 250, 5);
+        word_set(W_BALLOONS_LEFT, r.left);
+        word_set(W_GAME_MODE, r.mode);
+        frame();
+        EXPECT_EQ(models_at(200, 250), r.drawn ? std::vector<int32_t>{912} : std::vector<int32_t>{});
+    }
+}
+
 // A target's marker is steady (912) while its value is positive; at 0 or below it takes
 // the blink model (913) in the frames with tick bit 4.
 TEST_F(RaceHudTest, ATargetsMarkerBlinksOnlyWhileItsValueIsNotPositive) {
@@ -458,7 +500,7 @@ TEST_F(RaceHudTest, SweepTitlesComeNearerWithTheQuotaEarlyInModeOne) {
         EXPECT_EQ(m[0].model, r.title);
         EXPECT_EQ(m[1].model, 856);
         EXPECT_EQ(std::vector<int32_t>({m[0].y, m[0].z, m[1].y, m[1].z}), std::vector<int32_t>({64, r.depth, -64, r.depth}));
-        EXPECT_EQ(m.size() > 2, r.digits);
+        EXPECT_EQ(m.size(), r.digits ? 2u + 5u : 2u);  // five digits, units first
     }
 }
 
@@ -571,22 +613,36 @@ TEST_F(RaceHudTest, APressOverThePromptShowsTheMap) {
     EXPECT_EQ(w_cell(W_MAP_SHOWINGS), 0);
 }
 
+// The map showing (from its last frame, 0, on) when the prompt falls due ends the prompt
+// and shows the map for its full time.
 TEST_F(RaceHudTest, ThePromptGivesWayToAMapCalledUpBeforeIt) {
-    w_cell_set(W_PLAY_FRAME_COUNTER, 600);
-    word_set(W_BALLOONS_LEFT, 9);
-    w_cell_set(W_FRAME_TICK, 0x20);  // a frame of the prompt, lit
-    frame();
-    ASSERT_NE(screen_text_cell(3, 9), TEXT_BLANK_CELL);
-    ASSERT_NE(screen_text_cell(5, 10), TEXT_BLANK_CELL);
-    w_cell_set(W_MAP_TIMER, 100);  // called up while more than nine were left
-    frame();
-    EXPECT_EQ(w_cell(W_MAP_PROMPT), -1);
-    EXPECT_EQ(screen_text_cell(3, 9), TEXT_BLANK_CELL);  // both prompt blocks cleared
-    EXPECT_EQ(screen_text_cell(5, 10), TEXT_BLANK_CELL);
-    EXPECT_EQ(w_cell(W_MAP_TIMER), 239);
-    int frames = 1;
-    while (w_cell(W_MAP_TIMER) >= 0 && frames < 1000) frame(), frames++;
-    EXPECT_EQ(frames, 241);  // shown once, then gone
+    for (int32_t timer : {100, 0}) {
+        SCOPED_TRACE(timer);
+        SetUp();
+        w_cell_set(W_PLAY_FRAME_COUNTER, 600);
+        word_set(W_BALLOONS_LEFT, 9);
+        w_cell_set(W_FRAME_TICK, 0x20);  // a frame of the prompt, lit
+        frame();
+        ASSERT_NE(screen_text_cell(3, 9), TEXT_BLANK_CELL);
+        ASSERT_NE(screen_text_cell(5, 10), TEXT_BLANK_CELL);
+        w_cell_set(W_MAP_TIMER, timer);  // called up while more than nine were left
+        frame();
+        EXPECT_EQ(w_cell(W_MAP_PROMPT), -1);
+        EXPECT_EQ(screen_text_cell(3, 9), TEXT_BLANK_CELL);  // both prompt blocks cleared
+        EXPECT_EQ(screen_text_cell(5, 10), TEXT_BLANK_CELL);
+        EXPECT_EQ(w_cell(W_MAP_TIMER), 239);
+        int frames = 1;
+        while (w_cell(W_MAP_TIMER) >= 0 && frames < 1000) frame(), frames++;
+        EXPECT_EQ(frames, 241);  // shown once, then gone
+    }
+}
+
+// The set-up fills the eight messages' showings and nothing after them.
+TEST_F(RaceHudTest, TheMessageSetUpFillsOnlyTheEightShowings) {
+    for (uint32_t i = 0; i <= 8; i++) w_cell_set(W_HINT_SHOWINGS + 4 * i, 0x5A5A);
+    hud_messages_setup();
+    EXPECT_EQ(w_cell(W_HINT_SHOWINGS), 2);  // message 0's
+    EXPECT_EQ(w_cell(W_HINT_SHOWINGS + 4 * 8), 0x5A5A);
 }
 
 }  // namespace

@@ -269,25 +269,34 @@ TEST_F(StageTest, CourseZeroRunsTheCountdownIntoTheRace) {
     EXPECT_LT(w_cell(W_RACE_TIMER), synth_course_seconds(0, w_cell(W_MODE_SETTING)) * 60);
 }
 
+// The place fields are set on courses 0 to 3 only; the motion and flag fields always.
 TEST_F(StageTest, AtOneHundredTenLeftOnlyTheSweepObjectResets) {
-    countdown_sweep(COUNTDOWN_LEFT_FIRST);
-    std::vector<uint32_t> before = mailbox();
-    int32_t* cursor = dl_cursor_get();
-    // The record's place, motion and flag fields, whatever they held.
-    const std::pair<uint32_t, int32_t> fields[] = {{0x24, 255039}, {0x40, 110687}, {0x2C, 82314}, {0x30, 0},
-                                                   {0x38, 0},      {0x3B0, 0},     {0x880, -1}};
-    for (const auto& [field, value] : fields) w_cell_set(W_COUNTDOWN_FIGURE + field, 0x5A5A);
-    countdown_sweep(110);
-    EXPECT_EQ(mailbox(), before);
-    EXPECT_EQ(dl_cursor_get(), cursor);
-    for (const auto& [field, value] : fields) EXPECT_EQ(w_cell(W_COUNTDOWN_FIGURE + field), value) << std::hex << field;
+    for (int32_t course : {0, 3, 4, -1}) {
+        SCOPED_TRACE(course);
+        SetUp();
+        w_cell_set(W_COURSE_NUMBER, course);
+        countdown_sweep(COUNTDOWN_LEFT_FIRST);
+        std::vector<uint32_t> before = mailbox();
+        int32_t* cursor = dl_cursor_get();
+        // The record's place, motion and flag fields, whatever they held.
+        const bool placed = course >= 0 && course <= 3;
+        const std::pair<uint32_t, int32_t> fields[] = {
+            {0x24, placed ? 255039 : 0x5A5A}, {0x40, placed ? 110687 : 0x5A5A}, {0x2C, placed ? 82314 : 0x5A5A},
+            {0x30, 0}, {0x38, 0}, {0x3B0, 0}, {0x880, -1}};
+        for (const auto& [field, value] : fields) w_cell_set(W_COUNTDOWN_FIGURE + field, 0x5A5A);
+        countdown_sweep(110);
+        EXPECT_EQ(mailbox(), before);
+        EXPECT_EQ(dl_cursor_get(), cursor);
+        for (const auto& [field, value] : fields)
+            EXPECT_EQ(w_cell(W_COUNTDOWN_FIGURE + field), value) << std::hex << field;
+    }
 }
 
 // The countdown's figure is built in its twenty node records, each a scale word of 0x100,
 // and nothing after them; the body's reference pitch starts at 0, whatever was there.
 TEST_F(StageTest, TheCountdownFigureIsBuiltInsideItsTwentyRecords) {
     const uint32_t past = W_COUNTDOWN_FIGURE + 20 * RIG_NODE_BYTES;
-    w_cell_set(past, 0x5A5A);
+    for (uint32_t f = 0; f < RIG_NODE_BYTES; f += 4) w_cell_set(past + f, 0x5A5A);
     for (uint32_t k = 0; k < 20; k++) w_cell_set(W_COUNTDOWN_FIGURE + RIG_NODE_BYTES * k + NODE_BASE_PITCH, 0x777);
     countdown_sweep(COUNTDOWN_LEFT_FIRST);
     EXPECT_EQ(w_cell(past), 0x5A5A);
@@ -297,6 +306,12 @@ TEST_F(StageTest, TheCountdownFigureIsBuiltInsideItsTwentyRecords) {
         EXPECT_EQ(w_cell(n + NODE_FLAGS), 0x100);
         EXPECT_EQ(w_cell(n + NODE_BASE_PITCH), 0);
     }
+    // Nor does its motion (the swinging records from frame 60) reach past them.
+    for (int32_t e = 1; e <= 61; e++) {
+        dl_cursor_set(dl_packet_area(0));
+        countdown_sweep(COUNTDOWN_LEFT_FIRST - e);
+    }
+    for (uint32_t f = 0; f < RIG_NODE_BYTES; f += 4) EXPECT_EQ(w_cell(past + f), 0x5A5A) << std::hex << f;
 }
 
 // The countdown's figure is drawn from its body on: the body's model (573) goes out at
@@ -317,6 +332,35 @@ TEST_F(StageTest, TheCountdownFigureDrawsItsBodyModel) {
     int32_t turned = 0;
     for (size_t i = 0; i + 1 < w.size(); i++) turned += w[i] == DL_NODE && w[i + 1] == 4;
     EXPECT_EQ(turned, 19);
+}
+
+// The figure is drawn down to its last model's record, or 64 records without one, and
+// never from a record reaching past work RAM: a figure moved to its very end is drawn whole.
+TEST_F(StageTest, TheFigureDrawsUpTo64RecordsAndNeverPastWorkRam) {
+    constexpr uint32_t FIGURE_BYTES = 20 * RIG_NODE_BYTES, AT_END = WRAM_SIZE - FIGURE_BYTES;
+    const struct {
+        bool at_end, last_marked;
+        int32_t turned;
+    } rows[] = {{false, true, 19}, {false, false, 63}, {true, true, 19}, {true, false, 19}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << (r.at_end ? "at the end" : "in place") << (r.last_marked ? "" : ", unmarked"));
+        SetUp();
+        countdown_sweep(COUNTDOWN_LEFT_FIRST);
+        uint32_t block = W_COUNTDOWN_FIGURE;
+        if (r.at_end) {
+            for (uint32_t f = 0; f < FIGURE_BYTES; f += 4) w_cell_set(AT_END + f, w_cell(W_COUNTDOWN_FIGURE + f));
+            w_cell_set(W_SWEEP_OBJECT, int32_t(WRAM_BASE + AT_END));
+            block = AT_END;
+        }
+        if (!r.last_marked) w_cell_set(block + 19 * RIG_NODE_BYTES + NODE_MODEL, 0);
+        int32_t* from = dl_packet_area(0);
+        dl_cursor_set(from);
+        countdown_sweep(COUNTDOWN_LEFT_FIRST - 1);
+        const std::vector<int32_t> w(from, dl_cursor_get());
+        int32_t turned = 0;
+        for (size_t i = 0; i + 1 < w.size(); i++) turned += w[i] == DL_NODE && w[i + 1] == 4;
+        EXPECT_EQ(turned, r.turned);
+    }
 }
 
 // A new countdown starts its figure from rest: the height, lift and lift speed a previous
@@ -370,12 +414,13 @@ TEST_F(StageTest, TheCountdownFiguresHangingRecordsSwingAfterTheWave) {
 }
 
 // SKYVOLTA_STAGEDBG logs the countdown figure: its first node every tenth frame from frame
-// 13, and the whole figure (a line and one per node) at 330, 300, 240 and 180 frames left.
+// 13, and the whole figure (a line and one per node) at 330, 300, 240 and 180 frames left;
+// and the wind on frames 0, 30, 60 .. and the last four before the end (orb = frame + 1).
 TEST_F(StageTest, StageDebugSwitchLogsTheFigureOnItsFrames) {
-    const auto countdown_log = [](bool on) {
+    const auto countdown_log = [](bool on, int32_t last = 150) {
         if (on) setenv("SKYVOLTA_STAGEDBG", "1", 1);
         testing::internal::CaptureStdout();
-        for (int32_t e = 0; e <= 150; e++) {
+        for (int32_t e = 0; e <= last; e++) {
             dl_cursor_set(dl_packet_area(0));
             countdown_sweep(COUNTDOWN_LEFT_FIRST - e);
         }
@@ -391,7 +436,13 @@ TEST_F(StageTest, StageDebugSwitchLogsTheFigureOnItsFrames) {
         EXPECT_EQ(count_of(log, frame), 1) << frame;
     EXPECT_EQ(count_of(log, "[MARSH] "), 4) << log;
     EXPECT_EQ(count_of(log, "\n  n19 m="), 4) << log;
+    EXPECT_EQ(count_of(log, "\n  n20 m="), 0) << log;
     EXPECT_EQ(countdown_log(false).find("[MARSH"), std::string::npos);
+    SetUp();
+    const std::string wind = countdown_log(true, COUNTDOWN_LEFT_FIRST - 2);
+    EXPECT_EQ(count_of(wind, "[WIND] "), 11 + 4) << wind;
+    for (int32_t orb : {1, 31, 301, 326, 329}) EXPECT_EQ(count_of(wind, "[WIND] orb=" + std::to_string(orb) + " "), 1) << orb;
+    for (int32_t orb : {2, 30, 32, 325}) EXPECT_EQ(count_of(wind, "[WIND] orb=" + std::to_string(orb) + " "), 0) << orb;
 }
 
 // From frame 130 the figure's lift aims at the course's target: 2000 higher on the high
@@ -416,11 +467,22 @@ TEST_F(StageTest, CourseThreeFliesInIntoTheRace) {
     std::vector<int> approach_sound, chime, descent_sound;
     int32_t lowest_speed = INT32_MAX;
     int32_t mode = 0, free_frames = 0, release_counted = -1;  // the release frame's own count
+    int32_t pitch = 0, pitch_step = 0;  // the largest pitch change of a frame on the chain
+    int32_t anchor[3] = {};             // the chain's first point's rest place
+    bool anchor_moved = false;
     int frames = race_from_sub_state_2(3, 1000, [&](int f) {
+        if (mode == 1 && w_cell(W_FLYIN_MODE) == 1)
+            pitch_step = std::max(pitch_step, std::abs(int32_t(int16_t(w_cell(W_PLAYER_PITCH) - pitch))));
+        pitch = w_cell(W_PLAYER_PITCH);
         if (mode != 2 && w_cell(W_FLYIN_MODE) == 2) release_counted = (w_cell(W_FLYIN_FREE_FRAMES) >> 16) - free_frames;
         mode = w_cell(W_FLYIN_MODE);
         free_frames = w_cell(W_FLYIN_FREE_FRAMES) >> 16;
         int32_t c = w_cell(W_FLYIN_COUNTER);
+        for (uint32_t a = 0; a < 3; a++) {
+            const int32_t rest = w_cell(W_SPRING_POSITION + 4 * a + SPRING_TARGET1);
+            if (c == 1) anchor[a] = rest;
+            if (c > 1 && c <= FLYIN_DESCENT_FROM) anchor_moved = anchor_moved || rest != anchor[a];
+        }
         if (c == 1 && playing(50)) approach_sound.push_back(f);
         if (c == 246 && playing(3)) chime.push_back(f);
         if (c == 541 && playing(51)) descent_sound.push_back(f);
@@ -432,6 +494,10 @@ TEST_F(StageTest, CourseThreeFliesInIntoTheRace) {
     EXPECT_EQ(descent_sound.size(), 1u);
     EXPECT_GE(lowest_speed, 3742);
     EXPECT_EQ(release_counted, 1) << "the frame the chain lets go is the first free frame";
+    // On the chain the pitch eases a sixteenth of the way to the chain's slope.
+    EXPECT_GT(pitch_step, 0);
+    EXPECT_LE(pitch_step, 0x8000 / 16);
+    EXPECT_FALSE(anchor_moved) << "the chain's points move, never their rest places";
     EXPECT_EQ(w_cell(W_COURSE_NUMBER), 3);
     EXPECT_EQ(w_cell(W_END_FLAG), 0);
     screen_frames(10);
@@ -532,6 +598,43 @@ TEST_F(StageTest, TheApproachStartsOnTheChainFacingTheSecondWaypoint) {
         }
 }
 
+// The approach's first frame sets its node records' position and angles from their start
+// tables only where the record lies wholly in work RAM, past its first byte.
+TEST_F(StageTest, TheApproachSetsItsNodeRecordsOnlyInsideWorkRam) {
+    const struct {
+        uint32_t record;
+        bool set;
+    } rows[] = {{0, false}, {WRAM_SIZE - RIG_NODE_BYTES, true}, {WRAM_SIZE - RIG_NODE_BYTES + 4, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.record);
+        SetUp();
+        bus_write32(ROM_FLYIN_NODE_A, WRAM_BASE + r.record);
+        for (uint32_t f = 0; f <= 6; f++) w_cell_set(r.record + NODE_FIELDS + 4 * f, 0x5A5A);
+        w_cell_set(W_GAME_STATE, 3);
+        w_cell_set(W_FLYIN_COUNTER, 0);
+        w_cell_set(W_FLYIN_MODE, 0);
+        stage_flyin_step();
+        for (uint32_t f = 0; f <= 6; f++)  // the long after the six is not the table's
+            EXPECT_EQ(w_cell(r.record + NODE_FIELDS + 4 * f),
+                      r.set && f < 6 ? int32_t(bus_read32(ROM_FLYIN_NODE_A_START + 4 * f)) : 0x5A5A)
+                << f;
+    }
+}
+
+// The rider pedals (8 a frame) from the chain's second mode on; still on the first, not.
+TEST_F(StageTest, TheApproachRiderPedalsFromModeOne) {
+    for (int32_t mode : {0, 1, 2}) {
+        SCOPED_TRACE(mode);
+        SetUp();
+        w_cell_set(W_GAME_STATE, 3);
+        w_cell_set(W_FLYIN_COUNTER, 300);
+        w_cell_set(W_FLYIN_MODE, mode);
+        w_cell_set(W_PEDAL_DELTA, 5);
+        stage_flyin_step();
+        EXPECT_EQ(w_cell(W_PEDAL_DELTA), mode >= 1 ? 8 : 0);
+    }
+}
+
 // The approach camera eases toward its high point from a height of 185107 up, toward a
 // blend of the low and high points below it.
 TEST_F(StageTest, TheApproachCameraTakesTheHighPointFromItsHeight) {
@@ -630,6 +733,10 @@ TEST_F(StageTest, TheApproachObjectListsRunToANegativeXAndTurn) {
     }
     for (uint32_t i = 0; i < 6; i++) EXPECT_NE(w_cell(W_WING_SCALE + 4 * i), 0x5555) << i;
     EXPECT_EQ(w_cell(W_CHUNK_SLOTS + 35), 4);
+    // The chain's four links, each drawn from both its ends (model 590).
+    int links = 0;
+    for (const int32_t* e = from; e + 3 <= to; e++) links += e[0] == 0x800A && e[1] == 590 && e[2] == 3;
+    EXPECT_EQ(links, 8);
 }
 
 // A list without a negative x runs to its end address: the record ending exactly there is
@@ -727,8 +834,10 @@ TEST_F(StageTest, FlyInCounterPastTheEndFinishes) {
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 0);
     EXPECT_EQ(w_read16(WRAM_BASE + W_RIG_FLAG), 1u);  // the loaded animation counts as played
     EXPECT_EQ(w_cell(W_END_FLAG), 0);
+    w_cell_set(W_FLYIN_CRANK, 77);
     flyin_path_keys_set();
     EXPECT_EQ(w_cell(W_FLYIN_COUNTER), 0);
+    EXPECT_EQ(w_cell(W_FLYIN_CRANK), 0);  // the last of the keys
 }
 
 // The approach fades the picture in by 8 a frame, never below 0; the descent's first
@@ -750,6 +859,41 @@ TEST_F(StageTest, FlyInFadeStepsDownUntilTheDescentClearsIt) {
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.fade_after);
         EXPECT_EQ(w_cell(W_FADE_FLAGS), r.flags_after);
     }
+}
+
+// The approach (its chain's four links drawn from both ends, model 590) runs up to the
+// frame before the descent; the descent's first frame draws none of it.
+TEST_F(StageTest, TheApproachDrawsUntilTheDescentsFirstFrame) {
+    for (int32_t counter : {FLYIN_DESCENT_FROM - 1, FLYIN_DESCENT_FROM}) {
+        SCOPED_TRACE(counter);
+        SetUp();
+        flyin_at(counter);
+        w_cell_set(W_FLYIN_MODE, 2);
+        int32_t* from = dl_packet_area(0);
+        dl_cursor_set(from);
+        stage_flyin_run();
+        int links = 0;
+        for (const int32_t* e = from; e + 3 <= dl_cursor_get(); e++) links += e[0] == 0x800A && e[1] == 590 && e[2] == 3;
+        EXPECT_EQ(links, counter < FLYIN_DESCENT_FROM ? 8 : 0);
+    }
+}
+
+// The caption starts on frame 424: its first block's tiles are loaded (at tile 416) on that
+// frame, and drawn on the next.
+TEST_F(StageTest, TheCaptionStartsOnFrame424) {
+    for (int32_t counter : {423, 424}) {
+        SCOPED_TRACE(counter);
+        SetUp();
+        flyin_at(counter);
+        w_cell_set(W_FLYIN_MODE, 2);
+        std::memset(CGRAM + 128 * 416, 0xEE, 128 * 4);
+        stage_flyin_run();
+        EXPECT_EQ(std::count(CGRAM + 128 * 416, CGRAM + 128 * 420, 0xEE) == 128 * 4, counter < 424);
+    }
+    w_write16(WRAM_BASE + W_BAND_HEIGHT, 10);
+    w_write16(WRAM_BASE + W_COURSE8_BANK, 12 << 8);
+    stage_flyin_run();  // frame 425: the caption's first drawing
+    EXPECT_EQ(screen_text_cell(10, 12) >> 12, 8);
 }
 
 // Once released (mode 2) the approach counts its free frames in the high word of their
@@ -801,6 +945,42 @@ TEST_F(StageTest, TheFlyInLampPatternStepsDownTowardTheDescent) {
         w_cell_set(W_PLAYER_SPEED, r.speed);
         stage_flyin_run();
         EXPECT_EQ(screen_text_cell(15 + label, 1) & 0xFF, uint16_t("0123456789ABCDEF"[r.pattern]));
+    }
+}
+
+// The figure sinks from frame 90, faster each frame by 1438, until the lift takes over at
+// 130; from there the lift steps toward the frame's target: from rest, straight to 256
+// times it (none below 0). On the other courses the targets are 4000 to 159, 2000 to
+// 179, then 0.
+TEST_F(StageTest, CountdownFigureSinksThenLiftsTowardEachFramesTarget) {
+    auto run_to = [](int32_t last, bool rest_before_last) {
+        for (int32_t e = 0; e <= last; e++) {
+            if (e == last && rest_before_last) {
+                w_cell_set(W_FIGURE_LIFT, 0);
+                w_cell_set(W_FIGURE_LIFT_SPEED, 0);
+            }
+            dl_cursor_set(dl_packet_area(0));
+            countdown_sweep(COUNTDOWN_LEFT_FIRST - e);
+        }
+    };
+    const struct {
+        int32_t frame, speed;
+    } sinking[] = {{89, 0}, {90, -1438}, {91, -2 * 1438}, {129, -40 * 1438}};
+    for (const auto& r : sinking) {
+        SCOPED_TRACE(r.frame);
+        SetUp();
+        run_to(r.frame, false);
+        EXPECT_EQ(w_cell(W_FIGURE_LIFT_SPEED), r.speed);
+        EXPECT_EQ(w_cell(W_FIGURE_LIFT), 0);
+    }
+    const struct {
+        int32_t frame, target;
+    } targets[] = {{130, 4000}, {159, 4000}, {160, 2000}, {179, 2000}, {180, 0}, {189, 0}, {190, 0}};
+    for (const auto& r : targets) {
+        SCOPED_TRACE(r.frame);
+        SetUp();
+        run_to(r.frame, true);
+        EXPECT_EQ(w_cell(W_FIGURE_LIFT), r.target * 256);
     }
 }
 
@@ -1006,16 +1186,35 @@ TEST_F(StageTest, NodeAimReachesWithTwoSegmentsOrPointsStraight) {
     countdown_node_aim(WRAM_BASE + NODE, far_target, 472, 356, 350490, 336925);
     EXPECT_EQ(w_cell(NODE + 0x30), 0);
     EXPECT_EQ(w_cell(NODE + 128 + 0x30), -6144);
+    // At the two segments' full reach (472 + 356), or at the record itself, the lower one
+    // is out of reach too; just inside the reach it bends.
+    const int32_t full_reach[3] = {0, 0, 472 + 356}, at_record[3] = {0, 0, 0}, inside[3] = {0, 0, 472 + 356 - 1};
+    for (const int32_t* t : {full_reach, at_record, inside}) {
+        SCOPED_TRACE(t[2]);
+        w_cell_set(NODE + 128 + 0x30, -20000);
+        countdown_node_aim(WRAM_BASE + NODE, t, 472, 356, 350490, 336925);
+        EXPECT_EQ(w_cell(NODE + 128 + 0x30) == -6144, t != inside);
+    }
     countdown_node_aim(WRAM_BASE + NODE, above, 472, 356, 350490, 336925);
     EXPECT_NEAR(w_cell(NODE + 0x30), 0x4000, 64);
     EXPECT_EQ(w_cell(NODE + 0x34), 0);  // straight up keeps the heading
     EXPECT_EQ(math_counters.div_traps, 0u);
 
-    // Records whose second segment would leave work RAM, and addresses outside it.
-    for (int64_t record : {int64_t(WRAM_BASE + 261444), int64_t(0x100000), int64_t(0)}) {
+    // Records whose second segment would leave work RAM, the record at work RAM's first
+    // byte, addresses outside it, and no target: nothing is written.
+    const uint32_t watched[] = {0x30, 0x34, RIG_NODE_BYTES + 0x30, 261444 + 0x30, 261444 + 0x34};
+    for (uint32_t w : watched) w_cell_set(w, 0x5A5A);
+    for (int64_t record : {int64_t(WRAM_BASE + 261444), int64_t(WRAM_BASE), int64_t(0x100000), int64_t(0)}) {
+        SCOPED_TRACE(record);
         countdown_node_aim(record, near_target, 472, 356, 350490, 336925);
-        EXPECT_EQ(w_cell(261444 + 0x34), 0);
+        for (uint32_t w : watched) EXPECT_EQ(w_cell(w), 0x5A5A) << std::hex << w;
     }
+    const int32_t held = w_cell(NODE + 0x30);
+    countdown_node_aim(WRAM_BASE + NODE, nullptr, 472, 356, 350490, 336925);
+    EXPECT_EQ(w_cell(NODE + 0x30), held);
+    // The last record whose next one lies in work RAM is aimed.
+    countdown_node_aim(WRAM_BASE + 261440, near_target, 472, 356, 350490, 336925);
+    EXPECT_EQ(w_cell(261440 + 0x30), first);
 }
 
 // The object viewer's keys: model steps (by 8 with the fast bit), move and turn modes,
@@ -1069,10 +1268,13 @@ TEST_F(StageTest, ObjectViewerFollowsItsKeys) {
     EXPECT_EQ(w_cell(W_VIEWER_MODE), (SYNTH_VIEWER_START[6] + 5) % 6);
     frame(0, 0x02, 0);
     EXPECT_EQ(w_cell(W_VIEWER_ANGLES + 4), 0);
+    EXPECT_EQ(w_cell(W_VIEWER_MODE), (SYNTH_VIEWER_START[6] + 5) % 6);  // the reset clears the angles only
 
+    const std::string row_after_marks = screen_text_row(6);
     frame(0, 0x08, 0);  // marks the frame count
     EXPECT_EQ(w_read16(WRAM_BASE + W_VIEWER_MARK_COUNT), 1);
     EXPECT_EQ(screen_text_row(5).substr(20, 4), "0014");  // 20 viewer frames before, in hexadecimal
+    EXPECT_EQ(screen_text_row(6), row_after_marks);       // one mark, one line
     for (uint32_t i = 0; i < VIEWER_MARKS + 2; i++) frame(0, 0x08, 0);  // the marks fill up and stay full
     EXPECT_EQ(w_read16(WRAM_BASE + W_VIEWER_MARK_COUNT), VIEWER_MARKS);
     EXPECT_EQ(screen_text_row(3).substr(2, 5), SYNTH_VIEWER_LABELS[0]);
@@ -1102,6 +1304,10 @@ TEST_F(StageTest, CaptionStepsThroughItsBlocks) {
     EXPECT_EQ(screen_text_cell(10, 12) >> 12, 7);
     stage_flyin_caption(1);
     bus_write16(0x89E000 + 18 * 128 + 28 * 2, 0x8041);
+    std::memset(CGRAM + 128 * 416, 0xEE, 128 * 4);
+    stage_flyin_caption(32);  // a step of its own: nothing is loaded, drawn or cleared
+    EXPECT_EQ(screen_text_cell(28, 18) & 0xFF, 0x41);
+    EXPECT_EQ(std::count(CGRAM + 128 * 416, CGRAM + 128 * 420, 0xEE), 128 * 4);
     stage_flyin_caption(33);
     EXPECT_EQ(screen_text_cell(28, 18) & 0xFF, 0x20);
 }
@@ -1114,6 +1320,8 @@ TEST_F(StageTest, FromFrame840ThePedalsStopAtTheTop) {
         int32_t c, crank, after, picture;
     } rows[] = {{839, 0xFF00, (0xFF00 + 1388) & 0xFFFF, 1},
                 {840, 0xFF00, 0, 0},
+                {840, 0x10000 - 1365, 0, 0},  // a turn ending exactly at the top stops there
+                {840, 0x10000 - 1366, 0xFFFF, 63},
                 {840, 0, 0, 7},
                 {841, 0x100, 0x100 + 1342, 1}};
     for (const auto& r : rows) {
