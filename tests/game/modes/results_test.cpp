@@ -90,6 +90,11 @@ protected:
     static void press_through(int frames = 4000) {
         for (int f = 0; f < frames && screen_sub_state() == 7; f++) screen_frame(f % 2 ? screen_input{} : START_HELD);
     }
+    // Start every other frame until the board reaches `step` (at most `frames` frames).
+    static void press_to_step(int32_t step, int frames = 4000) {
+        for (int f = 0; f < frames && w_word(W_RESULTS_STEP_WORD) != step; f++)
+            screen_frame(f % 2 ? screen_input{} : START_HELD);
+    }
     static int32_t shown_digits() {
         int32_t n = 0;
         for (int i = 4; i >= 0; i--) {
@@ -222,8 +227,7 @@ TEST_F(Results, GradeCallSoundsSixtyFramesEarlyAboveGradeThree) {
         enter(c.r);
         program_rom[INDEXED_SOUND_IDS + 6] = 0;  // grade 3 given a sound of its own
         program_rom[INDEXED_SOUND_IDS + 7] = 43;
-        for (int f = 0; f < 4000 && w_word(W_RESULTS_STEP_WORD) != STEP_GRADE_CALL; f++)
-            screen_frame(f % 2 ? screen_input{} : START_HELD);
+        press_to_step(STEP_GRADE_CALL);
         ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_GRADE_CALL);
         ASSERT_EQ(w_word(W_COURSE_GRADE), c.grade);
         EXPECT_EQ(w_cell(W_RESULTS_TIMER), c.slide);
@@ -255,8 +259,7 @@ TEST_F(Results, SingleFadeOutSoundsAtFadeZeroAndSixty) {
         sound_record fade, hold;
         ASSERT_TRUE(sound_record_read(23, &fade));
         ASSERT_TRUE(sound_record_read(50, &hold));
-        for (int f = 0; f < 4000 && w_word(W_RESULTS_STEP_WORD) != STEP_FADE_OUT; f++)
-            screen_frame(f % 2 ? screen_input{} : START_HELD);
+        press_to_step(STEP_FADE_OUT);
         ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_FADE_OUT);
         const bool held = w_word(W_COURSE_GRADE) > 3;
         ASSERT_EQ(w_word(W_COURSE_GRADE), held ? 4 : 3);
@@ -401,7 +404,7 @@ TEST_F(Results, BoardFadesInByEightAFrameFromBlankDigits) {
 // the decision, its 90 frames cut short.
 TEST_F(Results, StartEndsTheBestRecordStepOnceThePathIsDrawn) {
     enter({1, 0, 500, 0, 100, 0xF, 2});
-    for (int f = 0; f < 400 && w_word(W_RESULTS_STEP_WORD) != STEP_BEST; f++) screen_frame(f % 2 ? screen_input{} : START_HELD);
+    press_to_step(STEP_BEST, 400);
     do screen_frame();  // Start released
     while (w_word(W_PATH_DONE) == 0 && w_word(W_RESULTS_STEP_WORD) == STEP_BEST);
     ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_BEST);
@@ -472,8 +475,7 @@ TEST_F(Results, BoardsShowTheCourseMapAndTheBestRecordModel) {
             if (m.tile >= 481 && m.tile <= 488 && m.x == 46) map.push_back({m.tile, m.y});
         EXPECT_EQ(map, (std::vector<std::pair<int32_t, int32_t>>{{481 + 2 * r.course, 103}, {482 + 2 * r.course, 359}}));
         if (r.mode == 0) continue;
-        for (int f = 0; f < 400 && w_word(W_RESULTS_STEP_WORD) != STEP_BEST; f++)
-            screen_frame(f % 2 ? screen_input{} : START_HELD);
+        press_to_step(STEP_BEST, 400);
         for (int f = 0; f < 400 && w_cell(W_RESULTS_BEST_SHOWN) == 0; f++) screen_frame();
         ASSERT_NE(w_cell(W_RESULTS_BEST_SHOWN), 0);
         screen_frame();
@@ -794,7 +796,7 @@ TEST_F(Results, MultiStagePicture) {
 TEST_F(Results, SingleCoursePicture) {
     enter({0, 0, 4200, 600, 0, 0xF, 2});
     path_set(40);
-    for (int f = 0; f < 3000 && w_word(W_RESULTS_STEP_WORD) != 9; f++) screen_frame(f % 2 ? screen_input{} : START_HELD);
+    press_to_step(STEP_GRADE_CALL, 3000);
     screen_frames(86);  // the final text's blink on
     EXPECT_EQ(select_golden_check(__FILE__, "results_single"), "");
 }
