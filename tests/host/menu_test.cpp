@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <imgui_internal.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <cstdio>
@@ -713,13 +714,14 @@ TEST_F(Menu, ObjectRowsHighlightOnHoverAndPinOnClick) {
     EXPECT_EQ(hover(700), -1);
 }
 
-// Pixels that are not black in the band of the toast (28 rows from 36 above the bottom).
-int toast_band_pixels(const rgb_picture& p) {
+// Pixels in the band of the toast (28 rows from 36 above the bottom) with a channel above
+// `level`: 0 counts the toast's dark box, 128 only its light text.
+int toast_band_pixels(const rgb_picture& p, int level) {
     int lit = 0;
     for (int y = p.height - 36; y < p.height - 8; y++)
         for (int x = 0; x < p.width; x++) {
             const uint8_t* c = &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
-            lit += c[0] | c[1] | c[2] ? 1 : 0;
+            lit += std::max({c[0], c[1], c[2]}) > level ? 1 : 0;
         }
     return lit;
 }
@@ -732,11 +734,13 @@ TEST_F(Menu, ToastShowsForItsFramesWhileTheMenuIsClosed) {
     toggle_menu();
     for (int frame = 0; frame < 4; frame++) {
         menu_frame(window);
-        int lit = toast_band_pixels(gui_window_picture(window));
-        if (frame < 3)
-            EXPECT_GT(lit, 1000) << frame;
-        else
-            EXPECT_EQ(lit, 0);
+        const rgb_picture picture = gui_window_picture(window);
+        if (frame < 3) {
+            EXPECT_GT(toast_band_pixels(picture, 0), 1000) << frame;
+            EXPECT_GT(toast_band_pixels(picture, 128), 100) << frame << ": the text";
+        } else {
+            EXPECT_EQ(toast_band_pixels(picture, 0), 0);
+        }
     }
 }
 
