@@ -445,7 +445,8 @@ TEST_F(BalloonTest, StandingBalloonsOfAnUnknownKindAreDrawnOnlyOnCourseThree) {
         small_layout(r.course);
         player_at(0, 0x70000000, 0);
         frame(8);
-        const balloon_entry* b = small_entry(step(), 0);
+        std::vector<balloon_entry> e = step();
+        const balloon_entry* b = small_entry(e, 0);
         EXPECT_EQ(b != nullptr, r.drawn);
         if (b && r.course == 0) {
             EXPECT_EQ(b->model, synth_balloon_row_model(0, r.kind) + 1);
