@@ -235,12 +235,15 @@ TEST_F(RomSetTest, RepeatedEntriesInflateTheirFileOnce) {
 }
 
 // A quit signal clears run_flag: the unpack stops between members or inside one, says so,
-// and leaves no file of the member it was making.
+// and leaves no file of the member it was making. Inside the last member no later member
+// is left to notice the flag: the member itself must report the stop.
 TEST_F(RomSetTest, QuitFlagStopsTheUnpack) {
     const struct { const char* what; int method; int stop_at; } cases[] = {
         {"before the first member", 8, -1},
         {"inside a deflated member", 8, 26},
         {"inside a stored member", 0, 26},
+        {"inside the last member, deflated", 8, ROM_COUNT - 1},
+        {"inside the last member, stored", 0, ROM_COUNT - 1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -251,9 +254,12 @@ TEST_F(RomSetTest, QuitFlagStopsTheUnpack) {
         EXPECT_FALSE(unpack(zip_build(members(c.method), 0), &err));
         run_flag = 1;
         EXPECT_EQ(err, "unpacking " + dir + "/skyvolta.zip stopped");
-        EXPECT_EQ(file_size(dir + "/out/kv1wavea.2l"), -1);
-        EXPECT_EQ(file_size(dir + "/out/kv1wavea.2l.part"), -1);
-        EXPECT_EQ(file_size(dir + "/out/kv1data.8k"), c.stop_at < 0 ? -1 : long(rom_table[25].size));
+        int stopped = c.stop_at < 0 ? 26 : c.stop_at;
+        std::string name = dir + "/out/" + rom_table[stopped].name;
+        EXPECT_EQ(file_size(name), -1);
+        EXPECT_EQ(file_size(name + ".part"), -1);
+        EXPECT_EQ(file_size(dir + "/out/" + rom_table[stopped - 1].name),
+                  c.stop_at < 0 ? -1 : long(rom_table[stopped - 1].size));
         EXPECT_EQ(std::filesystem::exists(dir + "/out"), c.stop_at >= 0);
         if (c.stop_at < 0) {
             EXPECT_EQ(chunks_made, 0);

@@ -597,7 +597,8 @@ TEST(AttractScenes, FlyoverTurnsWhiteWithItsSoundOnFrame240) {
 // their own record into bank 5, and the caption cover's tiles, over whatever colours and
 // tiles the scene before left, and start their fade in (scene b's from white) and their
 // frame count; the demo goes back to the first wing set (the model scenes' flights set it
-// again within their first frame). The first segments of the demo and of scene b (whose
+// again within their first frame). The model scenes put a minute back on the race clocks,
+// which the sound gate reads. The first segments of the demo and of scene b (whose
 // flights' panel takes banks 1 and 5) are moved to frame 5 so that the set-up's colours show.
 TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
     const struct {
@@ -618,6 +619,8 @@ TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
         w_cell_set(W_FADE_FLAGS, 0);
         for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 255);  // a white fade
         w_cell_set(W_WING_SET, 1);
+        w_cell_set(W_RACE_TIMER, 0);  // the race before ran out: the sound gate is shut
+        w_cell_set(W_RACE_TIMER_SHOWN, 0);
         wram_export();
         screen_frame();
         ASSERT_EQ(seq_index(), r.index);
@@ -628,6 +631,8 @@ TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
         EXPECT_EQ(w_cell(W_ATTRACT_PHASE), r.phase);
         if (r.index != INDEX_DEMO) {
             EXPECT_EQ(w_cell(W_MODEL_SCENE_FRAMES), 1);
+            EXPECT_EQ(w_cell(W_RACE_TIMER), 3600);  // a minute on the clock again
+            EXPECT_EQ(w_cell(W_RACE_TIMER_SHOWN), 3600);
         }
         for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;
         EXPECT_TRUE(select_palette_bank_holds(1, 0));

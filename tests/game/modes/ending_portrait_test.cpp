@@ -138,6 +138,34 @@ TEST(EndingPortrait, AimSpringsCarryTheirStateFromStepToStep) {
     }
 }
 
+// Both wanted angles are taken the short way round: below a half turn back they gain a
+// whole turn, and a half turn back itself stays as it is. With the target straight ahead
+// and level the elevation and the heading are 0, so from rest each state is 16 times the
+// wanted angle: extra for the first, 0x8000 - bias for the second.
+TEST(EndingPortrait, AimSpringsTakeTheShortWayRoundFromAHalfTurnBack) {
+    ending_board(1);
+    const uint32_t node = WRAM_BASE + 0x17100, angle = WRAM_BASE + 0x17120, state = WRAM_BASE + 0x17130;
+    const int32_t target[3] = {0, 0, 0x10000};
+    const struct {
+        int32_t extra, bias, wanted, turn;
+    } rows[] = {
+        {-0x7FFF, 0xFFFF, -0x7FFF, -0x7FFF},
+        {-0x8000, 0x10000, -0x8000, -0x8000},
+        {-0x8001, 0x10001, 0x7FFF, 0x7FFF},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.extra);
+        for (uint32_t k = 0; k < 4; k++) {
+            w_write32(node + 4 * k, 0);
+            w_write32(angle + 4 * k, 0);
+            w_write32(state + 4 * k, 0);
+        }
+        portrait_aim_spring(node, angle, state, target, 0, r.bias, r.extra);
+        EXPECT_EQ(int32_t(w_read32(state)), 16 * r.wanted);
+        EXPECT_EQ(int32_t(w_read32(state + 4)), 16 * r.turn);
+    }
+}
+
 // The hanging limb: a segment whose end would pass its floor rests on it, the second
 // segment's end taken along the sum of both joints' angles.
 TEST(EndingPortrait, LimbsSecondSegmentRestsOnItsFloor) {
