@@ -13,6 +13,7 @@
 #include "tests/support/test_files.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -163,6 +164,38 @@ TEST(FlightLog, ZonesOnceAndTheMaskAtItsFrame) {
     EXPECT_TRUE(has(raw + " 0000005C")) << "sixteen longs";
     EXPECT_TRUE(has("M 2 15 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 AB"));
     EXPECT_TRUE(has("S 9 0 0 0 1234 0 0 eb=0,0,0 slope=0,0,0,0,0,0"));
+    temp_dir_remove(dir);
+}
+
+// A log opened while one is open closes the first: each holds its own frames, and no
+// file stays open behind the second.
+TEST(FlightLog, OpeningAgainClosesTheLogBefore) {
+    std::string dir = temp_dir_make("flightlog");
+    board_memory_clear();
+    dsp_init();
+    dl_cursor_set(dl_packet_area(dl_buffer_current()));
+    auto open_files = [] {
+        size_t n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) n++;
+        return n;
+    };
+    size_t before = open_files();
+    ASSERT_TRUE(flight_log_open((dir + "/first.log").c_str()));
+    host_frame = 1;
+    flight_log_frame();
+    ASSERT_TRUE(flight_log_open((dir + "/second.log").c_str()));
+    host_frame = 2;
+    flight_log_frame();
+    flight_log_close();
+    EXPECT_EQ(open_files(), before);
+    auto frames_in = [&](const char* name) {
+        std::string frames;
+        for (const std::string& l : file_lines(dir + "/" + name))
+            if (l.rfind("F ", 0) == 0) frames += l.substr(0, 3);
+        return frames;
+    };
+    EXPECT_EQ(frames_in("first.log"), "F 1");
+    EXPECT_EQ(frames_in("second.log"), "F 2");
     temp_dir_remove(dir);
 }
 

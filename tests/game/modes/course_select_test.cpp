@@ -12,6 +12,7 @@
 #include "board/wram_cell.h"
 #include "game/modes/course_select.h"
 #include "game/modes/select_ram.h"
+#include "game/modes/test_env.h"
 #include "game/services/gameplay_ram.h"
 #include "game/services/sound_ram.h"
 #include "game/world/balloon_ram.h"
@@ -197,6 +198,25 @@ TEST(CourseSelectCursor, DebugButtonsStepTheLayoutAndShowItsNumber) {
     }
 }
 
+// The stage debug switch logs the cursor's course on each of the screen's first six
+// frames (0..5), then keeps quiet.
+TEST(CourseSelectCursor, StageDebugLogsTheCourseOverTheFirstSixFrames) {
+    select_setting s;
+    s.courses_left = 0x7;
+    select_enter(s);
+    ASSERT_EQ(w_cell(W_SELECT_FRAMES), 0);
+    test_env.stage_debug = true;
+    testing::internal::CaptureStderr();
+    while (w_cell(W_SELECT_FRAMES) < 10) screen_frame();
+    std::string err = testing::internal::GetCapturedStderr();
+    test_env_init();
+    const std::string line = "[STAGE] cursor=0 max=3 avail=00000007 table=";
+    size_t lines = 0;
+    for (size_t at = err.find(line); at != std::string::npos; at = err.find(line, at + 1)) lines++;
+    EXPECT_EQ(lines, 6u) << err;
+    EXPECT_NE(err.find(" -> course=0\n"), std::string::npos) << err;
+}
+
 // While the cursor is free, lamp 2 blinks with the frame tick's bits 0x48; confirmed,
 // it is left as it was.
 TEST(CourseSelectCursor, LampTwoBlinksWithTheFrameTickUntilConfirmed) {
@@ -335,7 +355,9 @@ TEST(CourseSelectFinal, CardForTwoHundredFiftySixFramesThenTheFade) {
     s.courses_left = 0x8;
     select_enter(s);
     w_word_set(W_BALLOON_LAYOUT, 2);  // the course before's layout
+    mixer_colour_set(0x40, 0x80, 0xC0);  // and its sky
     select_frame_after_edits();
+    for (int c = 0; c < 3; c++) EXPECT_EQ(mixer_registers[MIX_BACKGROUND + c], 0) << c;  // the card is on black
     EXPECT_EQ(w_cell(W_COURSE_NUMBER), 3);
     EXPECT_EQ(w_cell(W_COURSE_PAIR), 3);
     EXPECT_EQ(w_word(W_BALLOON_LAYOUT), -1);  // the final course's is chosen at its start

@@ -84,6 +84,17 @@ TEST(EndingFlyIn, SoundsSixtyFourFirstAndEightyTwoAtTheSwaysTenthFrame) {
     EXPECT_EQ(ending_phase(), 1);
 }
 
+// The second step (frames 360..379) opens with the flash sound on its first frame only;
+// no flash of the list falls near it.
+TEST(EndingFlyIn, FlashSoundOnTheSecondStepsFirstFrameOnly) {
+    flight_run run;
+    run.at(0, 350);
+    std::vector<int32_t> flash;
+    for (int32_t t = 350; t < 390; t++)
+        if (run.frame({46}).count(46)) flash.push_back(t);
+    EXPECT_EQ(flash, std::vector<int32_t>{SYNTH_FLY_IN_STEPS[1]});
+}
+
 // From the third step on (frame 380) the ring's pieces rise from 0 at 0x18000 (1/256
 // units) and the big piece at 0x100000, each slowed by its own pull every frame: 653 and
 // 41841. The fly-in's scratch longs: the ring's speed and height at 8 and 12, the big

@@ -423,7 +423,8 @@ TEST(EndingBad, FallingRiderInTheSkySlotFromFrame420) {
 // The bad ending's first frame sets the pose level (pitch and heading 0) whatever the
 // scene before left; thrown off (local frames 240..419), each frame the pose turns by
 // the spin in pitch and roll and twice it in heading: each hit sets the spin, which then
-// runs down to rest by 33 a frame (31 from below).
+// runs down to rest by 33 a frame (31 from below). Each hit also throws the rider up by
+// its lift: the height climbs by the lift / 256 a frame while the pull takes 4800 from it.
 TEST(EndingBad, PoseStartsLevelAndSpinsDownToRestWhenThrown) {
     auto pose_of = [](uint32_t k) { return wram_long(W_ENDING_POSE + 4 * k); };
     ending_enter(2, 9, BAD_FIRST);
@@ -432,11 +433,15 @@ TEST(EndingBad, PoseStartsLevelAndSpinsDownToRestWhenThrown) {
     ending_dispatch();
     EXPECT_EQ(pose_of(3), 0);
     EXPECT_EQ(pose_of(4), 0);
-    int32_t last_spin = 0, spins = 0;
+    int32_t last_spin = 0, spins = 0, lift = 0;
     for (int32_t t = 1; t < 420; t++) {
-        const int32_t pitch = pose_of(3), heading = pose_of(4), roll = pose_of(5);
+        const int32_t height = pose_of(1), pitch = pose_of(3), heading = pose_of(4), roll = pose_of(5);
         ending_dispatch();
         if (t < 240) continue;
+        for (const synth_bad_hit& h : SYNTH_BAD_HITS)
+            if (t == h.frame + 1) lift = h.lift << 8;
+        ASSERT_EQ(pose_of(1) - height, lift / 256) << t;
+        lift -= 4800;
         const int32_t spin = pose_of(3) - pitch;
         ASSERT_EQ(pose_of(5) - roll, spin) << t;
         ASSERT_EQ(pose_of(4) - heading, 2 * spin) << t;

@@ -232,6 +232,34 @@ TEST(ModeSelect, HandlePicksModeOneStartConfirmsAndLeadsToTheDayCard) {
     EXPECT_EQ(screen_sub_state(), 22);
 }
 
+// With the debug switch, port 0's debug buttons (0x80 up first, 0x40 down) step the stage
+// round 0..2, and its number from 1 shows at column 5 of row 6; without the switch neither.
+TEST(ModeSelect, DebugButtonsStepTheStageAndShowItsNumber) {
+    const struct {
+        bool debug;
+        int32_t stage, pressed, after;
+        uint16_t shown;
+    } rows[] = {
+        {true, 0, 0x00, 0, cell_word(0, 1)}, {true, 0, 0x80, 1, cell_word(0, 2)},
+        {true, 2, 0x80, 0, cell_word(0, 1)}, {true, 0, 0x40, 2, cell_word(0, 3)},
+        {true, 1, 0xC0, 2, cell_word(0, 3)}, {false, 1, 0x80, 1, TEXT_BLANK_CELL},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.debug << " " << r.stage << " " << r.pressed);
+        select_setting s;
+        s.sub_state = 12;
+        s.debug_switch = r.debug;
+        select_enter(s);
+        screen_frame();
+        textram_clear();
+        w_word_set(W_COURSE_PAIR, r.stage);
+        w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, r.pressed);
+        mode_select_run();
+        EXPECT_EQ(w_word(W_COURSE_PAIR), r.after);
+        EXPECT_EQ(screen_text_cell(5, 6), r.shown);
+    }
+}
+
 TEST(ModeSelect, StartAfterConfirmationSkipsTheWait) {
     mode_select();
     select_start_press();
