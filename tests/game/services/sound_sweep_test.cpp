@@ -8,6 +8,7 @@
 #include "game/services/sound_tables.h"
 #include "tests/game/services/sound_fixture.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -117,6 +118,39 @@ TEST_F(SoundSweep, RandomCommandsOfASeedAreFixed) {
     const std::vector<std::pair<uint32_t, uint32_t>> seed7 = {
         {7, 0xC03A5F}, {23, 0xC09F93}, {26, 0xC000D4}, {31, 0xC00921}};
     EXPECT_EQ(words, seed7);
+}
+
+// The host's call reads SKYVOLTA_SNDRAND once: a seed above 0 writes that seed's commands
+// from the 1000th call on; 0, a negative value or no number leaves the sound RAM alone.
+TEST_F(SoundSweep, HostCallWritesTheCommandsOfAPositiveSeed) {
+    const struct {
+        const char* env;
+        const char* words;  // the child's "slot:command<<8|param" list after 1000 calls
+    } rows[] = {
+        {"SKYVOLTA_SNDRAND=7", "words 7:c03a5f 23:c09f93 26:c000d4 31:c00921 \n"},
+        {"SKYVOLTA_SNDRAND=0", "words \n"},
+        {"SKYVOLTA_SNDRAND=-7", "words \n"},
+        {"SKYVOLTA_SNDRAND=x", "words \n"},
+        {"", "words \n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(std::string("SKYVOLTA_SNDSWEEP=0 ") + r.env, "SoundSweep.ThousandHostCallsChild", &out),
+                  0)
+            << out;
+        EXPECT_EQ(count_of(out, r.words), 1) << out;
+    }
+}
+
+TEST_F(SoundSweep, ThousandHostCallsChild) {
+    if (!test_child()) GTEST_SKIP() << "run by SoundSweep.HostCallWritesTheCommandsOfAPositiveSeed";
+    for (int call = 1; call <= 1000; call++) sound_sweep();
+    printf("words ");
+    for (int32_t slot = 0; slot < 32; slot++)
+        if (command(slot) || param(slot)) printf("%d:%x ", slot, command(slot) << 8 | param(slot));
+    printf("\n");
+    fflush(stdout);
 }
 
 // The frame step ticks the hold timer once per frame.
