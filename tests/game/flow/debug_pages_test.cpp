@@ -4,6 +4,7 @@
 #include "board/inputs.h"
 #include "game/flow/debug_pages.h"
 #include "tests/game/services/emitter_fixture.h"
+#include "tests/support/test_files.h"
 
 #include <string>
 
@@ -101,6 +102,34 @@ TEST_F(DebugPages, CourseMenuFirstModeStartsCourseZero) {
     start_held_until_the_game_starts(modes, courses);
     EXPECT_EQ(wram_long(W_COURSE_NUMBER), 0);
     EXPECT_EQ(course_menu.phase, 2);
+}
+
+// Phase 3 preselects the course SKYVOLTA_TEST_MENU_PICK names when it is 0..3 and the
+// first course otherwise; it is read once per process, so each value runs in a child.
+TEST_F(DebugPages, CoursePickPreselectsOnlyTheFourCourses) {
+    const struct {
+        const char* env;
+        int selection;
+    } rows[] = {
+        {"", 0}, {"SKYVOLTA_TEST_MENU_PICK=0", 0}, {"SKYVOLTA_TEST_MENU_PICK=1", 1}, {"SKYVOLTA_TEST_MENU_PICK=3", 3},
+        {"SKYVOLTA_TEST_MENU_PICK=4", 0}, {"SKYVOLTA_TEST_MENU_PICK=-1", 0}, {"SKYVOLTA_TEST_MENU_PICK=x", 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(r.env, "DebugPages.CoursePickChild", &out), 0) << out;
+        EXPECT_EQ(count_of(out, "phase=4 selection=" + std::to_string(r.selection) + "\n"), 1) << out;
+    }
+}
+
+TEST_F(DebugPages, CoursePickChild) {
+    if (!test_child()) GTEST_SKIP() << "run by DebugPages.CoursePickPreselectsOnlyTheFourCourses";
+    const char* const modes[2] = {"A", "B"};
+    const char* const courses[4] = {"C", "D", "E", "F"};
+    course_menu = {3, 2, 0, 0, 5};
+    test_menu_step(modes, courses);
+    printf("phase=%d selection=%d\n", course_menu.phase, course_menu.selection);
+    fflush(stdout);
 }
 
 TEST_F(DebugPages, MenuCursorWrapsBothWays) {
