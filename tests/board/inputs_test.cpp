@@ -235,6 +235,7 @@ TEST_F(InputsTest, SwitchPortBitsArePressedRepeatedAndReleased) {
         }
         return repeats;
     };
+    bus_write8(0xF80000, 0xFF);  // whatever the port held before, the reset write clears it
     EXPECT_EQ(held_repeats(), std::vector<int>({0, 13, 16, 19}));
     // The port answers nothing again: every switch is released.
     program_rom[0x3ABAB] = 0x42;
