@@ -11,6 +11,7 @@
 #include "tests/support/test_files.h"
 
 #include <cstring>
+#include <utility>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -71,6 +72,30 @@ TEST_F(SoundSweep, StopsTheIdBeforeTheNext) {
     sound_sweep_step(&s, 1, 0);
     EXPECT_EQ(command(0), 0x0101u);
     EXPECT_EQ(command(2), 0x4102u);
+
+    // Id 0 (given slot 5) is stopped as well.
+    const uint8_t id0[12] = {0, 5, 0x01, 0x00, 0, 6, 0, 0, 0xFF, 0xFF, 0, 0};
+    memcpy(program_rom + SOUND_TABLE, id0, sizeof id0);
+    s = {1087, 88, -1, 0};
+    sound_sweep_step(&s, 1, 0);  // a = 89: id 0 with the first parameter
+    ASSERT_EQ(s.previous, 0);
+    command_put(5, 0x8100);
+    sound_sweep_step(&s, 1, 0);
+    EXPECT_EQ(command(5), 0x0100u);
+}
+
+// With neither a positive period nor a positive seed a step does nothing, from the
+// 1000th call on too.
+TEST_F(SoundSweep, NothingWithoutAPeriodOrASeed) {
+    const std::vector<uint8_t> zero(sizeof commsram, 0);
+    for (const auto& values : {std::pair<int32_t, int32_t>{0, 0}, {-3, 0}, {0, -7}}) {
+        SCOPED_TRACE(testing::Message() << values.first << ", " << values.second);
+        memset(commsram, 0, sizeof commsram);
+        sound_sweep_state s = {995, 0, -1, 0};
+        for (int call = 0; call < 12; call++) sound_sweep_step(&s, values.first, values.second);
+        EXPECT_TRUE(changed(zero).empty());
+        EXPECT_EQ(s.counter, 0);
+    }
 }
 
 TEST_F(SoundSweep, RandomCommandsEverySixthCallTakePrecedence) {
