@@ -4,6 +4,7 @@
 #include "tests/board/board_fixture.h"
 #include "tests/support/synth_rom_tables.h"
 
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -132,6 +133,36 @@ TEST_F(InputsTest, WithoutTheEdgeSwitchHeldDirectionsAreReported) {
     EXPECT_EQ(reported(), DIR_TURN_HIGH);
 }
 
+// The two host switches are on unless their variable is set, to any value: the start-up
+// read follows the environment of its call.
+TEST_F(InputsTest, HostSwitchesAreOnUnlessTheirVariableIsSet) {
+    const struct {
+        const char *no_menu_stick, *no_edge_fix;  // null: unset
+        bool menu_stick, edge_fix;
+    } rows[] = {
+        {nullptr, nullptr, true, true},
+        {"", nullptr, false, true},
+        {nullptr, "0", true, false},
+        {"1", "", false, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << (r.no_menu_stick ? r.no_menu_stick : "unset") << " / "
+                                        << (r.no_edge_fix ? r.no_edge_fix : "unset"));
+        menu_stick_enabled = !r.menu_stick;
+        edge_fix_enabled = !r.edge_fix;
+        unsetenv("SKYVOLTA_NO_MENUSTICK");
+        unsetenv("SKYVOLTA_NO_EDGEFIX");
+        if (r.no_menu_stick) setenv("SKYVOLTA_NO_MENUSTICK", r.no_menu_stick, 1);
+        if (r.no_edge_fix) setenv("SKYVOLTA_NO_EDGEFIX", r.no_edge_fix, 1);
+        input_switches_read();
+        EXPECT_EQ(menu_stick_enabled, r.menu_stick);
+        EXPECT_EQ(edge_fix_enabled, r.edge_fix);
+    }
+    unsetenv("SKYVOLTA_NO_MENUSTICK");
+    unsetenv("SKYVOLTA_NO_EDGEFIX");
+    menu_stick_enabled = true;
+}
+
 TEST_F(InputsTest, AnalogWordsTwoToSevenAreSignExtendedAndTurnPitchLeftToTheHost) {
     for (uint32_t k = 0; k < 8; k++) commsram_word(CR_ANALOG_WORDS + 2 * k, k == 3 ? 0xFFFE : 0x100 + k);
     handle(600, 400);
@@ -204,6 +235,7 @@ TEST_F(InputsTest, SwitchPortBitsArePressedRepeatedAndReleased) {
         }
         return repeats;
     };
+    bus_write8(0xF80000, 0xFF);  // whatever the port held before, the reset write clears it
     EXPECT_EQ(held_repeats(), std::vector<int>({0, 13, 16, 19}));
     // The port answers nothing again: every switch is released.
     program_rom[0x3ABAB] = 0x42;

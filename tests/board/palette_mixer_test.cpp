@@ -9,6 +9,7 @@
 #include "board/wram.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <string>
 #include <vector>
@@ -124,6 +125,55 @@ TEST_F(PaletteMixerTest, FogOffClearsTheEnableWordAndTheFogLevelInTheSameUpdate)
 
 // Marks of the whole palette, for exact comparisons.
 std::vector<uint8_t> marks() { return std::vector<uint8_t>(palette_written, palette_written + PALETTE_ENTRIES); }
+
+// SKYVOLTA_FADELOG gives a level: unset, 0 or below logs nothing; 1 (or any text that is
+// no number) a [FADE] line on the first update and every 15th after it; 2 also a [MIX ]
+// line of the mixer bytes on every update. It is read on the first update only: the
+// child sets it to 2 before its 17th update, which a run that started without it ignores.
+TEST_F(PaletteMixerTest, FadeLogPrintsTheRingAndTheMixerAtItsLevel) {
+    const char* fade = "\n[FADE] f9 st=3/5 EB16=77 idx=1 ring=-2,40,-32767 -> mix19=185 mix16..18=182,183,184\n";
+    const char* mix = "\n[MIX ] f9 a0 a1 a2 a3 a4 a5 a6 a7 a8 a9 aa ab ac ad ae af b0 b1 b2 b3 b4 b5 b6 b7 b8 b9 ba bb \n";
+    const struct {
+        const char* env;
+        int fade_lines, mix_lines;
+    } rows[] = {
+        {"", 0, 0},
+        {"SKYVOLTA_FADELOG=0", 0, 0},
+        {"SKYVOLTA_FADELOG=-4", 0, 0},
+        {"SKYVOLTA_FADELOG=", 2, 0},
+        {"SKYVOLTA_FADELOG=on", 2, 0},
+        {"SKYVOLTA_FADELOG=1", 2, 0},
+        {"SKYVOLTA_FADELOG=2", 2, 17},
+        {"SKYVOLTA_FADELOG=9999", 2, 17},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(r.env, "PaletteMixerTest.SeventeenFadeUpdatesChild", &out), 0) << out;
+        EXPECT_EQ(count_of(out, "[FADE] "), r.fade_lines) << out;
+        EXPECT_EQ(count_of(out, "[MIX ] "), r.mix_lines) << out;
+        if (r.fade_lines) EXPECT_EQ(count_of(out, fade), 1) << out;
+        if (r.mix_lines) EXPECT_EQ(count_of(out, mix), 1) << out;
+    }
+}
+
+TEST_F(PaletteMixerTest, SeventeenFadeUpdatesChild) {
+    if (!test_child()) GTEST_SKIP() << "run by PaletteMixerTest.FadeLogPrintsTheRingAndTheMixerAtItsLevel";
+    host_frame = 9;
+    wram[W_GAME_STATE] = 3;
+    wram[W_GAME_SUB_STATE] = 5;
+    wram[W_FADE_AMOUNT] = 77;
+    wram[W_FADE_RING] = 0xFFFE;
+    wram[W_FADE_RING + 2] = 40;
+    wram[W_FADE_RING + 4] = 0x8001;
+    wram[W_FADE_RING_INDEX] = 1;
+    for (uint32_t r = 0; r <= MIX_TEXT_GROUP + 1; r++) mixer_registers[r] = uint8_t(0xA0 + r);
+    fprintf(stderr, "\n");
+    mixer_fade_update();
+    for (int u = 2; u <= 16; u++) mixer_fade_update();
+    setenv("SKYVOLTA_FADELOG", "2", 1);
+    mixer_fade_update();
+}
 
 TEST_F(PaletteMixerTest, BankThreeWritesAndMarksExactlyItsSixteenEntries) {
     const synth_block& record = SYNTH_BLOCK_SMALL;  // its colour set is record.colour_set

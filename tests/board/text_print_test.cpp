@@ -8,6 +8,7 @@
 #include "render/palette_source.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <string>
 #include <vector>
@@ -237,6 +238,47 @@ TEST_F(TextPrintTest, TileBlocksLoadIntoCharacterRamAndStopAtItsEnd) {
     EXPECT_EQ(std::vector<uint8_t>(CGRAM + 128 * 500, CGRAM + 128 * 501), std::vector<uint8_t>(last, last + 128));
     EXPECT_TRUE(tile_empty(501));
     EXPECT_NE(err.find("[GUARD]"), std::string::npos);
+}
+
+// SKYVOLTA_CGLOG (presence) logs every tile-block load, SKYVOLTA_TDBLOG (set and not
+// beginning with '0') every block draw. Both are read once per process: the calls run in
+// a child of their own; the caller's address that ends each line varies and is left out.
+TEST_F(TextPrintTest, LoadAndDrawLogsPrintALinePerCall) {
+    const char* cg = "[CG] f=7 blk=1    dst=0x0064 src=0x238604 w=3 h=2 rows=6 ra=0x";
+    const char* tdb = "[TDB] f=7 blk=1 col=10 row=20 base=0x120 pal=5 w=3 h=2 ret=0x";
+    const struct {
+        const char* env;
+        bool cg_line, tdb_line;
+    } rows[] = {
+        {"", false, false},
+        {"SKYVOLTA_CGLOG=", true, false},
+        {"SKYVOLTA_CGLOG=0", true, false},
+        {"SKYVOLTA_TDBLOG=1", false, true},
+        {"SKYVOLTA_TDBLOG=", false, true},
+        {"SKYVOLTA_TDBLOG=0", false, false},
+        {"SKYVOLTA_CGLOG=1 SKYVOLTA_TDBLOG=2", true, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(r.env, "TextPrintTest.LoadAndDrawChild", &out), 0) << out;
+        EXPECT_EQ(count_of(out, "\n[CG] "), r.cg_line ? 1 : 0) << out;
+        EXPECT_EQ(count_of(out, "\n[TDB] "), r.tdb_line ? 1 : 0) << out;
+        if (r.cg_line) EXPECT_EQ(count_of(out, std::string("\n") + cg), 1) << out;
+        if (r.tdb_line) EXPECT_EQ(count_of(out, std::string("\n") + tdb), 1) << out;
+    }
+}
+
+TEST_F(TextPrintTest, LoadAndDrawChild) {
+    if (!test_child()) GTEST_SKIP() << "run by TextPrintTest.LoadAndDrawLogsPrintALinePerCall";
+    host_frame = 7;
+    fprintf(stderr, "\n");
+    cgram_load_tile_block(SYNTH_BLOCK_SMALL.number, 100);
+    fprintf(stderr, "\n");
+    text_block_draw(SYNTH_BLOCK_SMALL.number, 10, 20, 0x120, 5);
+    fprintf(stderr, "\n");
+    expect_tile(100, uint32_t(SYNTH_BLOCK_SMALL.source));
+    EXPECT_EQ(cell_at(10, 20), 0x5120);
 }
 
 TEST_F(TextPrintTest, PixelRowCopiesTouchOnlyThatRow) {

@@ -2,10 +2,14 @@
 // menu's letters, its cursor and its two choices.
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
+#include "board/palette_mixer.h"
+#include "board/text_print.h"
 #include "game/flow/debug_pages.h"
 #include "tests/game/services/emitter_fixture.h"
+#include "tests/support/test_files.h"
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -57,6 +61,45 @@ TEST_F(DebugPages, MenuLettersAreCentredModelsOnTheirLines) {
     menu_text_draw(0, 2, lines);
     EXPECT_EQ(written(), letter(1000, -65, 180, 1250) + letter(1001, 65, 180, 1250) +
                              letter(1027, -130, -20, 1450) + letter(1025, 130, -20, 1450));
+    // The first and last character of each range.
+    cursor_at(PACKETS0);
+    const char* const ends[1] = {"a09Z"};
+    menu_text_draw(0, 1, ends);
+    EXPECT_EQ(written(), letter(1000, -195, 180, 1250) + letter(1026, -65, 180, 1250) +
+                             letter(1035, 65, 180, 1250) + letter(1025, 195, 180, 1250));
+}
+
+// The character viewer's set-up: block 0 from tile 288 and its colours in bank 0.
+TEST_F(DebugPages, CharacterViewerLoadsBlockZeroAndPaletteBankZero) {
+    uint8_t* tile = program_rom + BLOCK_TILE_DATA;  // block 0's one tile, marked
+    for (uint32_t i = 0; i < 128; i++) tile[i] = uint8_t(i + 1);
+    cgram_viewer_setup();
+    EXPECT_EQ(std::vector<uint8_t>(CGRAM + 128 * 288, CGRAM + 128 * 289), std::vector<uint8_t>(tile, tile + 128));
+    const uint8_t* colours = program_rom + ROM_COLOUR_SETS;
+    int lit = 0;
+    for (uint32_t j = 0; j < 16; j++) {
+        EXPECT_EQ(palette_ram[0x7F00 + j], colours[4 * j + 1]) << j;
+        EXPECT_EQ(palette_ram[0x8000 + 0x7F00 + j], colours[4 * j + 2]) << j;
+        EXPECT_EQ(palette_ram[0x10000 + 0x7F00 + j], colours[4 * j + 3]) << j;
+        lit += colours[4 * j + 1] != 0;
+    }
+    EXPECT_GT(lit, 0) << "colour set 0 is not blank in the synthetic ROM";
+}
+
+// The first five steps print their phase, selection and frame count; the later ones
+// print nothing.
+TEST_F(DebugPages, CourseMenuTracesItsFirstFiveSteps) {
+    const char* const modes[2] = {"A", "B"};
+    const char* const courses[4] = {"C", "D", "E", "F"};
+    course_menu = {1, 0, 0, 0, 0};
+    turn(false, true);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 8; i++) test_menu_step(modes, courses);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "  [MENU] step phase=1 sel=0 frame=0 lock=0\n"
+                                                      "  [MENU] step phase=2 sel=0 frame=0 lock=0\n"
+                                                      "  [MENU] step phase=2 sel=1 frame=1 lock=0\n"
+                                                      "  [MENU] step phase=2 sel=0 frame=2 lock=0\n"
+                                                      "  [MENU] step phase=2 sel=1 frame=3 lock=0\n");
 }
 
 TEST_F(DebugPages, CourseMenuStartsTheChosenCourse) {
@@ -101,6 +144,34 @@ TEST_F(DebugPages, CourseMenuFirstModeStartsCourseZero) {
     start_held_until_the_game_starts(modes, courses);
     EXPECT_EQ(wram_long(W_COURSE_NUMBER), 0);
     EXPECT_EQ(course_menu.phase, 2);
+}
+
+// Phase 3 preselects the course SKYVOLTA_TEST_MENU_PICK names when it is 0..3 and the
+// first course otherwise; it is read once per process, so each value runs in a child.
+TEST_F(DebugPages, CoursePickPreselectsOnlyTheFourCourses) {
+    const struct {
+        const char* env;
+        int selection;
+    } rows[] = {
+        {"", 0}, {"SKYVOLTA_TEST_MENU_PICK=0", 0}, {"SKYVOLTA_TEST_MENU_PICK=1", 1}, {"SKYVOLTA_TEST_MENU_PICK=3", 3},
+        {"SKYVOLTA_TEST_MENU_PICK=4", 0}, {"SKYVOLTA_TEST_MENU_PICK=-1", 0}, {"SKYVOLTA_TEST_MENU_PICK=x", 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(r.env, "DebugPages.CoursePickChild", &out), 0) << out;
+        EXPECT_EQ(count_of(out, "phase=4 selection=" + std::to_string(r.selection) + "\n"), 1) << out;
+    }
+}
+
+TEST_F(DebugPages, CoursePickChild) {
+    if (!test_child()) GTEST_SKIP() << "run by DebugPages.CoursePickPreselectsOnlyTheFourCourses";
+    const char* const modes[2] = {"A", "B"};
+    const char* const courses[4] = {"C", "D", "E", "F"};
+    course_menu = {3, 2, 0, 0, 5};
+    test_menu_step(modes, courses);
+    printf("phase=%d selection=%d\n", course_menu.phase, course_menu.selection);
+    fflush(stdout);
 }
 
 TEST_F(DebugPages, MenuCursorWrapsBothWays) {

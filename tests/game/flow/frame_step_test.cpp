@@ -43,6 +43,7 @@ protected:
 };
 
 TEST_F(FrameStepTest, RunsOneFramePerDueMark) {
+    commsram[0x7E82] = 0;
     frame();
     game_frame();
     EXPECT_EQ(frame_due, 0);
@@ -54,6 +55,8 @@ TEST_F(FrameStepTest, RunsOneFramePerDueMark) {
     EXPECT_EQ(dsp_word(DSP_WORD_BUSY), 0);
     EXPECT_EQ(io_bytes[0x14], 0);
     EXPECT_EQ(wram_long(W_GAME_STATE), 1);  // attract set up
+    EXPECT_EQ(w_cell(W_INPUT_LATCH), 1);     // the inputs latched, the comms byte marked
+    EXPECT_EQ(commsram[0x7E82], 0xFF);
 }
 
 TEST_F(FrameStepTest, FlipsOnlyWhenTheLastListWasTaken) {
@@ -155,6 +158,62 @@ TEST_F(FrameStepTest, FeedDumpWritesTheFourFilesOfItsFrame) {
     frame();
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("[FEED]"), std::string::npos);
     unsetenv("SKYVOLTA_FEEDDUMP");
+}
+
+// The frame step's switches, read once per process (the host's two input switches at its
+// start-up): a coin on the first frame, the test switch on the second, analog word 2
+// waiting in the comms RAM, and with SKYVOLTA_CMDDUMP the text RAM's non-zero bytes on
+// the 1st and 61st frames. SKYVOLTA_NO_COINUPDATE leaves coins and the test switch alone,
+// SKYVOLTA_NO_INPUTREAD the switch words too, SKYVOLTA_NO_MENUSTICK the analog words.
+TEST_F(FrameStepTest, SwitchesTurnInputsCoinsAndTheTextCountOnAndOff) {
+    const struct {
+        const char* env;
+        const char* inputs;  // the child's lines after the first and the second frame
+        int text_lines;
+    } rows[] = {
+        {"", "frame 1: coins=1 switch=1 edge=1 word2=291\nframe 2: state=7\n", 0},
+        {"SKYVOLTA_NO_COINUPDATE=", "frame 1: coins=0 switch=1 edge=1 word2=291\nframe 2: state=1\n", 0},
+        {"SKYVOLTA_NO_INPUTREAD=0", "frame 1: coins=0 switch=0 edge=0 word2=291\nframe 2: state=1\n", 0},
+        {"SKYVOLTA_NO_MENUSTICK=", "frame 1: coins=1 switch=1 edge=1 word2=0\nframe 2: state=7\n", 0},
+        {"SKYVOLTA_CMDDUMP=", "frame 1: coins=1 switch=1 edge=1 word2=291\nframe 2: state=7\n", 2},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(r.env, "FrameStepTest.SixtyOneFramesChild", &out), 0) << out;
+        EXPECT_EQ(count_of(out, r.inputs), 1) << out;
+        EXPECT_EQ(count_of(out, "[CMD] textram"), r.text_lines) << out;
+        if (r.text_lines) {
+            EXPECT_EQ(count_of(out, "\n[CMD] textram non-zero words: 5 / 0x2000\nframe 1: "), 1) << out;
+            EXPECT_EQ(count_of(out, "\n[CMD] textram non-zero words: 7 / 0x2000\nframe 61\n"), 1) << out;
+        }
+    }
+}
+
+TEST_F(FrameStepTest, SixtyOneFramesChild) {
+    if (!test_child()) GTEST_SKIP() << "run by FrameStepTest.SwitchesTurnInputsCoinsAndTheTextCountOnAndOff";
+    input_switches_read();
+    auto text_marks = [](int n) {
+        memset(textram, 0, sizeof textram);
+        for (int i = 0; i < n; i++) textram[977 * i] = uint8_t(i + 1);
+    };
+    bus_write32(WRAM_BASE + W_GAME_STATE, 9);  // state 0 without the attract set-up's arming
+    commsram[CR_ANALOG_WORDS + 4] = 0x01;
+    commsram[CR_ANALOG_WORDS + 5] = 0x23;
+    commsram[CR_SWITCH_BYTE0] = 1;
+    text_marks(5);
+    printf("\n");
+    frame();
+    printf("frame 1: coins=%d switch=%d edge=%d word2=%d\n", w_cell(W_COIN_COUNT), w_cell(W_COIN_SWITCH),
+           w_cell(W_COIN_EDGE), w_cell(W_HANDLE_TURN + 4));
+    commsram[CR_SWITCH_BYTE0] = 8;
+    frame();
+    printf("frame 2: state=%d\n", wram_long(W_GAME_STATE));
+    for (int f = 3; f <= 60; f++) frame();
+    text_marks(7);
+    frame();
+    printf("frame 61\n");
+    fflush(stdout);
 }
 
 // A long run as the main loop drives it: every frame the renderer takes the list.

@@ -218,6 +218,32 @@ TEST(AttractScenes, FlybyFadeClimbsUntilSixtyFourFramesBeforeItsEnd) {
     for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 4 * 61) << c;
 }
 
+// SKYVOLTA_CMDDUMP (presence, read once per process) gives each fly-by frame (counted
+// from 0) a line with the number of display-list words the rig wrote: the same node
+// words every frame.
+TEST(AttractScenes, FlybyCommandDumpCountsTheRigWordsOfEachFrame) {
+    for (const char* env : {"SKYVOLTA_CMDDUMP=", ""}) {
+        SCOPED_TRACE(env);
+        std::string out;
+        ASSERT_EQ(test_child_run(env, "AttractScenes.ThreeFlybyFramesChild", &out), 0) << out;
+        EXPECT_EQ(count_of(out, "[CMDDUMP]"), *env ? 3 : 0) << out;
+        if (!*env) continue;
+        for (int frame = 0; frame < 3; frame++)
+            EXPECT_EQ(count_of(out, "\n[CMDDUMP] fly-by frame " + std::to_string(frame) +
+                                        ": camera_update_main wrote 649 display-list words\n"),
+                      1)
+                << out;
+    }
+}
+
+TEST(AttractScenes, ThreeFlybyFramesChild) {
+    if (!test_child()) GTEST_SKIP() << "run by AttractScenes.FlybyCommandDumpCountsTheRigWordsOfEachFrame";
+    attract_enter(INDEX_FLYBY);
+    printf("\n");
+    screen_frames(3);
+    fflush(stdout);
+}
+
 // The title scene's logo is six 256 x 160 sprites in two rows of three and its two
 // captions 96 x 32 sprites side by side under it.
 TEST(AttractScenes, TitleDrawsSixLogoSpritesAndTwoCaptions) {

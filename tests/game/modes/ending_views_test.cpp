@@ -14,8 +14,14 @@
 #include "game/modes/ending_views.h"
 #include "game/services/camera_ram.h"
 #include "game/services/flight_ram.h"
+#include "game/services/rig_ram.h"
+#include "tests/support/test_files.h"
 
+#include <algorithm>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -210,6 +216,84 @@ TEST(EndingRig, WingsOnlyInTheLandingDuringGameplay) {
         for (uint32_t k = 0; k < 6; k++) written |= wram_long(W_WING_SCALE + 4 * k) != 0x5A5A5A;
         EXPECT_EQ(written, r.wings);
     }
+}
+
+// SKYVOLTA_BADDUMP = "dir:k,...", read once per process: on each listed local frame the
+// DSP RAM image into dir/ours_k<k>.bin and three lines of camera, player, pose, inputs
+// and rig angles; a number listed twice dumps twice, a file that cannot be opened is
+// skipped with its lines still written, and numbers past the 32nd are ignored. The child
+// calls the dump for frames 0..6 and prints its open descriptors before and after.
+TEST(EndingBadDump, ListedFramesWriteTheDspImageAndThreeLines) {
+    std::string dir = temp_dir_make("baddump");
+    std::string past_32;
+    for (int i = 0; i < 32; i++) past_32 += "6,";
+    const struct {
+        std::string value;
+        std::vector<int> lines;  // [BADDUMP] lines of frames 0..6
+        std::vector<int> files;  // frames with a dump file
+    } rows[] = {
+        {dir + ":3,5,3", {0, 0, 0, 2, 0, 1, 0}, {3, 5}},
+        {dir + "/missing:4", {0, 0, 0, 0, 1, 0, 0}, {}},
+        {dir + ":" + past_32 + "2", {0, 0, 0, 0, 0, 0, 32}, {6}},
+        {dir, {0, 0, 0, 0, 0, 0, 0}, {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.value);
+        std::string out;
+        ASSERT_EQ(test_child_run("SKYVOLTA_BADDUMP='" + r.value + "'", "EndingBadDump.FramesZeroToSixChild", &out), 0)
+            << out;
+        for (int k = 0; k <= 6; k++) {
+            std::string path = dir + "/ours_k" + std::to_string(k) + ".bin";
+            bool dumped = std::find(r.files.begin(), r.files.end(), k) != r.files.end();
+            EXPECT_EQ(count_of(out, "[BADDUMP] k=" + std::to_string(k) + " "), r.lines[size_t(k)]) << k << out;
+            EXPECT_EQ(count_of(out, "[BADCAM] k=" + std::to_string(k) + " "), 2 * r.lines[size_t(k)]) << k << out;
+            if (!dumped) {
+                EXPECT_EQ(file_size(path), -1) << k;
+                continue;
+            }
+            std::vector<uint8_t> image = file_read(path);
+            ASSERT_EQ(image.size(), 0x20000u) << k;
+            for (uint32_t i = 0; i < image.size(); i += 0x1001) ASSERT_EQ(image[i], uint8_t(i * 7 + k)) << k << " " << i;
+            remove(path.c_str());
+        }
+        EXPECT_EQ(count_of(out, "descriptors kept\n"), 1) << out;
+    }
+    std::string out;
+    ASSERT_EQ(test_child_run("SKYVOLTA_BADDUMP='" + dir + ":5'", "EndingBadDump.FramesZeroToSixChild", &out), 0) << out;
+    EXPECT_EQ(count_of(out, "\n[BADDUMP] k=5 buf=1 -> " + dir + "/ours_k5.bin\n"
+                            "[BADCAM] k=5 cam 11 12 13 14 15 16 ply 21 22 23 24 25 26 B728 31 32 33 34 35 36\n"
+                            "[BADCAM] k=5 D50 41 42 43 44 45 AB34 51 52 53\n"),
+              1)
+        << out;
+    temp_dir_remove(dir);
+}
+
+TEST(EndingBadDump, FramesZeroToSixChild) {
+    if (!test_child()) GTEST_SKIP() << "run by EndingBadDump.ListedFramesWriteTheDspImageAndThreeLines";
+    const uint32_t player[6] = {W_PLAYER_X, W_PLAYER_Y, W_PLAYER_Z, W_PLAYER_PITCH, W_PLAYER_HEADING, W_PLAYER_ROLL};
+    const uint32_t inputs[5] = {W_PITCH_INPUT, W_TURN_INPUT, W_PITCH_INPUT_SMOOTH, W_TURN_INPUT_SMOOTH,
+                                W_TURN_INPUT_SMOOTH_2};
+    const uint32_t node[3] = {NODE_PITCH, NODE_HEADING, NODE_ROLL};
+    for (uint32_t i = 0; i < 6; i++) {
+        wram_long_set(W_CAMERA_X + 4 * i, int32_t(11 + i));
+        wram_long_set(player[i], int32_t(21 + i));
+        wram_long_set(W_ENDING_POSE + 4 * i, int32_t(31 + i));
+    }
+    for (uint32_t i = 0; i < 5; i++) wram_long_set(inputs[i], int32_t(41 + i));
+    for (uint32_t i = 0; i < 3; i++) wram_long_set(rig_node(0) + node[i], int32_t(51 + i));
+    wram_long_set(W_DL_BUFFER_INDEX, 1);
+    auto open_descriptors = [] {
+        int n = 0;
+        for (int fd = 0; fd < 256; fd++) n += fcntl(fd, F_GETFD) != -1;
+        return n;
+    };
+    int before = open_descriptors();
+    fprintf(stderr, "\n");
+    for (int32_t k = 0; k <= 6; k++) {
+        for (uint32_t i = 0; i < sizeof dspram; i++) dspram[i] = uint8_t(i * 7 + uint32_t(k));
+        ending_badcam_dump(k);
+    }
+    if (open_descriptors() == before) fprintf(stderr, "descriptors kept\n");
 }
 
 TEST(EndingObjects, EightObjectsStandAnEighthTurnApart) {

@@ -27,11 +27,14 @@
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstring>
+#include <fcntl.h>
 #include <random>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -784,6 +787,66 @@ void path_set(int points) {
 
 // The multi-stage board on course 1 during the time bonus: the quota and score digit
 // plates and the course map with the flown path.
+// SKYVOLTA_RESDUMP = "dir:t,...", read once per process: on each listed tally frame one
+// line and the DSP RAM image in dir/ours_t<t>.bin, once however often the frame is
+// listed; a file that cannot be opened is skipped after its line, and numbers past the
+// 32nd are ignored. The child runs the dump for tally frames 0..6.
+TEST(ResultsDump, ListedTallyFramesWriteALineAndTheDspImage) {
+    std::string dir = temp_dir_make("resdump");
+    std::string past_32;
+    for (int i = 0; i < 32; i++) past_32 += "6,";
+    const struct {
+        std::string value;
+        std::vector<int> dumped;  // frames with a line; a file too unless `missing`
+        bool missing;
+    } rows[] = {
+        {dir + ":2,4,2", {2, 4}, false},
+        {dir + "/missing:3", {3}, true},
+        {dir + ":" + past_32 + "1", {6}, false},
+        {dir, {}, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.value);
+        std::string out;
+        ASSERT_EQ(test_child_run("SKYVOLTA_RESDUMP='" + r.value + "'", "ResultsDump.TallyFramesZeroToSixChild", &out), 0)
+            << out;
+        EXPECT_EQ(count_of(out, "[RESDUMP]"), int(r.dumped.size())) << out;
+        for (int t : r.dumped) {
+            std::string name = (r.missing ? "/missing/ours_t" : "/ours_t") + std::to_string(t) + ".bin";
+            EXPECT_EQ(count_of(out, "\n[RESDUMP] t=" + std::to_string(t) + " buf=1 cursor=48d0 -> " + dir + name + "\n"), 1)
+                << out;
+            if (r.missing) continue;
+            std::vector<uint8_t> image = file_read(dir + name);
+            ASSERT_EQ(image.size(), 0x20000u) << t;
+            for (uint32_t i = 0; i < image.size(); i += 0x1001) ASSERT_EQ(image[i], uint8_t(i * 5 + t)) << t << " " << i;
+            remove((dir + name).c_str());
+        }
+        for (int t = 0; t <= 6; t++) EXPECT_EQ(file_size(dir + "/ours_t" + std::to_string(t) + ".bin"), -1) << t;
+        EXPECT_EQ(count_of(out, "descriptors kept\n"), 1) << out;
+    }
+    temp_dir_remove(dir);
+}
+
+TEST(ResultsDump, TallyFramesZeroToSixChild) {
+    if (!test_child()) GTEST_SKIP() << "run by ResultsDump.ListedTallyFramesWriteALineAndTheDspImage";
+    wram_long_set(W_DL_BUFFER_INDEX, 1);
+    dl_cursor_set(reinterpret_cast<int32_t*>(dspram + 0x48D0));
+    auto open_descriptors = [] {
+        int n = 0;
+        for (int fd = 0; fd < 256; fd++) n += fcntl(fd, F_GETFD) != -1;
+        return n;
+    };
+    int before = open_descriptors();
+    printf("\n");
+    for (int32_t t = 0; t <= 6; t++) {
+        for (uint32_t i = 0; i < sizeof dspram; i++) dspram[i] = uint8_t(i * 5 + uint32_t(t));
+        w_cell_set(W_RESULTS_FRAMES, t);
+        results_dump();
+    }
+    if (open_descriptors() == before) printf("descriptors kept\n");
+    fflush(stdout);
+}
+
 TEST_F(Results, MultiStagePicture) {
     enter({1, 1, 2345, 1800, 3000, 0xF, 1});
     path_set(60);

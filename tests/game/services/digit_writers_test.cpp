@@ -10,6 +10,7 @@
 #include "tests/support/model_puts.h"
 #include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -145,6 +146,32 @@ TEST_F(DigitWriterTest, LampCounterRunsOnceRoundSixteenAfterALowBitOfTheScore) {
         EXPECT_EQ(tiles[size_t(call)], -synth_lamp_tile(counter)) << "call " << call;
         EXPECT_EQ(lamps[size_t(call)], call == 3 ? -7 : -8);
     }
+}
+
+// SKYVOLTA_LAMPLOG (presence, read once per process) logs each lamp call: points, lamp
+// tile, counter, blink tile and score. The calls run in a child of their own.
+TEST_F(DigitWriterTest, LampLogPrintsALinePerCall) {
+    const std::string lines = "[LAMP] f12 E50=321 lampA=-7 ctr=1 tileB=" + std::to_string(-synth_lamp_tile(1)) +
+                              " score=-5\n[LAMP] f13 E50=321 lampA=-8 ctr=2 tileB=" +
+                              std::to_string(-synth_lamp_tile(2)) + " score=-5\n";
+    for (const char* env : {"SKYVOLTA_LAMPLOG=", "SKYVOLTA_LAMPLOG=0", ""}) {
+        SCOPED_TRACE(env);
+        std::string out;
+        ASSERT_EQ(test_child_run(env, "DigitWriterTest.TwoLampCallsChild", &out), 0) << out;
+        EXPECT_EQ(count_of(out, "[LAMP]"), *env ? 2 : 0) << out;
+        if (*env) EXPECT_EQ(count_of(out, lines), 1) << out;
+    }
+}
+
+TEST_F(DigitWriterTest, TwoLampCallsChild) {
+    if (!test_child()) GTEST_SKIP() << "run by DigitWriterTest.LampLogPrintsALinePerCall";
+    w_cell_set(W_RACE_POINTS, 321);
+    w_cell_set(W_RUN_SCORE, -5);
+    host_frame = 12;
+    lamp_score_sprites(5, 4, 432, 0, 544);
+    host_frame = 13;
+    lamp_score_sprites(5, 0, 432, 0, 544);
+    fflush(stdout);
 }
 
 struct clock_case {

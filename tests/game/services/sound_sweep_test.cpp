@@ -8,8 +8,10 @@
 #include "game/services/sound_tables.h"
 #include "tests/game/services/sound_fixture.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <cstring>
+#include <utility>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -70,6 +72,30 @@ TEST_F(SoundSweep, StopsTheIdBeforeTheNext) {
     sound_sweep_step(&s, 1, 0);
     EXPECT_EQ(command(0), 0x0101u);
     EXPECT_EQ(command(2), 0x4102u);
+
+    // Id 0 (given slot 5) is stopped as well.
+    const uint8_t id0[12] = {0, 5, 0x01, 0x00, 0, 6, 0, 0, 0xFF, 0xFF, 0, 0};
+    memcpy(program_rom + SOUND_TABLE, id0, sizeof id0);
+    s = {1087, 88, -1, 0};
+    sound_sweep_step(&s, 1, 0);  // a = 89: id 0 with the first parameter
+    ASSERT_EQ(s.previous, 0);
+    command_put(5, 0x8100);
+    sound_sweep_step(&s, 1, 0);
+    EXPECT_EQ(command(5), 0x0100u);
+}
+
+// With neither a positive period nor a positive seed a step does nothing, from the
+// 1000th call on too.
+TEST_F(SoundSweep, NothingWithoutAPeriodOrASeed) {
+    const std::vector<uint8_t> zero(sizeof commsram, 0);
+    for (const auto& values : {std::pair<int32_t, int32_t>{0, 0}, {-3, 0}, {0, -7}}) {
+        SCOPED_TRACE(testing::Message() << values.first << ", " << values.second);
+        memset(commsram, 0, sizeof commsram);
+        sound_sweep_state s = {995, 0, -1, 0};
+        for (int call = 0; call < 12; call++) sound_sweep_step(&s, values.first, values.second);
+        EXPECT_TRUE(changed(zero).empty());
+        EXPECT_EQ(s.counter, 0);
+    }
 }
 
 TEST_F(SoundSweep, RandomCommandsEverySixthCallTakePrecedence) {
@@ -117,6 +143,39 @@ TEST_F(SoundSweep, RandomCommandsOfASeedAreFixed) {
     const std::vector<std::pair<uint32_t, uint32_t>> seed7 = {
         {7, 0xC03A5F}, {23, 0xC09F93}, {26, 0xC000D4}, {31, 0xC00921}};
     EXPECT_EQ(words, seed7);
+}
+
+// The host's call reads SKYVOLTA_SNDRAND once: a seed above 0 writes that seed's commands
+// from the 1000th call on; 0, a negative value or no number leaves the sound RAM alone.
+TEST_F(SoundSweep, HostCallWritesTheCommandsOfAPositiveSeed) {
+    const struct {
+        const char* env;
+        const char* words;  // the child's "slot:command<<8|param" list after 1000 calls
+    } rows[] = {
+        {"SKYVOLTA_SNDRAND=7", "words 7:c03a5f 23:c09f93 26:c000d4 31:c00921 \n"},
+        {"SKYVOLTA_SNDRAND=0", "words \n"},
+        {"SKYVOLTA_SNDRAND=-7", "words \n"},
+        {"SKYVOLTA_SNDRAND=x", "words \n"},
+        {"", "words \n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(std::string("SKYVOLTA_SNDSWEEP=0 ") + r.env, "SoundSweep.ThousandHostCallsChild", &out),
+                  0)
+            << out;
+        EXPECT_EQ(count_of(out, r.words), 1) << out;
+    }
+}
+
+TEST_F(SoundSweep, ThousandHostCallsChild) {
+    if (!test_child()) GTEST_SKIP() << "run by SoundSweep.HostCallWritesTheCommandsOfAPositiveSeed";
+    for (int call = 1; call <= 1000; call++) sound_sweep();
+    printf("words ");
+    for (int32_t slot = 0; slot < 32; slot++)
+        if (command(slot) || param(slot)) printf("%d:%x ", slot, command(slot) << 8 | param(slot));
+    printf("\n");
+    fflush(stdout);
 }
 
 // The frame step ticks the hold timer once per frame.
