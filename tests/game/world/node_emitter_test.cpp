@@ -1,0 +1,63 @@
+// The node packets' angle words under SKYVOLTA_SNR_SINFIRST.
+#include "game/services/rig_ram.h"
+#include "game/world/node_emitter.h"
+#include "tests/game/world/rig_fixture.h"
+#include "tests/support/test_files.h"
+
+#include <cstdio>
+
+namespace {
+
+constexpr int32_t EMITTER_ANGLES[3] = {0x4000, 0x1235, -0x2000};
+
+class NodeEmitterSwitchChild : public RigTest {};
+
+// One node packet of a node turned by EMITTER_ANGLES: its six angle words.
+TEST_F(NodeEmitterSwitchChild, OneNodePacket) {
+    if (!test_child()) GTEST_SKIP() << "run by NodeEmitterSwitch.SinFirstOffReadsTwoBytesEarlier";
+    const uint32_t n = rig_node(RIG_RIDER_FIRST_NODE);
+    for (uint32_t i = 0; i < 3; i++) w_cell_set(n + NODE_PITCH + 4 * i, EMITTER_ANGLES[i]);
+    frame_start();
+    rig_node_packet(n);
+    const std::vector<int32_t> w = written();
+    ASSERT_EQ(w.size(), 25u);
+    printf("[TEST] angle words %d %d %d %d %d %d\n", w[3], w[4], w[5], w[6], w[7], w[8]);
+}
+
+// SKYVOLTA_SNR_SINFIRST, a decimal number (1 when unset): at 0 both words of each angle
+// come from two bytes earlier in the sine table, the cosine of the angle 4 below, then
+// the sine.
+TEST(NodeEmitterSwitch, SinFirstOffReadsTwoBytesEarlier) {
+    std::vector<int32_t> sin_first, earlier;
+    for (int32_t a : EMITTER_ANGLES) {
+        sin_first = sin_first + rom_pair(a);
+        earlier = earlier + std::vector<int32_t>{rom_pair(a - 4)[1], rom_pair(a)[0]};
+    }
+    ASSERT_NE(sin_first, earlier);
+    struct row {
+        const char* env;
+        bool sin_first;
+    } const rows[] = {
+        {"", true},
+        {"SKYVOLTA_SNR_SINFIRST=1", true},
+        {"SKYVOLTA_SNR_SINFIRST=-1", true},
+        {"SKYVOLTA_SNR_SINFIRST=0", false},
+        {"SKYVOLTA_SNR_SINFIRST=", false},
+        {"SKYVOLTA_SNR_SINFIRST=cos", false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.env,
+                                 "NodeEmitterSwitchChild.OneNodePacket", &out),
+                  0)
+            << out;
+        const std::vector<int32_t>& want = r.sin_first ? sin_first : earlier;
+        char line[128];
+        snprintf(line, sizeof line, "[TEST] angle words %d %d %d %d %d %d\n", want[0], want[1], want[2], want[3],
+                 want[4], want[5]);
+        EXPECT_EQ(count_of(out, line), 1) << out;
+    }
+}
+
+}  // namespace
