@@ -1,5 +1,7 @@
-// The node packets' angle words under SKYVOLTA_SNR_SINFIRST.
+// The node packets' angle words under SKYVOLTA_SNR_SINFIRST, and the emitter's first
+// record and view.
 #include "game/services/rig_ram.h"
+#include "board/dspram.h"
 #include "game/world/node_emitter.h"
 #include "tests/game/world/rig_fixture.h"
 #include "tests/support/test_files.h"
@@ -58,6 +60,28 @@ TEST(NodeEmitterSwitch, SinFirstOffReadsTwoBytesEarlier) {
                  want[4], want[5]);
         EXPECT_EQ(count_of(out, line), 1) << out;
     }
+}
+
+class NodeEmitterTest : public RigTest {};
+
+// The first record of work RAM and the first view slot are records and views like the others.
+TEST_F(NodeEmitterTest, TheFirstRecordAndTheFirstViewAreServed) {
+    w_cell_set(NODE_MODEL, 600);
+    w_write16(WRAM_BASE + NODE_LINK, 1);  // an object entry
+    frame_start();
+    camera_zoom_rewrite(WRAM_BASE);
+    EXPECT_EQ(written().size(), 11u);
+    EXPECT_EQ(written()[0], 600);
+
+    constexpr uint32_t R = 0x20000;
+    w_cell_set(R + NODE_MODEL, NODE_RECORD_VIEW);
+    w_cell_set(R + NODE_FLAGS, 0x00070000);
+    w_write16(WRAM_BASE + W_VIEW_NUMBER, 0);
+    const uint32_t block = DL_BUFFER_BASE / 4;
+    dsp_word_set(block + 7, 0);
+    frame_start();
+    camera_zoom_rewrite(WRAM_BASE + R);
+    EXPECT_EQ(dsp_word(block + 7), 7);
 }
 
 }  // namespace

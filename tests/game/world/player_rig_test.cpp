@@ -254,6 +254,23 @@ TEST_F(PlayerRigTest, AnAnimationFillingTheNodeAreaEndsThere) {
     EXPECT_EQ(word(W_RIG_FLAG), 1);
 }
 
+// Model 0 is a model like any other: only a negative one ends the node walks, which
+// otherwise run to the last node whole inside the area.
+TEST_F(PlayerRigTest, NodeWalksRunPastModelZeroToTheEndOfTheArea) {
+    for (uint32_t k = 0; rig_node(k) < W_RIG_NODES_END; k++) {
+        w_cell_set(rig_node(k) + NODE_MODEL, 0);
+        w_cell_set(rig_node(k) + NODE_FLAGS, 0);
+    }
+    const size_t nodes = (W_RIG_NODES_END - rig_node(1)) / RIG_NODE_BYTES;  // from node 1 on
+    word_set(W_POSE_FLAG, 1);
+    frame_start();
+    player_rig_node_words();
+    EXPECT_EQ(written().size(), 25 * nodes);
+    frame_start();
+    player_animation_state_update();
+    EXPECT_EQ(written().size(), 25 * nodes);
+}
+
 TEST_F(PlayerRigTest, NodeSetAboveSevenEmitsNothing) {
     word_set(W_RIG_MODE, 2);
     scene_node_array_animate(8);
@@ -285,10 +302,14 @@ TEST_F(PlayerRigTest, ANodeListAtTheRomsLastWordLoadsNothing) {
         for (uint32_t b = 0; b < 4; b++) program_rom[ROM_RIG_LISTS + 4 + b] = uint8_t(list >> (24 - 8 * b));
     };
     set_list(0);
+    // A zero pointer is no list, not one at address 0 (whose second long ends a "list").
+    const uint8_t vectors[10] = {0x00, 0x12, 0x34, 0x56, 0, 0, 0, 0, 0x00, 0x05};
+    for (uint32_t b = 0; b < 10; b++) program_rom[b] = vectors[b];
     frame_start();
     scene_node_array_animate(1);
     const V empty = written();
     const int32_t empty_model = node(RIG_SET_FIRST_NODE, NODE_MODEL);
+    EXPECT_EQ(word(rig_node(RIG_SET_FIRST_NODE) + NODE_LINK), 0);  // no list, no stream length
     SetUp();
     program_rom[PROGRAM_ROM_END - 2] = uint8_t(SYNTH_RIG_DATA >> 24);
     program_rom[PROGRAM_ROM_END - 1] = uint8_t(SYNTH_RIG_DATA >> 16);
@@ -437,7 +458,7 @@ class PlayerRigSwitchesChild : public PlayerRigTest {};
 
 // A race of 461 frames, each opened by a "[TEST] frame" line: a top hit on frame 0 plays
 // set 1 (4 frames) and the sky for 120 frames; the last frame renders twice. Then one
-// frame of the attract fly-by, and nine more node sets.
+// frame of the attract fly-by, nine more node sets and 200 steps of the last one's streams.
 TEST_F(PlayerRigSwitchesChild, RaceWithATopHit) {
     if (!test_child()) GTEST_SKIP() << "run by the PlayerRigSwitches cases";
     race_inputs();
@@ -457,6 +478,10 @@ TEST_F(PlayerRigSwitchesChild, RaceWithATopHit) {
     camera_update_main();
     printf("[TEST] fly-by key row %d\n", int(w_cell(W_KEY_ROW)));
     for (int i = 0; i < 9; i++) scene_node_array_animate(2);
+    for (int i = 0; i < 200; i++) {
+        frame_start();
+        player_animation_state_update();
+    }
 }
 
 std::vector<std::string> rig_child_lines(const char* env) {
@@ -622,6 +647,20 @@ TEST(PlayerRigSwitches, CamPathNodeWordAndRenderLines) {
         EXPECT_EQ(rig_frames_of(lines, "[CMD] player_render() call #2 this frame"),
                   r.render_calls ? std::vector<int>{460} : std::vector<int>{});
         EXPECT_EQ(rig_lines_starting(lines, "[CMD]   camera_update_main (from player_render) wrote "), r.render_calls);
+    }
+}
+
+// SKYVOLTA_ANIM: every 200th stream step (the set's first of four, then the 200th) its
+// entry and each node it emits.
+TEST(PlayerRigSwitches, AnimLogsEvery200thStreamStep) {
+    for (const char* env : {"", "SKYVOLTA_ANIM="}) {
+        SCOPED_TRACE(env);
+        const std::vector<std::string> lines = rig_child_lines(env);
+        const int on = *env ? 1 : 0;
+        EXPECT_EQ(rig_lines_starting(lines, "    [ANIM] f=0 enter nb=0x"), on);
+        EXPECT_EQ(rig_lines_starting(lines, "    [ANIM] f=460 enter nb=0x"), on);
+        EXPECT_EQ(rig_lines_starting(lines, "    [ANIM] "), 2 * on);
+        EXPECT_EQ(rig_lines_starting(lines, "      [ANIM] emit model=98 (code 167)"), 2 * on);
     }
 }
 
