@@ -2,6 +2,7 @@
 // record and view.
 #include "game/services/rig_ram.h"
 #include "board/dspram.h"
+#include "board/rig_packets.h"
 #include "game/world/node_emitter.h"
 #include "tests/game/world/rig_fixture.h"
 #include "tests/support/test_files.h"
@@ -82,6 +83,26 @@ TEST_F(NodeEmitterTest, TheFirstRecordAndTheFirstViewAreServed) {
     frame_start();
     camera_zoom_rewrite(WRAM_BASE + R);
     EXPECT_EQ(dsp_word(block + 7), 7);
+}
+
+// With the view flag the machine's models 69..74 are drawn from the set 25 lower; the
+// models beside them are not.
+TEST_F(NodeEmitterTest, TheViewFlagShiftsOnlyTheMachinesModels) {
+    struct row {
+        int32_t model, drawn;
+    } const rows[] = {{68, 68}, {69, 44}, {74, 49}, {75, 75}};
+    const uint32_t n = rig_node(RIG_RIDER_FIRST_NODE);
+    w_cell_set(W_WING_SET, 1);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.model);
+        w_cell_set(n + NODE_MODEL, r.model);
+        frame_start();
+        rig_node_packet(n);
+        const std::vector<int32_t> w = written();
+        ASSERT_EQ(w.size(), 25u);
+        EXPECT_EQ(w[19], 0x800A);
+        EXPECT_EQ(w[20], r.drawn);
+    }
 }
 
 }  // namespace

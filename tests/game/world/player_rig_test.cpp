@@ -400,8 +400,9 @@ TEST_F(PlayerRigTest, NodeRecordEmitterWritesItsSixForms) {
     EXPECT_EQ(V({dsp_word(block + 3), dsp_word(block + 4)}), rom_pair(0x2000));
     EXPECT_EQ(dsp_word(block + 7), 7);
     EXPECT_EQ(written(), V{});
-    // View 7 is the last of the eight; view 8 names none, and nothing past view 7 is written.
-    for (int32_t view : {7, 8}) {
+    // Views 0 and 7 are the first and last of the eight; view 8 names none, and nothing past
+    // view 7 is written.
+    for (int32_t view : {0, 7, 8}) {
         SCOPED_TRACE(view);
         frame_start();
         word_set(W_VIEW_NUMBER, view);
