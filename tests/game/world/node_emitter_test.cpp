@@ -65,7 +65,7 @@ TEST(NodeEmitterSwitch, SinFirstOffReadsTwoBytesEarlier) {
 
 class NodeEmitterTest : public RigTest {};
 
-// The first record of work RAM and the first view slot are records and views like the others.
+// The first record of work RAM, its last and the first view slot are served like the others.
 TEST_F(NodeEmitterTest, TheFirstRecordAndTheFirstViewAreServed) {
     w_cell_set(NODE_MODEL, 600);
     w_write16(WRAM_BASE + NODE_LINK, 1);  // an object entry
@@ -73,6 +73,13 @@ TEST_F(NodeEmitterTest, TheFirstRecordAndTheFirstViewAreServed) {
     camera_zoom_rewrite(WRAM_BASE);
     EXPECT_EQ(written().size(), 11u);
     EXPECT_EQ(written()[0], 600);
+    // So is the last one whole inside work RAM.
+    constexpr uint32_t LAST = WRAM_SIZE - RIG_NODE_BYTES;
+    w_cell_set(LAST + NODE_MODEL, 601);
+    w_write16(WRAM_BASE + LAST + NODE_LINK, 1);
+    frame_start();
+    camera_zoom_rewrite(WRAM_BASE + LAST);
+    EXPECT_EQ(written().size(), 11u);
 
     constexpr uint32_t R = 0x20000;
     w_cell_set(R + NODE_MODEL, NODE_RECORD_VIEW);
@@ -83,6 +90,24 @@ TEST_F(NodeEmitterTest, TheFirstRecordAndTheFirstViewAreServed) {
     frame_start();
     camera_zoom_rewrite(WRAM_BASE + R);
     EXPECT_EQ(dsp_word(block + 7), 7);
+}
+
+// Room for node packets: from the current buffer's packet area up to its end, whole
+// words only; a cursor outside the area has none.
+TEST_F(NodeEmitterTest, PacketRoomIsCountedInsideTheBuffersPacketArea) {
+    const uint32_t end = DL_BUFFER_BASE + DL_BUFFER_SIZE;
+    struct row {
+        uint32_t cursor, words;
+        bool room;
+    } const rows[] = {
+        {PACKETS0, 25, true},   {end - 100, 25, true}, {end - 96, 25, false}, {end, 0, true},
+        {PACKETS0 - 4, 0, false}, {end + 4, 0, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.cursor << " " << std::dec << r.words);
+        cursor_at(r.cursor);
+        EXPECT_EQ(rig_packet_room(r.words), r.room);
+    }
 }
 
 // With the view flag the machine's models 69..74 are drawn from the set 25 lower; the
