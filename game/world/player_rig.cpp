@@ -77,8 +77,8 @@ void node_field_set(uint32_t k, uint32_t f, int32_t v) {
 // word of the first 26 nodes for that many frames.
 void node_table_logs() {
     constexpr uint32_t LOGGED_NODES = 26;
-    static const int table_frame = env_int("SKYVOLTA_NODES", -1, true);
-    static const int full_frames = env_int("SKYVOLTA_NODES_FULL", 0, true);
+    static const int table_frame = env_int("SKYVOLTA_NODES", -1);
+    static const int full_frames = env_int("SKYVOLTA_NODES_FULL", 0);
     static int full_done = 0;
     if (table_frame >= 0 && host_frame == uint32_t(table_frame)) {
         printf("    [NODE] idx  base     model  pos(x,y,z)                 ang(x,y,z)            hi4\n");

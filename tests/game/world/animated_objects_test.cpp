@@ -209,7 +209,20 @@ TEST_F(AnimatedObjectTest, ACursorOutsideRomIsReportedOnce) {
     EXPECT_EQ(field_long(0, AO_X), 77);
 }
 
+// The spawn lines stop after 40 attempts, the record dump after 3 calls; switched off,
+// none of them counts or prints (the case runs the off half first).
 TEST_F(AnimatedObjectTest, TheLogAndRecordSwitchesPrintTheirLines) {
+    slots_set({{0, 0}});
+    testing::internal::CaptureStderr();
+    animated_objects_reset_all();
+    for (int k = 0; k < 120; k++) {
+        spawn(SYNTH_RECORD_MOVE);
+        animated_objects_render_all();
+        animated_object_record_dump();
+    }
+    EXPECT_EQ(count_of(testing::internal::GetCapturedStderr(), "[AO"), 0);
+
+    SetUp();
     object_switches.ao_log = true;
     object_switches.ao_records = true;
     slots_set({{0, 0}});
@@ -218,12 +231,16 @@ TEST_F(AnimatedObjectTest, TheLogAndRecordSwitchesPrintTheirLines) {
     spawn(SYNTH_RECORD_MOVE);
     animated_objects_render_all();
     for (int k = 0; k < 4; k++) animated_object_record_dump();
+    for (int k = 0; k < 40; k++) spawn(SYNTH_RECORD_MOVE);
     std::string err = testing::internal::GetCapturedStderr();
     expect_lines_in_order(err, {"[AO] reset_all: course 1, animobj gate 1\n",
                                 "[AO] spawn #1 from ROM 0xB2B78 -> slot 0\n",
                                 "[AO] render_all f0: 1 of 16 records ACTIVE\n",
-                                "[AOREC] slot 8 model=0     flags=8000 chunk=0      x=0" + std::string(12, ' ') + "y=0"});
+                                "[AOREC] slot 8 model=0     flags=8000 chunk=0      x=0" + std::string(12, ' ') + "y=0",
+                                "[AO] spawn #40 from ROM 0xB2B78 -> slot 0\n"});
+    EXPECT_EQ(count_of(err, "[AO] spawn #"), 40);
     EXPECT_EQ(count_of(err, "[AOREC] slot"), 3 * 8);
+    EXPECT_EQ(count_of(err, "[AOREC] slot15 "), 3);
 }
 
 // ---- Spawning -------------------------------------------------------------------------------

@@ -9,9 +9,13 @@
 #include "render/dl_walker.h"
 #include "tests/game/world/rig_fixture.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <random>
+#include <sstream>
 
 namespace {
 
@@ -250,6 +254,23 @@ TEST_F(PlayerRigTest, AnAnimationFillingTheNodeAreaEndsThere) {
     EXPECT_EQ(word(W_RIG_FLAG), 1);
 }
 
+// Model 0 is a model like any other: only a negative one ends the node walks, which
+// otherwise run to the last node whole inside the area.
+TEST_F(PlayerRigTest, NodeWalksRunPastModelZeroToTheEndOfTheArea) {
+    for (uint32_t k = 0; rig_node(k) < W_RIG_NODES_END; k++) {
+        w_cell_set(rig_node(k) + NODE_MODEL, 0);
+        w_cell_set(rig_node(k) + NODE_FLAGS, 0);
+    }
+    const size_t nodes = (W_RIG_NODES_END - rig_node(1)) / RIG_NODE_BYTES;  // from node 1 on
+    word_set(W_POSE_FLAG, 1);
+    frame_start();
+    player_rig_node_words();
+    EXPECT_EQ(written().size(), 25 * nodes);
+    frame_start();
+    player_animation_state_update();
+    EXPECT_EQ(written().size(), 25 * nodes);
+}
+
 TEST_F(PlayerRigTest, NodeSetAboveSevenEmitsNothing) {
     word_set(W_RIG_MODE, 2);
     scene_node_array_animate(8);
@@ -281,10 +302,14 @@ TEST_F(PlayerRigTest, ANodeListAtTheRomsLastWordLoadsNothing) {
         for (uint32_t b = 0; b < 4; b++) program_rom[ROM_RIG_LISTS + 4 + b] = uint8_t(list >> (24 - 8 * b));
     };
     set_list(0);
+    // A zero pointer is no list, not one at address 0 (whose second long ends a "list").
+    const uint8_t vectors[10] = {0x00, 0x12, 0x34, 0x56, 0, 0, 0, 0, 0x00, 0x05};
+    for (uint32_t b = 0; b < 10; b++) program_rom[b] = vectors[b];
     frame_start();
     scene_node_array_animate(1);
     const V empty = written();
     const int32_t empty_model = node(RIG_SET_FIRST_NODE, NODE_MODEL);
+    EXPECT_EQ(word(rig_node(RIG_SET_FIRST_NODE) + NODE_LINK), 0);  // no list, no stream length
     SetUp();
     program_rom[PROGRAM_ROM_END - 2] = uint8_t(SYNTH_RIG_DATA >> 24);
     program_rom[PROGRAM_ROM_END - 1] = uint8_t(SYNTH_RIG_DATA >> 16);
@@ -375,8 +400,9 @@ TEST_F(PlayerRigTest, NodeRecordEmitterWritesItsSixForms) {
     EXPECT_EQ(V({dsp_word(block + 3), dsp_word(block + 4)}), rom_pair(0x2000));
     EXPECT_EQ(dsp_word(block + 7), 7);
     EXPECT_EQ(written(), V{});
-    // View 7 is the last of the eight; view 8 names none, and nothing past view 7 is written.
-    for (int32_t view : {7, 8}) {
+    // Views 0 and 7 are the first and last of the eight; view 8 names none, and nothing past
+    // view 7 is written.
+    for (int32_t view : {0, 7, 8}) {
         SCOPED_TRACE(view);
         frame_start();
         word_set(W_VIEW_NUMBER, view);
@@ -423,6 +449,238 @@ TEST_F(PlayerRigTest, FillerTablesRaceWithoutWritingPastTheNodeArea) {
     }
     EXPECT_EQ(std::vector<int64_t>(wram + W_RIG_NODES_END, wram + 0xEB04), wram_after_nodes);
     EXPECT_EQ(std::vector<uint8_t>(dspram + DL_BUFFER_BASE + DL_BUFFER_SIZE, dspram + sizeof dspram), other_buffer);
+}
+
+// ---- The rig's switches -----------------------------------------------------------------
+// Each is read once per process: every row runs the child case below in a process of its
+// own and reads what it printed.
+
+class PlayerRigSwitchesChild : public PlayerRigTest {};
+
+// A race of 461 frames, each opened by a "[TEST] frame" line: a top hit on frame 0 plays
+// set 1 (4 frames) and the sky for 120 frames; the last frame renders twice. Then one
+// frame of the attract fly-by, nine more node sets and 200 steps of the last one's streams.
+TEST_F(PlayerRigSwitchesChild, RaceWithATopHit) {
+    if (!test_child()) GTEST_SKIP() << "run by the PlayerRigSwitches cases";
+    race_inputs();
+    for (uint32_t f = 0; f <= 460; f++) {
+        printf("[TEST] frame %u\n", f);
+        host_frame = f;
+        frame_start();
+        w_cell_set(probe_field(PROBE_TOP, PROBE_HIT), f == 0 ? 1 : 0);
+        player_render();
+        if (f == 460) player_render();
+    }
+    printf("[TEST] race key row %d\n", int(w_cell(W_KEY_ROW)));
+    w_cell_set(W_GAME_STATE, 1);
+    w_cell_set(W_ATTRACT_PHASE, 3);
+    w_cell_set(W_KEY_ROW, -1);
+    frame_start();
+    camera_update_main();
+    printf("[TEST] fly-by key row %d\n", int(w_cell(W_KEY_ROW)));
+    for (int i = 0; i < 9; i++) scene_node_array_animate(2);
+    for (int i = 0; i < 200; i++) {
+        frame_start();
+        player_animation_state_update();
+    }
+}
+
+std::vector<std::string> rig_child_lines(const char* env) {
+    std::string out;
+    EXPECT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + env,
+                             "PlayerRigSwitchesChild.RaceWithATopHit", &out),
+              0)
+        << out;
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+int rig_lines_starting(const std::vector<std::string>& lines, const std::string& start) {
+    int n = 0;
+    for (const std::string& l : lines) n += l.rfind(start, 0) == 0;
+    return n;
+}
+
+bool rig_has_line(const std::vector<std::string>& lines, const std::string& line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+// The frame of the "[TEST] frame" line before each line that starts with `start`.
+std::vector<int> rig_frames_of(const std::vector<std::string>& lines, const std::string& start) {
+    std::vector<int> frames;
+    int frame = -1;
+    for (const std::string& l : lines) {
+        if (l.rfind("[TEST] frame ", 0) == 0) frame = std::stoi(l.substr(13));
+        if (l.rfind(start, 0) == 0) frames.push_back(frame);
+    }
+    return frames;
+}
+
+// SKYVOLTA_RIGDUMP: every 60th main update its state line and the words each step wrote
+// (summing to what the whole update wrote), the first 8 node sets their size.
+TEST(PlayerRigSwitches, RigDumpLogsEverySixtiethUpdateAndItsSteps) {
+    struct row {
+        const char* env;
+        int updates, keyframe_steps, solver_steps, set_lines;
+    } const rows[] = {
+        {"", 0, 0, 0, 0},
+        {"SKYVOLTA_RIGDUMP=", 8, 0, 7, 8},
+        {"SKYVOLTA_RIGDUMP=0 SKYVOLTA_CMDDUMP=1", 8, 0, 7, 8},
+        {"SKYVOLTA_RIGDUMP=1 SKYVOLTA_RIG_IK_GAMEPLAY=0", 8, 7, 0, 8},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.env);
+        const std::vector<std::string> lines = rig_child_lines(r.env);
+        EXPECT_EQ(rig_frames_of(lines, "[RIG] f="), r.updates ? (std::vector<int>{0, 60, 120, 180, 240, 300, 360, 420})
+                                                               : std::vector<int>{});
+        const int on = r.updates ? 1 : 0;
+        EXPECT_EQ(rig_lines_starting(lines, "[RIG]   player_model_set_pose wrote 17 words"), r.updates);
+        EXPECT_EQ(rig_lines_starting(lines, "[RIG]   scene_node_array_animate wrote "), on);
+        EXPECT_EQ(rig_lines_starting(lines, "[RIG]   player_animation_state_update wrote "), on);
+        EXPECT_EQ(rig_lines_starting(lines, "[RIG]   player_animation_keyframe_update wrote "), r.keyframe_steps);
+        EXPECT_EQ(rig_lines_starting(lines, "[RIG]   camera_setup_simple wrote "), r.solver_steps);
+        EXPECT_EQ(rig_frames_of(lines, "[RIG]   camera_dsp_sky_render wrote "), r.updates ? (std::vector<int>{0, 60})
+                                                                                       : std::vector<int>{});
+        EXPECT_EQ(rig_lines_starting(lines, "[RIG]   hud_draw_wings wrote "), r.updates);
+        EXPECT_EQ(rig_lines_starting(lines, "[SNA] set="), r.set_lines);
+        if (!r.updates) continue;
+        EXPECT_TRUE(rig_has_line(lines, "[RIG] f=0 state=3 sub=0 12BC=0 EB06=1 mode=0 AB04=69"));
+        EXPECT_TRUE(rig_has_line(lines, "[RIG] f=60 state=3 sub=0 12BC=0 EB06=1 mode=1 AB04=69"));
+        EXPECT_EQ(rig_lines_starting(lines, "[SNA] set=1 nodes=18 words=450"), 1);
+        EXPECT_EQ(rig_lines_starting(lines, "[SNA] set=2 nodes="), 7);
+        // The steps' words add up to the update's, which the render step's line gives.
+        int64_t steps = -1;
+        int checked = 0;
+        for (const std::string& l : lines) {
+            long words = 0;
+            char step[64];
+            if (l.rfind("[RIG] f=", 0) == 0) steps = 0;
+            if (steps >= 0 && sscanf(l.c_str(), "[RIG]   %63s wrote %ld words", step, &words) == 2) steps += words;
+            if (steps >= 0 && sscanf(l.c_str(), "[CMD]   camera_update_main (from player_render) wrote %ld", &words) == 1) {
+                EXPECT_EQ(steps, words) << l;
+                steps = -1;
+                checked++;
+            }
+        }
+        EXPECT_EQ(checked, strstr(r.env, "CMDDUMP") ? 8 : 0);
+    }
+}
+
+// SKYVOLTA_NODES=f prints the node table on frame f (an empty value is frame 0);
+// SKYVOLTA_NODES_FULL=n every word of the first 26 nodes for the first n frames.
+TEST(PlayerRigSwitches, NodeTablesOnTheirFrames) {
+    struct row {
+        const char* env;
+        int table_frame, full_frames;
+    } const rows[] = {
+        {"", -1, 0},
+        {"SKYVOLTA_NODES=", 0, 0},
+        {"SKYVOLTA_NODES=0", 0, 0},
+        {"SKYVOLTA_NODES=5 SKYVOLTA_NODES_FULL=", 5, 0},
+        {"SKYVOLTA_NODES=-1 SKYVOLTA_NODES_FULL=0", -1, 0},
+        {"SKYVOLTA_NODES=9999 SKYVOLTA_NODES_FULL=-3", -1, 0},
+        {"SKYVOLTA_NODES_FULL=2", -1, 2},
+    };
+    const std::string header =
+        "    [NODE] idx  base     model  pos(x,y,z)                 ang(x,y,z)            hi4";
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.env);
+        const std::vector<std::string> lines = rig_child_lines(r.env);
+        EXPECT_EQ(rig_frames_of(lines, header), r.table_frame < 0 ? std::vector<int>{} : std::vector<int>{r.table_frame});
+        EXPECT_EQ(rig_lines_starting(lines, "    [NODE] "), r.table_frame < 0 ? 0 : 1 + 26);
+        if (r.table_frame == 0) {
+            EXPECT_TRUE(rig_has_line(lines, "    [NODE]   0     69     69 (0,0,0) (0,0,0) 0"));
+            EXPECT_TRUE(rig_has_line(lines, "    [NODE]   4     73     73 (1541,236,189) (30,1612,-1364) 0"));
+        }
+        if (r.table_frame == 5) {  // posed by the frames before; the body's pitch stream has played
+            EXPECT_TRUE(rig_has_line(lines, "    [NODE]   0     69     69 (100000,50000,200000) (-256,-8192,-64) 0"));
+            EXPECT_TRUE(rig_has_line(lines, "    [NODE]   9      0     98 (3,460,4) (1400,0,-32) 8"));
+        }
+        std::vector<int> full = rig_frames_of(lines, "[NODEF] ");
+        EXPECT_EQ(full.size(), size_t(r.full_frames) * 26 * 32);
+        for (int f = 0; f < r.full_frames; f++) {
+            EXPECT_EQ(std::count(full.begin(), full.end(), f), 26 * 32) << f;
+            EXPECT_TRUE(rig_has_line(lines, "[NODEF] " + std::to_string(f) + " 0 0 69"));
+            EXPECT_TRUE(rig_has_line(lines, "[NODEF] " + std::to_string(f) + " 25 31 0"));
+        }
+    }
+}
+
+// SKYVOLTA_CAMPATH: the hit mode and rig words every 120th frame; SKYVOLTA_NODEW: the
+// first 400 node-word passes, from node 1 after the root was posed (node 6 in a race with
+// SKYVOLTA_RIG_SPLIT and the solver); SKYVOLTA_CMDDUMP: the render step's calls, counted
+// in each frame, and the words the main update wrote.
+TEST(PlayerRigSwitches, CamPathNodeWordAndRenderLines) {
+    struct row {
+        const char* env;
+        int campath, nodew;
+        uint32_t first_node;
+        int render_calls;
+    } const rows[] = {
+        {"", 0, 0, 0, 0},
+        {"SKYVOLTA_CAMPATH=0", 4, 0, 0, 0},
+        {"SKYVOLTA_NODEW=", 0, 400, 1, 0},
+        {"SKYVOLTA_NODEW=1 SKYVOLTA_RIG_SPLIT=1", 0, 400, RIG_RIDER_FIRST_NODE, 0},
+        {"SKYVOLTA_NODEW=1 SKYVOLTA_RIG_SPLIT=1 SKYVOLTA_RIG_IK_GAMEPLAY=0", 0, 400, 1, 0},
+        {"SKYVOLTA_CMDDUMP=", 0, 0, 0, 462},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.env);
+        const std::vector<std::string> lines = rig_child_lines(r.env);
+        EXPECT_EQ(rig_frames_of(lines, "    [CAMPATH] "), r.campath ? (std::vector<int>{0, 120, 240, 360})
+                                                                   : std::vector<int>{});
+        if (r.campath) {
+            EXPECT_TRUE(rig_has_line(lines, "    [CAMPATH] f=0 mode=1 EB06=1 16A08=0 16A0A=0 169EC=1"));
+            EXPECT_TRUE(rig_has_line(lines, "    [CAMPATH] f=120 mode=0 EB06=1 16A08=0 16A0A=0 169EC=1"));
+        }
+        const std::vector<int> nodew = rig_frames_of(lines, "    [NODEW] ");
+        EXPECT_EQ(nodew.size(), size_t(r.nodew));
+        if (r.nodew) {
+            EXPECT_EQ(nodew.front(), 4);  // the set has played by then
+            char first[64];
+            snprintf(first, sizeof first, "    [NODEW] f=4 start=0x%lX flag=1",
+                     static_cast<unsigned long>(WRAM_BASE + rig_node(r.first_node)));
+            EXPECT_TRUE(rig_has_line(lines, first)) << first;
+        }
+        EXPECT_EQ(rig_lines_starting(lines, "[CMD] player_render() call #1 this frame"), r.render_calls ? 461 : 0);
+        EXPECT_EQ(rig_frames_of(lines, "[CMD] player_render() call #2 this frame"),
+                  r.render_calls ? std::vector<int>{460} : std::vector<int>{});
+        EXPECT_EQ(rig_lines_starting(lines, "[CMD]   camera_update_main (from player_render) wrote "), r.render_calls);
+    }
+}
+
+// SKYVOLTA_ANIM: every 200th stream step (the set's first of four, then the 200th) its
+// entry and each node it emits.
+TEST(PlayerRigSwitches, AnimLogsEvery200thStreamStep) {
+    for (const char* env : {"", "SKYVOLTA_ANIM="}) {
+        SCOPED_TRACE(env);
+        const std::vector<std::string> lines = rig_child_lines(env);
+        const int on = *env ? 1 : 0;
+        EXPECT_EQ(rig_lines_starting(lines, "    [ANIM] f=0 enter nb=0x"), on);
+        EXPECT_EQ(rig_lines_starting(lines, "    [ANIM] f=460 enter nb=0x"), on);
+        EXPECT_EQ(rig_lines_starting(lines, "    [ANIM] "), 2 * on);
+        EXPECT_EQ(rig_lines_starting(lines, "      [ANIM] emit model=98 (code 167)"), 2 * on);
+    }
+}
+
+// SKYVOLTA_RIG_IK_GAMEPLAY, a decimal number (1 when unset): 0 poses the rider from the
+// keyframe tables in a race; the fly-by keeps the solver whatever its value.
+TEST(PlayerRigSwitches, KeyframesReplaceTheSolverInARaceAtZero) {
+    struct row {
+        const char* env;
+        int race_row;
+    } const rows[] = {
+        {"", 0}, {"SKYVOLTA_RIG_IK_GAMEPLAY=1", 0}, {"SKYVOLTA_RIG_IK_GAMEPLAY=-1", 0},
+        {"SKYVOLTA_RIG_IK_GAMEPLAY=0", 2}, {"SKYVOLTA_RIG_IK_GAMEPLAY=", 2}, {"SKYVOLTA_RIG_IK_GAMEPLAY=off", 2},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.env);
+        const std::vector<std::string> lines = rig_child_lines(r.env);
+        EXPECT_TRUE(rig_has_line(lines, "[TEST] race key row " + std::to_string(r.race_row)));
+        EXPECT_TRUE(rig_has_line(lines, "[TEST] fly-by key row -1"));
+    }
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The rider: limbs placed as the renderer composes the node words, the crank's sway of
 // the body, and the keyframe grid's hysteresis.
+#include "board/fixed_math.h"
 #include "board/inputs.h"
 #include "game/world/player_rig.h"
 #include "game/world/rider_ik.h"
 #include "render/rotation_math.h"
 #include "tests/game/world/rig_fixture.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 namespace {
@@ -253,6 +256,59 @@ TEST_F(RiderTest, KeyframeRowsAndColumnsChangeOnlyPastTheirHysteresis) {
     EXPECT_EQ(w_cell(W_KEY_ROW) + w_cell(W_KEY_COLUMN), 0);
     EXPECT_EQ(node(NODE_BODY, NODE_Z), synth_keyframe_z(0, 3));
     EXPECT_EQ(w_cell(W_PLAYER_X), 77);
+}
+
+// SKYVOLTA_IKDUMP (read once per process, on when present): each solve prints the arms'
+// grips and shoulders ("[IKA]") and the legs' crank, body angles, foot targets and hips
+// ("[IKL]"), as the nodes and arm targets then hold them.
+class RiderIkDumpChild : public RiderTest {};
+
+TEST_F(RiderIkDumpChild, OneSolve) {
+    if (!test_child()) GTEST_SKIP() << "run by RiderTest.IkDumpPrintsEachSolve";
+    host_frame = 7;
+    w_cell_set(W_CRANK_FRAME, 5);
+    rider_ik_pose();
+}
+
+TEST_F(RiderTest, IkDumpPrintsEachSolve) {
+    host_frame = 7;
+    w_cell_set(W_CRANK_FRAME, 5);
+    rider_ik_pose();
+    auto field = [this](uint32_t k, uint32_t f) { return long(node(k, f)); };
+    auto target = [](uint32_t w, uint32_t i) { return long(w_cell(w + 4 * i)); };
+    const long sa[3] = {field(NODE_ARM_A, NODE_X), field(NODE_ARM_A, NODE_Y), field(NODE_ARM_A, NODE_Z)};
+    const long sb[3] = {field(NODE_ARM_B, NODE_X), field(NODE_ARM_B, NODE_Y), field(NODE_ARM_B, NODE_Z)};
+    char arms[256], legs[320];
+    snprintf(arms, sizeof arms, "[IKA] f=7 in1=%ld,%ld,%ld in2=%ld,%ld,%ld shA=%ld,%ld,%ld shB=%ld,%ld,%ld",
+             sa[0] - target(W_ARM_A_TARGET, 0), sa[1] - target(W_ARM_A_TARGET, 1), sa[2] - target(W_ARM_A_TARGET, 2),
+             sb[0] - target(W_ARM_B_TARGET, 0), sb[1] - target(W_ARM_B_TARGET, 1), sb[2] - target(W_ARM_B_TARGET, 2),
+             sa[0], sa[1], sa[2], sb[0], sb[1], sb[2]);
+    snprintf(legs, sizeof legs,
+             "[IKL] f=7 crank=5120 n9ang=%ld,%ld,%ld tgtL=%ld,%ld,%ld tgtR=%ld,%ld,%ld hipL=%ld,%ld,%ld "
+             "hipR=%ld,%ld,%ld br=0",
+             field(NODE_BODY, NODE_PITCH), field(NODE_BODY, NODE_HEADING), field(NODE_BODY, NODE_ROLL),
+             field(NODE_LEG_L + 2, NODE_X), field(NODE_LEG_L + 2, NODE_Y), field(NODE_LEG_L + 2, NODE_Z),
+             field(NODE_LEG_R + 2, NODE_X), field(NODE_LEG_R + 2, NODE_Y), field(NODE_LEG_R + 2, NODE_Z),
+             field(NODE_LEG_L, NODE_X), field(NODE_LEG_L, NODE_Y), field(NODE_LEG_L, NODE_Z), field(NODE_LEG_R, NODE_X),
+             field(NODE_LEG_R, NODE_Y), field(NODE_LEG_R, NODE_Z));
+    // The grips at crank angle 5120 as the arms' fixed points give them.
+    const int32_t s = math_sin(5120), c = math_cos(5120);
+    const int32_t cs = int8_t(uint8_t(s >> 8)) - (s >> 12), cc = int8_t(uint8_t(c >> 8)) - (c >> 12);
+    EXPECT_NE(std::string(arms).find(" in1=152," + std::to_string(406 - cs) + "," + std::to_string(-154 + cc) +
+                                     " in2=-152," + std::to_string(405 + cs) + "," + std::to_string(-155 - cc) + " "),
+              std::string::npos)
+        << arms;
+    for (const char* env : {"", "SKYVOLTA_IKDUMP=", "SKYVOLTA_IKDUMP=0"}) {
+        SCOPED_TRACE(env);
+        std::string out;
+        ASSERT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + env, "RiderIkDumpChild.OneSolve", &out), 0)
+            << out;
+        const int lines = *env ? 1 : 0;
+        EXPECT_EQ(count_of(out, "[IKA] "), lines) << out;
+        EXPECT_EQ(count_of(out, "[IKL] "), lines) << out;
+        EXPECT_EQ(count_of(out, std::string(arms) + "\n"), lines) << out;
+        EXPECT_EQ(count_of(out, std::string(legs) + "\n"), lines) << out;
+    }
 }
 
 }  // namespace

@@ -405,25 +405,68 @@ TEST_F(SceneryTest, ProbeAndLodLinesFollowTheirSwitches) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(count_of(err, "[SCEN] f"), 2) << err;
     EXPECT_NE(err.find("kind1 model 3001  rec 0x" ), std::string::npos) << err;
-    EXPECT_NE(err.find("[LOD] f"), std::string::npos) << err;
-    EXPECT_NE(err.find(" count 17: 0:0k 1:"), std::string::npos) << err;
-    EXPECT_NE(err.find(" | 9:"), std::string::npos) << err;
-    EXPECT_NE(err.find(" | 16:"), std::string::npos) << err;
+    EXPECT_EQ(count_of(err, "[LOD] f"), 1) << err;
+    // Each cell with its distance from the camera in thousands ((|dx| + |dz|) / 8 / 125),
+    // the middle and far tiers marked.
+    EXPECT_EQ(count_of(err, "[LOD] f0 count 17: 0:0k 1:98k 2:196k 3:294k 4:393k 5:491k 6:589k 7:688k 8:98k | 9:196k "
+                            "10:294k 11:393k 12:491k 13:589k 14:688k 15:786k | 16:196k\n"),
+              1)
+        << err;
+}
+
+// The "[LOD]" line comes every 120th selection (the count runs on in the process, so the
+// case makes 240 of them); it lists the first 23 visible cells at most.
+TEST_F(SceneryTest, TheLodLineComesEvery120thSelectionWithUpTo23Cells) {
+    course(0);
+    visible_cells(30);
+    camera_at(200000, 0, 300000);
+    host_frame = 9;
+    object_switches.lod_log = true;
+    testing::internal::CaptureStderr();
+    for (int call = 0; call < 240; call++) {
+        cursor_at(PACKETS0);
+        scenery_lod_select();
+    }
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(err, "[LOD] f"), 2) << err;
+    EXPECT_EQ(count_of(err, "[LOD] f9 count 30: 0:500k 1:401k 2:303k 3:394k 4:493k 5:591k 6:689k 7:788k 8:401k | "
+                            "9:303k 10:205k 11:296k 12:394k 13:493k 14:591k 15:689k | 16:303k 17:205k 18:106k 19:198k "
+                            "20:296k 21:394k 22:493k\n"),
+              2)
+        << err;
+    // Off, no selection logs.
+    object_switches.lod_log = false;
+    testing::internal::CaptureStderr();
+    for (int call = 0; call < 120; call++) {
+        cursor_at(PACKETS0);
+        scenery_lod_select();
+    }
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(err, "[LOD]"), 0) << err;
 }
 
 TEST_F(SceneryTest, SwitchesAreReadFromTheEnvironment) {
+    // The log switches count by presence: "0" and the empty value switch them on too.
     struct row {
         const char *animobj, *probe;
         bool animated;
         int32_t lo, hi;
         bool far_tier;
+        const char *ao_log, *ao_records, *lod_log;
     };
-    for (row r : {row{nullptr, nullptr, true, -1, -1, false}, row{"0", "5,9", false, 5, 9, true},
-                  row{"2", "x", true, -1, -1, false}, row{"", "7", false, -1, -1, true},
-                  row{"0", "5,9", false, 5, 9, true}, row{nullptr, nullptr, true, -1, -1, false}}) {
-        r.animobj ? setenv("SKYVOLTA_ANIMOBJ", r.animobj, 1) : unsetenv("SKYVOLTA_ANIMOBJ");
-        r.probe ? setenv("SKYVOLTA_SCENPROBE", r.probe, 1) : unsetenv("SKYVOLTA_SCENPROBE");
-        r.far_tier ? setenv("SKYVOLTA_LOD_FARTIER", "", 1) : unsetenv("SKYVOLTA_LOD_FARTIER");
+    for (row r : {row{nullptr, nullptr, true, -1, -1, false, nullptr, nullptr, nullptr},
+                  row{"0", "5,9", false, 5, 9, true, "0", nullptr, nullptr},
+                  row{"2", "x", true, -1, -1, false, nullptr, "", nullptr},
+                  row{"", "7", false, -1, -1, true, nullptr, nullptr, "0"},
+                  row{"0", "5,9", false, 5, 9, true, "1", "1", "1"},
+                  row{nullptr, nullptr, true, -1, -1, false, nullptr, nullptr, nullptr}}) {
+        auto put = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
+        put("SKYVOLTA_ANIMOBJ", r.animobj);
+        put("SKYVOLTA_SCENPROBE", r.probe);
+        put("SKYVOLTA_LOD_FARTIER", r.far_tier ? "" : nullptr);
+        put("SKYVOLTA_AOLOG", r.ao_log);
+        put("SKYVOLTA_AOREC", r.ao_records);
+        put("SKYVOLTA_LODLOG", r.lod_log);
         setenv("SKYVOLTA_NO_SCENERY", "", 1);
         object_switches_read();
         EXPECT_EQ(object_switches.animated, r.animated) << (r.animobj ? r.animobj : "unset");
@@ -431,12 +474,13 @@ TEST_F(SceneryTest, SwitchesAreReadFromTheEnvironment) {
         EXPECT_EQ(object_switches.probe_lo, r.lo);
         EXPECT_EQ(object_switches.probe_hi, r.hi);
         EXPECT_TRUE(object_switches.no_scenery);
-        EXPECT_FALSE(object_switches.lod_log);
+        EXPECT_EQ(object_switches.ao_log, r.ao_log != nullptr);
+        EXPECT_EQ(object_switches.ao_records, r.ao_records != nullptr);
+        EXPECT_EQ(object_switches.lod_log, r.lod_log != nullptr);
     }
-    unsetenv("SKYVOLTA_ANIMOBJ");
-    unsetenv("SKYVOLTA_SCENPROBE");
-    unsetenv("SKYVOLTA_NO_SCENERY");
-    unsetenv("SKYVOLTA_LOD_FARTIER");
+    for (const char* name : {"SKYVOLTA_ANIMOBJ", "SKYVOLTA_SCENPROBE", "SKYVOLTA_NO_SCENERY", "SKYVOLTA_LOD_FARTIER",
+                             "SKYVOLTA_AOLOG", "SKYVOLTA_AOREC", "SKYVOLTA_LODLOG"})
+        unsetenv(name);
     object_switches = {};
 }
 

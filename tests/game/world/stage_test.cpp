@@ -46,6 +46,13 @@ namespace {
 
 constexpr uint32_t WIND_PARAM_SLOT_ROM = 0x0357AC;
 
+// One frame of the sweep camera (see TheSweepCameraHoldsBehindTheFigureThenSwingsRound).
+struct sweep_camera_row {
+    int32_t balloons_left, counter;
+    int32_t turn, heading, t, u;
+    int32_t pull_x, pull_z;  // toward the player
+};
+
 class StageTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -76,6 +83,45 @@ protected:
         w_cell_set(W_GAME_STATE, 4);
         w_cell_set(W_GAME_SUB_STATE, 19);
         w_cell_set(W_FLYIN_COUNTER, counter);
+    }
+    // The sweep camera's frame at `row`'s counter with the figure's base point and the
+    // player's position and heading: the figure's body at heading 0x2000, its reference
+    // heading 0x3000. Returns the camera's position.
+    std::vector<int32_t> sweep_camera_frame(int32_t balloons_left, int32_t counter, const int32_t base[3],
+                                            const int32_t player[3], int32_t player_heading) {
+        SetUp();
+        countdown_sweep(COUNTDOWN_LEFT_FIRST);
+        w_write16(WRAM_BASE + W_BALLOONS_LEFT, uint32_t(balloons_left));
+        const uint32_t body = W_COUNTDOWN_FIGURE;
+        for (uint32_t i = 0; i < 3; i++) {
+            w_cell_set(body + NODE_BASE_X + 4 * i, base[i]);
+            w_cell_set(W_PLAYER_X + 4 * i, player[i]);
+        }
+        w_cell_set(body + NODE_HEADING, 0x2000);
+        w_cell_set(body + NODE_BASE_PITCH + 4, 0x3000);
+        w_cell_set(W_PLAYER_HEADING, player_heading);
+        w_cell_set(W_FIGURE_TURN, 0x5A5A);
+        w_cell_set(W_FIGURE_HEIGHT, 0x777);
+        w_cell_set(W_COUNTDOWN_PATH, counter << 16 | 0xB123);
+        w_cell_set(W_CAMERA_PITCH, 0x123);
+        w_cell_set(W_CAMERA_ROLL, 0x456);
+        countdown_sweep_camera();
+        return {w_cell(W_CAMERA_X), w_cell(W_CAMERA_Y), w_cell(W_CAMERA_Z)};
+    }
+    void sweep_camera_check(const sweep_camera_row& row, const int32_t base[3], const int32_t player[3],
+                            int32_t player_heading) {
+        const std::vector<int32_t> camera = sweep_camera_frame(row.balloons_left, row.counter, base, player,
+                                                               player_heading);
+        EXPECT_EQ(w_cell(W_COUNTDOWN_PATH), std::max(row.counter - 1, 0) << 16 | 0xB123);
+        EXPECT_EQ(w_cell(W_FIGURE_TURN), row.turn);
+        EXPECT_EQ(w_cell(W_FIGURE_HEIGHT), row.counter > 241 ? 0 : 0x777);
+        EXPECT_EQ(w_cell(W_CAMERA_HEADING), row.heading);
+        EXPECT_EQ(w_cell(W_CAMERA_PITCH), 0);
+        EXPECT_EQ(w_cell(W_CAMERA_ROLL), 0);
+        int32_t o[3];
+        vec_rotate_rph(0, row.t, row.u, 0, row.heading, 0, o, o + 1, o + 2);
+        const int32_t pull[3] = {row.pull_x, 0, row.pull_z};
+        for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(camera[i], base[i] + o[i] + pull[i]) << "axis " << i;
     }
     // Gameplay from sub-state 2 on a course: frames until the race (sub-state 3) or
     // `limit`, the cursor checked every frame; returns the frames run.
@@ -1120,11 +1166,6 @@ TEST_F(StageTest, WindPitchEasesTowardTheLiftsTarget) {
 // has turned past 13106 it is drawn toward the player by how far the swing has come. The
 // body at heading 0x2000, its reference heading 0x3000; the player's 0x1000, at
 // (0x1000, 0, -0x2000) from the base point.
-struct sweep_camera_row {
-    int32_t balloons_left, counter;
-    int32_t turn, heading, t, u;
-    int32_t pull_x, pull_z;  // toward the player
-};
 TEST_F(StageTest, TheSweepCameraHoldsBehindTheFigureThenSwingsRound) {
     const sweep_camera_row rows[] = {
         {3, 271, 0, -0x2000, 739, -1102, 0, 0},  // r = 30
@@ -1139,34 +1180,62 @@ TEST_F(StageTest, TheSweepCameraHoldsBehindTheFigureThenSwingsRound) {
     const int32_t base[3] = {0x120000, 0x3000, -0x80000}, player[3] = {0x121000, 0x3000, -0x82000};
     for (const sweep_camera_row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.balloons_left << " left, counter " << row.counter);
-        SetUp();
-        countdown_sweep(COUNTDOWN_LEFT_FIRST);
-        w_write16(WRAM_BASE + W_BALLOONS_LEFT, uint32_t(row.balloons_left));
-        const uint32_t body = W_COUNTDOWN_FIGURE;
-        for (uint32_t i = 0; i < 3; i++) {
-            w_cell_set(body + NODE_BASE_X + 4 * i, base[i]);
-            w_cell_set(W_PLAYER_X + 4 * i, player[i]);
-        }
-        w_cell_set(body + NODE_HEADING, 0x2000);
-        w_cell_set(body + NODE_BASE_PITCH + 4, 0x3000);
-        w_cell_set(W_PLAYER_HEADING, 0x1000);
-        w_cell_set(W_FIGURE_TURN, 0x5A5A);
-        w_cell_set(W_FIGURE_HEIGHT, 0x777);
-        w_cell_set(W_COUNTDOWN_PATH, row.counter << 16 | 0xB123);
-        w_cell_set(W_CAMERA_PITCH, 0x123);
-        w_cell_set(W_CAMERA_ROLL, 0x456);
-        countdown_sweep_camera();
-        EXPECT_EQ(w_cell(W_COUNTDOWN_PATH), std::max(row.counter - 1, 0) << 16 | 0xB123);
-        EXPECT_EQ(w_cell(W_FIGURE_TURN), row.turn);
-        EXPECT_EQ(w_cell(W_FIGURE_HEIGHT), row.counter > 241 ? 0 : 0x777);
-        EXPECT_EQ(w_cell(W_CAMERA_HEADING), row.heading);
-        EXPECT_EQ(w_cell(W_CAMERA_PITCH), 0);
-        EXPECT_EQ(w_cell(W_CAMERA_ROLL), 0);
-        int32_t o[3];
-        vec_rotate_rph(0, row.t, row.u, 0, row.heading, 0, o, o + 1, o + 2);
-        const int32_t pull[3] = {row.pull_x, 0, row.pull_z};
-        for (uint32_t i = 0; i < 3; i++)
-            EXPECT_EQ(w_cell(W_CAMERA_X + 4 * i), base[i] + o[i] + pull[i]) << "axis " << i;
+        sweep_camera_check(row, base, player, 0x1000);
+    }
+}
+
+// SKYVOLTA_ORBITFIX (on when set and not beginning with '0') swings over 496 - m frames
+// instead of 240 - m and draws the camera in from m - 496; SKYVOLTA_ORBIT_EA (on unless
+// it begins with '0') draws it toward the player; off, the camera keeps to its orbit.
+TEST_F(StageTest, TheOrbitSwitchesChangeTheSweepCamerasSwing) {
+    struct row {
+        const char *fix, *ea;
+        sweep_camera_row camera;
+    } const rows[] = {
+        {nullptr, nullptr, {3, 121, 12288, 40960, 1009, 1022393, 0, 0}},
+        {"1", nullptr, {3, 121, 120640, -67392, 1009, 1014626, 12219, -24439}},
+        {"", "", {3, 121, 120640, -67392, 1009, 1014626, 12219, -24439}},
+        {"yes", "0", {3, 121, 120640, -67392, 1009, 1014626, 0, 0}},
+        {"0", nullptr, {3, 121, 12288, 40960, 1009, 1022393, 0, 0}},
+        {"01", "1", {3, 121, 12288, 40960, 1009, 1022393, 0, 0}},
+        {nullptr, "0", {0, 121, 22118, 31130, 1009, 1022711, 0, 0}},
+        {nullptr, "07", {0, 121, 22118, 31130, 1009, 1022711, 0, 0}},
+        {nullptr, "no", {0, 121, 22118, 31130, 1009, 1022711, 1023, -2047}},
+        {nullptr, "", {0, 121, 22118, 31130, 1009, 1022711, 1023, -2047}},
+        {"1", "0", {3, 241, 55924, -2676, 995, -9834, 0, 0}},  // r = 60: the swing has 256 frames to go
+    };
+    const int32_t base[3] = {0x120000, 0x3000, -0x80000}, player[3] = {0x121000, 0x3000, -0x82000};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "ORBITFIX " << (r.fix ? r.fix : "unset") << ", ORBIT_EA "
+                                        << (r.ea ? r.ea : "unset") << ", counter " << r.camera.counter);
+        r.fix ? setenv("SKYVOLTA_ORBITFIX", r.fix, 1) : unsetenv("SKYVOLTA_ORBITFIX");
+        r.ea ? setenv("SKYVOLTA_ORBIT_EA", r.ea, 1) : unsetenv("SKYVOLTA_ORBIT_EA");
+        sweep_camera_check(r.camera, base, player, 0x1000);
+    }
+    unsetenv("SKYVOLTA_ORBITFIX");
+    unsetenv("SKYVOLTA_ORBIT_EA");
+}
+
+// The pull starts past a turn of 13106, not at it: one frame into the swing of a figure
+// that never turns (no balloons left), the player's heading set for a turn of exactly
+// 13106 or 13107, and the player far enough off for a pull of 1 / 57600 to show.
+TEST_F(StageTest, TheSweepCameraPullsOnlyPastATurnOf13106) {
+    const int32_t base[3] = {0, 0, 0}, player[3] = {0x100000, 0, 0};
+    // m = 239, so f = 1: the turn is 13107 - D / 8 / 7200 and the pull D / 8 / 7200 / D of
+    // the way, D = player heading + 0x3000 - 52429 (none at D = 0, where the divisor is 1).
+    struct row {
+        int32_t d, turn, pull_x;
+    } const rows[] = {{57600, 13106, 0}, {-57600, 13108, 0x100000 / 57600}, {0, 13107, 0}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.turn);
+        const int32_t heading = r.d - 0x3000 + 52429;
+        unsetenv("SKYVOLTA_ORBIT_EA");
+        const std::vector<int32_t> pulled = sweep_camera_frame(0, 240, base, player, heading);
+        EXPECT_EQ(w_cell(W_FIGURE_TURN), r.turn);
+        setenv("SKYVOLTA_ORBIT_EA", "0", 1);
+        const std::vector<int32_t> orbit = sweep_camera_frame(0, 240, base, player, heading);
+        unsetenv("SKYVOLTA_ORBIT_EA");
+        EXPECT_EQ(pulled, (std::vector<int32_t>{orbit[0] + r.pull_x, orbit[1], orbit[2]}));
     }
 }
 
