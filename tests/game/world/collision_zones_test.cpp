@@ -23,7 +23,7 @@ std::vector<std::string> zone_log_lines(const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);)
         if (line.rfind("[CGU]", 0) == 0 || line.rfind("[ZONES]", 0) == 0 || line.rfind("   rec", 0) == 0 ||
-            line.rfind("  0  xyz", 0) == 0 || line.rfind("  1  xyz", 0) == 0 || line.rfind("[T]", 0) == 0)
+            line.find("  xyz=(") != std::string::npos || line.rfind("[T]", 0) == 0)
             lines.push_back(line);
     return lines;
 }

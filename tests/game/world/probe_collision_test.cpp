@@ -501,30 +501,47 @@ TEST_F(ProbeTest, TuningAndResolveSwitchesLogTheirFrames) {
 
 class ProbeVoteChild : public ProbeTest {};
 
+// The marker boxes of the zone cell, then one marker box of each kind alone over the flat
+// ground (25000 down to 15000) with probe 0 inside it.
 TEST_F(ProbeVoteChild, Markers) {
     if (!test_child()) GTEST_SKIP() << "run by ProbeTest.NoVoteFixCountsTheMarkersOnTerrainAndZones";
-    const marker_case cases[] = {{1, 2, 0, 0, 0}, {3, 2, 0, 0, 0}, {0, 3, 0, 0, 0},
-                                 {2, 2, 11000, 0, 0}, {2, 2, 9000, 0, 0}, {2, 2, 13000, 0, 0}};
+    const marker_case cases[] = {{1, 2, 0, 0, 0},     {1, 2, 4000, 0, 0}, {3, 2, 0, 0, 0},
+                                 {0, 3, 0, 0, 0},     {2, 2, 11000, 0, 0}, {2, 2, 9000, 0, 0},
+                                 {2, 2, 13000, 0, 0}};
     for (const marker_case& c : cases) {
         zone_probe(c.a, c.b, 100, c.y, 100);
         printf("[T] %d,%d y %d: hit %d contact %d\n", c.a, c.b, int(c.y), int(probe(0, PROBE_HIT)),
                int(probe(0, PROBE_CONTACT)));
     }
+    for (int32_t surface : {0xFD, 0xFE, 0xFF}) {
+        place(SYNTH_CELL_FLAT, 0x8100, 20000, 0x8100);
+        probe_positions_update();
+        w_cell_set(W_PROBE_COUNT, 1);
+        probe_walk(0);
+        probe_column_zone_pair(0, 25000, 15000, surface);
+        probe_column_classify();
+        printf("[T] %X alone: hit %d contact %d\n", unsigned(surface), int(probe(0, PROBE_HIT)),
+               int(probe(0, PROBE_CONTACT)));
+    }
 }
 
-// Counted on the terrain and zone counters, a marker no longer opens a hole: the marker
-// counters stay at 0 and every probe in a box, or under the ground, reads as inside.
+// Counted on the terrain and zone counters, a marker no longer opens a hole: inside a
+// marker box, or under the ground in one, a probe reads as inside.
 TEST_F(ProbeTest, NoVoteFixCountsTheMarkersOnTerrainAndZones) {
     const std::vector<std::string> inside = {
-        "[T] 1,2 y 0: hit 1 contact 0",         "[T] 3,2 y 0: hit 1 contact 0",
-        "[T] 0,3 y 0: hit 1 contact 0",         "[T] 2,2 y 11000: hit 1 contact 11000",
-        "[T] 2,2 y 9000: hit 1 contact 9000",   "[T] 2,2 y 13000: hit 1 contact 13000"};
+        "[T] 1,2 y 0: hit 1 contact 0",       "[T] 1,2 y 4000: hit 1 contact 4000",
+        "[T] 3,2 y 0: hit 1 contact 0",       "[T] 0,3 y 0: hit 1 contact 0",
+        "[T] 2,2 y 11000: hit 1 contact 11000", "[T] 2,2 y 9000: hit 1 contact 9000",
+        "[T] 2,2 y 13000: hit 1 contact 13000", "[T] FD alone: hit 1 contact 20000",
+        "[T] FE alone: hit 1 contact 20000",  "[T] FF alone: hit 1 contact 20000"};
     const struct {
         const char* env;
         std::vector<std::string> lines;
-    } rows[] = {{"", {"[T] 1,2 y 0: hit 0 contact -6000", "[T] 3,2 y 0: hit 0 contact -6000",
-                      "[T] 0,3 y 0: hit 1 contact 0", "[T] 2,2 y 11000: hit 0 contact 10000",
-                      "[T] 2,2 y 9000: hit 1 contact 9000", "[T] 2,2 y 13000: hit 1 contact 13000"}},
+    } rows[] = {{"", {"[T] 1,2 y 0: hit 0 contact -6000", "[T] 1,2 y 4000: hit 0 contact -6000",
+                      "[T] 3,2 y 0: hit 0 contact -6000", "[T] 0,3 y 0: hit 1 contact 0",
+                      "[T] 2,2 y 11000: hit 0 contact 10000", "[T] 2,2 y 9000: hit 1 contact 9000",
+                      "[T] 2,2 y 13000: hit 1 contact 13000", "[T] FD alone: hit 0 contact 10240",
+                      "[T] FE alone: hit 0 contact 10240", "[T] FF alone: hit 0 contact 10240"}},
                 {"SKYVOLTA_NO_VOTEFIX=", inside},
                 {"SKYVOLTA_NO_VOTEFIX=0", inside}};
     for (const auto& r : rows) {
