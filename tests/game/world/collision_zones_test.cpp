@@ -30,6 +30,17 @@ std::vector<std::string> zone_log_lines(const std::string& text) {
 
 class ZoneSwitchChild : public TerrainTest {};
 
+// Every object slot in use: course 0 links seven of them, the other courses four.
+TEST_F(TerrainTest, ZoneLinksStopAtTheCoursesSlotCount) {
+    for (int32_t course : {0, 1, 3}) {
+        SCOPED_TRACE(course);
+        w_cell_set(W_COURSE_NUMBER, course);
+        for (uint32_t k = 0; k < 12; k++) w_cell_set(ZONE_SLOT8 + k * ANIMATED_SLOT_SIZE + 0x48, 0);
+        zone_link_update();
+        EXPECT_EQ(w_cell(W_SUBPART_COUNT), course == 0 ? 7 : 4);
+    }
+}
+
 // Probe 0 inside static zone (0, 0) of the zone cell and inside a dynamic zone around the
 // player: the zone entries of its column and its hit flag.
 TEST_F(ZoneSwitchChild, ZonesInTheColumn) {

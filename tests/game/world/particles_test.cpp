@@ -108,7 +108,7 @@ TEST_F(ParticleTest, SpecialRegionsFireOnTheWingAndTopProbesOnly) {
 }
 
 TEST_F(ParticleTest, ABurstSpawnsFourAgesInSixteenFramesOrTwoWhileTheMapShows) {
-    for (int32_t map : {-1, 100}) {
+    for (int32_t map : {-1, 0, 1}) {
         SCOPED_TRACE(map);
         particles_reset();
         w_cell_set(W_MAP_TIMER, map);
@@ -116,8 +116,9 @@ TEST_F(ParticleTest, ABurstSpawnsFourAgesInSixteenFramesOrTwoWhileTheMapShows) {
         std::vector<int32_t> ages;
         for (int f = 0; f < 20; f++)
             for (int32_t a : frame()) ages.push_back(a);
-        EXPECT_EQ(ages, map < 0 ? std::vector<int32_t>({0, 1, 2, 3}) : std::vector<int32_t>({2, 3}));
+        EXPECT_EQ(ages, map <= 0 ? std::vector<int32_t>({0, 1, 2, 3}) : std::vector<int32_t>({2, 3}));
         EXPECT_EQ(count(0), -1);
+        EXPECT_EQ(w_cell(slot(0, 1) + PARTICLE_TYPE), synth_particle_type(3));  // the emitter's type
     }
 }
 

@@ -415,6 +415,20 @@ TEST_F(ProbeTest, DynamicZonesFromAnimatedObjectSlots) {
     w_cell_set(W_SUBPART_X, x + 45000);
     probe_update();
     EXPECT_EQ(column(0).size(), 3u);
+    // The reach is |dx| + |dz| from the player, 44999 at most: a box that wide still
+    // holds the probe at 44999, and is not tested one unit further.
+    for (int32_t reach : {44999, 45000}) {
+        SCOPED_TRACE(reach);
+        w_cell_set(W_SUBPART_X, w_cell(W_PLAYER_X) + reach - 1);
+        w_cell_set(W_SUBPART_Z, w_cell(W_PLAYER_Z) + 1);
+        w_cell_set(W_SUBPART_SIZE, 0xC000);
+        w_cell_set(W_SUBPART_HALF_B, 0xC000);
+        probe_update();
+        EXPECT_EQ(probe(0, PROBE_HIT), reach == 44999 ? 1 : 0);
+    }
+    w_cell_set(W_SUBPART_Z, z);
+    w_cell_set(W_SUBPART_SIZE, SYNTH_DYNAMIC_SIZES[1][0]);
+    w_cell_set(W_SUBPART_HALF_B, SYNTH_DYNAMIC_SIZES[1][1]);
     // Turned by 0x1000 the box shears along x (tan 22.5 degrees) and its halves widen to
     // 8867: 3000 across, it reaches 9500 ahead but no longer 8000 behind.
     w_cell_set(W_SUBPART_X, x);
