@@ -11,6 +11,7 @@
 #include "game/world/terrain_cells.h"
 
 #include <cstdio>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -166,7 +167,9 @@ void zones_all_test() {
 }
 
 void zone_link_update() {
-    static const bool log = env_present("SKYVOLTA_ZONEDBG");
+    // A level switch: set to "0" it is off, set to anything else (empty included) on.
+    static const char* level = env_text("SKYVOLTA_ZONEDBG");
+    static const bool log = level && strcmp(level, "0") != 0;
     static int calls = 0;
     calls++;
     if (log && calls <= 4) fprintf(stderr, "[CGU] f=%d course=%d\n", int(host_frame), int(w_cell(W_COURSE_NUMBER)));

@@ -2,13 +2,19 @@
 // relocation past a wall), the hold countdowns and the published probe outputs.
 #include "game/world/collision_driver.h"
 
+#include "board/board_memory.h"
+#include "board/game_state_ram.h"
 #include "game/services/object_ram.h"
 #include "game/world/probe_collision.h"
 #include "tests/game/world/terrain_fixture.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdarg>
+#include <cstdio>
 #include <cstdlib>
+#include <sstream>
 
 namespace {
 
@@ -290,6 +296,145 @@ TEST_F(CollisionTest, PublishesGroundPointsAndContacts) {
     collision_update();
     EXPECT_EQ(w_cell(W_CONTACT_HITS + 16), 1);
     EXPECT_EQ(w_cell(W_CONTACT_SURFACES + 16), 3);
+}
+
+// What a logged frame of the driver showed: the words its log lines print.
+struct driver_frame {
+    uint32_t frame;
+    int32_t off, probes, px, py, pz, probe[3], hit;
+    int32_t target_pitch, target_heading;
+};
+
+// Three frames of the driver: one with collision off (probe 0 left touching), the wall
+// case whose search moves the player out (81 tries), and a free frame after it.
+std::vector<driver_frame> driver_log_script() {
+    std::vector<driver_frame> seen;
+    auto frame = [&](uint32_t f) {
+        host_frame = f;
+        collision_update();
+        driver_frame d{f, w_cell(W_COLLISION_OFF), w_cell(W_PROBE_COUNT), w_cell(W_PLAYER_X), w_cell(W_PLAYER_Y),
+                       w_cell(W_PLAYER_Z), {}, w_cell(probe_field(0, PROBE_HIT)), w_cell(W_TARGET_PITCH),
+                       w_cell(W_TARGET_HEADING)};
+        for (uint32_t i = 0; i < 3; i++) d.probe[i] = w_cell(probe_field(0, PROBE_POS + 4 * i));
+        seen.push_back(d);
+    };
+    w_cell_set(W_RACE_TIMER, 1234);
+    w_cell_set(W_RACE_TIMER_SHOWN, -5);
+    w_word_set(W_GAME_STATE, 0xFFFE);
+    w_word_set(W_GAME_SUB_STATE, 9);
+    w_cell_set(W_COLLISION_OFF, 7);
+    w_cell_set(probe_field(0, PROBE_HIT), 1);
+    w_cell_set(W_PROBE_COUNT, 4);
+    frame(60);
+    w_cell_set(W_COLLISION_OFF, 0);
+    w_cell_set(W_PLAYER_X, (SYNTH_CELL_LEDGE % 8) * CELL_SIZE + 0xB000);
+    w_cell_set(W_PLAYER_Y, 20000);
+    w_cell_set(W_PLAYER_Z, (SYNTH_CELL_LEDGE / 8) * CELL_SIZE + 0x8000);
+    w_cell_set(W_PLAYER_PITCH, 0x30);
+    w_cell_set(W_PLAYER_HEADING, 0xC000);
+    w_cell_set(W_TARGET_HEADING, 0xC000);
+    w_cell_set(W_EASED_HEADING, 0xC000);
+    w_cell_set(W_TARGET_PITCH, 0);
+    w_cell_set(W_PLAYER_SPEED, 3000);
+    player_cell_update();
+    frame(61);
+    w_cell_set(W_TARGET_PITCH, 0);
+    player_cell_update();
+    frame(120);
+    return seen;
+}
+
+std::vector<std::string> driver_lines(const std::string& text, const char* tag) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(tag, 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+std::string driver_line(const char* format, ...) __attribute__((format(printf, 1, 2)));
+std::string driver_line(const char* format, ...) {
+    char text[512];
+    va_list args;
+    va_start(args, format);
+    vsnprintf(text, sizeof text, format, args);
+    va_end(args);
+    return text;
+}
+
+// SKYVOLTA_COLLDBG prints, on stdout, the frame line on every 60th host frame and the
+// timer and hit-count lines on every call, collision off or not; SKYVOLTA_WRTDBG prints
+// on stderr the look-ahead contact and each try of its search. Both count as set with
+// any value, the empty one included.
+TEST_F(CollisionTest, DebugSwitchesLogTheFramesAndTheSearch) {
+    const std::vector<driver_frame> f = driver_log_script();
+    ASSERT_EQ(f.size(), 3u);
+    ASSERT_EQ(f[1].probes, 1);  // the search ran
+    const std::string timer = "[COLL]   timer W[0x0E44]=1234  W[0x0E48]=-5  state=65534 sub=9";
+    auto frame_line = [](const driver_frame& d, uint32_t runs) {
+        return driver_line("[COLL] f%u E38=%d ran=%u probes=%d px=%d py=%d pz=%d probe=(%d,%d,%d) hit=%d", d.frame,
+                           d.off, runs, d.probes, d.px, d.py, d.pz, d.probe[0], d.probe[1], d.probe[2], d.hit);
+    };
+    const std::vector<std::string> coll = {
+        frame_line(f[0], 0), timer, "[COLL]   W[0x1324]: zero=0 nonzero=1",
+        timer, "[COLL]   W[0x1324]: zero=1 nonzero=1",
+        frame_line(f[2], 2), timer, "[COLL]   W[0x1324]: zero=2 nonzero=1"};
+    const struct {
+        const char* env;
+        bool coll, wrt;
+    } rows[] = {{"SKYVOLTA_COLLDBG=1", true, false},
+                {"SKYVOLTA_COLLDBG=", true, false},
+                {"SKYVOLTA_WRTDBG=0", false, true},
+                {"", false, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.env,
+                                 "CollisionLogChild.ThreeFrames", &out),
+                  0)
+            << out;
+        EXPECT_EQ(driver_lines(out, "[COLL]"), r.coll ? coll : std::vector<std::string>{});
+        std::vector<std::string> wrt = driver_lines(out, "[WRT]");
+        if (!r.wrt) {
+            EXPECT_TRUE(wrt.empty()) << out;
+            continue;
+        }
+        ASSERT_EQ(wrt.size(), 82u) << out;
+        const int32_t x0 = origin_x(SYNTH_CELL_LEDGE) + 0xB000, z0 = origin_z(SYNTH_CELL_LEDGE) + 0x8000;
+        EXPECT_EQ(wrt[0], driver_line("[WRT] f61 look-ahead contact: player=(%d,20000,%d) spd=3000 pitch=48 "
+                                      "hdg=49152 tgtpitch=0 tgthdg=49152",
+                                      x0, z0));
+        // Ten steps a pass, four directions a step; the second pass and the third reach
+        // 6144 further each; the third pass's first try is free.
+        for (int i = 0; i < 81; i++) {
+            SCOPED_TRACE(i);
+            int dir = i % 4, ridx = i / 4 % 10, s = SYNTH_LOOKAHEAD_STEPS[ridx];
+            long pitch = 0, heading = 0;
+            char tail[64] = "";
+            std::string head =
+                driver_line("[WRT]   search it=%d dir=%d ridx=%d radius=%d off190=688 dist=%d vec=(%d,%d,0) rot=(",
+                            i, dir, ridx, s, 688 + 6144 * (i / 40), dir == 0 ? s : dir == 1 ? -s : 0,
+                            dir == 2 ? s : dir == 3 ? -s : 0);
+            ASSERT_EQ(wrt[size_t(i) + 1].rfind(head, 0), 0u) << wrt[size_t(i) + 1];
+            ASSERT_EQ(sscanf(wrt[size_t(i) + 1].c_str() + head.size(), "%ld,%ld) %63[^\n]", &pitch, &heading, tail),
+                      3);
+            EXPECT_EQ(std::string(tail), "tgt=(0,49152)");
+            // The candidate: the offset turned by the target attitude (level, heading 0xC000).
+            EXPECT_NEAR(int16_t(pitch), dir == 0 ? s : dir == 1 ? -s : 0, 40);
+            EXPECT_NEAR(int16_t(heading - 0xC000), dir == 2 ? s : dir == 3 ? -s : 0, 40);
+            if (i == 80) {
+                EXPECT_EQ(pitch, f[1].target_pitch);
+                EXPECT_EQ(heading, f[1].target_heading);
+            }
+        }
+    }
+}
+
+class CollisionLogChild : public CollisionTest {};
+
+TEST_F(CollisionLogChild, ThreeFrames) {
+    if (!test_child()) GTEST_SKIP() << "run by CollisionTest.DebugSwitchesLogTheFramesAndTheSearch";
+    driver_log_script();
 }
 
 }  // namespace

@@ -192,27 +192,54 @@ TEST_F(ObjectEmitterTest, TrainStaysAwayWithoutItsSwitch) {
 }
 
 // The switches are read once: each run with them set is a process of its own. The cars
-// run along the course's cell (course 0: cell 9), or SKYVOLTA_TRAIN_CHUNK's from 0 to 127.
+// run along the course's cell (course 0: cell 9), or SKYVOLTA_TRAIN_CHUNK's from 0 to 127,
+// at the course's height (course 0: 33100) unless SKYVOLTA_TRAIN_Y gives one; the
+// lowest int stands for unset. SKYVOLTA_NO_TRAIN, whatever its value, keeps them away.
 TEST_F(ObjectEmitterTest, TrainCarsRunAlongTheirCell) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
-        const char* chunk;
-        int32_t cell;
-    } rows[] = {{nullptr, 9}, {"0", 0}, {"127", 127}, {"128", 9}, {"-1", 9}};
+        const char *chunk, *y;
+        int32_t cell, height;
+        const char* no_train;
+        int32_t course = 0, record = 0;  // record -1: no train
+    } rows[] = {{nullptr, nullptr, 9, 33100, nullptr},
+                {"0", nullptr, 0, 33100, nullptr},
+                {"127", nullptr, 127, 33100, nullptr},
+                {"128", nullptr, 9, 33100, nullptr},
+                {"-1", nullptr, 9, 33100, nullptr},
+                {nullptr, "0", 9, 0, nullptr},
+                {nullptr, "-7", 9, -7, nullptr},
+                {nullptr, "2147483647", 9, 2147483647, nullptr},
+                {nullptr, "-2147483648", 9, 33100, nullptr},
+                {nullptr, "-2147483647", 9, -2147483647, nullptr},
+                {nullptr, "x", 9, 0, nullptr},
+                {nullptr, nullptr, 9, 33100, ""},
+                {"3", "5", 9, 33100, "0"},
+                // Courses 2 and 3 have their own record, cell and height; none past 0-3.
+                {nullptr, nullptr, 60, 0, nullptr, 2, 1},
+                {nullptr, nullptr, 0, 0, nullptr, 3, 1},
+                {nullptr, nullptr, 0, 0, nullptr, 4, -1},
+                {nullptr, nullptr, 0, 0, nullptr, -1, -1}};
     for (const auto& r : rows) {
-        SCOPED_TRACE(r.chunk ? r.chunk : "no chunk switch");
+        SCOPED_TRACE(std::string(r.chunk ? r.chunk : "no chunk") + " / " + (r.y ? r.y : "no y") + " / " +
+                     (r.no_train ? "no train" : "train") + " / course " + std::to_string(r.course));
         play_frame(0x205);
         wram_long_set(W_TRAIN_BASE_Y, 100);
-        const synth_train_record& t = SYNTH_TRAIN_RECORDS[0];
-        int32_t x = (r.cell % 8) * 0x18000 - 1000 + t.x, y = 100 + 33100 + t.y,
+        wram_long_set(W_COURSE_NUMBER, r.course);
+        const synth_train_record& t = SYNTH_TRAIN_RECORDS[r.record < 0 ? 0 : r.record];
+        int32_t x = (r.cell % 8) * 0x18000 - 1000 + t.x,
+                y = int32_t(uint32_t(100) + uint32_t(r.height) + uint32_t(t.y)),
                 z = (r.cell / 8) * 0x18000 - 3000 + t.z - 5 * 130;
         words_t expect = words_t{0x8002, 0, 904, x, y, z} + rom_pair(t.a) + rom_pair(t.b) + rom_pair(t.c) +
                          words_t{0} + words_t{0x8002, 0, 905, x, y, z - 3000} + rom_pair(t.a) + rom_pair(t.b) +
                          rom_pair(t.c) + words_t{0};
+        if (r.no_train || r.record < 0) expect.clear();
         EXPECT_EXIT(
             {
                 setenv("SKYVOLTA_TRAIN", "1", 1);
                 if (r.chunk) setenv("SKYVOLTA_TRAIN_CHUNK", r.chunk, 1);
+                if (r.y) setenv("SKYVOLTA_TRAIN_Y", r.y, 1);
+                if (r.no_train) setenv("SKYVOLTA_NO_TRAIN", r.no_train, 1);
                 train_render();
                 exit(written() == expect ? 0 : 1);
             },

@@ -11,12 +11,17 @@
 #include "game/services/flight_ram.h"
 #include "game/services/probe_ram.h"
 #include "game/services/terrain_ram.h"
+#include "game/services/rig_ram.h"
 #include "game/world/hud_ram.h"
+#include "game/world/player_rig.h"
 #include "tests/board/dl_fixture.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <climits>
 #include <cstdlib>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -103,7 +108,7 @@ TEST_F(ParticleTest, SpecialRegionsFireOnTheWingAndTopProbesOnly) {
 }
 
 TEST_F(ParticleTest, ABurstSpawnsFourAgesInSixteenFramesOrTwoWhileTheMapShows) {
-    for (int32_t map : {-1, 100}) {
+    for (int32_t map : {-1, 0, 1}) {
         SCOPED_TRACE(map);
         particles_reset();
         w_cell_set(W_MAP_TIMER, map);
@@ -111,8 +116,9 @@ TEST_F(ParticleTest, ABurstSpawnsFourAgesInSixteenFramesOrTwoWhileTheMapShows) {
         std::vector<int32_t> ages;
         for (int f = 0; f < 20; f++)
             for (int32_t a : frame()) ages.push_back(a);
-        EXPECT_EQ(ages, map < 0 ? std::vector<int32_t>({0, 1, 2, 3}) : std::vector<int32_t>({2, 3}));
+        EXPECT_EQ(ages, map <= 0 ? std::vector<int32_t>({0, 1, 2, 3}) : std::vector<int32_t>({2, 3}));
         EXPECT_EQ(count(0), -1);
+        EXPECT_EQ(w_cell(slot(0, 1) + PARTICLE_TYPE), synth_particle_type(3));  // the emitter's type
     }
 }
 
@@ -222,6 +228,80 @@ TEST_F(ParticleTest, ABurstAcrossTheCoordinateEdgeDrawsAsOneNearTheOrigin) {
     ASSERT_GT(near.size(), 8u);
     EXPECT_EQ(burst(INT32_MIN, INT32_MAX - 20000), near);
     EXPECT_EQ(burst(INT32_MAX, INT32_MIN), near);
+}
+
+// SKYVOLTA_CONTACTLOG (any value, the empty one and "0" included) logs the emitter
+// firings (the first and every 20th after it, the calls that name no emitter not
+// counted) and the contact mask of the hit animation selection (the first and every
+// 60th call), both on stdout.
+TEST(ContactLog, FiringsAndContactMasksAreLogged) {
+    const std::vector<std::string> particle_lines = {
+        "[PARTICLE] emitter fired: layer 0 kind 0  (call 0, frame 100)",
+        "[PARTICLE] emitter fired: layer 1 kind 20  (call 20, frame 100)",
+        "[PARTICLE] emitter fired: layer 2 kind 40  (call 40, frame 100)",
+    };
+    const std::vector<std::string> contact_lines = {
+        "[CONTACT] f7 flags 1 0 -1 0 5 -> mask 0x15  EB06=1 12D4=2 12DC=-3 prev=9",
+        "[PGATE] f7  L0:1/E0 nf3  L1:0/0 nf0  L2:-1/FFFFFFFF nf9  L3:0/E5 nf1  L4:5/1 nf2",
+        "[CONTACT]   hit-anim counter W_LO16(0x169EC) = -2  (raw slot 0x0001FFFE)",
+        "[CONTACT] f8 flags 0 0 0 0 0 -> mask 0x0  EB06=0 12D4=0 12DC=0 prev=0",
+        "[PGATE] f8  L0:0/E0 nf3  L1:0/0 nf0  L2:0/FFFFFFFF nf9  L3:0/E5 nf1  L4:0/1 nf2",
+        "[CONTACT]   hit-anim counter W_LO16(0x169EC) = 0  (raw slot 0x00000000)",
+    };
+    const struct {
+        const char* env;
+        bool on;
+    } rows[] = {{"SKYVOLTA_CONTACTLOG=1", true},
+                {"SKYVOLTA_CONTACTLOG=", true},
+                {"SKYVOLTA_CONTACTLOG=0", true},
+                {"", false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.env,
+                                 "ContactLogChild.FiresAndSelects", &out),
+                  0)
+            << out;
+        std::vector<std::string> particles, contacts;
+        std::istringstream in(out);
+        for (std::string line; std::getline(in, line);) {
+            if (line.rfind("[PARTICLE]", 0) == 0) particles.push_back(line);
+            if (line.rfind("[CONTACT]", 0) == 0 || line.rfind("[PGATE]", 0) == 0) contacts.push_back(line);
+        }
+        EXPECT_EQ(particles, r.on ? particle_lines : std::vector<std::string>{});
+        EXPECT_EQ(contacts, r.on ? contact_lines : std::vector<std::string>{});
+    }
+}
+
+class ContactLogChild : public ParticleTest {};
+
+TEST_F(ContactLogChild, FiresAndSelects) {
+    if (!test_child()) GTEST_SKIP() << "run by ContactLog.FiringsAndContactMasksAreLogged";
+    host_frame = 100;
+    particle_emitter_fire(-1, 1);
+    particle_emitter_fire(int32_t(PARTICLE_EMITTER_COUNT), 1);
+    for (int32_t k = 0; k < 41; k++) particle_emitter_fire((k + k / 20) % int32_t(PARTICLE_EMITTER_COUNT), k);
+
+    host_frame = 7;
+    const int32_t hits[5] = {1, 0, -1, 0, 5}, types[5] = {0xE0, 0, -1, 0xE5, 1}, faces[5] = {3, 0, 9, 1, 2};
+    for (uint32_t p = 0; p < 5; p++) {
+        w_cell_set(probe_field(p, PROBE_HIT), hits[p]);
+        w_cell_set(probe_field(p, PROBE_SPECIAL_TYPE), types[p]);
+        w_cell_set(probe_field(p, PROBE_COLUMN_COUNT), faces[p]);
+    }
+    w_word_set(W_CONTACT_MASK, 9);
+    w_word_set(W_RIG_FLAG, 1);
+    w_cell_set(W_LOOKAHEAD_IMPACT, 2);
+    w_cell_set(W_LOOKAHEAD_FAST_AVOID, -3);
+    w_cell_set(W_POSE_FLAG, 0x1FFFE);
+    player_hit_animation_select();
+    host_frame = 8;
+    for (uint32_t p = 0; p < 5; p++) w_cell_set(probe_field(p, PROBE_HIT), 0);
+    w_word_set(W_RIG_FLAG, 0);
+    w_cell_set(W_LOOKAHEAD_IMPACT, 0);
+    w_cell_set(W_LOOKAHEAD_FAST_AVOID, 0);
+    w_cell_set(W_POSE_FLAG, 0);
+    for (int k = 0; k < 60; k++) player_hit_animation_select();
 }
 
 }  // namespace

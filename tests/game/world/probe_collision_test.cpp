@@ -3,12 +3,17 @@
 #include "game/world/collision_driver.h"
 #include "game/world/probe_collision.h"
 
+#include "board/board_memory.h"
 #include "board/wram.h"
 #include "game/world/collision_zones.h"
 #include "game/world/terrain_triangles.h"
 #include "tests/game/world/terrain_fixture.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+
+#include <cstdio>
+#include <sstream>
 
 namespace {
 
@@ -410,6 +415,20 @@ TEST_F(ProbeTest, DynamicZonesFromAnimatedObjectSlots) {
     w_cell_set(W_SUBPART_X, x + 45000);
     probe_update();
     EXPECT_EQ(column(0).size(), 3u);
+    // The reach is |dx| + |dz| from the player, 44999 at most: a box that wide still
+    // holds the probe at 44999, and is not tested one unit further.
+    for (int32_t reach : {44999, 45000}) {
+        SCOPED_TRACE(reach);
+        w_cell_set(W_SUBPART_X, w_cell(W_PLAYER_X) + reach - 1);
+        w_cell_set(W_SUBPART_Z, w_cell(W_PLAYER_Z) + 1);
+        w_cell_set(W_SUBPART_SIZE, 0xC000);
+        w_cell_set(W_SUBPART_HALF_B, 0xC000);
+        probe_update();
+        EXPECT_EQ(probe(0, PROBE_HIT), reach == 44999 ? 1 : 0);
+    }
+    w_cell_set(W_SUBPART_Z, z);
+    w_cell_set(W_SUBPART_SIZE, SYNTH_DYNAMIC_SIZES[1][0]);
+    w_cell_set(W_SUBPART_HALF_B, SYNTH_DYNAMIC_SIZES[1][1]);
     // Turned by 0x1000 the box shears along x (tan 22.5 degrees) and its halves widen to
     // 8867: 3000 across, it reaches 9500 ahead but no longer 8000 behind.
     w_cell_set(W_SUBPART_X, x);
@@ -418,6 +437,135 @@ TEST_F(ProbeTest, DynamicZonesFromAnimatedObjectSlots) {
     EXPECT_EQ(probe(0, PROBE_HIT), 1);
     probes_at(SYNTH_CELL_ZONES, 0x3000 + 3000, 21000, 0x15000 - 8000);
     EXPECT_EQ(probe(0, PROBE_HIT), 0);
+}
+
+std::vector<std::string> probe_log_lines(const std::string& text, const char* tag) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(tag, 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+class ProbeLogChild : public ProbeTest {};
+
+// Frames 4, 5 and 6 between the tunnel's roof and the top layer of the layered cell (the
+// first one loads the cell: its walk finds each layer's triangle), then 58 more zone
+// resolutions in frame 7.
+TEST_F(ProbeLogChild, FourFrames) {
+    if (!test_child()) GTEST_SKIP() << "run by ProbeTest.TuningAndResolveSwitchesLogTheirFrames";
+    for (uint32_t f = 4; f <= 6; f++) {
+        host_frame = f;
+        probes_at(SYNTH_CELL_LAYERS, 0x4100, 40000, 0x8100);
+    }
+    host_frame = 7;
+    for (int k = 0; k < 58; k++) terrain_collision_zone_resolve();
+}
+
+// SKYVOLTA_TUNLOG = N logs probe 0's walk on every N-th host frame (below 1 or not a
+// number: never); SKYVOLTA_CONTACTLOG logs the first zone resolution and every 60th.
+TEST_F(ProbeTest, TuningAndResolveSwitchesLogTheirFrames) {
+    auto tun = [](uint32_t f) {
+        return "[TUN] f" + std::to_string(f) + " cell=11 layers=3 mask=0x02 faces=3: SOLID@51200 PASS@30720 SOLID@4096  "
+               "parity=open-air";
+    };
+    const struct {
+        const char* env;
+        std::vector<uint32_t> tun_frames;
+        bool zres;
+    } rows[] = {{"", {}, false},
+                {"SKYVOLTA_TUNLOG=0", {}, false},
+                {"SKYVOLTA_TUNLOG=-2", {}, false},
+                {"SKYVOLTA_TUNLOG=x", {}, false},
+                {"SKYVOLTA_TUNLOG=1", {4, 5, 6}, false},
+                {"SKYVOLTA_TUNLOG=2", {4, 6}, false},
+                {"SKYVOLTA_TUNLOG=5", {5}, false},
+                {"SKYVOLTA_CONTACTLOG=", {}, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.env, "ProbeLogChild.FourFrames", &out),
+                  0)
+            << out;
+        std::vector<std::string> expect;
+        for (uint32_t f : r.tun_frames) expect.push_back(tun(f));
+        EXPECT_EQ(probe_log_lines(out, "[TUN]"), expect);
+        std::vector<std::string> walk;
+        for (uint32_t f : r.tun_frames) {
+            const int32_t heights[3] = {4096, 30720, 51200}, kinds[3] = {12, 4, 12}, seeds[3] = {17, 9, 17};
+            for (int layer = 0; layer < 3; layer++) {
+                char line[160];
+                if (f == 4)
+                    snprintf(line, sizeof line,
+                             "[TUNWALK]   layer %d kind %d: hist=0 point_test miss -> find_triangle = %d  (seed "
+                             "W[0x0914+L*4]=%d, cachedTris=0)",
+                             layer, kinds[layer], heights[layer], seeds[layer]);
+                else
+                    snprintf(line, sizeof line, "[TUNWALK]   layer %d kind %d: point_test[hist 0] = %d", layer,
+                             kinds[layer], heights[layer]);
+                walk.push_back(line);
+            }
+        }
+        EXPECT_EQ(probe_log_lines(out, "[TUNWALK]"), walk);
+        const std::vector<std::string> zres = {"[ZRES] terrain_collision_zone_resolve call 1 (f4)",
+                                               "[ZRES] terrain_collision_zone_resolve call 61 (f7)"};
+        EXPECT_EQ(probe_log_lines(out, "[ZRES]"), r.zres ? zres : std::vector<std::string>{});
+    }
+}
+
+class ProbeVoteChild : public ProbeTest {};
+
+// The marker boxes of the zone cell, then one marker box of each kind alone over the flat
+// ground (25000 down to 15000) with probe 0 inside it.
+TEST_F(ProbeVoteChild, Markers) {
+    if (!test_child()) GTEST_SKIP() << "run by ProbeTest.NoVoteFixCountsTheMarkersOnTerrainAndZones";
+    const marker_case cases[] = {{1, 2, 0, 0, 0},     {1, 2, 4000, 0, 0}, {3, 2, 0, 0, 0},
+                                 {0, 3, 0, 0, 0},     {2, 2, 11000, 0, 0}, {2, 2, 9000, 0, 0},
+                                 {2, 2, 13000, 0, 0}};
+    for (const marker_case& c : cases) {
+        zone_probe(c.a, c.b, 100, c.y, 100);
+        printf("[T] %d,%d y %d: hit %d contact %d\n", c.a, c.b, int(c.y), int(probe(0, PROBE_HIT)),
+               int(probe(0, PROBE_CONTACT)));
+    }
+    for (int32_t surface : {0xFD, 0xFE, 0xFF}) {
+        place(SYNTH_CELL_FLAT, 0x8100, 20000, 0x8100);
+        probe_positions_update();
+        w_cell_set(W_PROBE_COUNT, 1);
+        probe_walk(0);
+        probe_column_zone_pair(0, 25000, 15000, surface);
+        probe_column_classify();
+        printf("[T] %X alone: hit %d contact %d\n", unsigned(surface), int(probe(0, PROBE_HIT)),
+               int(probe(0, PROBE_CONTACT)));
+    }
+}
+
+// Counted on the terrain and zone counters, a marker no longer opens a hole: inside a
+// marker box, or under the ground in one, a probe reads as inside.
+TEST_F(ProbeTest, NoVoteFixCountsTheMarkersOnTerrainAndZones) {
+    const std::vector<std::string> inside = {
+        "[T] 1,2 y 0: hit 1 contact 0",       "[T] 1,2 y 4000: hit 1 contact 4000",
+        "[T] 3,2 y 0: hit 1 contact 0",       "[T] 0,3 y 0: hit 1 contact 0",
+        "[T] 2,2 y 11000: hit 1 contact 11000", "[T] 2,2 y 9000: hit 1 contact 9000",
+        "[T] 2,2 y 13000: hit 1 contact 13000", "[T] FD alone: hit 1 contact 20000",
+        "[T] FE alone: hit 1 contact 20000",  "[T] FF alone: hit 1 contact 20000"};
+    const struct {
+        const char* env;
+        std::vector<std::string> lines;
+    } rows[] = {{"", {"[T] 1,2 y 0: hit 0 contact -6000", "[T] 1,2 y 4000: hit 0 contact -6000",
+                      "[T] 3,2 y 0: hit 0 contact -6000", "[T] 0,3 y 0: hit 1 contact 0",
+                      "[T] 2,2 y 11000: hit 0 contact 10000", "[T] 2,2 y 9000: hit 1 contact 9000",
+                      "[T] 2,2 y 13000: hit 1 contact 13000", "[T] FD alone: hit 0 contact 10240",
+                      "[T] FE alone: hit 0 contact 10240", "[T] FF alone: hit 0 contact 10240"}},
+                {"SKYVOLTA_NO_VOTEFIX=", inside},
+                {"SKYVOLTA_NO_VOTEFIX=0", inside}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.env, "ProbeVoteChild.Markers", &out),
+                  0)
+            << out;
+        EXPECT_EQ(probe_log_lines(out, "[T]"), r.lines);
+    }
 }
 
 }  // namespace

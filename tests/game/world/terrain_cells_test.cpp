@@ -5,9 +5,11 @@
 #include "game/services/terrain_ram.h"
 #include "game/world/terrain_rom.h"
 #include "tests/game/world/terrain_fixture.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <climits>
+#include <sstream>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -275,6 +277,54 @@ TEST_F(TerrainTest, FarCellsWrapTheirOriginAndFindNoSeed) {
     }
     layer_seed_faces(origin_x(SYNTH_CELL_FLAT) + 0x2000, origin_z(SYNTH_CELL_FLAT) + 0x2000);
     EXPECT_EQ(seed(0), 8 + 1);
+}
+
+std::vector<std::string> stage_log_lines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind("[TUNLOAD]", 0) == 0 || line.rfind("[GUARD]", 0) == 0) lines.push_back(line);
+    return lines;
+}
+
+class StageLogChild : public TerrainTest {};
+
+// The layered cell, the flat cell, the flat cell again (no load).
+TEST_F(StageLogChild, ThreeStages) {
+    if (!test_child()) GTEST_SKIP() << "run by TerrainTest.StageSwitchesLogTheLoadsAndTheLayoutOnce";
+    place(SYNTH_CELL_LAYERS, 0x8000, 20000, 0x8000);
+    place(SYNTH_CELL_FLAT, 0x8000, 20000, 0x8000);
+    place(SYNTH_CELL_FLAT, 0x9000, 20000, 0x8000);
+}
+
+// SKYVOLTA_TUNLOG above 0 logs each layer a cell change loads; SKYVOLTA_NO_LAYERFIX,
+// whose layout is not built, is said to be ignored once.
+TEST_F(TerrainTest, StageSwitchesLogTheLoadsAndTheLayoutOnce) {
+    // Layer 1 of the layered cell covers half the cell's columns: half the triangles and
+    // half the keyed grid entries.
+    const std::vector<std::string> loads = {
+        "[TUNLOAD] cell=11 layer=0/3 cell_list=0x0CBD24 layer_off=0x0CBD30 primary=64 secondary=0 faces=64 keyed=64",
+        "[TUNLOAD] cell=11 layer=1/3 cell_list=0x0CBD24 layer_off=0x0CC0B6 primary=32 secondary=0 faces=32 keyed=32",
+        "[TUNLOAD] cell=11 layer=2/3 cell_list=0x0CBD24 layer_off=0x0CC25C primary=64 secondary=0 faces=64 keyed=64",
+        "[TUNLOAD] cell=9 layer=0/1 cell_list=0x0CB610 layer_off=0x0CB614 primary=64 secondary=0 faces=64 keyed=64"};
+    const std::string layerfix = "[GUARD] SKYVOLTA_NO_LAYERFIX: the packed 12-layer layout is not built -- ignored";
+    const struct {
+        const char* env;
+        bool loads, layerfix;
+    } rows[] = {{"", false, false},           {"SKYVOLTA_TUNLOG=0", false, false},
+                {"SKYVOLTA_TUNLOG=-1", false, false}, {"SKYVOLTA_TUNLOG=3", true, false},
+                {"SKYVOLTA_NO_LAYERFIX=", false, true}, {"SKYVOLTA_NO_LAYERFIX=0", false, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.env, "StageLogChild.ThreeStages", &out),
+                  0)
+            << out;
+        std::vector<std::string> expect;
+        if (r.layerfix) expect.push_back(layerfix);
+        if (r.loads) expect.insert(expect.end(), loads.begin(), loads.end());
+        EXPECT_EQ(stage_log_lines(out), expect);
+    }
 }
 
 }  // namespace
