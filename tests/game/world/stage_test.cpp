@@ -550,6 +550,23 @@ TEST_F(StageTest, CourseThreeFliesInIntoTheRace) {
     EXPECT_EQ(screen_sub_state(), 3);
 }
 
+// The descent's set-up turns collision back on, whatever the flag held on the way in:
+// set on the approach, it stays set until the descent starts and is clear after.
+TEST_F(StageTest, TheDescentTurnsCollisionBackOn) {
+    int32_t held_before = -1, after = -1;
+    race_from_sub_state_2(3, 1000, [&](int) {
+        int32_t c = w_cell(W_FLYIN_COUNTER);
+        if (c == FLYIN_DESCENT_FROM - 20) {
+            w_cell_set(W_COLLISION_OFF, 1);
+            wram_export();
+        }
+        if (c == FLYIN_DESCENT_FROM - 1) held_before = w_cell(W_COLLISION_OFF);
+        if (c == FLYIN_DESCENT_FROM + 1) after = w_cell(W_COLLISION_OFF);
+    });
+    EXPECT_EQ(held_before, 1);
+    EXPECT_EQ(after, 0);
+}
+
 // Positions wrap at 32 bits as on the board: a course starting at an edge of the
 // coordinate range runs its countdown figure and camera path (or its fly-in) and the
 // first second of the race across the edge.
