@@ -172,6 +172,51 @@ TEST_F(ProgramRun, SlowFrameLinesCountNothingBeforeTheLoop) {
     EXPECT_EQ(out.find("[SLOW]"), std::string::npos) << out;
 }
 
+// SKYVOLTA_EXIT_AT=8 ends the run at frame 8 with the [FPS] line over the frames after
+// SKYVOLTA_FPS_FROM (the first frame is never kept); none when no frame was kept.
+TEST_F(ProgramRun, FrameStatisticsStartAfterTheirFirstFrame) {
+    const struct {
+        const char* from;
+        const char* frames;  // null: no line
+        const char* count;
+    } rows[] = {
+        {"env -u SKYVOLTA_FPS_FROM", "[FPS] frames 1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_FPS_FROM=x", "[FPS] frames 1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_FPS_FROM=-2", "[FPS] frames -1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_FPS_FROM=3", "[FPS] frames 4-8: ", " of 5 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_FPS_FROM=7", "[FPS] frames 8-8: ", " of 1 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_FPS_FROM=8", nullptr, nullptr},
+    };
+    for (const auto& r : rows) {
+        std::string out;
+        ASSERT_EQ(program_run(dir, std::string("SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_EXIT_AT=8 ") + r.from,
+                              "--screenshot s.ppm 30", &out),
+                  0)
+            << r.from << "\n" << out;
+        EXPECT_EQ(out.find("  frame 10 / 30\n"), std::string::npos) << r.from << "\n" << out;
+        EXPECT_EQ(count_of(out, "[FPS]"), r.frames ? 1 : 0) << r.from << "\n" << out;
+        if (r.frames) expect_lines_in_order(out, {r.frames, r.count});
+    }
+}
+
+// SKYVOLTA_FORCE_2D (any value) draws the simpler 2D layer over a frame whose sprites and
+// text the renderer already drew from the board; with SKYVOLTA_NO_2D only the fade, clear
+// in attract, is drawn.
+TEST_F(ProgramRun, ForcedTwoDimensionalLayerOverTheLiveOne) {
+    auto picture = [&](const std::string& env) {
+        std::string out;
+        EXPECT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 " + env, "--screenshot p.ppm 30", &out), 0) << env << "\n" << out;
+        std::vector<uint8_t> ppm = file_read(dir + "/p.ppm");
+        EXPECT_EQ(ppm.size(), size_t(15 + 640 * 480 * 3)) << env;
+        return ppm;
+    };
+    const std::vector<uint8_t> live = picture("env -u SKYVOLTA_FORCE_2D");
+    const std::vector<uint8_t> forced = picture("SKYVOLTA_FORCE_2D=1");
+    EXPECT_TRUE(forced != live);
+    EXPECT_TRUE(picture("SKYVOLTA_FORCE_2D=") == forced);
+    EXPECT_TRUE(picture("SKYVOLTA_FORCE_2D=0 SKYVOLTA_NO_2D=1") == live);
+}
+
 // A window on a virtual X display at 60 Hz with vsync switched off: the timer paces the
 // game at 59.906 Hz and never faster. Whether a machine keeps up is a matter for the
 // benchmarks (and the pacing arithmetic is tested on a fake clock), so the run leaves the
