@@ -173,28 +173,31 @@ TEST_F(ProgramRun, SlowFrameLinesCountNothingBeforeTheLoop) {
 }
 
 // SKYVOLTA_EXIT_AT=8 ends the run at frame 8 with the [FPS] line over the frames after
-// SKYVOLTA_FPS_FROM (the first frame is never kept); none when no frame was kept.
+// SKYVOLTA_FPS_FROM (the first frame is never kept); none when no frame was kept. Unset or
+// 0, the run goes on to its picture.
 TEST_F(ProgramRun, FrameStatisticsStartAfterTheirFirstFrame) {
     const struct {
-        const char* from;
+        const char* env;
         const char* frames;  // null: no line
         const char* count;
     } rows[] = {
-        {"env -u SKYVOLTA_FPS_FROM", "[FPS] frames 1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
-        {"SKYVOLTA_FPS_FROM=x", "[FPS] frames 1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
-        {"SKYVOLTA_FPS_FROM=-2", "[FPS] frames -1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
-        {"SKYVOLTA_FPS_FROM=3", "[FPS] frames 4-8: ", " of 5 frames missed vsync (>25 ms)\n"},
-        {"SKYVOLTA_FPS_FROM=7", "[FPS] frames 8-8: ", " of 1 frames missed vsync (>25 ms)\n"},
-        {"SKYVOLTA_FPS_FROM=8", nullptr, nullptr},
+        {"SKYVOLTA_EXIT_AT=8 env -u SKYVOLTA_FPS_FROM", "[FPS] frames 1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=x", "[FPS] frames 1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=-2", "[FPS] frames -1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=3", "[FPS] frames 4-8: ", " of 5 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=7", "[FPS] frames 8-8: ", " of 1 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=8", nullptr, nullptr},
+        {"SKYVOLTA_EXIT_AT=0", nullptr, nullptr},
+        {"env -u SKYVOLTA_EXIT_AT", nullptr, nullptr},
     };
     for (const auto& r : rows) {
         std::string out;
-        ASSERT_EQ(program_run(dir, std::string("SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_EXIT_AT=8 ") + r.from,
-                              "--screenshot s.ppm 30", &out),
-                  0)
-            << r.from << "\n" << out;
-        EXPECT_EQ(out.find("  frame 10 / 30\n"), std::string::npos) << r.from << "\n" << out;
-        EXPECT_EQ(count_of(out, "[FPS]"), r.frames ? 1 : 0) << r.from << "\n" << out;
+        ASSERT_EQ(program_run(dir, std::string("SKYVOLTA_NO_AUTOSTART=1 ") + r.env, "--screenshot s.ppm 12", &out), 0)
+            << r.env << "\n" << out;
+        const bool ends = std::string(r.env).find("EXIT_AT=8") != std::string::npos;
+        EXPECT_EQ(out.find("  frame 10 / 12\n") == std::string::npos, ends) << r.env << "\n" << out;
+        EXPECT_EQ(out.find("Screenshot saved to s.ppm\n") == std::string::npos, ends) << r.env << "\n" << out;
+        EXPECT_EQ(count_of(out, "[FPS]"), r.frames ? 1 : 0) << r.env << "\n" << out;
         if (r.frames) expect_lines_in_order(out, {r.frames, r.count});
     }
 }

@@ -255,7 +255,8 @@ TEST_F(WideView, ThePausedViewCapturesItsFourHeadingsOncePerPause) {
 }
 
 // SKYVOLTA_PAUSE360, read at each pause: a value beginning with '0' switches the capture
-// off, and the pause stays without one until the next pause.
+// off, and the pause stays without one until the next pause. The frame before the pause
+// filled the sides: none of its words are the pause's.
 TEST_F(WideView, PausedViewSwitchAtItsValues) {
     const struct {
         const char* value;  // null: unset
@@ -268,8 +269,9 @@ TEST_F(WideView, PausedViewSwitchAtItsValues) {
         else
             unsetenv("SKYVOLTA_PAUSE360");
         wide_view_reset();
-        seen = builder_log{};
         int32_t count = -1;
+        ASSERT_NE(wide_fill_update(&count, 106.5, 554.25), nullptr);
+        seen = builder_log{};
         testing::internal::CaptureStderr();
         const int32_t* words = pause360_update(&count);
         std::string said = testing::internal::GetCapturedStderr();
