@@ -202,22 +202,24 @@ TEST_F(ProgramRun, FrameStatisticsStartAfterTheirFirstFrame) {
     }
 }
 
-// SKYVOLTA_FORCE_2D (any value) draws the simpler 2D layer over a frame whose sprites and
-// text the renderer already drew from the board; with SKYVOLTA_NO_2D only the fade, clear
-// in attract, is drawn.
+// SKYVOLTA_FORCE_2D (any value) draws the simpler 2D layer and the fade over a frame whose
+// sprites and text the renderer already drew from the board; with SKYVOLTA_NO_2D only the
+// fade, clear in attract, is drawn (SKYVOLTA_VERBOSE shows its first three).
 TEST_F(ProgramRun, ForcedTwoDimensionalLayerOverTheLiveOne) {
-    auto picture = [&](const std::string& env) {
+    const std::string fade = "  [COMPOSITE] fade RGB=(";
+    auto picture = [&](const std::string& env, int fades) {
         std::string out;
         EXPECT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 " + env, "--screenshot p.ppm 30", &out), 0) << env << "\n" << out;
+        EXPECT_EQ(count_of(out, fade), fades) << env << "\n" << out;
         std::vector<uint8_t> ppm = file_read(dir + "/p.ppm");
         EXPECT_EQ(ppm.size(), size_t(15 + 640 * 480 * 3)) << env;
         return ppm;
     };
-    const std::vector<uint8_t> live = picture("env -u SKYVOLTA_FORCE_2D");
-    const std::vector<uint8_t> forced = picture("SKYVOLTA_FORCE_2D=1");
+    const std::vector<uint8_t> live = picture("SKYVOLTA_VERBOSE=1 env -u SKYVOLTA_FORCE_2D", 0);
+    const std::vector<uint8_t> forced = picture("SKYVOLTA_FORCE_2D=1", 0);
     EXPECT_TRUE(forced != live);
-    EXPECT_TRUE(picture("SKYVOLTA_FORCE_2D=") == forced);
-    EXPECT_TRUE(picture("SKYVOLTA_FORCE_2D=0 SKYVOLTA_NO_2D=1") == live);
+    EXPECT_TRUE(picture("SKYVOLTA_FORCE_2D=", 0) == forced);
+    EXPECT_TRUE(picture("SKYVOLTA_VERBOSE=1 SKYVOLTA_FORCE_2D=0 SKYVOLTA_NO_2D=1", 3) == live);
 }
 
 // A window on a virtual X display at 60 Hz with vsync switched off: the timer paces the
