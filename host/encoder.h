@@ -84,3 +84,6 @@ int encoder_level();
 
 // --enctest: the configured source's counts, cadence and level until Ctrl-C.
 int enctest_run();
+// The clock (ms) and the sleep --enctest paces itself by: SDL's, or a test's scripted one.
+extern uint32_t (*enctest_ticks)();
+extern void (*enctest_delay)(uint32_t ms);

@@ -4,6 +4,9 @@
 #include "host/encoder.h"
 #include "host/settings.h"
 
+uint32_t (*enctest_ticks)() = SDL_GetTicks;
+void (*enctest_delay)(uint32_t ms) = SDL_Delay;
+
 namespace {
 
 constexpr uint32_t STATUS_EVERY_MS = 250;
@@ -18,7 +21,7 @@ void header_print() {
            "\"enc_source=serial,enc_serial=/dev/ttyUSB0,enc_serial_proto=rpm\"");
     printf("\nserial ports:\n");
     serial_list_ports();
-    SDL_Delay(200);
+    enctest_delay(200);
     SDL_PumpEvents();
     int n = SDL_NumJoysticks();
     printf("\njoysticks: %d\n", n);
@@ -60,7 +63,7 @@ int enctest_run() {
     header_print();
 
     int source = encoder_config.source;
-    uint32_t next_status = SDL_GetTicks();
+    uint32_t next_status = enctest_ticks();
     while (run_flag) {
         SDL_Event e;
         bool quit = false;
@@ -70,7 +73,7 @@ int enctest_run() {
             event_print(e, source);
         }
         if (quit) break;
-        uint32_t now = SDL_GetTicks();
+        uint32_t now = enctest_ticks();
         if (source == ENC_SERIAL) encoder_poll_serial(now);
         if (source != ENC_NONE && int32_t(now - next_status) >= 0) {
             next_status = now + STATUS_EVERY_MS;
@@ -79,7 +82,7 @@ int enctest_run() {
                    source == ENC_SERIAL && !encoder.port.open ? "  (serial port not open)" : "");
         }
         fflush(stdout);
-        SDL_Delay(5);
+        enctest_delay(5);
     }
     printf("\n");
     serial_close(&encoder.port);

@@ -363,6 +363,81 @@ TEST(EnctestChild, ShowsTheJoystickEventsItsSourceCouldUse) {
     temp_dir_remove(dir);
 }
 
+// --enctest's pacing on a scripted clock: the header waits 200 ms for the joysticks; then
+// each round sleeps 5 ms and, with a source, the status line comes on the first round and
+// every 250 ms after it. The run stops after the round at 500 ms: three status lines.
+struct enctest_script {
+    uint32_t now, stop_after, ticks_read;
+    std::vector<uint32_t> sleeps;
+};
+enctest_script enc_script;
+
+uint32_t enctest_script_ticks() {
+    if (++enc_script.ticks_read > 100000) run_flag = 0;  // a clock read in a loop that never sleeps
+    return enc_script.now;
+}
+void enctest_script_delay(uint32_t ms) {
+    enc_script.sleeps.push_back(ms);
+    enc_script.now += ms;
+    if (enc_script.now > enc_script.stop_after) run_flag = 0;
+}
+
+TEST(Enctest, StatusLinesComeEveryQuarterSecondOfItsClock) {
+    std::string out;
+    EXPECT_EQ(test_child_run("", "EnctestChild.StatusLinesComeEveryQuarterSecondOfItsClock", &out), 0) << out;
+}
+
+TEST(EnctestChild, StatusLinesComeEveryQuarterSecondOfItsClock) {
+    if (!test_child()) GTEST_SKIP() << "run by Enctest.StatusLinesComeEveryQuarterSecondOfItsClock";
+    std::string dir = temp_dir_make("enctest");
+    ASSERT_EQ(chdir(dir.c_str()), 0);  // no settings file
+    const std::string zero = "\r  counts=0        rpm=   0.0 level=  0/127";
+    const struct {
+        const char* enc;
+        const char* header;
+        int status_lines;
+        std::string status;
+    } cases[] = {
+        {"enc_source=none", "\nexternal pedal source: none\n", 0, ""},
+        {"enc_source=joy_buttons", "\nexternal pedal source: joy_buttons\n", 3, zero + "      "},
+        {"enc_source=joy_axis", "\nexternal pedal source: joy_axis\n", 3, zero + "      "},
+        {"enc_source=serial,enc_serial_proto=rpm", "\nexternal pedal source: serial (rpm on <enc_serial not set>)\n", 3,
+         zero + "  (serial port not open)      "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.enc);
+        setenv("SKYVOLTA_ENC", c.enc, 1);
+        enc_script = {1000, 1000 + 200 + 500, 0, {}};
+        enctest_ticks = enctest_script_ticks;
+        enctest_delay = enctest_script_delay;
+        run_flag = 1;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(enctest_run(), 0);
+        std::string shown = testing::internal::GetCapturedStdout();
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(shown.find(c.header), std::string::npos) << shown;
+        EXPECT_EQ(count_of(shown, "\r  counts="), c.status_lines) << shown;
+        if (c.status_lines) {
+            std::string three = c.status + c.status + c.status + "\n";
+            ASSERT_GE(shown.size(), three.size());
+            EXPECT_EQ(shown.substr(shown.size() - three.size()), three) << shown;
+        }
+        // The header's 200 ms, then one 5 ms sleep for each of the 101 rounds.
+        std::vector<uint32_t> sleeps(102, 5);
+        sleeps[0] = 200;
+        EXPECT_EQ(enc_script.sleeps, sleeps);
+        // The serial source without a path says so once, whatever the rounds.
+        EXPECT_EQ(count_of(said, "  [ENC] enc_source=serial but enc_serial is empty (try --enctest)\n"),
+                  std::string(c.enc).find("serial") != std::string::npos ? 1 : 0)
+            << said;
+    }
+    enctest_ticks = SDL_GetTicks;
+    enctest_delay = SDL_Delay;
+    unsetenv("SKYVOLTA_ENC");
+    temp_dir_remove(dir);
+}
+
 TEST(SerialLines, OneNumberPerLine) {
     const struct {
         const char* bytes;

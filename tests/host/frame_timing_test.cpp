@@ -118,6 +118,15 @@ TEST(FrameTiming, SummaryKeepsTheFramesAfterTheFirstCountedOneWhileThereIsRoom) 
     ASSERT_GT(frame_time_summary_line(&s, line, sizeof line), 0);
     EXPECT_STREQ(line, "[FPS] frames 3-3: 22.2 fps average, frame ms p50 50.00 p99 60.00 max 60.00, 4 of 4 frames "
                        "missed vsync (>25 ms)\n");
+    // Switched off (no exit frame), or without the room its allocation failed to give:
+    // nothing is kept.
+    frame_time_summary off{0, 0, room.data(), 0}, no_room{3, 0, nullptr, 0};
+    for (uint32_t f = 1; f <= 8; f++) {
+        frame_time_keep(&off, f, 1.0);
+        frame_time_keep(&no_room, f, 1.0);
+    }
+    EXPECT_EQ(off.count, 0);
+    EXPECT_EQ(no_room.count, 0);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "board/inputs.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
+#include "game/services/flight_ram.h"
 #include "host/encoder.h"
 #include "host/input_update.h"
 #include "host/pads.h"
@@ -417,6 +418,43 @@ TEST_F(HostInput, PedalRequestAboveTheTopIsTheTop) {
         EXPECT_EQ(input.pedal_fraction, pedal_step(PEDAL_LEVEL_MAX) & 0xFFFF);
         EXPECT_EQ(input.pedal_counter, pedal_step(PEDAL_LEVEL_MAX) >> 16);
     }
+}
+
+// SKYVOLTA_PEDALDBG (set, not beginning with '0'): a [PEDAL] line on every 60th frame,
+// frame 0 included, with the level, the counter and the game's pedal and speed cells.
+TEST_F(HostInput, PedalLogLinesEverySixtyFrames) {
+    auto line = [](uint32_t frame, uint64_t steps) {
+        char text[160];
+        snprintf(text, sizeof text,
+                 "[PEDAL] f%u level=64 ctr=%u W[0x2C04]=-3 W[0x0D80]=77 W[0x0D48]=2304 enc_rpm=0.0\n", frame,
+                 unsigned((steps * pedal_step(64)) >> 16) & 0xFFFF);
+        return std::string(text);
+    };
+    const struct {
+        const char* env;
+        bool logs;
+    } rows[] = {{"env -u SKYVOLTA_PEDALDBG", false}, {"SKYVOLTA_PEDALDBG=", true},  {"SKYVOLTA_PEDALDBG=0", false},
+                {"SKYVOLTA_PEDALDBG=07", false},      {"SKYVOLTA_PEDALDBG=1", true}, {"SKYVOLTA_PEDALDBG=x", true}};
+    for (const auto& r : rows) {
+        std::string out;
+        EXPECT_EQ(test_child_run(r.env, "HostInputChild.PedalOverTwoSeconds", &out), 0) << r.env << "\n" << out;
+        EXPECT_EQ(count_of(out, "[PEDAL]"), r.logs ? 3 : 0) << r.env << "\n" << out;
+        if (!r.logs) continue;
+        EXPECT_NE(out.find(line(0, 1) + line(60, 61) + line(120, 121)), std::string::npos) << r.env << "\n" << out;
+    }
+}
+
+class HostInputChild : public HostInput {};
+
+// Frames 0 to 121 at level 64, with the cells the log shows set.
+TEST_F(HostInputChild, PedalOverTwoSeconds) {
+    if (!test_child()) GTEST_SKIP() << "run by HostInput.PedalLogLinesEverySixtyFrames";
+    w_cell_set(W_PEDAL_DELTA, -3);
+    w_cell_set(W_CRANK_RATE, 77);
+    w_cell_set(W_PLAYER_SPEED, 2304);
+    input.pedal_request = 64;
+    for (host_frame = 0; host_frame <= 121; host_frame++) pedal_emulate();
+    fflush(stdout);
 }
 
 TEST_F(HostInput, TriggerAndRawPedalRequestALevel) {

@@ -1,6 +1,13 @@
 // Whole headless runs on the synthetic ROM set (the sub-state jump of frame 20 starts the
 // race): SKYVOLTA_WARPSEQ's points, each written for its frames of racing, then the list
 // ends; SKYVOLTA_TEST_PAUSECAM's offsets turning the paused race's camera.
+#include "base/run_flags.h"
+#include "board/board_memory.h"
+#include "board/bus.h"
+#include "board/game_state_ram.h"
+#include "board/wram.h"
+#include "game/services/flight_ram.h"
+#include "host/loop_hooks.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_files.h"
 
@@ -74,6 +81,44 @@ TEST_F(LoopHooksRun, PauseCameraTakesEachOffset) {
     ASSERT_FALSE(unturned.empty());
     for (const char* offsets : {"30,0,0", "0,30,0", "0,0,3000"})
         EXPECT_NE(picture(offsets), unturned) << offsets;
+}
+
+// A headless run's stage start at frame 10 is story mode when SKYVOLTA_STORY is present
+// (any value), unless SKYVOLTA_NO_AUTOSTART; the switches are read once per process.
+TEST(LoopHooksStory, StoryModeWithTheStageStart) {
+    const struct {
+        const char* env;
+        const char* shown;
+    } rows[] = {
+        {"env -u SKYVOLTA_STORY", "f10 state 4 course 2 mode 0 words 0\n"},
+        {"SKYVOLTA_STORY=", "f10 state 4 course 2 mode 1 words 1\n"},
+        {"SKYVOLTA_STORY=0", "f10 state 4 course 2 mode 1 words 1\n"},
+        {"SKYVOLTA_STORY=1", "f10 state 4 course 2 mode 1 words 1\n"},
+        {"SKYVOLTA_STORY=1 SKYVOLTA_NO_AUTOSTART=1", "f10 state 0 course 0 mode 0 words 0\n"},
+    };
+    for (const auto& r : rows) {
+        std::string out;
+        EXPECT_EQ(test_child_run(std::string(r.env) + " SKYVOLTA_COURSE=2", "LoopHooksStoryChild.FramesNineAndTen", &out), 0)
+            << r.env << "\n" << out;
+        EXPECT_NE(out.find("f9 state 0 mode 0\n"), std::string::npos) << r.env << "\n" << out;
+        EXPECT_NE(out.find(r.shown), std::string::npos) << r.env << "\n" << out;
+    }
+}
+
+TEST(LoopHooksStoryChild, FramesNineAndTen) {
+    if (!test_child()) GTEST_SKIP() << "run by LoopHooksStory.StoryModeWithTheStageStart";
+    board_memory_clear();
+    headless = 1;
+    auto no_pause = [](const char*) {};
+    host_frame = 9;
+    loop_hooks_before_step(nullptr, no_pause);
+    printf("f9 state %d mode %d\n", int(w_cell(W_GAME_STATE)), int(w_word(W_GAME_MODE)));
+    host_frame = 10;
+    loop_hooks_before_step(nullptr, no_pause);
+    // The word in the slot the game reads and in the bytes the next step imports.
+    printf("f10 state %d course %d mode %d words %d\n", int(w_cell(W_GAME_STATE)), int(w_cell(W_COURSE_NUMBER)),
+           int(w_word(W_GAME_MODE)), int(bus_read16(WRAM_BASE + W_GAME_MODE)));
+    headless = 0;
 }
 
 }  // namespace

@@ -172,6 +172,56 @@ TEST_F(ProgramRun, SlowFrameLinesCountNothingBeforeTheLoop) {
     EXPECT_EQ(out.find("[SLOW]"), std::string::npos) << out;
 }
 
+// SKYVOLTA_EXIT_AT=8 ends the run at frame 8 with the [FPS] line over the frames after
+// SKYVOLTA_FPS_FROM (the first frame is never kept); none when no frame was kept. Unset or
+// 0, the run goes on to its picture.
+TEST_F(ProgramRun, FrameStatisticsStartAfterTheirFirstFrame) {
+    const struct {
+        const char* env;
+        const char* frames;  // null: no line
+        const char* count;
+    } rows[] = {
+        {"SKYVOLTA_EXIT_AT=8 env -u SKYVOLTA_FPS_FROM", "[FPS] frames 1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=x", "[FPS] frames 1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=-2", "[FPS] frames -1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=3", "[FPS] frames 4-8: ", " of 5 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=7", "[FPS] frames 8-8: ", " of 1 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=8", nullptr, nullptr},
+        {"SKYVOLTA_EXIT_AT=0", nullptr, nullptr},
+        {"env -u SKYVOLTA_EXIT_AT", nullptr, nullptr},
+    };
+    for (const auto& r : rows) {
+        std::string out;
+        ASSERT_EQ(program_run(dir, std::string("SKYVOLTA_NO_AUTOSTART=1 ") + r.env, "--screenshot s.ppm 12", &out), 0)
+            << r.env << "\n" << out;
+        const bool ends = std::string(r.env).find("EXIT_AT=8") != std::string::npos;
+        EXPECT_EQ(out.find("  frame 10 / 12\n") == std::string::npos, ends) << r.env << "\n" << out;
+        EXPECT_EQ(out.find("Screenshot saved to s.ppm\n") == std::string::npos, ends) << r.env << "\n" << out;
+        EXPECT_EQ(count_of(out, "[FPS]"), r.frames ? 1 : 0) << r.env << "\n" << out;
+        if (r.frames) expect_lines_in_order(out, {r.frames, r.count});
+    }
+}
+
+// SKYVOLTA_FORCE_2D (any value) draws the simpler 2D layer and the fade over a frame whose
+// sprites and text the renderer already drew from the board; with SKYVOLTA_NO_2D only the
+// fade, clear in attract, is drawn (SKYVOLTA_VERBOSE shows its first three).
+TEST_F(ProgramRun, ForcedTwoDimensionalLayerOverTheLiveOne) {
+    const std::string fade = "  [COMPOSITE] fade RGB=(";
+    auto picture = [&](const std::string& env, int fades) {
+        std::string out;
+        EXPECT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 " + env, "--screenshot p.ppm 30", &out), 0) << env << "\n" << out;
+        EXPECT_EQ(count_of(out, fade), fades) << env << "\n" << out;
+        std::vector<uint8_t> ppm = file_read(dir + "/p.ppm");
+        EXPECT_EQ(ppm.size(), size_t(15 + 640 * 480 * 3)) << env;
+        return ppm;
+    };
+    const std::vector<uint8_t> live = picture("SKYVOLTA_VERBOSE=1 env -u SKYVOLTA_FORCE_2D", 0);
+    const std::vector<uint8_t> forced = picture("SKYVOLTA_FORCE_2D=1", 0);
+    EXPECT_TRUE(forced != live);
+    EXPECT_TRUE(picture("SKYVOLTA_FORCE_2D=", 0) == forced);
+    EXPECT_TRUE(picture("SKYVOLTA_VERBOSE=1 SKYVOLTA_FORCE_2D=0 SKYVOLTA_NO_2D=1", 3) == live);
+}
+
 // A window on a virtual X display at 60 Hz with vsync switched off: the timer paces the
 // game at 59.906 Hz and never faster. Whether a machine keeps up is a matter for the
 // benchmarks (and the pacing arithmetic is tested on a fake clock), so the run leaves the

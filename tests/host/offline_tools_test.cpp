@@ -68,6 +68,26 @@ TEST_F(OfflineTools, TheDumpViewedHeadlessShowsItsSceneSpritesAndText) {
     }
 }
 
+// A dump shown holds the game still, unless SKYVOLTA_FRAMEDUMP_RUNGAME (any value) runs
+// its frames underneath: the game's first frame then leaves the boot state.
+TEST_F(OfflineTools, TheGameRunsUnderADumpOnlyWhenAskedTo) {
+    const struct {
+        const char* env;
+        bool runs;
+    } rows[] = {{"env -u SKYVOLTA_FRAMEDUMP_RUNGAME", false},
+                {"SKYVOLTA_FRAMEDUMP_RUNGAME=", true},
+                {"SKYVOLTA_FRAMEDUMP_RUNGAME=0", true}};
+    for (const auto& r : rows) {
+        std::string out;
+        ASSERT_EQ(run("--framedump " + dump() + " --screenshot view.ppm 3", &out,
+                      std::string("SKYVOLTA_LOOPDBG=1 SKYVOLTA_NO_AUTOSTART=1 ") + r.env),
+                  0)
+            << r.env << "\n" << out;
+        EXPECT_EQ(out.find("[LOOP] f1     state 0->1 ") != std::string::npos, r.runs) << r.env << "\n" << out;
+        EXPECT_NE(out.find("Screenshot saved to view.ppm\n"), std::string::npos) << r.env << "\n" << out;
+    }
+}
+
 TEST_F(OfflineTools, LayerTestsDrawTheDumpsSideFiles) {
     std::string out;
     ASSERT_EQ(run("--texttest dump " + FRAME + " text.ppm", &out), 0) << out;
@@ -76,17 +96,35 @@ TEST_F(OfflineTools, LayerTestsDrawTheDumpsSideFiles) {
     ASSERT_EQ(run("--sprtest dump " + FRAME + " sprites.ppm", &out), 0) << out;
     EXPECT_NE(out.find(" sprite pixels -> sprites.ppm\n"), std::string::npos) << out;
     golden("sprites.ppm", "sprtest");
+    // Every pixel no sprite covers is white, and the colour table takes an eighth off each
+    // covered one's blue: the count is the picture's pixels that are not white.
+    size_t at = out.find("sprtest: ");
+    ASSERT_NE(at, std::string::npos) << out;
+    long counted = atol(out.c_str() + at + strlen("sprtest: "));
+    rgb_picture p;
+    ASSERT_TRUE(ppm_read(dir + "/sprites.ppm", &p));
+    ASSERT_EQ(p.rgb.size(), size_t(640 * 480 * 3));
+    long coloured = 0;
+    for (size_t i = 0; i < p.rgb.size(); i += 3) coloured += p.rgb[i] != 255 || p.rgb[i + 1] != 255 || p.rgb[i + 2] != 255;
+    EXPECT_GT(coloured, 0);
+    EXPECT_EQ(counted, coloured) << out;
 }
 
 TEST_F(OfflineTools, LayerTestsNameWhatIsMissing) {
     std::string shell;
-    ASSERT_EQ(run_in(dir, "rm -rf part && cp -r dump part && rm part/mix_f" + FRAME + ".bin", &shell), 0) << shell;
+    ASSERT_EQ(run_in(dir,
+                     "rm -rf part nospr && cp -r dump part && rm part/mix_f" + FRAME + ".bin && cp -r dump nospr && "
+                     "rm nospr/sprite_f" + FRAME + ".bin",
+                     &shell),
+              0)
+        << shell;
     const std::string no_dir = std::string(strerror(ENOENT)) + "\n";
     const struct {
         std::string args, line;
     } cases[] = {
         {"--texttest part " + FRAME + " t.ppm", "texttest: no mixer data for frame " + FRAME + "\n"},
         {"--sprtest part " + FRAME + " s.ppm", "sprtest: no mixer/fog data for frame " + FRAME + "\n"},
+        {"--sprtest nospr " + FRAME + " s.ppm", "sprtest: no sprite data for frame " + FRAME + "\n"},
         {"--texttest dump 7 t.ppm", "texttest: no mixer data for frame 7\n"},
         {"--texttest dump " + FRAME + " nodir/t.ppm", "texttest: cannot write nodir/t.ppm: " + no_dir},
         {"--sprtest dump " + FRAME + " nodir/s.ppm", "sprtest: cannot write nodir/s.ppm: " + no_dir},

@@ -271,6 +271,42 @@ TEST_F(Replay, RunningOutOfMemoryLoadsNothing) {
     EXPECT_EQ(frame(), "");
 }
 
+// SKYVOLTA_REPLAY_POSONLY holding a non-zero integer leaves the flight step's position
+// and attitude as the game made them; 0, empty or no number puts the record's back.
+TEST_F(Replay, PositionOnlyLeavesTheFlightStepsAttitude) {
+    const std::string recorded = "100 -200 300 11 -12 13 11 -1 -1 -7 8 8 2304\n";
+    const std::string games = "23130 23130 23130 23130 23130 23130 23130 23130 23130 23130 23130 23130 23130\n";
+    const struct {
+        const char* env;
+        const std::string& cells;
+    } rows[] = {{"env -u SKYVOLTA_REPLAY_POSONLY", recorded}, {"SKYVOLTA_REPLAY_POSONLY=", recorded},
+                {"SKYVOLTA_REPLAY_POSONLY=0", recorded},      {"SKYVOLTA_REPLAY_POSONLY=x", recorded},
+                {"SKYVOLTA_REPLAY_POSONLY=1", games},         {"SKYVOLTA_REPLAY_POSONLY=-1", games},
+                {"SKYVOLTA_REPLAY_POSONLY=7x", games}};
+    for (const auto& r : rows) {
+        std::string out;
+        EXPECT_EQ(test_child_run(r.env, "ReplayChild.CellsAfterAFlightStep", &out), 0) << r.env << "\n" << out;
+        EXPECT_NE(out.find("cells " + r.cells), std::string::npos) << r.env << "\n" << out;
+    }
+}
+
+class ReplayChild : public Replay {};
+
+// One replayed frame whose flight step writes 23130 into every cell the record holds.
+TEST_F(ReplayChild, CellsAfterAFlightStep) {
+    if (!test_child()) GTEST_SKIP() << "run by Replay.PositionOnlyLeavesTheFlightStepsAttitude";
+    load("F 40 p=100,-200,300 hdg=65535 pit=-7 rol=8 spd=2304 eul=11,-12,13\n");
+    static const uint32_t cells[] = {W_PLAYER_X,       W_PLAYER_Y,       W_PLAYER_Z,    W_PLAYER_PITCH, W_PLAYER_HEADING,
+                                     W_PLAYER_ROLL,    W_EASED_PITCH,    W_EASED_HEADING, W_TARGET_HEADING,
+                                     W_TARGET_PITCH,   W_EASED_ROLL,     W_TARGET_ROLL, W_PLAYER_SPEED};
+    frame([] {
+        for (uint32_t x : cells) w_cell_set(x, 0x5A5A);
+    });
+    std::string shown = "cells";
+    for (uint32_t x : cells) shown += " " + std::to_string(w_cell(x));
+    printf("%s\n", shown.c_str());
+}
+
 TEST_F(Replay, AFileThatCannotBeReadIsReported) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(replay_load((dir + "/none.rec").c_str()));

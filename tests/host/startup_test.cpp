@@ -81,6 +81,34 @@ TEST_F(StartupRun, QuitSignalEndsStartUpAfterEachStep) {
     }
 }
 
+// A windowed run opens the audio device unless --noaudio or SKYVOLTA_NOAUDIO (any value)
+// says not to. (Under a virtual X display with SDL's dummy audio driver.)
+TEST_F(StartupRun, WindowedRunOpensAudioUnlessSwitchedOff) {
+    if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
+    const struct {
+        const char* env;
+        const char* args;
+        bool device;
+    } rows[] = {
+        {"env -u SKYVOLTA_NOAUDIO ", "", true},
+        {"SKYVOLTA_NOAUDIO= ", "", false},
+        {"SKYVOLTA_NOAUDIO=0 ", "", false},
+        {"env -u SKYVOLTA_NOAUDIO ", " --noaudio", false},
+    };
+    for (const auto& r : rows) {
+        std::string out;
+        ASSERT_EQ(run_in(dir,
+                         xvfb_command("1024x768x24", std::string("env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "
+                                                                 "SKYVOLTA_VSYNC=0 SKYVOLTA_EXIT_AT=3 SKYVOLTA_NO_3D=1 ") +
+                                                         r.env + skyvolta_exe + r.args),
+                         &out),
+                  0)
+            << r.env << r.args << "\n" << out;
+        EXPECT_EQ(out.find("[AUDIO] 44100 Hz, 2 channels, ") != std::string::npos, r.device)
+            << r.env << r.args << "\n" << out;
+    }
+}
+
 // Without its ROM set a windowed start shows a message box that waits for the user; a quit
 // signal ends the program while it is up. (Under a virtual X display; the run has a time
 // limit, so a box deaf to the signal fails the test instead of hanging it.)

@@ -15,7 +15,10 @@
 #include "board/wram.h"
 #include "tests/support/synth_rom.h"
 
+#include "tests/support/test_files.h"
+
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -249,6 +252,80 @@ TEST_F(WideView, ThePausedViewCapturesItsFourHeadingsOncePerPause) {
     EXPECT_EQ(pause360_hook(&count), nullptr);
     EXPECT_EQ(count, 0);
     EXPECT_EQ(seen.camera_headings_seen.size(), 8u);
+}
+
+// SKYVOLTA_PAUSE360, read at each pause: a value beginning with '0' switches the capture
+// off, and the pause stays without one until the next pause. The frame before the pause
+// filled the sides: none of its words are the pause's.
+TEST_F(WideView, PausedViewSwitchAtItsValues) {
+    const struct {
+        const char* value;  // null: unset
+        int32_t count;
+    } rows[] = {{nullptr, 8}, {"", 8}, {"1", 8}, {"x", 8}, {"0", 0}, {"00", 0}, {"0x", 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.value ? r.value : "unset");
+        if (r.value)
+            setenv("SKYVOLTA_PAUSE360", r.value, 1);
+        else
+            unsetenv("SKYVOLTA_PAUSE360");
+        wide_view_reset();
+        int32_t count = -1;
+        ASSERT_NE(wide_fill_update(&count, 106.5, 554.25), nullptr);
+        seen = builder_log{};
+        testing::internal::CaptureStderr();
+        const int32_t* words = pause360_update(&count);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count, r.count);
+        EXPECT_EQ(words != nullptr, r.count > 0);
+        EXPECT_EQ(said, r.count ? "[PAUSE360] 8 words from 4 headings\n" : "");
+        EXPECT_EQ(seen.camera_headings_seen.size(), size_t(r.count / 2));
+        // Switched on again within the same pause: still nothing captured.
+        unsetenv("SKYVOLTA_PAUSE360");
+        EXPECT_EQ(pause360_update(&count) != nullptr, r.count > 0);
+        EXPECT_EQ(count, r.count);
+    }
+}
+
+// SKYVOLTA_WIDE_FILL and SKYVOLTA_WIDEFILL_TURN are read once: each value in a process of
+// its own, which prints the words and the headings the builders saw.
+TEST_F(WideView, SideFillSwitchesAtTheirValues) {
+    const int32_t d = wide_fill_half_angle(106.5, 554.25);
+    const std::string left = std::to_string(CAMERA_HEADING - d), right = std::to_string(CAMERA_HEADING + d);
+    const std::string filled = "fill 4 camera " + std::to_string(CAMERA_HEADING) + "," + std::to_string(CAMERA_HEADING) + "\n";
+    const std::string turned = "fill 4 camera " + left + "," + right + "\n";
+    const struct {
+        const char* env;
+        std::string shown;
+    } rows[] = {
+        {"env -u SKYVOLTA_WIDE_FILL -u SKYVOLTA_WIDEFILL_TURN", filled},
+        {"SKYVOLTA_WIDE_FILL=", filled},
+        {"SKYVOLTA_WIDE_FILL=1", filled},
+        {"SKYVOLTA_WIDE_FILL=0", "fill 0 camera\n"},
+        {"SKYVOLTA_WIDE_FILL=0x", "fill 0 camera\n"},
+        {"SKYVOLTA_WIDEFILL_TURN=1", turned},
+        {"SKYVOLTA_WIDEFILL_TURN=12", turned},
+        {"SKYVOLTA_WIDEFILL_TURN=", filled},
+        {"SKYVOLTA_WIDEFILL_TURN=0", filled},
+        {"SKYVOLTA_WIDEFILL_TURN=2", filled},
+        {"SKYVOLTA_WIDE_FILL=0 SKYVOLTA_WIDEFILL_TURN=1", "fill 0 camera\n"},
+    };
+    for (const auto& r : rows) {
+        std::string out;
+        EXPECT_EQ(test_child_run(r.env, "WideViewChild.SideFillOfAFrame", &out), 0) << r.env << "\n" << out;
+        EXPECT_NE(out.find(r.shown), std::string::npos) << r.env << "\n" << out;
+    }
+}
+
+class WideViewChild : public WideView {};
+
+TEST_F(WideViewChild, SideFillOfAFrame) {
+    if (!test_child()) GTEST_SKIP() << "run by WideView.SideFillSwitchesAtTheirValues";
+    int32_t count = -1;
+    const int32_t* words = wide_fill_update(&count, 106.5, 554.25);
+    EXPECT_EQ(words != nullptr, count > 0);
+    std::string camera;
+    for (int32_t h : seen.camera_headings_seen) camera += (camera.empty() ? " " : ",") + std::to_string(h);
+    printf("fill %d camera%s\n", int(count), camera.c_str());
 }
 
 }  // namespace
