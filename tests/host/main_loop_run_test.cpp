@@ -142,6 +142,17 @@ TEST_F(ProgramRun, QuitSignalStopsAHeadlessRunWithoutAPicture) {
     }
 }
 
+// A wide picture of a race gets its side fill from the start-up's own hooks: the fill's
+// second walk runs (its log line every 60th frame), the side fill being on by default.
+TEST_F(ProgramRun, WideRaceRunsTheSideFillByDefault) {
+    std::string out;
+    ASSERT_EQ(program_run(dir, "SKYVOLTA_WIDE=1.7777 SKYVOLTA_LEVEL=N SKYVOLTA_WIDEFILL_LOG=1", "--screenshot w.ppm 121",
+                          &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("[WIDEFILL] f120: "), std::string::npos) << out;
+}
+
 // SKYVOLTA_WIDE far beyond any display: the picture is the widest frame, 32:9.
 TEST_F(ProgramRun, OverWideFrameSaturates) {
     std::string out;
