@@ -101,6 +101,7 @@ TEST_F(BlockListTest, ExpansionStopsAtEveryLimit) {
         int32_t end;
     } cases[] = {
         {0x2000, 0x310000, 0x2000 + 64 * 128},
+        {0, 0x310000, 64 * 128},           // work RAM's first place is a place like any other
         {0x2000, 0x320000, 0x2000},
         {0x2000, 0x330000, 0x2000},        // first entry 0: only the end mark
         {0x2000, 0x330010, 0x2080},        // a record that ends where the ROM ends

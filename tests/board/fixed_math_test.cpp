@@ -247,6 +247,10 @@ TEST_F(MathTest, LengthsThroughArcTangents) {
             EXPECT_NEAR(angle_from_components(c[0], c[1], c[2], 1), len / 15, len * 0.01);
         }
     }
+    // Straight across (c = 0) the first step takes a as it is: a point on either side
+    // measures the same.
+    for (int32_t b : {0, 40000, -40000})
+        EXPECT_EQ(vec_length3(-30000, b, 0), vec_length3(30000, b, 0)) << b;
 }
 
 TEST_F(MathTest, LinearMapWrapsAndTruncates) {

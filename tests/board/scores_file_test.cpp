@@ -95,6 +95,7 @@ TEST_F(ScoresFileTest, MissingFileIsSilentAndUnchangedDefaultsAreNotWritten) {
 }
 
 TEST_F(ScoresFileTest, FileRoundTripsByteForByte) {
+    const int files_before = open_file_count();
     bytes original = custom_image();
     ASSERT_TRUE(file_write(path, original));
     for (uint32_t x = W_SCORE_HEAD + 1; x < W_SCORE_HEAD + 8; x++) w_cell_set(x, 0x5A5A5A5A);
@@ -119,6 +120,7 @@ TEST_F(ScoresFileTest, FileRoundTripsByteForByte) {
     scores_path_set(path.c_str());
     init_and_load();
     EXPECT_EQ(table_image(), written);
+    EXPECT_EQ(open_file_count(), files_before) << "a load or a save left a file open";
 }
 
 TEST_F(ScoresFileTest, SameTableTwiceSavesOnce) {

@@ -13,7 +13,6 @@
 #include "tests/support/test_files.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -174,12 +173,7 @@ TEST(FlightLog, OpeningAgainClosesTheLogBefore) {
     board_memory_clear();
     dsp_init();
     dl_cursor_set(dl_packet_area(dl_buffer_current()));
-    auto open_files = [] {
-        size_t n = 0;
-        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator("/proc/self/fd")) n++;
-        return n;
-    };
-    size_t before = open_files();
+    int before = open_file_count();
     ASSERT_TRUE(flight_log_open((dir + "/first.log").c_str()));
     host_frame = 1;
     flight_log_frame();
@@ -187,7 +181,7 @@ TEST(FlightLog, OpeningAgainClosesTheLogBefore) {
     host_frame = 2;
     flight_log_frame();
     flight_log_close();
-    EXPECT_EQ(open_files(), before);
+    EXPECT_EQ(open_file_count(), before);
     auto frames_in = [&](const char* name) {
         std::string frames;
         for (const std::string& l : file_lines(dir + "/" + name))

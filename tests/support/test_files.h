@@ -24,6 +24,9 @@ std::string file_text(const std::string& path);
 std::vector<std::string> file_lines(const std::string& path);
 // How often `what` occurs in text, overlapping occurrences counted.
 int count_of(const std::string& text, const std::string& what);
+// The file descriptors this process has open: a routine that leaves a file open behind
+// it changes the count.
+int open_file_count();
 
 // Runs a shell command in dir with stdout and stderr joined into *out; returns the exit status.
 int run_in(const std::string& dir, const std::string& command, std::string* out);

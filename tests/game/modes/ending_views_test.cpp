@@ -18,7 +18,6 @@
 #include "tests/support/test_files.h"
 
 #include <algorithm>
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -282,18 +281,13 @@ TEST(EndingBadDump, FramesZeroToSixChild) {
     for (uint32_t i = 0; i < 5; i++) wram_long_set(inputs[i], int32_t(41 + i));
     for (uint32_t i = 0; i < 3; i++) wram_long_set(rig_node(0) + node[i], int32_t(51 + i));
     wram_long_set(W_DL_BUFFER_INDEX, 1);
-    auto open_descriptors = [] {
-        int n = 0;
-        for (int fd = 0; fd < 256; fd++) n += fcntl(fd, F_GETFD) != -1;
-        return n;
-    };
-    int before = open_descriptors();
+    int before = open_file_count();
     fprintf(stderr, "\n");
     for (int32_t k = 0; k <= 6; k++) {
         for (uint32_t i = 0; i < sizeof dspram; i++) dspram[i] = uint8_t(i * 7 + uint32_t(k));
         ending_badcam_dump(k);
     }
-    if (open_descriptors() == before) fprintf(stderr, "descriptors kept\n");
+    if (open_file_count() == before) fprintf(stderr, "descriptors kept\n");
 }
 
 TEST(EndingObjects, EightObjectsStandAnEighthTurnApart) {

@@ -103,6 +103,20 @@ TEST(ServiceToolkit, ValuesShowMarksFactoryValuesAndTheBlinkingCursor) {
     EXPECT_EQ(service_colour(26, 10), 2);  // a short count: no cursor
 }
 
+// Clearing a list's highlights clears the mark of each of its values and the terminator's
+// word after them, and nothing further on.
+TEST(ServiceToolkit, HighlightsClearUpToTheTerminatorsWord) {
+    board_ready(19);
+    service_value v;
+    uint32_t count = 0;
+    while (service_value_at(SOUND_DECIMAL_VALUES, count, &v)) count++;
+    ASSERT_GT(count, 0u);
+    for (uint32_t i = 0; i <= count + 1; i++) service_mark_set(i, SERVICE_MARK_CHANGED);
+    testmode_highlights_clear(SOUND_DECIMAL_VALUES);
+    for (uint32_t i = 0; i <= count; i++) EXPECT_EQ(service_mark(i), 0) << i;
+    EXPECT_EQ(service_mark(count + 1), SERVICE_MARK_CHANGED);
+}
+
 TEST(ServiceToolkit, MenuBlinksTheCursorLineOnlyForALiveCount) {
     board_ready(1);
     testmode_cursor_set(1);

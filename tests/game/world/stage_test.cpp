@@ -567,6 +567,17 @@ TEST_F(StageTest, TheDescentTurnsCollisionBackOn) {
     EXPECT_EQ(after, 0);
 }
 
+// On the descent the pedals turn: the crank's angle is ten times its frame, every frame.
+TEST_F(StageTest, TheDescentsCrankAngleFollowsItsFrame) {
+    int turning = 0;
+    race_from_sub_state_2(3, 1000, [&](int f) {
+        if (w_cell(W_FLYIN_COUNTER) <= FLYIN_DESCENT_FROM) return;
+        ASSERT_EQ(w_cell(W_CRANK_ANGLE), 10 * w_cell(W_CRANK_FRAME)) << f;
+        turning += w_cell(W_CRANK_FRAME) != 0;
+    });
+    EXPECT_GT(turning, 0);
+}
+
 // Positions wrap at 32 bits as on the board: a course starting at an edge of the
 // coordinate range runs its countdown figure and camera path (or its fly-in) and the
 // first second of the race across the edge.
