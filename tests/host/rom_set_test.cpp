@@ -145,6 +145,18 @@ TEST_F(RomSetTest, DamagedArchivesGiveOneLine) {
     EXPECT_EQ(std::string(buf), "cannot open " + dir + "/none.zip");
 }
 
+// An archive cut short while it is read (another program truncating it) ends the unpack
+// with one line: a read that finds the file's end is a failed read, not one to repeat.
+std::string archive_to_cut;
+
+TEST_F(RomSetTest, AnArchiveCutShortWhileReadSaysSo) {
+    archive_to_cut = dir + "/skyvolta.zip";
+    rom_unpack_chunk_done = [](int) { ASSERT_EQ(truncate(archive_to_cut.c_str(), 100), 0); };
+    std::string err;
+    EXPECT_FALSE(unpack(zip_build(members(), 0), &err));
+    EXPECT_EQ(err, "cannot read " + dir + "/skyvolta.zip");
+}
+
 TEST_F(RomSetTest, HeadersPointingOutsideTheFileAreSkipped) {
     // One good member; every offset and length of its headers in turn made to run past the end.
     std::vector<zip_member> one = {{"kv1data.8k", synth_rom_file(synth_rom_shared(), 25), 0}};
