@@ -18,6 +18,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 namespace {
@@ -35,7 +36,8 @@ TEST(ServiceMode, EntryShowsTheMainMenuAndRunsInState7) {
 }
 
 // Entering the service mode turns lamp 2 off, stops the sounds and clears the fade, the
-// scene words and the background colour, which the game before may have left set.
+// scene words and the background colour, which the game before may have left set, and
+// puts palette group 127, whose ramps the game fills, back to the ROM's colours.
 TEST(ServiceMode, EntryTurnsLampTwoOffAndClearsWhatTheGameLeft) {
     screen_start();
     screen_handle_centred();
@@ -46,7 +48,11 @@ TEST(ServiceMode, EntryTurnsLampTwoOffAndClearsWhatTheGameLeft) {
     service_word_set(W_ATTRACT_SCENE_FLAG, 1);
     mixer_colour_set(10, 20, 30);
     slot_command_set(2, 0x8000 | 0x0102);  // a sound still running
+    for (uint32_t c = 0; c < 3; c++) memset(palette_ram + 0x8000 * c + 0x7F00, 0xEE, 0x100);  // the game's ramps
     screen_frame_after_edits();
+    for (uint32_t j = 0; j < 256; j += 85)  // group 127 back to the ROM's colours
+        for (uint32_t c = 0; c < 3; c++)
+            EXPECT_EQ(palette_ram[0x8000 * c + 0x7F00 + j], program_rom[ROM_GROUP127_TRIPLES + 3 * j + c]) << j << " " << c;
     EXPECT_EQ(commsram[0x7D2F] & 4, 0);
     EXPECT_EQ(service_word(W_FADE_AMOUNT), 0);
     EXPECT_EQ(service_word(W_SCENE_WORD), 0);
