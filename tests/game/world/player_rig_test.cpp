@@ -134,25 +134,27 @@ TEST_F(PlayerRigTest, RaceFrameWordsMatchTheHandDerivedList) {
 }
 
 
-// The machine's body model hangs from the frame at the player: the race leaves the split
-// body (69) to the rig, but a stopped machine's own model, and any body outside a race,
-// is a packet of the frame.
+// The machine's body model hangs from the frame at the player, wherever the player has
+// moved: the race leaves the split body (69) to the rig, but a stopped machine's own
+// model, and any body outside a race, is a packet of the frame.
 TEST_F(PlayerRigTest, BodyModelFollowsTheFrameWhereTheRigDoesNotDrawIt) {
     const struct {
         int32_t state, stop_model;
         bool shown;
         int32_t model;
-    } rows[] = {{3, 0, false, 69}, {3, 50, true, 50}, {1, 0, true, 69}};
+        int32_t moved;  // the player's x from the camera, the anchor's first word
+    } rows[] = {{3, 0, false, 69, 10000}, {3, 50, true, 50, 10000}, {1, 0, true, 69, 10000}, {1, 0, true, 69, 10500}};
     for (const auto& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.state << " " << r.stop_model);
+        SCOPED_TRACE(testing::Message() << r.state << " " << r.stop_model << " " << r.moved);
         race_inputs();
+        w_cell_set(W_PLAYER_X, 90000 + r.moved);  // the anchor follows the player each frame
         w_cell_set(W_GAME_STATE, r.state);
         w_cell_set(W_STOP_FLAG, r.stop_model != 0);
         w_cell_set(W_STOP_MODEL, r.stop_model);
         frame_start();
         player_render();
         const V w = written();
-        const V body = V{0x800A, r.model, 0, 10000, 1000, 10000};
+        const V body = V{0x800A, r.model, 0, r.moved, 1000, 10000};
         EXPECT_EQ(std::search(w.begin(), w.end(), body.begin(), body.end()) != w.end(), r.shown);
     }
 }
