@@ -389,7 +389,7 @@ TEST_F(CollisionTest, DebugSwitchesLogTheFramesAndTheSearch) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.env);
         std::string out;
-        ASSERT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.env,
+        ASSERT_EQ(test_child_run(r.env,
                                  "CollisionLogChild.ThreeFrames", &out),
                   0)
             << out;

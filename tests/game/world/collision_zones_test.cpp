@@ -74,7 +74,7 @@ TEST(ZoneSwitches, NoZonesLeavesEveryZoneOut) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.env);
         std::string out;
-        ASSERT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.env,
+        ASSERT_EQ(test_child_run(r.env,
                                  "ZoneSwitchChild.ZonesInTheColumn", &out),
                   0)
             << out;
@@ -126,7 +126,7 @@ TEST(ZoneSwitches, ZoneDebugLogsTheFirstLinksAndThe31st) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.env);
         std::string out;
-        ASSERT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.env,
+        ASSERT_EQ(test_child_run(r.env,
                                  "ZoneSwitchChild.ThirtyOneLinks", &out),
                   0)
             << out;

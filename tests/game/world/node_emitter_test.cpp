@@ -51,7 +51,7 @@ TEST(NodeEmitterSwitch, SinFirstOffReadsTwoBytesEarlier) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.env);
         std::string out;
-        ASSERT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.env,
+        ASSERT_EQ(test_child_run(r.env,
                                  "NodeEmitterSwitchChild.OneNodePacket", &out),
                   0)
             << out;

@@ -512,7 +512,7 @@ TEST_F(PlayerRigSwitchesChild, RaceWithATopHit) {
 
 std::vector<std::string> rig_child_lines(const char* env) {
     std::string out;
-    EXPECT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + env,
+    EXPECT_EQ(test_child_run(env,
                              "PlayerRigSwitchesChild.RaceWithATopHit", &out),
               0)
         << out;

@@ -484,7 +484,7 @@ TEST_F(ProbeTest, TuningAndResolveSwitchesLogTheirFrames) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.env);
         std::string out;
-        ASSERT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.env, "ProbeLogChild.FourFrames", &out),
+        ASSERT_EQ(test_child_run(r.env, "ProbeLogChild.FourFrames", &out),
                   0)
             << out;
         std::vector<std::string> expect;
@@ -561,7 +561,7 @@ TEST_F(ProbeTest, NoVoteFixCountsTheMarkersOnTerrainAndZones) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.env);
         std::string out;
-        ASSERT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.env, "ProbeVoteChild.Markers", &out),
+        ASSERT_EQ(test_child_run(r.env, "ProbeVoteChild.Markers", &out),
                   0)
             << out;
         EXPECT_EQ(probe_log_lines(out, "[T]"), r.lines);

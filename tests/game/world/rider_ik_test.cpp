@@ -301,7 +301,7 @@ TEST_F(RiderTest, IkDumpPrintsEachSolve) {
     for (const char* env : {"", "SKYVOLTA_IKDUMP=", "SKYVOLTA_IKDUMP=0"}) {
         SCOPED_TRACE(env);
         std::string out;
-        ASSERT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + env, "RiderIkDumpChild.OneSolve", &out), 0)
+        ASSERT_EQ(test_child_run(env, "RiderIkDumpChild.OneSolve", &out), 0)
             << out;
         const int lines = *env ? 1 : 0;
         EXPECT_EQ(count_of(out, "[IKA] "), lines) << out;

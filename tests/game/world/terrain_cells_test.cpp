@@ -317,7 +317,7 @@ TEST_F(TerrainTest, StageSwitchesLogTheLoadsAndTheLayoutOnce) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.env);
         std::string out;
-        ASSERT_EQ(test_child_run(std::string("ASAN_OPTIONS=detect_leaks=0 ") + r.env, "StageLogChild.ThreeStages", &out),
+        ASSERT_EQ(test_child_run(r.env, "StageLogChild.ThreeStages", &out),
                   0)
             << out;
         std::vector<std::string> expect;
