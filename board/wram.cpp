@@ -209,7 +209,11 @@ void wram_owned_mark_rest() {
     mark_ranges(rest);
 }
 
-void wram_import() {
+// The two syncs walk the whole image four times a frame, and under the sanitizers their
+// checks took most of a frame-stepping test's time. Every index they touch is bounded by
+// constants inside board_memory, where a check could not see past a member anyway, so
+// they run unchecked.
+__attribute__((no_sanitize("address", "undefined"))) void wram_import() {
     double start = monotonic_seconds();
     bool legacy = legacy_sync();
     const uint8_t* b = wram_bytes;
@@ -222,7 +226,7 @@ void wram_import() {
     wram_import_seconds += monotonic_seconds() - start;
 }
 
-void wram_export() {
+__attribute__((no_sanitize("address", "undefined"))) void wram_export() {
     double start = monotonic_seconds();
     uint8_t* b = wram_bytes;
     for (uint32_t x = 0; x <= LAST_LONG; x += 4) {

@@ -76,7 +76,7 @@ void levels_menu(SDL_Window*, bool*) {
 
 void maps_menu(SDL_Window*, bool*) {
     ImGui::TextUnformatted("Free-look course map");
-    char label[16];
+    char label[24];
     for (int c = 0; c < COURSES; c++) {
         snprintf(label, sizeof label, "Course %d", c);
         if (!ImGui::Button(label)) continue;

@@ -152,8 +152,12 @@ TEST_F(PaletteMixerTest, FadeLogPrintsTheRingAndTheMixerAtItsLevel) {
         ASSERT_EQ(test_child_run(r.env, "PaletteMixerTest.SeventeenFadeUpdatesChild", &out), 0) << out;
         EXPECT_EQ(count_of(out, "[FADE] "), r.fade_lines) << out;
         EXPECT_EQ(count_of(out, "[MIX ] "), r.mix_lines) << out;
-        if (r.fade_lines) EXPECT_EQ(count_of(out, fade), 1) << out;
-        if (r.mix_lines) EXPECT_EQ(count_of(out, mix), 1) << out;
+        if (r.fade_lines) {
+            EXPECT_EQ(count_of(out, fade), 1) << out;
+        }
+        if (r.mix_lines) {
+            EXPECT_EQ(count_of(out, mix), 1) << out;
+        }
     }
 }
 

@@ -264,8 +264,12 @@ TEST_F(TextPrintTest, LoadAndDrawLogsPrintALinePerCall) {
         ASSERT_EQ(test_child_run(r.env, "TextPrintTest.LoadAndDrawChild", &out), 0) << out;
         EXPECT_EQ(count_of(out, "\n[CG] "), r.cg_line ? 1 : 0) << out;
         EXPECT_EQ(count_of(out, "\n[TDB] "), r.tdb_line ? 1 : 0) << out;
-        if (r.cg_line) EXPECT_EQ(count_of(out, std::string("\n") + cg), 1) << out;
-        if (r.tdb_line) EXPECT_EQ(count_of(out, std::string("\n") + tdb), 1) << out;
+        if (r.cg_line) {
+            EXPECT_EQ(count_of(out, std::string("\n") + cg), 1) << out;
+        }
+        if (r.tdb_line) {
+            EXPECT_EQ(count_of(out, std::string("\n") + tdb), 1) << out;
+        }
     }
 }
 

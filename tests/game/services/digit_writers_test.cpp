@@ -159,7 +159,9 @@ TEST_F(DigitWriterTest, LampLogPrintsALinePerCall) {
         std::string out;
         ASSERT_EQ(test_child_run(env, "DigitWriterTest.TwoLampCallsChild", &out), 0) << out;
         EXPECT_EQ(count_of(out, "[LAMP]"), *env ? 2 : 0) << out;
-        if (*env) EXPECT_EQ(count_of(out, lines), 1) << out;
+        if (*env) {
+            EXPECT_EQ(count_of(out, lines), 1) << out;
+        }
     }
 }
 
