@@ -62,12 +62,18 @@ const target_case TARGETS[] = {
 };
 
 // The reset starts the six rings over (ring 1, the flags, at 3) and stops at the ring
-// index: the slots after it are not the fade's.
+// index: the slots after it are not the fade's, nor the two words after each ring's three
+// entries (ring 5's second one is the index).
 TEST_F(PaletteMixerTest, TheFadeResetClearsTheSixRingsAndNothingAfterThem) {
     for (uint32_t x = W_FADE_RING; x < W_FADE_RING_INDEX + 0x20; x += 2) wram[x] = 0x5A5;
     fade_state_reset();
-    for (uint32_t k = 0; k < 6; k++)
+    for (uint32_t k = 0; k < 6; k++) {
         for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(wram[W_FADE_RING + 10 * k + 2 * i], k == 1 ? 3 : 0) << k << " " << i;
+        for (uint32_t i = 3; i < 5; i++)
+            if (W_FADE_RING + 10 * k + 2 * i != W_FADE_RING_INDEX) {
+                EXPECT_EQ(wram[W_FADE_RING + 10 * k + 2 * i], 0x5A5) << k << " " << i;
+            }
+    }
     EXPECT_EQ(wram[W_FADE_RING_INDEX], 0);
     for (uint32_t x = W_FADE_RING_INDEX + 2; x < W_FADE_RING_INDEX + 0x20; x += 2) EXPECT_EQ(wram[x], 0x5A5) << std::hex << x;
 }
@@ -179,24 +185,31 @@ TEST_F(PaletteMixerTest, SeventeenFadeUpdatesChild) {
     mixer_fade_update();
 }
 
-TEST_F(PaletteMixerTest, BankThreeWritesAndMarksExactlyItsSixteenEntries) {
+// Banks 0 and 15, the first and the last, and one between.
+TEST_F(PaletteMixerTest, EachBankWritesAndMarksExactlyItsSixteenEntries) {
     const synth_block& record = SYNTH_BLOCK_SMALL;  // its colour set is record.colour_set
-    std::vector<uint8_t> before = marks();
-    for (uint32_t e = 0x7F30; e <= 0x7F3F; e++) ASSERT_EQ(before[e], 0) << "bank 3 is loaded only here";
-    std::vector<uint8_t> ram(palette_ram, palette_ram + sizeof palette_ram);
+    for (uint32_t bank : {0u, 3u, 15u}) {
+        SCOPED_TRACE(bank);
+        const uint32_t first = 0x7F00 + 16 * bank;
+        std::vector<uint8_t> before = marks();
+        for (uint32_t e = first; e < first + 16; e++) ASSERT_EQ(before[e], 0) << "the bank is loaded only here";
+        std::vector<uint8_t> ram(palette_ram, palette_ram + sizeof palette_ram);
 
-    palette_bank_load(record.number, 3);
-    for (uint32_t j = 0; j < 16; j++) {
-        uint8_t rgb[3];
-        synth_colour_set_rgb(record.colour_set, j, rgb);
-        uint32_t e = 0x7F30 + j;
-        ram[e] = rgb[0];
-        ram[G + e] = rgb[1];
-        ram[B + e] = rgb[2];
-        before[e] = 1;
+        testing::internal::CaptureStderr();
+        palette_bank_load(record.number, int(bank));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        for (uint32_t j = 0; j < 16; j++) {
+            uint8_t rgb[3];
+            synth_colour_set_rgb(record.colour_set, j, rgb);
+            uint32_t e = first + j;
+            ram[e] = rgb[0];
+            ram[G + e] = rgb[1];
+            ram[B + e] = rgb[2];
+            before[e] = 1;
+        }
+        EXPECT_EQ(std::vector<uint8_t>(palette_ram, palette_ram + sizeof palette_ram), ram);
+        EXPECT_EQ(marks(), before);
     }
-    EXPECT_EQ(std::vector<uint8_t>(palette_ram, palette_ram + sizeof palette_ram), ram);
-    EXPECT_EQ(marks(), before);
 }
 
 TEST_F(PaletteMixerTest, BadBanksAndColourSetsAreDroppedWithOneGuardLine) {
@@ -244,9 +257,13 @@ TEST_F(PaletteMixerTest, BadBanksAndColourSetsAreDroppedWithOneGuardLine) {
 
 TEST_F(PaletteMixerTest, StartUpSetsDefaultsRampStaticPaletteAndLinearDensity) {
     memset(mixer_registers, 0xAA, sizeof mixer_registers);
-    palette_ram[5] = 0x77;  // group 0 is not touched, in any plane
-    palette_ram[0x8000 + 5] = 0x66;
-    palette_ram[0x10000 + 5] = 0x55;
+    for (uint32_t e : {0u, 5u}) {  // group 0 is not touched, in any plane
+        palette_ram[e] = 0x77;
+        palette_ram[G + e] = 0x66;
+        palette_ram[B + e] = 0x55;
+    }
+    eeprom_window[0] = eeprom_window[0xFF] = 0x5A;  // the image after the mixer's in board_memory
+    bus_write16(CZ_BANK_MAP, 0x00E4);
     for (int k = 0; k < 3; k++) wram[W_FADE_RING + 10 * 1 + 2 * k] = 0;
     wram[W_FADE_AMOUNT] = 0x99;
     wram[W_FADE_RED] = 0x12;
@@ -263,7 +280,10 @@ TEST_F(PaletteMixerTest, StartUpSetsDefaultsRampStaticPaletteAndLinearDensity) {
         for (uint32_t c = 0; c < 3; c++)
             ASSERT_EQ(mixer_registers[0x100 * (c + 1) + i], uint8_t(synth_colour_ramp_word(i) >> 2)) << i;
 
+    EXPECT_EQ(rgb_at(0), (std::vector<uint8_t>{0x77, 0x66, 0x55}));
     EXPECT_EQ(rgb_at(5), (std::vector<uint8_t>{0x77, 0x66, 0x55}));
+    EXPECT_EQ(eeprom_window[0], 0x5A);
+    EXPECT_EQ(eeprom_window[0xFF], 0x5A);
     for (uint32_t e : {0x100u, 0x1234u, 0x7EFFu}) {
         uint8_t rgb[3];
         synth_static_palette_colour(e >> 8, e & 0xFF, rgb);
@@ -300,6 +320,7 @@ TEST_F(PaletteMixerTest, ColourTablesFixTheGroupsAroundSixAndSeven) {
     palette_ram[0x600] = 0x5A;
     palette_ram[G + 0x7FF] = 0xA5;
     mixer_registers[MIX_FOG_COLOUR] = 0xFF;
+    mixer_registers[MIX_BACKGROUND] = 0x5A;  // the register after the fog colour
     colour_tables_init();
 
     struct entry_case {
@@ -320,6 +341,7 @@ TEST_F(PaletteMixerTest, ColourTablesFixTheGroupsAroundSixAndSeven) {
     };
     for (const entry_case& c : cases) EXPECT_EQ(rgb_at(c.entry), c.rgb) << std::hex << c.entry;
     EXPECT_EQ(mixer_registers[MIX_FOG_COLOUR], 0);
+    EXPECT_EQ(mixer_registers[MIX_BACKGROUND], 0x5A);
 }
 
 TEST_F(PaletteMixerTest, VideoRegistersInitSetsRegistersCharacterRamAndDensityTables) {
@@ -328,6 +350,7 @@ TEST_F(PaletteMixerTest, VideoRegistersInitSetsRegistersCharacterRamAndDensityTa
     wram[0x2B5C] = 9;
     wram[W_RIG_NODES] = 9;
     wram[W_OBJECT_LIST_LENGTH] = 9;
+    bus_write16(CZ_TABLE_SELECT, 2);
     video_registers_init();
 
     const std::vector<uint8_t> io = {0x24, 0, 0, 0, 0, 0, 0, 0, 0, 0x62, 0x62, 0x57, 0x52, 0x52, 0x52, 0x71,
