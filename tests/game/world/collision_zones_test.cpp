@@ -5,6 +5,7 @@
 #include "board/board_memory.h"
 #include "board/wram.h"
 #include "game/services/animated_objects_ram.h"
+#include "game/services/object_ram.h"
 #include "game/world/collision_driver.h"
 #include "tests/game/world/terrain_fixture.h"
 #include "tests/support/test_files.h"
@@ -38,6 +39,55 @@ TEST_F(TerrainTest, ZoneLinksStopAtTheCoursesSlotCount) {
         for (uint32_t k = 0; k < 12; k++) w_cell_set(ZONE_SLOT8 + k * ANIMATED_SLOT_SIZE + 0x48, 0);
         zone_link_update();
         EXPECT_EQ(w_cell(W_SUBPART_COUNT), course == 0 ? 7 : 4);
+    }
+}
+
+// Object slot k's dynamic zone: a box at (x, 1000, z), 3000 high.
+void subpart_box(int32_t k, int32_t x, int32_t z, int32_t heading, int32_t half_a, int32_t half_b) {
+    const uint32_t at = 4 * uint32_t(k);
+    w_cell_set(W_SUBPART_X + at, x);
+    w_cell_set(W_SUBPART_Y + at, 1000);
+    w_cell_set(W_SUBPART_Z + at, z);
+    w_cell_set(W_SUBPART_ANGLE + at, heading);
+    w_cell_set(W_SUBPART_SIZE + at, half_a);
+    w_cell_set(W_SUBPART_HALF_B + at, half_b);
+    w_cell_set(W_SUBPART_TOP + at, 3000);
+}
+
+// Probe 0 inside static zone (0, 0) of the zone cell gives two zone entries, and two more
+// when an object slot's box holds it. Only the slots below the count are read, the count
+// stops at the twelve slots (a thirteenth would be the first words of the rows after each
+// row), and an odd quarter turn swaps the box's halves.
+TEST_F(TerrainTest, DynamicZonesComeFromTheSlotsBelowTheCount) {
+    const struct {
+        const char* name;
+        int32_t count, slot;             // the box near the player is slot's
+        int32_t heading, half_a, half_b;
+        int32_t dz;                      // the box's centre beside the player
+        int entries;
+    } rows[] = {
+        {"slot 0 of 1", 1, 0, 0, 0x2000, 0x2000, 0, 4},
+        {"slot 1 of 1", 1, 1, 0, 0x2000, 0x2000, 0, 2},
+        {"slot 11 of 12", 12, 11, 0, 0x2000, 0x2000, 0, 4},
+        {"slot 12 of 13", 13, 12, 0, 0x2000, 0x2000, 0, 2},
+        {"slot 0 of 0", 0, 0, 0, 0x2000, 0x2000, 0, 2},
+        {"slot 0 of -1", -1, 0, 0, 0x2000, 0x2000, 0, 2},
+        {"no turn: the long half reaches across dz", 1, 0, 0, 0x2000, 0x100, 0x1000, 4},
+        {"a quarter turn: the halves swapped", 1, 0, 0x4000, 0x2000, 0x100, 0x1000, 2},
+        {"a half turn: not swapped", 1, 0, 0x8000, 0x2000, 0x100, 0x1000, 4},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        place(SYNTH_CELL_ZONES, 0x3000 + 1024, 6000, 0x3000 + 512);
+        const int32_t px = w_cell(W_PLAYER_X), pz = w_cell(W_PLAYER_Z);
+        for (int32_t k = 0; k < SUBPART_SLOTS; k++) subpart_box(k, px + 0x100000, pz, 0, 0x2000, 0x2000);
+        subpart_box(r.slot, px, pz + r.dz, r.heading, r.half_a, r.half_b);
+        w_cell_set(W_SUBPART_COUNT, r.count);
+        probe_update();
+        int entries = 0;
+        for (int32_t i = 0; i < w_cell(probe_field(0, PROBE_COLUMN_COUNT)); i++)
+            entries += w_cell(probe_field(0, PROBE_ZONE_FLAGS + uint32_t(i))) & 0xFF;
+        EXPECT_EQ(entries, r.entries);
     }
 }
 

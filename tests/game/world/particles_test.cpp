@@ -146,6 +146,30 @@ TEST_F(ParticleTest, ThreeOfTheFourSlotsAreDrawnAFrameAtTheContactPoint) {
     EXPECT_EQ(live_one, 1);
 }
 
+// The wing view draws a particle under its own attribute, which moves its sort key; the
+// aging frame ends a particle of age 3 and takes one of age 2 to 3.
+TEST_F(ParticleTest, TheWingViewKeysParticlesApartAndAgeThreeIsTheLast) {
+    for (uint32_t c : {0u, 3u}) {
+        w_cell_set(slot(0, c) + 8, 20000);
+        w_cell_set(slot(0, c) + PARTICLE_TYPE, 40);
+    }
+    w_cell_set(slot(0, 0) + PARTICLE_AGE, 3);
+    w_cell_set(slot(0, 3) + PARTICLE_AGE, 2);
+    int32_t keys[2] = {0, 0};
+    for (int wing : {0, 1}) {  // frames 1 and 2 draw slot 0 first, and age nothing
+        w_cell_set(W_WING_SET, wing);
+        frame();
+        int32_t tile = 0;
+        sprite_call_list_get(0, &tile, &keys[wing], nullptr, nullptr);
+        EXPECT_EQ(tile, 43);
+    }
+    EXPECT_EQ(uint32_t(keys[1] - keys[0]) & 0xFFFFFF, 0x204000u);
+    frame();
+    frame();  // the fourth frame ages the slots it draws
+    EXPECT_EQ(w_cell(slot(0, 0) + PARTICLE_AGE), -1);
+    EXPECT_EQ(w_cell(slot(0, 3) + PARTICLE_AGE), 3);
+}
+
 TEST_F(ParticleTest, ResetIdlesEveryEmitterAndTheRandomOffsetsRepeat) {
     auto burst = [this] {
         particles_reset();
