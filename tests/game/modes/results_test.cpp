@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -501,6 +502,9 @@ TEST_F(Results, BoardsShowTheirTwoPanels) {
         std::vector<std::vector<int32_t>> panels;
         for (const dl_packet& p : select_packets())
             if (p.model == 838) panels.push_back({p.x, p.y, p.z});
+        // the board's backdrop markers first (the multi-stage board's with its course pair)
+        EXPECT_EQ(select_models(select_packets(), 869, 893),
+                  mode ? (std::vector<int32_t>{893, 869, 878 + w_word(W_COURSE_PAIR)}) : (std::vector<int32_t>{893, 883, 872}));
         const int32_t a = mode ? 192 : 176;
         EXPECT_EQ(panels, (std::vector<std::vector<int32_t>>{{1040, 1024 + a, 1712}, {-400, 1024 + a, 1712}}));
         // The race's points (500 / 10 * 8: 50, phase 0) ride out with the score panel:
@@ -862,6 +866,189 @@ TEST_F(Results, SingleCoursePicture) {
     press_to_step(STEP_GRADE_CALL, 3000);
     screen_frames(86);  // the final text's blink on
     EXPECT_EQ(select_golden_check(__FILE__, "results_single"), "");
+}
+
+
+// Unpressed, each step of the single-course tally lasts its frames (as in the multi-stage
+// table above). The time bonus ends on the first frame both its roll-up and the gauge are
+// done: the gauge rests 18 frames between its checks, so with no time left it outlasts the
+// roll-up, and a long roll-up ends at the gauge's next check. The wait of 180 before the
+// path, and the wait of 240 before the fade out up to grade 3, skip their frame at 150;
+// above grade 3 the wait plays the grade's held sound there instead.
+TEST_F(Results, UnpressedSingleCourseStepsLastTheirFrames) {
+    struct row {
+        const char* name;
+        race r;
+        std::vector<std::pair<int32_t, int>> steps;
+        std::vector<std::pair<int32_t, int32_t>> held;  // (step, timer) of the frames playing the held sound
+    };
+    const row rows[] = {
+        {"grade 2 with the time up: the grade is called",
+         {0, 0, 2500, 0, 0, 0xF, 2},
+         {{STEP_FADE_IN, 31}, {STEP_WAIT, 65}, {STEP_POINTS, 142}, {STEP_WAIT, 31}, {STEP_GRADE_CALL, 31},
+          {STEP_WAIT, 240}, {STEP_FADE_OUT, 65}},
+         {}},
+        {"grade 2 after the goal: no grade call",
+         {0, 0, 1500, 0, 0, 0xF, 1},
+         {{STEP_FADE_IN, 31}, {STEP_WAIT, 65}, {STEP_POINTS, 134}, {STEP_WAIT, 61}, {STEP_TIME_BONUS, 18},
+          {STEP_WAIT, 61}, {STEP_STAGE_BONUS, 44}, {STEP_WAIT, 180}, {STEP_PATH, 1}, {STEP_FADE_OUT, 65}},
+         {}},
+        {"grade 3 after the goal",
+         {0, 0, 2000, 0, 0, 0xF, 1},
+         {{STEP_FADE_IN, 31}, {STEP_WAIT, 65}, {STEP_POINTS, 178}, {STEP_WAIT, 61}, {STEP_TIME_BONUS, 18},
+          {STEP_WAIT, 61}, {STEP_STAGE_BONUS, 44}, {STEP_WAIT, 180}, {STEP_PATH, 1}, {STEP_GRADE_CALL, 65},
+          {STEP_WAIT, 240}, {STEP_FADE_OUT, 65}},
+         {}},
+        {"grade 4 after a time bonus of 900 rolled up past the gauge's first rest",
+         {0, 0, 3000, 1080, 0, 0xF, 1},
+         {{STEP_FADE_IN, 31}, {STEP_WAIT, 65}, {STEP_POINTS, 186}, {STEP_WAIT, 61}, {STEP_TIME_BONUS, 72},
+          {STEP_WAIT, 61}, {STEP_STAGE_BONUS, 44}, {STEP_WAIT, 180}, {STEP_PATH, 1}, {STEP_GRADE_CALL, 65},
+          {STEP_WAIT, 241}, {STEP_FADE_OUT, 65}},
+         {{STEP_WAIT, 150}}},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.name);
+        enter(c.r);
+        sound_record hold;
+        ASSERT_TRUE(sound_record_read(50, &hold));
+        std::vector<std::pair<int32_t, int>> steps = {{w_word(W_RESULTS_STEP_WORD), 1}};
+        std::vector<std::pair<int32_t, int32_t>> held;
+        for (int f = 0; f < 3000 && screen_sub_state() == 7; f++) {
+            slot_command_set(hold.slot, 0);
+            const int32_t step_before = w_word(W_RESULTS_STEP_WORD), timer = w_cell(W_RESULTS_TIMER);
+            screen_frame();
+            uint32_t command = 0;
+            ASSERT_TRUE(slot_command(hold.slot, &command));
+            if (command & 0x4000) held.push_back({step_before, timer});
+            const int32_t step = w_word(W_RESULTS_STEP_WORD);
+            if (steps.back().first == step)
+                steps.back().second++;
+            else
+                steps.push_back({step, 1});
+        }
+        EXPECT_NE(screen_sub_state(), 7);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(held, c.held);
+    }
+}
+
+// Start snaps the gauge to the final grade; from a climb the needle still overshoots that
+// grade's target once with the gauge's sound before it falls back and rests, while from
+// a hold it rests there at once.
+TEST_F(Results, StartDuringAClimbOvershootsTheSnappedGrade) {
+    struct row {
+        int frames;  // into the first roll-up before Start
+        bool climbing;
+    };
+    // On grade 0 for 18 frames, then climbing toward grade 1 up to frame 26, held from 27.
+    const row rows[] = {{5, false}, {18, true}, {26, true}, {27, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frames);
+        enter({0, 0, 4321, 0, 0, 0xF, 2});
+        sound_record gauge;
+        ASSERT_TRUE(sound_record_read(22, &gauge));
+        while (w_word(W_RESULTS_STEP_WORD) != STEP_POINTS) screen_frame();
+        screen_frames(r.frames);
+        ASSERT_EQ(w_cell(W_NEEDLE_HOLD) < 0, r.climbing);
+        int sounds = 0;
+        int32_t highest = -32768;
+        screen_input in = START_HELD;
+        for (int f = 0; f < 200 && w_word(W_RESULTS_STEP_WORD) == STEP_POINTS; f++) {
+            slot_command_set(gauge.slot, 0);
+            screen_frame(in);
+            in = {};
+            uint32_t command = 0;
+            ASSERT_TRUE(slot_command(gauge.slot, &command));
+            sounds += (command & 0x4000) != 0;
+            highest = std::max(highest, int32_t(w_word(W_NEEDLE)));
+        }
+        EXPECT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_WAIT);
+        EXPECT_EQ(sounds, r.climbing ? 1 : 0);
+        EXPECT_EQ(highest, synth_needle_target(4) + (r.climbing ? 128 : 0));
+        EXPECT_EQ(w_word(W_NEEDLE), synth_needle_target(4));
+    }
+}
+
+// The multi-stage board's fade-in ends with the "time up" voice when the time ran out
+// before the final course; after the goal, or on the final course, it stays silent.
+TEST_F(Results, TimeUpVoiceEndsTheFadeInBeforeTheFinalCourse) {
+    struct row {
+        int32_t course, ending_flag;
+        bool voiced;
+    };
+    const row rows[] = {{0, 2, true}, {2, 2, true}, {3, 2, false}, {2, 1, false}, {3, 1, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.course << " " << r.ending_flag);
+        enter({1, r.course, 500, 0, 100, 0xF, r.ending_flag});
+        std::vector<int> voiced;  // the frames after the set-up's that spoke it
+        for (int f = 1; f <= 40; f++) {
+            select_sound_clear();
+            screen_frame();
+            if (select_sound_param(38) == 0x72) voiced.push_back(f);
+        }
+        EXPECT_EQ(voiced, r.voiced ? std::vector<int>{31} : std::vector<int>{});
+    }
+}
+
+// The next tally's set-up starts the single-course board afresh over what the last one
+// left: the gauge rising from grade 0 with its needle on grade 0's target, the grade
+// models out, the final text off, the sound counter from 0.
+TEST_F(Results, SetUpStartsTheSingleCourseBoardAfresh) {
+    enter({0, 0, 4500, 0, 0, 0xF, 2});
+    press_through();
+    ASSERT_EQ(w_word(W_COURSE_GRADE), 4);
+    ASSERT_EQ(w_cell(W_GRADE_SLIDE), 848);
+    ASSERT_EQ(w_word(W_FINAL_TEXT_FLAG), 1);
+    w_cell_set(W_NEEDLE_HOLD, 5);
+    w_cell_set(W_GAME_SUB_STATE, 6);
+    wram_export();
+    screen_frame();
+    EXPECT_EQ(screen_sub_state(), 7);
+    EXPECT_EQ(w_word(W_COURSE_GRADE), 0);
+    EXPECT_EQ(w_word(W_NEEDLE), synth_needle_target(0));
+    EXPECT_EQ(w_cell(W_NEEDLE_HOLD), -1);
+    EXPECT_EQ(w_cell(W_GRADE_SLIDE), 0);
+    EXPECT_EQ(w_word(W_FINAL_TEXT_FLAG), 0);
+    EXPECT_EQ(w_word(W_POINT_COOLDOWN), 1);
+}
+
+// Both boards' time panel clock shows the time left (600 frames: 10 s) through the time
+// bonus' roll-up, and 0 once the bonus has counted it.
+TEST_F(Results, TimePanelClockEmptiesOnceTheTimeBonusIsCounted) {
+    auto clock_digits = [] {  // the clock's tens and units models (603.., 613..)
+        std::vector<int32_t> models;
+        for (const std::vector<int32_t>& e : results_hud_entries(1))
+            if (e[0] >= 603 && e[0] <= 622) models.push_back(e[0]);
+        return models;
+    };
+    for (int32_t mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        enter({mode, 0, 500, 600, 100, 0xF, 1});
+        for (int f = 0; f < 600 && w_word(W_RESULTS_STEP_WORD) != STEP_TIME_BONUS; f++) screen_frame();
+        ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_TIME_BONUS);
+        EXPECT_EQ(clock_digits(), (std::vector<int32_t>{604, 613}));
+        for (int f = 0; f < 600 && w_word(W_RESULTS_STEP_WORD) == STEP_TIME_BONUS; f++) screen_frame();
+        screen_frame();
+        EXPECT_EQ(clock_digits(), (std::vector<int32_t>{603, 613}));
+    }
+}
+
+// The swing panel (model 837 after the goal) starts a quarter turn in, 512 further on
+// the set-up's frame: raised by the sine of its angle times 512 (multi-stage) or 64
+// (single course) over its base y 768 or 976, z 2304.
+TEST_F(Results, SwingPanelStartsAQuarterTurnIn) {
+    for (int32_t mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        enter({mode, 0, 500, 0, 100, 0xF, 1});
+        std::vector<std::vector<int32_t>> swing;
+        for (const dl_packet& p : select_packets())
+            if (p.model == 837) swing.push_back({p.x, p.y, p.z});
+        const double radius = mode ? 512 : 64, up = radius * std::sin(2 * M_PI * (0x4000 + 512) / 65536.0);
+        ASSERT_EQ(swing.size(), 1u);
+        EXPECT_EQ(swing[0][0], 112);
+        EXPECT_NEAR(swing[0][1], (mode ? 768 : 976) + up, 1);
+        EXPECT_NEAR(swing[0][2], 2304 + up, 1);
+    }
 }
 
 }  // namespace
