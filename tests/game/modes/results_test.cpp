@@ -31,6 +31,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -139,9 +140,13 @@ TEST_F(Results, MultiStageDecisionByQuotaAndCoursesLeft) {
         slot_command_set(results_sound.slot, select_sound_command(67) | 0x8000);
         w_word_set(W_TIMING_ENABLED, 1);  // the stage's course timed: the decision ends its timer
         w_word_set(W_COURSE_RUNNING, 1);
+        for (uint32_t k = 0; k < 3; k++) w_cell_set(W_FADE_RED + 2 * k, 0x40);  // the race's fade colour
         wram_export();
         press_through();
         EXPECT_EQ(screen_sub_state(), c.sub);
+        for (uint32_t k = 0; k < 3; k++) {  // a missed quota fades to black
+            EXPECT_EQ(w_cell(W_FADE_RED + 2 * k), c.points < c.r.quota ? 0 : 0x40) << k;
+        }
         EXPECT_EQ(w_cell(W_TIME_SCORE), c.points);
         EXPECT_EQ(w_word(W_COURSE_RUNNING), 0);
         EXPECT_EQ(w_word(W_COURSE_RESULT), c.points >= c.r.quota ? 1 : 0);  // the quota met
@@ -167,6 +172,32 @@ TEST_F(Results, DecisionFrameLeavesTheStartLampOnItsIdleBlink) {
         results_tally_multi();
         ASSERT_NE(w_cell(W_GAME_SUB_STATE), 7);  // decided
         EXPECT_EQ((commsram[0x7D2F] & 2) != 0, SYNTH_LAMP_PATTERNS[0][tick] != 0) << "tick " << tick;
+    }
+}
+
+// The tally blinks the start lamp on its pattern 5 (given here: lit on ticks 0, 1, 3, 6)
+// while the day word or the stage's continues are nonzero (a game that can go on), and
+// leaves it alone otherwise.
+TEST_F(Results, TallyBlinksTheStartLampWhenTheGameGoesOn) {
+    struct row {
+        int32_t stage_day, continues;
+        bool blinks;
+    };
+    const row rows[] = {{0x00010002, 0, true}, {0x00010000, 1, true}, {0x00010000, 0, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.stage_day << " " << r.continues);
+        enter({1, 0, 500, 0, 100, 0xF, 2, r.stage_day, r.continues});
+        const bool lit[8] = {true, true, false, true, false, false, true, false};
+        for (uint32_t tick = 0; tick < 8; tick++) {
+            program_rom[0x373D8 + 2 * (5 * 8 + tick)] = 0;
+            program_rom[0x373D8 + 2 * (5 * 8 + tick) + 1] = lit[tick] ? 1 : 0;
+        }
+        for (int32_t tick = 0; tick < 8; tick++) {
+            commsram[0x7D2F] &= uint8_t(~2);
+            w_cell_set(W_FRAME_TICK, tick);
+            results_tally_multi();
+            EXPECT_EQ((commsram[0x7D2F] & 2) != 0, r.blinks && lit[tick]) << "tick " << tick;
+        }
     }
 }
 
@@ -211,6 +242,8 @@ TEST_F(Results, SingleCourseNameEntryOnlyWithGradeFiveAndAPlace) {
         EXPECT_EQ(w_cell(W_GRADE_SLIDE), c.slide);
         EXPECT_EQ(w_cell(W_ATTRACT_SEQ_INDEX), 6);
         EXPECT_EQ(w_cell(W_ENDING_TOTAL), w_cell(W_TIME_SCORE));
+        EXPECT_EQ(select_sound_command(67) & 0x8000, c.sub == 16 ? 0x8000u : 0u);  // stopped for the game over
+        EXPECT_EQ(bus_read16(0x8A0000), 860);  // the text layer's scroll, moved for what follows
     }
 }
 
@@ -243,12 +276,44 @@ TEST_F(Results, GradeCallSoundsSixtyFramesEarlyAboveGradeThree) {
             slot_command_set(grade_sound.slot, 0);
             int32_t timer = w_cell(W_RESULTS_TIMER);
             screen_frame();
+            if (w_word(W_RESULTS_STEP_WORD) == STEP_GRADE_CALL) {
+                EXPECT_EQ(w_cell(W_GRADE_SLIDE), 848 - 24 * timer) << timer;  // sliding in
+            }
             uint32_t param = 0, command = 0;
             ASSERT_TRUE(slot_param(voice.param_slot, &param));
             ASSERT_TRUE(slot_command(grade_sound.slot, &command));
             if (c.grade >= 4 ? param != 0 : (command & 0x4000) != 0) called.push_back(timer);
         }
         EXPECT_EQ(called, std::vector<int32_t>{c.timer});
+    }
+}
+
+// Grade 5 calls the best-record voice instead of its own only when the count beats the
+// course's best record: not when it equals it.
+TEST_F(Results, GradeFiveCallsTheBestRecordVoiceAboveTheRecord) {
+    struct row {
+        int32_t best;
+        uint32_t voice;  // the indexed voice's id: 45 for grade 5, 46 for a new best
+    };
+    const row rows[] = {{6199, 46}, {6200, 45}, {6201, 45}};  // 5200 and the goal's 1000: 6200
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.best);
+        enter({0, 0, 5200, 0, 0, 0xF, 1});
+        w_cell_set(W_BEST_RECORDS, r.best);
+        wram_export();
+        press_to_step(STEP_GRADE_CALL);
+        ASSERT_EQ(w_word(W_COURSE_GRADE), 5);
+        sound_record voice;
+        ASSERT_TRUE(sound_record_read(SOUND_INDEXED_VOICE, &voice));
+        std::vector<uint32_t> voices;
+        for (int f = 0; f < 100 && w_word(W_RESULTS_STEP_WORD) == STEP_GRADE_CALL; f++) {
+            slot_param_set(voice.param_slot, 0);
+            screen_frame();
+            uint32_t id = 0;
+            ASSERT_TRUE(slot_param(voice.param_slot, &id));
+            if (id != 0) voices.push_back(id);
+        }
+        EXPECT_EQ(voices, std::vector<uint32_t>{r.voice});
     }
 }
 
@@ -338,19 +403,34 @@ TEST_F(Results, StartEndsARollUpWithTheWholeValueShown) {
 }
 
 // A roll-up that has not caught up ends when its timer runs out: a timer of 3 gives
-// four more frames of counting.
+// four more frames of counting. So does the time bonus' (6000 frames left: 5000 more);
+// the single-course board's waits for its gauge's check, 18 frames into the step.
 TEST_F(Results, RollUpEndsWhenItsTimerRunsOut) {
-    enter({1, 0, 99999, 0, 100, 0xF, 2});
-    while (w_word(W_RESULTS_STEP_WORD) != STEP_POINTS) screen_frame();
-    w_cell_set(W_RESULTS_TIMER, 3);
-    wram_export();
-    int frames = 0;
-    while (w_word(W_RESULTS_STEP_WORD) == STEP_POINTS && frames < 100) {
-        screen_frame();
-        frames++;
+    struct row {
+        race r;
+        int32_t step, points, frames;
+    };
+    const row rows[] = {{{1, 0, 99999, 0, 100, 0xF, 2}, STEP_POINTS, 99999, 4},
+                        {{1, 0, 20000, 6000, 100, 0xF, 1}, STEP_TIME_BONUS, 25000, 4},
+                        {{0, 0, 20000, 6000, 0, 0xF, 1}, STEP_TIME_BONUS, 25000, 18}};
+    for (const row& c : rows) {
+        SCOPED_TRACE(testing::Message() << c.r.mode << " " << c.step);
+        enter(c.r);
+        press_to_step(c.step);
+        ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), c.step);
+        ASSERT_LT(w_cell(W_RESULTS_POINTS_SHOWN) / 8, c.points - 1000);  // far from caught up
+        w_cell_set(W_RESULTS_TIMER, 3);
+        wram_export();
+        int frames = 0;
+        while (w_word(W_RESULTS_STEP_WORD) == c.step && frames < 100) {
+            screen_frame();
+            frames++;
+        }
+        EXPECT_EQ(frames, c.frames);
+        EXPECT_EQ(w_cell(W_TIME_SCORE), c.points);
+        EXPECT_EQ(shown_digits(), c.points % 100000);  // shown whole once over
+        EXPECT_EQ(w_cell(W_RESULTS_POINTS_SHOWN), 8 * c.points);
     }
-    EXPECT_EQ(frames, 4);
-    EXPECT_EQ(shown_digits(), 99999);  // shown whole once over
 }
 
 // Unpressed, the digits roll up to the score by themselves and the step then ends.
@@ -435,6 +515,38 @@ TEST_F(Results, GaugeNeedleOvershootsEachGradeThenFallsOntoIt) {
     EXPECT_EQ(w_word(W_NEEDLE), synth_needle_target(4));
 }
 
+// The gauge sounds on the frame its needle tops its climb, 128 past the next grade's
+// target, whether the climb lands on that top exactly or is cut to it, and falls 32 from
+// the next frame. Grade 1's target 83, 84 or 85 above grade 0's: the climb from grade 0
+// (16, 35, .. 175, 212 after eight frames) lands on the top of 84 exactly.
+TEST_F(Results, GaugeSoundsOnTheFrameTheNeedleTopsItsClimb) {
+    for (int32_t rise : {83, 84, 85}) {
+        SCOPED_TRACE(rise);
+        enter({0, 0, 1500, 0, 0, 0xF, 2});
+        const uint16_t target1 = uint16_t(synth_needle_target(0) + rise);
+        program_rom[0x37508 + 2] = uint8_t(target1 >> 8);
+        program_rom[0x37508 + 3] = uint8_t(target1);
+        const int32_t top = int16_t(target1) + 128;
+        sound_record gauge;
+        ASSERT_TRUE(sound_record_read(22, &gauge));
+        int32_t before = w_word(W_NEEDLE);
+        bool sounded = false;
+        for (int f = 0; f < 400 && !sounded; f++) {
+            before = w_word(W_NEEDLE);
+            slot_command_set(gauge.slot, 0);
+            screen_frame();
+            uint32_t command = 0;
+            ASSERT_TRUE(slot_command(gauge.slot, &command));
+            sounded = (command & 0x4000) != 0;
+        }
+        ASSERT_TRUE(sounded);
+        EXPECT_LT(before, top);
+        EXPECT_EQ(w_word(W_NEEDLE), top);
+        screen_frame();
+        EXPECT_EQ(w_word(W_NEEDLE), top - 32);
+    }
+}
+
 // Once on its grade the needle rests there, its hold renewed, while the points still
 // roll up: one overshoot and one gauge sound per grade climbed.
 TEST_F(Results, GaugeRestsOnItsGradeWhileThePointsRollUp) {
@@ -496,11 +608,22 @@ TEST_F(Results, BoardsShowTheCourseMapAndTheBestRecordModel) {
 TEST_F(Results, BoardsShowTheirTwoPanels) {
     for (int32_t mode : {1, 0}) {
         SCOPED_TRACE(mode);
-        enter({mode, 0, 500, 0, 100, 0xF, 2});
+        enter({mode, 0, 500, 0, 4321, 0xF, 2});
         screen_frame();
         std::vector<std::vector<int32_t>> panels;
         for (const dl_packet& p : select_packets())
             if (p.model == 838) panels.push_back({p.x, p.y, p.z});
+        // the board's backdrop markers first (the multi-stage board's with its course pair)
+        EXPECT_EQ(select_models(select_packets(), 869, 893),
+                  mode ? (std::vector<int32_t>{893, 869, 878 + w_word(W_COURSE_PAIR)}) : (std::vector<int32_t>{893, 883, 872}));
+        // the multi-stage board's quota (4321, units first), the single-course board's needle
+        EXPECT_EQ(select_models(select_packets(), 839, 848),
+                  mode ? (std::vector<int32_t>{840, 841, 842, 843, 839}) : (std::vector<int32_t>{}));
+        std::vector<std::vector<int32_t>> needle;
+        for (const dl_packet& p : select_packets())
+            if (p.model == 857) needle.push_back({p.x, p.y, p.z});
+        EXPECT_EQ(needle, mode ? (std::vector<std::vector<int32_t>>{})
+                               : (std::vector<std::vector<int32_t>>{{6464, synth_needle_target(0), 8192}}));
         const int32_t a = mode ? 192 : 176;
         EXPECT_EQ(panels, (std::vector<std::vector<int32_t>>{{1040, 1024 + a, 1712}, {-400, 1024 + a, 1712}}));
         // The race's points (500 / 10 * 8: 50, phase 0) ride out with the score panel:
@@ -589,11 +712,20 @@ TEST_F(Results, UnpressedStepsLastTheirFrames) {
         SCOPED_TRACE(testing::Message() << r.course << " " << r.quota);
         enter({1, r.course, 120, 120, r.quota, r.mask, 1});
         std::vector<std::pair<int32_t, int>> steps = {{w_word(W_RESULTS_STEP_WORD), 1}};
+        sound_record fanfare;
+        ASSERT_TRUE(sound_record_read(20, &fanfare));
         int no_best_voices = 0;  // frames that said there is no new best record
+        std::vector<int32_t> fanfares, best_voices;  // the growth before the frames playing them
         for (int f = 0; f < 3000 && screen_sub_state() == 7; f++) {
             select_sound_clear();
+            slot_command_set(fanfare.slot, 0);
+            const int32_t growth = w_word(W_RESULTS_BEST_ANIM);
             screen_frame();
             if (select_sound_param(38) == 0x73) no_best_voices++;
+            if (select_sound_param(38) == 0x74) best_voices.push_back(growth);
+            uint32_t command = 0;
+            ASSERT_TRUE(slot_command(fanfare.slot, &command));
+            if (command & 0x4000) fanfares.push_back(growth);
             int32_t step = w_word(W_RESULTS_STEP_WORD);
             if (steps.back().first == step)
                 steps.back().second++;
@@ -607,6 +739,9 @@ TEST_F(Results, UnpressedStepsLastTheirFrames) {
         EXPECT_EQ(screen_sub_state(), r.sub);
         EXPECT_EQ(w_word(W_RESULTS_BEST_ANIM), r.growth);
         EXPECT_EQ(no_best_voices, r.no_best_voice ? 1 : 0);
+        // a new best: the fanfare as the model starts growing, its voice halfway
+        EXPECT_EQ(fanfares, r.growth ? std::vector<int32_t>{0} : std::vector<int32_t>{});
+        EXPECT_EQ(best_voices, r.growth ? std::vector<int32_t>{512} : std::vector<int32_t>{});
     }
 }
 
@@ -625,6 +760,7 @@ TEST_F(Results, BestRecordSwingEndsAfter32Frames) {
         slot_command(best.slot, &command);
         return (command & 0x4000) != 0;
     };
+    ASSERT_LT(w_cell(W_RESULTS_BEST_FLAG), 0);  // the set-up turned it a quarter out
     int frames = ((w_word(W_RESULTS_BEST_FLAG) - int16_t(0xC000)) & 0xFFFF) / 512;  // already swung
     while (w_cell(W_RESULTS_BEST_FLAG) < 0 && frames < 100) {
         EXPECT_EQ(frame_played(), frames == 31) << frames;
@@ -636,6 +772,21 @@ TEST_F(Results, BestRecordSwingEndsAfter32Frames) {
     ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), 5);
     EXPECT_EQ(w_cell(W_RESULTS_BEST_FLAG), 0);
     EXPECT_EQ(w_word(W_RESULTS_BEST_ANIM + 2), 1);
+}
+
+// Start during the best-record model's swing brings it to rest at once.
+TEST_F(Results, StartMidSwingBringsTheBestRecordModelToRest) {
+    enter({1, 0, 500, 0, 100, 0xF, 2});
+    press_to_step(STEP_BEST, 400);
+    for (int f = 0; f < 400 && !(w_word(W_PATH_DONE) != 0 && w_cell(W_RESULTS_BEST_FLAG) < 0 &&
+                                 w_word(W_RESULTS_BEST_FLAG) != int16_t(0xC000));
+         f++)
+        screen_frame();
+    ASSERT_LT(w_cell(W_RESULTS_BEST_FLAG), 0);  // swinging
+    screen_frame(START_HELD);
+    EXPECT_EQ(w_word(W_RESULTS_BEST_FLAG), 0);
+    screen_frame();
+    EXPECT_EQ(w_word(W_RESULTS_BEST_FLAG), 0);
 }
 
 // The single-course board's counts under the grade models, drawn once the models are in
@@ -862,6 +1013,203 @@ TEST_F(Results, SingleCoursePicture) {
     press_to_step(STEP_GRADE_CALL, 3000);
     screen_frames(86);  // the final text's blink on
     EXPECT_EQ(select_golden_check(__FILE__, "results_single"), "");
+}
+
+
+// Unpressed, each step of the single-course tally lasts its frames (as in the multi-stage
+// table above). The time bonus ends on the first frame both its roll-up and the gauge are
+// done: the gauge rests 18 frames between its checks, so with no time left it outlasts the
+// roll-up, and a long roll-up ends at the gauge's next check. The wait of 180 before the
+// path, and the wait of 240 before the fade out up to grade 3, skip their frame at 150;
+// above grade 3 the wait plays the grade's held sound there instead.
+TEST_F(Results, UnpressedSingleCourseStepsLastTheirFrames) {
+    struct row {
+        const char* name;
+        race r;
+        std::vector<std::pair<int32_t, int>> steps;
+        std::vector<std::pair<int32_t, int32_t>> held;  // (step, timer) of the frames playing the held sound
+    };
+    const row rows[] = {
+        {"grade 2 with the time up: the grade is called",
+         {0, 0, 2500, 0, 0, 0xF, 2},
+         {{STEP_FADE_IN, 31}, {STEP_WAIT, 65}, {STEP_POINTS, 142}, {STEP_WAIT, 31}, {STEP_GRADE_CALL, 31},
+          {STEP_WAIT, 240}, {STEP_FADE_OUT, 65}},
+         {}},
+        {"grade 2 after the goal: no grade call",
+         {0, 0, 1500, 0, 0, 0xF, 1},
+         {{STEP_FADE_IN, 31}, {STEP_WAIT, 65}, {STEP_POINTS, 134}, {STEP_WAIT, 61}, {STEP_TIME_BONUS, 18},
+          {STEP_WAIT, 61}, {STEP_STAGE_BONUS, 44}, {STEP_WAIT, 180}, {STEP_PATH, 1}, {STEP_FADE_OUT, 65}},
+         {}},
+        {"grade 3 after the goal",
+         {0, 0, 2000, 0, 0, 0xF, 1},
+         {{STEP_FADE_IN, 31}, {STEP_WAIT, 65}, {STEP_POINTS, 178}, {STEP_WAIT, 61}, {STEP_TIME_BONUS, 18},
+          {STEP_WAIT, 61}, {STEP_STAGE_BONUS, 44}, {STEP_WAIT, 180}, {STEP_PATH, 1}, {STEP_GRADE_CALL, 65},
+          {STEP_WAIT, 240}, {STEP_FADE_OUT, 65}},
+         {}},
+        {"grade 4 after a time bonus of 900 rolled up past the gauge's first rest",
+         {0, 0, 3000, 1080, 0, 0xF, 1},
+         {{STEP_FADE_IN, 31}, {STEP_WAIT, 65}, {STEP_POINTS, 186}, {STEP_WAIT, 61}, {STEP_TIME_BONUS, 72},
+          {STEP_WAIT, 61}, {STEP_STAGE_BONUS, 44}, {STEP_WAIT, 180}, {STEP_PATH, 1}, {STEP_GRADE_CALL, 65},
+          {STEP_WAIT, 241}, {STEP_FADE_OUT, 65}},
+         {{STEP_WAIT, 150}}},
+    };
+    for (const row& c : rows) {
+        SCOPED_TRACE(c.name);
+        enter(c.r);
+        sound_record hold;
+        ASSERT_TRUE(sound_record_read(50, &hold));
+        std::vector<std::pair<int32_t, int>> steps = {{w_word(W_RESULTS_STEP_WORD), 1}};
+        std::vector<std::pair<int32_t, int32_t>> held;
+        for (int f = 0; f < 3000 && screen_sub_state() == 7; f++) {
+            slot_command_set(hold.slot, 0);
+            const int32_t step_before = w_word(W_RESULTS_STEP_WORD), timer = w_cell(W_RESULTS_TIMER);
+            screen_frame();
+            uint32_t command = 0;
+            ASSERT_TRUE(slot_command(hold.slot, &command));
+            if (command & 0x4000) held.push_back({step_before, timer});
+            const int32_t step = w_word(W_RESULTS_STEP_WORD);
+            if (steps.back().first == step)
+                steps.back().second++;
+            else
+                steps.push_back({step, 1});
+        }
+        EXPECT_NE(screen_sub_state(), 7);
+        EXPECT_EQ(steps, c.steps);
+        EXPECT_EQ(held, c.held);
+    }
+}
+
+// Start snaps the gauge to the final grade; from a climb the needle still overshoots that
+// grade's target once with the gauge's sound before it falls back and rests, while from
+// a hold it rests there at once.
+TEST_F(Results, StartDuringAClimbOvershootsTheSnappedGrade) {
+    struct row {
+        int frames;  // into the first roll-up before Start
+        bool climbing;
+    };
+    // On grade 0 for 18 frames, then climbing toward grade 1 up to frame 26, held from 27.
+    const row rows[] = {{5, false}, {18, true}, {26, true}, {27, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frames);
+        enter({0, 0, 4321, 0, 0, 0xF, 2});
+        sound_record gauge;
+        ASSERT_TRUE(sound_record_read(22, &gauge));
+        while (w_word(W_RESULTS_STEP_WORD) != STEP_POINTS) screen_frame();
+        screen_frames(r.frames);
+        ASSERT_EQ(w_cell(W_NEEDLE_HOLD) < 0, r.climbing);
+        int sounds = 0;
+        int32_t highest = -32768;
+        screen_input in = START_HELD;
+        for (int f = 0; f < 200 && w_word(W_RESULTS_STEP_WORD) == STEP_POINTS; f++) {
+            slot_command_set(gauge.slot, 0);
+            screen_frame(in);
+            in = {};
+            uint32_t command = 0;
+            ASSERT_TRUE(slot_command(gauge.slot, &command));
+            sounds += (command & 0x4000) != 0;
+            highest = std::max(highest, int32_t(w_word(W_NEEDLE)));
+        }
+        EXPECT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_WAIT);
+        EXPECT_EQ(sounds, r.climbing ? 1 : 0);
+        EXPECT_EQ(highest, synth_needle_target(4) + (r.climbing ? 128 : 0));
+        EXPECT_EQ(w_word(W_NEEDLE), synth_needle_target(4));
+    }
+}
+
+// The multi-stage board's fade-in ends with the "time up" voice when the time ran out
+// before the final course; after the goal, or on the final course, it stays silent.
+TEST_F(Results, TimeUpVoiceEndsTheFadeInBeforeTheFinalCourse) {
+    struct row {
+        int32_t course, ending_flag;
+        bool voiced;
+    };
+    const row rows[] = {{0, 2, true}, {2, 2, true}, {3, 2, false}, {2, 1, false}, {3, 1, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.course << " " << r.ending_flag);
+        enter({1, r.course, 500, 0, 100, 0xF, r.ending_flag});
+        std::vector<int> voiced;  // the frames after the set-up's that spoke it
+        for (int f = 1; f <= 40; f++) {
+            select_sound_clear();
+            screen_frame();
+            if (select_sound_param(38) == 0x72) voiced.push_back(f);
+        }
+        EXPECT_EQ(voiced, r.voiced ? std::vector<int>{31} : std::vector<int>{});
+    }
+}
+
+// The next tally's set-up starts the single-course board afresh over what the last one
+// left: the gauge rising from grade 0 with its needle on grade 0's target, the grade
+// models out, the final text off, the sound counter from 0, the camera at the origin,
+// both panels out until their counts come, the race's text and lamp 2 off.
+TEST_F(Results, SetUpStartsTheSingleCourseBoardAfresh) {
+    enter({0, 0, 4500, 0, 0, 0xF, 2});
+    press_through();
+    ASSERT_EQ(w_word(W_COURSE_GRADE), 4);
+    ASSERT_EQ(w_cell(W_GRADE_SLIDE), 848);
+    ASSERT_EQ(w_word(W_FINAL_TEXT_FLAG), 1);
+    w_cell_set(W_NEEDLE_HOLD, 5);
+    for (uint32_t w = W_CAMERA_X; w <= W_CAMERA_ROLL; w += 4) w_cell_set(w, 0x1234);  // a race's camera
+    w_cell_set(W_RESULTS_NEXT_STEP, STEP_POINTS);  // as a tally cut short by the test switch leaves it
+    textram[128 * 40 + 2 * 60] = 0x12;  // a race's text cell
+    commsram[0x7D2F] |= 4;              // and its lamp
+    w_cell_set(W_GAME_SUB_STATE, 6);
+    wram_export();
+    screen_frame();
+    EXPECT_EQ(screen_sub_state(), 7);
+    EXPECT_EQ(w_word(W_COURSE_GRADE), 0);
+    EXPECT_EQ(w_word(W_NEEDLE), synth_needle_target(0));
+    EXPECT_EQ(w_cell(W_NEEDLE_HOLD), -1);
+    EXPECT_EQ(w_cell(W_GRADE_SLIDE), 0);
+    EXPECT_EQ(w_word(W_FINAL_TEXT_FLAG), 0);
+    EXPECT_EQ(w_word(W_POINT_COOLDOWN), 1);
+    EXPECT_EQ(w_cell(W_TIME_SCORE), 0);     // the count from 0 again
+    EXPECT_EQ(w_cell(W_RESULTS_FRAMES), 1);  // the set-up's frame
+    EXPECT_EQ(screen_text_cell(60, 40), TEXT_BLANK_CELL);
+    EXPECT_EQ(commsram[0x7D2F] & 4, 0);
+    for (uint32_t w = W_CAMERA_X; w <= W_CAMERA_ROLL; w += 4) EXPECT_EQ(w_cell(w), 0) << w;  // as the sounds and the verbose log read it
+    std::vector<std::vector<int32_t>> panels;  // both still out
+    for (const dl_packet& p : select_packets())
+        if (p.model == 838) panels.push_back({p.x, p.y, p.z});
+    EXPECT_EQ(panels, (std::vector<std::vector<int32_t>>{{1040, 1024 + 176, 1712}, {-400, 1024 + 176, 1712}}));
+}
+
+// Both boards' time panel clock shows the time left in whole seconds (659 frames: 10 s)
+// through the time bonus' roll-up, and 0 once the bonus has counted it.
+TEST_F(Results, TimePanelClockEmptiesOnceTheTimeBonusIsCounted) {
+    auto clock_digits = [] {  // the clock's tens and units models (603.., 613..)
+        std::vector<int32_t> models;
+        for (const std::vector<int32_t>& e : results_hud_entries(1))
+            if (e[0] >= 603 && e[0] <= 622) models.push_back(e[0]);
+        return models;
+    };
+    for (int32_t mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        enter({mode, 0, 500, 659, 100, 0xF, 1});
+        for (int f = 0; f < 600 && w_word(W_RESULTS_STEP_WORD) != STEP_TIME_BONUS; f++) screen_frame();
+        ASSERT_EQ(w_word(W_RESULTS_STEP_WORD), STEP_TIME_BONUS);
+        EXPECT_EQ(clock_digits(), (std::vector<int32_t>{604, 613}));
+        for (int f = 0; f < 600 && w_word(W_RESULTS_STEP_WORD) == STEP_TIME_BONUS; f++) screen_frame();
+        screen_frame();
+        EXPECT_EQ(clock_digits(), (std::vector<int32_t>{603, 613}));
+    }
+}
+
+// The swing panel (model 837 after the goal) starts a quarter turn in, 512 further on
+// the set-up's frame: raised by the sine of its angle times 512 (multi-stage) or 64
+// (single course) over its base y 768 or 976, z 2304.
+TEST_F(Results, SwingPanelStartsAQuarterTurnIn) {
+    for (int32_t mode : {1, 0}) {
+        SCOPED_TRACE(mode);
+        enter({mode, 0, 500, 0, 100, 0xF, 1});
+        std::vector<std::vector<int32_t>> swing;
+        for (const dl_packet& p : select_packets())
+            if (p.model == 837) swing.push_back({p.x, p.y, p.z});
+        const double radius = mode ? 512 : 64, up = radius * std::sin(2 * M_PI * (0x4000 + 512) / 65536.0);
+        ASSERT_EQ(swing.size(), 1u);
+        EXPECT_EQ(swing[0][0], 112);
+        EXPECT_NEAR(swing[0][1], (mode ? 768 : 976) + up, 1);
+        EXPECT_NEAR(swing[0][2], 2304 + up, 1);
+    }
 }
 
 }  // namespace
