@@ -10,6 +10,7 @@
 #include "board/inputs.h"
 #include "board/palette_mixer.h"
 #include "board/rig_packets.h"
+#include "board/text_print.h"
 #include "board/sprite_records.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
@@ -23,6 +24,7 @@
 #include "game/services/sound_tables.h"
 #include "game/services/terrain_ram.h"
 #include "game/world/balloon_ram.h"
+#include "game/world/camera.h"
 #include "game/world/course_start.h"
 #include "game/world/stage_flyin.h"
 #include "game/world/stage_ram.h"
@@ -105,6 +107,7 @@ protected:
         w_cell_set(W_COUNTDOWN_PATH, counter << 16 | 0xB123);
         w_cell_set(W_CAMERA_PITCH, 0x123);
         w_cell_set(W_CAMERA_ROLL, 0x456);
+        w_cell_set(W_CAMERA_CELL, 0x5A5A);
         countdown_sweep_camera();
         return {w_cell(W_CAMERA_X), w_cell(W_CAMERA_Y), w_cell(W_CAMERA_Z)};
     }
@@ -122,6 +125,10 @@ protected:
         vec_rotate_rph(0, row.t, row.u, 0, row.heading, 0, o, o + 1, o + 2);
         const int32_t pull[3] = {row.pull_x, 0, row.pull_z};
         for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(camera[i], base[i] + o[i] + pull[i]) << "axis " << i;
+        // The camera's grid cell follows it.
+        const int32_t cell = w_cell(W_CAMERA_CELL);
+        camera_grid_cell_update();
+        EXPECT_EQ(w_cell(W_CAMERA_CELL), cell);
     }
     // Gameplay from sub-state 2 on a course: frames until the race (sub-state 3) or
     // `limit`, the cursor checked every frame; returns the frames run.
@@ -144,8 +151,21 @@ protected:
 TEST_F(StageTest, StageStartEndsInGameplayInitOnItsSecondFrame) {
     w_cell_set(W_GAME_STATE, 5);
     w_cell_set(W_STAGE_START_SUB_STATE, 0);
+    // What an earlier visit left: the camera, the model, the step, the turn and colour modes.
+    for (uint32_t w = W_CAMERA_X; w <= W_CAMERA_ROLL; w += 4) w_cell_set(w, 0x777);
+    w_cell_set(W_VIEWER_MODEL, 77);
+    w_cell_set(W_VIEWER_STEP, 1000);
+    w_word_set(W_VIEWER_TURN, 1);
+    w_word_set(W_VIEWER_COLOUR, 1);
+    text_print(0, 20, ROM_VIEWER_TITLE, 0);
     stage_start_run();
+    EXPECT_EQ(screen_text_row(20), screen_text_row(21));  // the text layer cleared
     EXPECT_EQ(w_cell(W_STAGE_START_SUB_STATE), 7);
+    for (uint32_t w = W_CAMERA_X; w <= W_CAMERA_ROLL; w += 4) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
+    EXPECT_EQ(w_cell(W_VIEWER_MODEL), 0);
+    EXPECT_EQ(w_cell(W_VIEWER_STEP), 10);
+    EXPECT_EQ(w_word(W_VIEWER_TURN), 0u);
+    EXPECT_EQ(w_word(W_VIEWER_COLOUR), 0u);
     EXPECT_EQ(w_cell(W_GAME_STATE), 5);
     EXPECT_EQ(w_cell(W_VIEWER_X + 8), SYNTH_VIEWER_START[2]);
     EXPECT_EQ(w_cell(W_VIEWER_MODE), SYNTH_VIEWER_START[6]);
@@ -338,6 +358,24 @@ TEST_F(StageTest, AtOneHundredTenLeftOnlyTheSweepObjectResets) {
     }
 }
 
+// The sweep object is put back only where its whole record lies in work RAM, past its
+// first byte.
+TEST_F(StageTest, TheSweepObjectIsPutBackOnlyInsideWorkRam) {
+    constexpr uint32_t RECORD = 0x884;
+    const struct {
+        uint32_t record;
+        bool reset;
+    } rows[] = {{0, false}, {WRAM_SIZE - RECORD, true}, {WRAM_SIZE - RECORD + 4, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.record);
+        SetUp();
+        w_cell_set(W_SWEEP_OBJECT, int32_t(WRAM_BASE + r.record));
+        w_cell_set(r.record + 0x30, 0x5A5A);
+        sweep_object_reset();
+        EXPECT_EQ(w_cell(r.record + 0x30), r.reset ? 0 : 0x5A5A);
+    }
+}
+
 // The countdown's figure is built in its twenty node records, each a scale word of 0x100,
 // and nothing after them; the body's reference pitch starts at 0, whatever was there.
 TEST_F(StageTest, TheCountdownFigureIsBuiltInsideItsTwentyRecords) {
@@ -351,6 +389,22 @@ TEST_F(StageTest, TheCountdownFigureIsBuiltInsideItsTwentyRecords) {
         uint32_t n = W_COUNTDOWN_FIGURE + RIG_NODE_BYTES * k;
         EXPECT_EQ(w_cell(n + NODE_FLAGS), 0x100);
         EXPECT_EQ(w_cell(n + NODE_BASE_PITCH), 0);
+        EXPECT_EQ(w_cell(n + NODE_GROUP), 5 + int32_t(k));  // the renderer's node slot
+    }
+    // Each record hangs at its offset from its parent: the records above the body, the
+    // arms' upper and lower segments on either side, the hanging chain's links behind.
+    // The parent is named by a signed count of records in the link word's upper half.
+    const struct {
+        uint32_t k;
+        int32_t parent, x, y, z;
+    } offsets[] = {{1, -1, 0, 520, 0},   {2, -1, 0, 180, 0},     {3, -3, 260, 440, 0}, {4, -1, 0, -472, 0},
+                   {5, -5, -260, 440, 0}, {11, -11, 0, 300, -180}, {19, -1, 0, 0, -240}};
+    for (const auto& o : offsets) {
+        const uint32_t n = W_COUNTDOWN_FIGURE + RIG_NODE_BYTES * o.k;
+        EXPECT_EQ((std::vector<int32_t>{int16_t(uint32_t(w_cell(n + NODE_LINK)) >> 16), w_cell(n + NODE_X),
+                                        w_cell(n + NODE_Y), w_cell(n + NODE_Z)}),
+                  (std::vector<int32_t>{o.parent, o.x, o.y, o.z}))
+            << "record " << o.k;
     }
     // Nor does its motion (the swinging records from frame 60) reach past them.
     for (int32_t e = 1; e <= 61; e++) {
@@ -374,6 +428,13 @@ TEST_F(StageTest, TheCountdownFigureDrawsItsBodyModel) {
     }
     EXPECT_TRUE(body);
     EXPECT_TRUE(scaled);
+    // Ahead of the records the step packet: model 585, at the body's place 585 lower.
+    const uint32_t at = W_COUNTDOWN_FIGURE;
+    const int32_t step[5] = {DL_NODE, 0, 0, 585, 1};
+    const int32_t place[4] = {DL_NODE_MODEL, dl_relative_x(w_cell(at + NODE_X)), dl_relative_y(w_cell(at + NODE_Y)) - 585,
+                              dl_relative_z(w_cell(at + NODE_Z))};
+    EXPECT_NE(std::search(w.begin(), w.end(), step, step + 5), w.end());
+    EXPECT_NE(std::search(w.begin(), w.end(), place, place + 4), w.end());
     // The records after the body, down to the last model (592), are each turned in slot 4.
     int32_t turned = 0;
     for (size_t i = 0; i + 1 < w.size(); i++) turned += w[i] == DL_NODE && w[i + 1] == 4;
@@ -406,6 +467,159 @@ TEST_F(StageTest, TheFigureDrawsUpTo64RecordsAndNeverPastWorkRam) {
         int32_t turned = 0;
         for (size_t i = 0; i + 1 < w.size(); i++) turned += w[i] == DL_NODE && w[i + 1] == 4;
         EXPECT_EQ(turned, r.turned);
+    }
+}
+
+// For the countdown's first 60 frames the figure stands in front of the player: the
+// offset (7168, 0, height - 5120 with seven balloons left, height - 3584 otherwise) turned
+// by the player's pitch, heading + 0x4000 and roll, 988 higher, in its position and
+// reference words; it faces the player and its heading offset is the player's heading.
+// With no balloons left it is placed on the first frame only; from frame 60 it stays.
+TEST_F(StageTest, TheCountdownFigureStandsInFrontOfThePlayer) {
+    const struct {
+        int32_t balloons_left, elapsed, drop;  // drop 0: not placed
+    } rows[] = {{7, 0, 5120}, {7, 1, 5120}, {6, 1, 3584}, {8, 59, 3584}, {0, 0, 3584}, {0, 1, 0}, {6, 60, 0}};
+    const int32_t player[3] = {0x10000, 0x2000, -0x30000}, pitch = 0x400, heading = 0x2345, roll = 0x100;
+    const uint32_t body = W_COUNTDOWN_FIGURE;
+    // The words a placing writes; the heading also turns from frame 60 on.
+    const uint32_t placed_words[] = {NODE_X, NODE_Z, NODE_BASE_X, NODE_BASE_Y, NODE_BASE_Z, NODE_BASE_PITCH + 4};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.balloons_left << " left, frame " << r.elapsed);
+        SetUp();
+        w_write16(WRAM_BASE + W_BALLOONS_LEFT, uint32_t(r.balloons_left));
+        for (uint32_t i = 0; i < 3; i++) w_cell_set(W_PLAYER_X + 4 * i, player[i]);
+        w_cell_set(W_PLAYER_PITCH, pitch);
+        w_cell_set(W_PLAYER_HEADING, heading);
+        w_cell_set(W_PLAYER_ROLL, roll);
+        countdown_sweep(COUNTDOWN_LEFT_FIRST);
+        int32_t height = 0;
+        if (r.elapsed > 0) {
+            for (uint32_t f : placed_words) w_cell_set(body + f, 0x5A5A);
+            w_cell_set(body + NODE_HEADING, 0x5A5A);
+            height = 700;
+            w_cell_set(W_FIGURE_HEIGHT, height);
+            dl_cursor_set(dl_packet_area(0));
+            countdown_sweep(COUNTDOWN_LEFT_FIRST - r.elapsed);
+        }
+        if (r.drop == 0) {
+            for (uint32_t f : placed_words) EXPECT_EQ(w_cell(body + f), 0x5A5A) << std::hex << f;
+            continue;
+        }
+        int32_t o[3];
+        vec_rotate_rph(7168, 0, height - r.drop, pitch, heading + 0x4000, roll, o, o + 1, o + 2);
+        const std::vector<int32_t> base = {player[0] + o[0], player[1] + o[1] + 988, player[2] + o[2]};
+        EXPECT_EQ((std::vector<int32_t>{w_cell(body + NODE_X), w_cell(body + NODE_Y), w_cell(body + NODE_Z)}), base);
+        EXPECT_EQ((std::vector<int32_t>{w_cell(body + NODE_BASE_X), w_cell(body + NODE_BASE_Y), w_cell(body + NODE_BASE_Z)}),
+                  base);
+        EXPECT_EQ(w_cell(body + NODE_HEADING), heading + 0x8000);
+        EXPECT_EQ(w_cell(body + NODE_BASE_PITCH + 4), heading);
+    }
+}
+
+// From frame 60 the body turns after the player's heading (+ 0x8000) by the turn rule,
+// v = 128 (target - angle) + v - v / 8, angle += v / 1024: from rest an eighth of the way.
+TEST_F(StageTest, TheCountdownFiguresBodyTurnsAfterThePlayerFromFrame60) {
+    countdown_sweep(COUNTDOWN_LEFT_FIRST);
+    const int32_t faced = w_cell(W_COUNTDOWN_FIGURE + NODE_HEADING);
+    w_cell_set(W_PLAYER_HEADING, w_cell(W_PLAYER_HEADING) + 0x800);
+    for (int32_t e : {59, 60}) {
+        SCOPED_TRACE(e);
+        dl_cursor_set(dl_packet_area(0));
+        countdown_sweep(COUNTDOWN_LEFT_FIRST - e);
+        EXPECT_EQ(w_cell(W_COUNTDOWN_FIGURE + NODE_HEADING), e < 60 ? faced : faced + 0x800 / 8);
+    }
+}
+
+// The head turns toward the camera by the turn rule (from rest an eighth of the way on
+// the first frame): its heading relative to the body's within 0x3800 either way, its
+// pitch within 0x3000. The body faces the player's heading 0 turned half round.
+TEST_F(StageTest, TheCountdownFiguresHeadTurnsTowardTheCamera) {
+    const struct {
+        int32_t dx, dy, dz;  // the camera from the body
+        int32_t turn, pitch;
+    } rows[] = {{0, 0, -10000, 0, 0},       {3000, 0, -3000, 0x2000, 0},  {10000, 0, 0, 0x3800, 0},
+                {-10000, 0, 0, -0x3800, 0}, {0, 20000, -1000, 0, -0x3000}, {0, -20000, -1000, 0, 0x3000},
+                {0, 1000, -1000, 0, -0x2000}};
+    const uint32_t body = W_COUNTDOWN_FIGURE, head = W_COUNTDOWN_FIGURE + 2 * RIG_NODE_BYTES;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "camera at " << r.dx << "," << r.dy << "," << r.dz);
+        SetUp();
+        countdown_sweep(COUNTDOWN_LEFT_FIRST);
+        const int32_t d[3] = {r.dx, r.dy, r.dz};
+        for (uint32_t i = 0; i < 3; i++) w_cell_set(W_CAMERA_X + 4 * i, w_cell(body + NODE_X + 4 * i) + d[i]);
+        for (uint32_t f : {NODE_PITCH, NODE_HEADING, NODE_ANGLE_VELOCITY, NODE_ANGLE_VELOCITY + 4}) w_cell_set(head + f, 0);
+        dl_cursor_set(dl_packet_area(0));
+        countdown_sweep(COUNTDOWN_LEFT_FIRST - 1);
+        EXPECT_EQ(w_cell(head + NODE_HEADING), r.turn / 8);
+        EXPECT_EQ(w_cell(head + NODE_PITCH), r.pitch / 8);
+    }
+}
+
+// The arms' upper segments turn toward the player (from their own place on the body)
+// until frame 160, and later too with six balloons left.
+TEST_F(StageTest, TheCountdownFiguresArmsReachForThePlayerUntilFrame160) {
+    const struct {
+        int32_t elapsed, balloons_left;
+        bool aimed;
+    } rows[] = {{1, 0, true}, {159, 0, true}, {160, 0, false}, {160, 6, true}, {160, 7, false}, {160, 5, false}};
+    const uint32_t body = W_COUNTDOWN_FIGURE;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "frame " << r.elapsed << ", " << r.balloons_left << " left");
+        SetUp();
+        countdown_sweep(COUNTDOWN_LEFT_FIRST);
+        // The player off to one side and behind, so each arm has its own heading.
+        const int32_t to_player[3] = {5000, -300, 2000};
+        for (uint32_t i = 0; i < 3; i++) w_cell_set(W_PLAYER_X + 4 * i, w_cell(body + NODE_X + 4 * i) + to_player[i]);
+        w_write16(WRAM_BASE + W_BALLOONS_LEFT, uint32_t(r.balloons_left));
+        for (uint32_t arm : {3u, 5u}) w_cell_set(body + arm * RIG_NODE_BYTES + NODE_HEADING, 0x5A5A);
+        dl_cursor_set(dl_packet_area(0));
+        countdown_sweep(COUNTDOWN_LEFT_FIRST - r.elapsed);
+        for (int32_t side : {1, -1}) {
+            const uint32_t arm = body + (side > 0 ? 3 : 5) * RIG_NODE_BYTES;
+            const int32_t toward = math_atan2(5000 - side * 260, 2000);
+            EXPECT_EQ(w_cell(arm + NODE_HEADING), r.aimed ? toward : 0x5A5A) << "side " << side;
+        }
+    }
+}
+
+// The figure's part of the countdown ends with frame 219 (frame 220 puts the sweep object
+// back): from frame 221 the figure is neither moved nor drawn.
+TEST_F(StageTest, TheCountdownFigureIsGoneFromFrame221) {
+    for (int32_t e : {219, 221}) {
+        SCOPED_TRACE(e);
+        SetUp();
+        countdown_sweep(COUNTDOWN_LEFT_FIRST);
+        const int32_t y = w_cell(W_COUNTDOWN_FIGURE + NODE_Y);
+        w_cell_set(W_FIGURE_HEIGHT, 800);
+        int32_t* from = dl_packet_area(0);
+        dl_cursor_set(from);
+        countdown_sweep(COUNTDOWN_LEFT_FIRST - e);
+        EXPECT_EQ(dl_cursor_get() != from, e < 220);
+        EXPECT_EQ(w_cell(W_COUNTDOWN_FIGURE + NODE_Y) != y, e < 220);
+    }
+}
+
+// A countdown frame's packets: the header and the figure's bank first, then after the
+// figure the title models with no balloons left (the second, model 856, 64 below the
+// centre), otherwise the overlay's own bank link; the bank's end last.
+TEST_F(StageTest, TheCountdownFrameDrawsTheFigureThenItsOverlay) {
+    for (int32_t left : {0, 1}) {
+        SCOPED_TRACE(left);
+        SetUp();
+        w_write16(WRAM_BASE + W_BALLOONS_LEFT, uint32_t(left));
+        int32_t* from = dl_packet_area(0);
+        dl_cursor_set(from);
+        countdown_sweep(COUNTDOWN_LEFT_FIRST);
+        const std::vector<int32_t> w(from, dl_cursor_get());
+        ASSERT_GE(w.size(), 8u);
+        EXPECT_EQ(std::vector<int32_t>(w.begin(), w.begin() + 6),
+                  (std::vector<int32_t>{DL_HEADER_11, 0, DL_LINK, 3, -8192, DL_END}));
+        EXPECT_EQ(std::vector<int32_t>(w.end() - 2, w.end()), (std::vector<int32_t>{DL_LINK, DL_END}));
+        const int32_t title[3] = {856, 0, -64}, bank[4] = {DL_LINK, 3, -8192, DL_END};
+        EXPECT_EQ(std::search(w.begin(), w.end(), title, title + 3) != w.end(), left == 0);
+        int32_t banks = 0;
+        for (auto at = w.begin(); (at = std::search(at, w.end(), bank, bank + 4)) != w.end(); at++) banks++;
+        EXPECT_EQ(banks, left == 0 ? 1 : 2);
     }
 }
 
@@ -448,8 +662,15 @@ TEST_F(StageTest, TheCountdownFiguresHangingRecordsSwingAfterTheWave) {
         EXPECT_EQ(angle(k, NODE_ROLL), (16 * (wave / 2)) >> 9);
     }
     EXPECT_EQ(angle(10, NODE_PITCH), 0);  // the records above them hang still
+    // The next frame goes on from the velocity the first one left.
+    auto wave_at = [](int32_t e) { return math_sin(int32_t((e * 1024 + 11 * 0x1800) & 0xFFFF)) / 8; };
+    const int32_t v1 = 16 * wave_at(FIRST_MOTION_FRAME), a1 = angle(11, NODE_PITCH);
+    dl_cursor_set(dl_packet_area(0));
+    countdown_sweep(COUNTDOWN_LEFT_FIRST - FIRST_MOTION_FRAME - 1);
+    const int32_t v2 = 16 * (wave_at(FIRST_MOTION_FRAME + 1) - a1) + v1 - (v1 >> 1);
+    EXPECT_EQ(angle(11, NODE_PITCH), a1 + (v2 >> 9));
     int32_t lowest = angle(11, NODE_PITCH), highest = lowest;
-    for (int32_t e = FIRST_MOTION_FRAME + 1; e < FIRST_MOTION_FRAME + 64; e++) {
+    for (int32_t e = FIRST_MOTION_FRAME + 2; e < FIRST_MOTION_FRAME + 64; e++) {
         dl_cursor_set(dl_packet_area(0));
         countdown_sweep(COUNTDOWN_LEFT_FIRST - e);
         lowest = std::min(lowest, angle(11, NODE_PITCH));
@@ -1022,13 +1243,18 @@ TEST_F(StageTest, TheFlyInLampPatternStepsDownTowardTheDescent) {
     }
 }
 
-// The figure sinks from frame 90, faster each frame by 1438, until the lift takes over at
-// 130; from there the lift steps toward the frame's target: from rest, straight to 256
-// times it (none below 0). On the other courses the targets are 4000 to 159, 2000 to
-// 179, then 0.
+// The figure dips over frames 60 to 89 (by sin(a) / 2048 a frame, a = (e - 60) 0x8000 / 30),
+// then sinks from frame 90, faster each frame by 1438, until the lift takes over at 130;
+// from there the lift steps toward the frame's target: from rest, straight to 256 times
+// it (none below 0), the speed then lift / 512 - 5230. The height moves by the speed /
+// 1024 (rounded down) and the body hangs that far from its base point. On the other
+// courses the targets are 4000 to 159, 2000 to 179, then 0.
 TEST_F(StageTest, CountdownFigureSinksThenLiftsTowardEachFramesTarget) {
+    // The height before the last frame.
     auto run_to = [](int32_t last, bool rest_before_last) {
+        int32_t before = 0;
         for (int32_t e = 0; e <= last; e++) {
+            if (e == last) before = w_cell(W_FIGURE_HEIGHT);
             if (e == last && rest_before_last) {
                 w_cell_set(W_FIGURE_LIFT, 0);
                 w_cell_set(W_FIGURE_LIFT_SPEED, 0);
@@ -1036,16 +1262,23 @@ TEST_F(StageTest, CountdownFigureSinksThenLiftsTowardEachFramesTarget) {
             dl_cursor_set(dl_packet_area(0));
             countdown_sweep(COUNTDOWN_LEFT_FIRST - e);
         }
+        return before;
     };
+    const uint32_t body = W_COUNTDOWN_FIGURE;
+    auto hangs_at_height = [body] { return w_cell(body + NODE_Y) == w_cell(body + NODE_BASE_Y) + w_cell(W_FIGURE_HEIGHT); };
     const struct {
-        int32_t frame, speed;
-    } sinking[] = {{89, 0}, {90, -1438}, {91, -2 * 1438}, {129, -40 * 1438}};
+        int32_t frame, speed, step;
+    } sinking[] = {{59, 0, 0}, {75, 0, -(0x7FFF / 2048)}, {90, -1438, -2}, {91, -2 * 1438, -3}, {129, -40 * 1438, -57}};
     for (const auto& r : sinking) {
         SCOPED_TRACE(r.frame);
         SetUp();
-        run_to(r.frame, false);
+        const int32_t before = run_to(r.frame, false);
         EXPECT_EQ(w_cell(W_FIGURE_LIFT_SPEED), r.speed);
         EXPECT_EQ(w_cell(W_FIGURE_LIFT), 0);
+        EXPECT_EQ(w_cell(W_FIGURE_HEIGHT) - before, r.step);
+        if (r.frame >= 60) {
+            EXPECT_TRUE(hangs_at_height());
+        }
     }
     const struct {
         int32_t frame, target;
@@ -1053,8 +1286,12 @@ TEST_F(StageTest, CountdownFigureSinksThenLiftsTowardEachFramesTarget) {
     for (const auto& r : targets) {
         SCOPED_TRACE(r.frame);
         SetUp();
-        run_to(r.frame, true);
+        const int32_t before = run_to(r.frame, true);
         EXPECT_EQ(w_cell(W_FIGURE_LIFT), r.target * 256);
+        const int32_t speed = r.target / 2 - 5230;
+        EXPECT_EQ(w_cell(W_FIGURE_LIFT_SPEED), speed);
+        EXPECT_EQ(w_cell(W_FIGURE_HEIGHT) - before, speed >> 10);
+        EXPECT_TRUE(hangs_at_height());
     }
 }
 
@@ -1175,6 +1412,24 @@ TEST_F(StageTest, WindVolumeFadesAndSwells) {
     EXPECT_EQ(next, std::size(rows));
 }
 
+// At one frame left the wind stops (its running bit cleared) and the mailbox goes back to
+// (255, 0xB000); a frame before, the wind still runs.
+TEST_F(StageTest, TheWindStopsAtOneFrameLeft) {
+    sound_record r;
+    ASSERT_TRUE(sound_record_read(43, &r));
+    for (int32_t n : {2, 1}) {
+        SCOPED_TRACE(n);
+        SetUp();
+        countdown_sweep(COUNTDOWN_LEFT_FIRST);
+        w_cell_set(W_FIGURE_LIFT, 0x1000000);  // a pitch of its own until the stop
+        slot_command_set(r.slot, 0xC000);
+        dl_cursor_set(dl_packet_area(0));
+        countdown_sweep(n);
+        EXPECT_EQ(command_word(43) & 0x8000, n == 1 ? 0u : 0x8000u);
+        EXPECT_EQ(mailbox() == (std::vector<uint32_t>{255, 0xB000}), n == 1);
+    }
+}
+
 // The wind's pitch moves 1/8 of the way to its target each frame; a large lift takes
 // the high pitch.
 TEST_F(StageTest, WindPitchEasesTowardTheLiftsTarget) {
@@ -1185,6 +1440,10 @@ TEST_F(StageTest, WindPitchEasesTowardTheLiftsTarget) {
     countdown_sweep(250);
     EXPECT_EQ(mailbox()[1], uint32_t(0xB000 + (0xCC00 - 0xB000) / 8));
     EXPECT_EQ(mailbox()[0], 50u);  // the volume's floor
+    const uint32_t first = mailbox()[1];  // the next frame eases on from there
+    dl_cursor_set(dl_packet_area(0));
+    countdown_sweep(249);
+    EXPECT_EQ(mailbox()[1], first + (0xCC00 - first) / 8);
 }
 
 // The sweep camera by the path counter (m frames into its 300, r = 300 - m left): in the
@@ -1271,6 +1530,7 @@ TEST_F(StageTest, NodeAimReachesWithTwoSegmentsOrPointsStraight) {
     constexpr uint32_t NODE = 0x1E000;
     math_counters.div_traps = 0;
     const int32_t near_target[3] = {0, 0, 600}, far_target[3] = {0, 0, 5000}, above[3] = {0, 5000, 0};
+    w_cell_set(NODE + 0x34, 0x1234);  // turned away before
     countdown_node_aim(WRAM_BASE + NODE, near_target, 472, 356, 350490, 336925);
     int32_t first = w_cell(NODE + 0x30), second = w_cell(NODE + 128 + 0x30);
     EXPECT_EQ(w_cell(NODE + 0x34), 0);  // heading along +z
@@ -1295,6 +1555,9 @@ TEST_F(StageTest, NodeAimReachesWithTwoSegmentsOrPointsStraight) {
     countdown_node_aim(WRAM_BASE + NODE, above, 472, 356, 350490, 336925);
     EXPECT_NEAR(w_cell(NODE + 0x30), 0x4000, 64);
     EXPECT_EQ(w_cell(NODE + 0x34), 0);  // straight up keeps the heading
+    const int32_t below[3] = {0, -5000, 0};
+    countdown_node_aim(WRAM_BASE + NODE, below, 472, 356, 350490, 336925);
+    EXPECT_NEAR(w_cell(NODE + 0x30), -0x4000, 64);
     EXPECT_EQ(math_counters.div_traps, 0u);
 
     // Records whose second segment would leave work RAM, the record at work RAM's first
@@ -1342,6 +1605,7 @@ TEST_F(StageTest, ObjectViewerFollowsItsKeys) {
     frame(0, 0, 0x08);
     frame(0, 0, 0x08, 0x08);
     EXPECT_EQ(w_cell(W_VIEWER_MODEL), 9);
+    EXPECT_EQ(screen_text_row(3).substr(9, 7), "+     9");  // the values after their labels
     frame(0, 0, 0x800, 0x08);
     frame(0, 0, 0x800, 0x08);
     EXPECT_EQ(w_cell(W_VIEWER_MODEL), 0);  // never below 0
@@ -1384,6 +1648,15 @@ TEST_F(StageTest, ObjectViewerFollowsItsKeys) {
     frame(0x20 | 0x80 | 0x04, 0, 0);
     EXPECT_EQ((std::vector<int32_t>{w_cell(W_VIEWER_X), w_cell(W_VIEWER_X + 4), w_cell(W_VIEWER_X + 8)}),
               (std::vector<int32_t>{INT32_MAX - 4, INT32_MIN + 4, INT32_MIN + 4}));
+}
+
+// The viewer reads its labels at most 0x100 bytes into their strings: labels that run on
+// past there are cut at that point, and each next one starts a byte further on.
+TEST_F(StageTest, ObjectViewerReadsItsLabelsAtMost256BytesIn) {
+    for (uint32_t i = 0; i < 0x110; i++) bus_write8(ROM_VIEWER_LABELS + i, 'A' + i % 26);
+    stage_start_init();
+    stage_start_value_screen();
+    for (int row = 4; row < 3 + 9; row++) EXPECT_EQ(screen_text_row(row)[2], char('A' + (0x100 + row - 3) % 26)) << row;
 }
 
 // The caption: a tile block loaded every fourth step, drawn on the three between with the
