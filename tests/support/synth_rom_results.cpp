@@ -6,7 +6,7 @@ void synth_grade_thresholds(synth_rom_set* set) {
 }
 
 void synth_needle_targets(synth_rom_set* set) {
-    for (int g = 0; g <= 5; g++) synth_put16(set, 0x37508 + 2 * uint32_t(g), uint16_t(synth_needle_target(g)));
+    for (int g = 0; g <= 5; g++) synth_put16(set, SYNTH_NEEDLE_TARGETS_AT + 2 * uint32_t(g), uint16_t(synth_needle_target(g)));
 }
 
 void synth_final_texts(synth_rom_set* set) {

@@ -337,6 +337,7 @@ void synth_block_table(synth_rom_set* set);
 constexpr int32_t SYNTH_MESSAGE_BLOCKS[8] = {1, 228, 1, 6, 7, 8, 9, 10};
 void synth_message_blocks(synth_rom_set* set);
 // Program ROM 0x373D8: start-lamp patterns, 8 words each; patterns 0 and 1.
+constexpr uint32_t SYNTH_LAMP_PATTERNS_AT = 0x373D8;
 constexpr uint16_t SYNTH_LAMP_PATTERNS[2][8] = {{1, 0, 1, 0, 1, 0, 1, 0}, {1, 1, 1, 1, 0, 0, 0, 0}};
 void synth_lamp_patterns(synth_rom_set* set);
 // Program ROM 0x3ABB2: the start-lamp debug label, zero-terminated.
@@ -1448,6 +1449,7 @@ constexpr int32_t SYNTH_GRADE_THRESHOLDS[4][5] = {
     {1000, 2000, 3000, 4000, 5000}, {100, 200, 300, 400, 500}, {1500, 2500, 3500, 4500, 5500}, {2000, 3000, 4000, 5000, 6000}};
 void synth_grade_thresholds(synth_rom_set* set);
 // Program ROM 0x37508: the gauge needle's target per grade 0..5 (-320 + 96 g).
+constexpr uint32_t SYNTH_NEEDLE_TARGETS_AT = 0x37508;
 constexpr int16_t synth_needle_target(int grade) { return int16_t(-320 + 96 * grade); }
 void synth_needle_targets(synth_rom_set* set);
 // Program ROM 0x375FC + 16 g: the final text of grade g: block 262 + g % 2 at column 12,

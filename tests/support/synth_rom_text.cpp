@@ -39,7 +39,7 @@ void synth_message_blocks(synth_rom_set* set) {
 
 void synth_lamp_patterns(synth_rom_set* set) {
     for (uint32_t p = 0; p < 2; p++)
-        for (uint32_t i = 0; i < 8; i++) synth_put16(set, 0x373D8 + 2 * (8 * p + i), SYNTH_LAMP_PATTERNS[p][i]);
+        for (uint32_t i = 0; i < 8; i++) synth_put16(set, SYNTH_LAMP_PATTERNS_AT + 2 * (8 * p + i), SYNTH_LAMP_PATTERNS[p][i]);
 }
 
 void synth_lamp_label(synth_rom_set* set) {

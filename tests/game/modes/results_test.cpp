@@ -189,8 +189,8 @@ TEST_F(Results, TallyBlinksTheStartLampWhenTheGameGoesOn) {
         enter({1, 0, 500, 0, 100, 0xF, 2, r.stage_day, r.continues});
         const bool lit[8] = {true, true, false, true, false, false, true, false};
         for (uint32_t tick = 0; tick < 8; tick++) {
-            program_rom[0x373D8 + 2 * (5 * 8 + tick)] = 0;
-            program_rom[0x373D8 + 2 * (5 * 8 + tick) + 1] = lit[tick] ? 1 : 0;
+            program_rom[SYNTH_LAMP_PATTERNS_AT + 2 * (5 * 8 + tick)] = 0;
+            program_rom[SYNTH_LAMP_PATTERNS_AT + 2 * (5 * 8 + tick) + 1] = lit[tick] ? 1 : 0;
         }
         for (int32_t tick = 0; tick < 8; tick++) {
             commsram[0x7D2F] &= uint8_t(~2);
@@ -524,8 +524,8 @@ TEST_F(Results, GaugeSoundsOnTheFrameTheNeedleTopsItsClimb) {
         SCOPED_TRACE(rise);
         enter({0, 0, 1500, 0, 0, 0xF, 2});
         const uint16_t target1 = uint16_t(synth_needle_target(0) + rise);
-        program_rom[0x37508 + 2] = uint8_t(target1 >> 8);
-        program_rom[0x37508 + 3] = uint8_t(target1);
+        program_rom[SYNTH_NEEDLE_TARGETS_AT + 2] = uint8_t(target1 >> 8);
+        program_rom[SYNTH_NEEDLE_TARGETS_AT + 3] = uint8_t(target1);
         const int32_t top = int16_t(target1) + 128;
         sound_record gauge;
         ASSERT_TRUE(sound_record_read(22, &gauge));
@@ -916,7 +916,7 @@ TEST_F(Results, RandomTablesStayInsideTheImages) {
     std::mt19937 random(5);
     for (int mode : {0, 1}) {
         enter({mode, 2, 2500, 300, 2000, 0xF, 1});
-        for (uint32_t at : {0x15C478u, 0x37508u, 0x3757Cu, 0x375FCu})
+        for (uint32_t at : {0x15C478u, SYNTH_NEEDLE_TARGETS_AT, 0x3757Cu, 0x375FCu})
             for (uint32_t i = 0; i < 0x100; i++) program_rom[at + i] = uint8_t(random());
         w_cell_set(W_TRAIL_COUNT, 0x7FFFFFFF);
         wram_export();
