@@ -211,7 +211,8 @@ struct asm_context {
 };
 
 bool fail(asm_context* c, const char* what, const char* text) {
-    snprintf(c->p->error, sizeof c->p->error, "line %d: %s: %s", c->line, what, text);
+    // The rest of the line is echoed only so far: a message, not the source.
+    snprintf(c->p->error, sizeof c->p->error, "line %d: %s: %.100s", c->line, what, text);
     return false;
 }
 

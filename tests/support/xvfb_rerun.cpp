@@ -18,7 +18,9 @@ bool xvfb_installed() {
 }
 
 std::string xvfb_command(const char* screen, const std::string& command) {
-    return "'" + source_folder(__FILE__) + "/xvfb_private.sh' " + screen + " " + command;
+    std::string line = "'";
+    line.append(source_folder(__FILE__)).append("/xvfb_private.sh' ").append(screen).append(" ").append(command);
+    return line;
 }
 
 int xvfb_rerun(const char* suite_and_name, std::string* out) {
