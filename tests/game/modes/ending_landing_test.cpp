@@ -167,13 +167,16 @@ TEST(EndingLanding, RigScaleAndObjectHeadingSetEachFrame) {
 
 TEST(EndingLanding, GroundContactsTurnWithTheModel) {
     ending_enter(1, 7, LANDING_FIRST);
-    for (int t = 0; t < 300; t++) ending_dispatch();
+    for (int t = 0; t < 299; t++) ending_dispatch();
+    for (uint32_t w : {W_GROUND_POINTS + 48, W_GROUND_POINTS + 52}) wram_long_set(w, 0x5A5A);  // the frame clears them
+    ending_dispatch();
     int32_t x, y, z;
     vec_rotate_rph(0, 1248, 512, pose(3), pose(4), pose(5), &x, &y, &z);
     EXPECT_EQ(wram_long(W_GROUND_POINTS), x);  // record 0: the offset (0, 1248, 512)
     EXPECT_EQ(wram_long(W_GROUND_POINTS + 4), z);
     EXPECT_EQ(wram_long(W_GROUND_POINTS + 8), LANDING_FLOOR);
     EXPECT_EQ(wram_long(W_GROUND_POINTS + 48), 0);
+    EXPECT_EQ(wram_long(W_GROUND_POINTS + 52), 0);
 }
 
 // Each landing frame draws the ROM's timed object list from the record of counter / 8,
