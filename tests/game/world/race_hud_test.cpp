@@ -297,11 +297,13 @@ TEST_F(RaceHudTest, TheTimeHintShowsOnceAndTheTowerHintAlways) {
 }
 
 // A raised hint is chosen only while its message has a showing left: the high contact's
-// (5), course 1's cell 17 (3) and the probes' (7).
+// (5), course 1's cell 17 (3), the wrong way's (4) and the probes' (7); the low time's (2)
+// goes by the pedal hint's showings.
 TEST_F(RaceHudTest, EachHintIsChosenOnlyWhileAShowingIsLeft) {
     struct {
         int32_t message, showings;
-    } const rows[] = {{5, 1}, {5, 0}, {5, -1}, {3, 1}, {3, 0}, {3, -1}, {7, 1}, {7, 0}, {7, -1}};
+    } const rows[] = {{5, 1}, {5, 0}, {5, -1}, {3, 1}, {3, 0}, {3, -1}, {7, 1}, {7, 0},
+                      {7, -1}, {4, 1}, {4, 0}, {4, -1}, {2, 1}, {2, 0}, {2, -1}};
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << "message " << r.message << ", " << r.showings << " left");
         SetUp();
@@ -311,7 +313,12 @@ TEST_F(RaceHudTest, EachHintIsChosenOnlyWhileAShowingIsLeft) {
             w_cell_set(W_PLAYER_CELL, 17);
         }
         if (r.message == 7) w_cell_set(W_PROBES, 1);
-        w_cell_set(W_HINT_SHOWINGS + 4 * uint32_t(r.message), r.showings);
+        if (r.message == 4) {
+            w_cell_set(W_ARROW, int32_t(uint32_t(SYNTH_ARROW_DIRECTION) << 16 | 1));
+            w_cell_set(W_PLAYER_HEADING, 0x4000);  // e = 0x8000: backward
+        }
+        if (r.message == 2) w_cell_set(W_RACE_TIMER, 899);
+        w_cell_set(W_HINT_SHOWINGS + 4 * uint32_t(r.message == 2 ? 0 : r.message), r.showings);
         frame();
         EXPECT_EQ(w_cell(W_HINT_MESSAGE), r.showings > 0 ? r.message : -1);
     }
@@ -349,6 +356,8 @@ TEST_F(RaceHudTest, TheMapPromptCounts1200FramesWithTheLampOnItsBlink) {
         frame();
         ASSERT_EQ(block_base_at(5, 10), 512) << f;
         ASSERT_EQ(block_base_at(3, 9), lit ? 528 : -1) << f;
+        ASSERT_EQ(block_base_at(3, 10), lit ? -1 : 536) << f;  // unlit: the off block below
+        ASSERT_EQ(screen_text_cell(3, 9) == TEXT_BLANK_CELL, !lit) << f;
         ASSERT_EQ(lamp_on(), lit) << f;
     }
     EXPECT_EQ(w_cell(W_MAP_PROMPT), 0);
@@ -519,21 +528,24 @@ TEST_F(RaceHudTest, ThePanelLoadsTheBlockOfItsGameMode) {
 }
 
 // In game mode 0 the prompt's and the side hints' tiles follow the panel's, each block at
-// its own base; the right hint shares the left hint's colours but not its tiles.
+// its own base; the right hint shares the left hint's colours but not its tiles. In game
+// mode 1 the day's block takes tile 464.
 TEST_F(RaceHudTest, ThePromptAndHintBlocksLoadTheirTiles) {
-    word_set(W_GAME_MODE, 0);
-    memset(CGRAM + 128 * 512, 0, 128 * 96);  // tiles 512..607
-    hud_panel_setup();
     const struct {
-        int32_t block;
-        uint32_t base;
-    } rows[] = {{271, 528}, {272, 536}, {273, 544}, {274, 576}};
+        int32_t mode, block;
+        uint32_t base, tiles;  // the tiles no later block loads over
+    } rows[] = {{0, 266, 512, 16}, {0, 271, 528, 6}, {0, 272, 536, 6},
+                {0, 273, 544, 6},  {0, 274, 576, 6}, {1, 217, 464, 8}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.block);
+        word_set(W_GAME_MODE, r.mode);
+        memset(CGRAM + 128 * 464, 0, 128 * 144);  // tiles 464..607
+        hud_panel_setup();
         const synth_block* b = std::find_if(std::begin(SYNTH_HUD_BLOCKS), std::end(SYNTH_HUD_BLOCKS),
                                             [&](const synth_block& k) { return k.number == r.block; });
         ASSERT_NE(b, std::end(SYNTH_HUD_BLOCKS));
-        for (uint32_t t = 0; t < uint32_t(b->width * b->height); t++)
+        ASSERT_LE(r.tiles, uint32_t(b->width * b->height));
+        for (uint32_t t = 0; t < r.tiles; t++)
             for (uint32_t i = 0; i < 128; i++)
                 ASSERT_EQ(CGRAM[128 * (r.base + t) + i], synth_block_tile_byte(uint32_t(b->source) + t, i))
                     << "tile " << t;
@@ -640,9 +652,335 @@ TEST_F(RaceHudTest, ThePromptGivesWayToAMapCalledUpBeforeIt) {
 // The set-up fills the eight messages' showings and nothing after them.
 TEST_F(RaceHudTest, TheMessageSetUpFillsOnlyTheEightShowings) {
     for (uint32_t i = 0; i <= 8; i++) w_cell_set(W_HINT_SHOWINGS + 4 * i, 0x5A5A);
+    w_cell_set(W_HINT_TIMER, 100);  // a message cut off in the last course
     hud_messages_setup();
     EXPECT_EQ(w_cell(W_HINT_SHOWINGS), 2);  // message 0's
     EXPECT_EQ(w_cell(W_HINT_SHOWINGS + 4 * 8), 0x5A5A);
+    EXPECT_EQ(w_cell(W_HINT_TIMER), 0);
+}
+
+// A side hint leaves the screen when the other side's takes its place or the arrow turns
+// ahead again; the run's end takes it off, and the next run draws it afresh.
+TEST_F(RaceHudTest, ASideHintLeavesTheScreenWhenItGivesWayAndAtTheRunsEnd) {
+    constexpr int32_t LEFT = 0x9800, RIGHT = 0x6000, AHEAD = 0;
+    auto turn_to = [this](int32_t e) {
+        w_cell_set(W_PLAYER_HEADING, (e - SYNTH_ARROW_DIRECTION) & 0xFFFF);
+        w_cell_set(W_FRAME_TICK, 0x10);
+        frame();
+    };
+    auto fresh = [this] {
+        SetUp();
+        textram_clear();
+        w_cell_set(W_ARROW, int32_t(uint32_t(SYNTH_ARROW_DIRECTION) << 16 | 1));
+    };
+    const struct {
+        int32_t from, to;
+        bool left, right;
+    } rows[] = {{LEFT, RIGHT, false, true},
+                {RIGHT, LEFT, true, false},
+                {LEFT, AHEAD, false, false},
+                {RIGHT, AHEAD, false, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << "e " << r.from << " then " << r.to);
+        fresh();
+        turn_to(r.from);
+        ASSERT_NE(screen_text_cell(r.from == LEFT ? 3 : 31, 14), TEXT_BLANK_CELL);
+        turn_to(r.to);
+        EXPECT_EQ(screen_text_cell(3, 14) != TEXT_BLANK_CELL, r.left);
+        EXPECT_EQ(screen_text_cell(31, 14) != TEXT_BLANK_CELL, r.right);
+    }
+    fresh();
+    turn_to(LEFT);
+    w_cell_set(W_END_FLAG, 1);
+    turn_to(LEFT);
+    EXPECT_EQ(screen_text_cell(3, 14), TEXT_BLANK_CELL);
+    w_cell_set(W_END_FLAG, 0);  // the next run
+    turn_to(LEFT);
+    EXPECT_NE(screen_text_cell(3, 14), TEXT_BLANK_CELL);
+}
+
+// In game mode 1 on a scored course the stage quota's five digits (units at x 413) and
+// their frame join the HUD; not in game mode 0, nor on course 3.
+TEST_F(RaceHudTest, TheQuotaCounterShowsInGameModeOneOnScoredCourses) {
+    const struct {
+        int32_t mode, course;
+        bool shown;
+    } rows[] = {{1, 0, true}, {1, 2, true}, {0, 0, false}, {1, 3, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "mode " << r.mode << " course " << r.course);
+        SetUp();
+        word_set(W_GAME_MODE, r.mode);
+        w_cell_set(W_COURSE_NUMBER, r.course);
+        w_cell_set(W_STAGE_QUOTA, 12345);
+        frame();
+        bool ok = false;
+        std::vector<model_put> digits, frames;
+        for (const model_put& m : model_puts(written(), &ok)) {
+            if (m.group == 3 && m.y == 240 && m.z == 956) digits.push_back(m);
+            if (m.model == 648) frames.push_back(m);
+        }
+        EXPECT_TRUE(ok);
+        if (!r.shown) {
+            EXPECT_TRUE(digits.empty());
+            EXPECT_TRUE(frames.empty());
+            continue;
+        }
+        const int32_t xs[5] = {413, 372, 331, 290, 249};
+        ASSERT_EQ(digits.size(), 5u);
+        for (size_t i = 0; i < 5; i++) {
+            EXPECT_EQ(digits[i].model, 839 + 5 - int32_t(i));
+            EXPECT_EQ(digits[i].x, xs[i]);
+        }
+        ASSERT_EQ(frames.size(), 1u);
+        EXPECT_EQ(std::vector<int32_t>({frames[0].group, frames[0].x, frames[0].y, frames[0].z}),
+                  std::vector<int32_t>({1, 242, 160, 544}));
+    }
+}
+
+// The arrow's model rides at its drop above the view's centre line.
+TEST_F(RaceHudTest, TheArrowModelSitsAtItsDrop) {
+    for (int32_t drop : {0, 1000}) {
+        SCOPED_TRACE(drop);
+        SetUp();
+        w_cell_set(W_PLAYER_X, SYNTH_ARROW_UNGUIDED_FROM * SQUARE);
+        w_cell_set(W_ARROW_DROP, drop - 160);
+        frame();
+        bool ok = false;
+        std::vector<model_put> arrows;
+        for (const model_put& m : model_puts(written(), &ok))
+            if (m.model == SYNTH_ARROW_MODEL) arrows.push_back(m);
+        ASSERT_EQ(arrows.size(), 1u);
+        EXPECT_EQ(std::vector<int32_t>({arrows[0].group, arrows[0].x, arrows[0].y, arrows[0].z}),
+                  std::vector<int32_t>({1, 0, drop + 2240, 6400}));
+    }
+}
+
+// The race time shows every frame: its tenths sprite at the top left.
+TEST_F(RaceHudTest, TheRaceTimeShowsEveryFrame) {
+    w_cell_set(W_RACE_TIMER_SHOWN, 3000);
+    frame();
+    std::vector<sprite_made> s = sprites_made();
+    EXPECT_TRUE(std::any_of(s.begin(), s.end(), [](const sprite_made& m) {
+        return (m.tile == -2 || m.tile == -3) && m.x == -16 && m.y == 0;
+    }));
+}
+
+// Course 1's cell 17 hint is raised there only: not in the cells beside it, nor in cell
+// 17 of another course.
+TEST_F(RaceHudTest, TheCell17HintIsRaisedOnlyInCourseOnesCell17) {
+    const struct {
+        int32_t course, cell, raised;
+    } rows[] = {{1, 17, 1}, {1, 16, 0}, {1, 18, 0}, {0, 17, 0}, {2, 17, 0}};
+    for (const auto& r : rows) {
+        w_cell_set(W_COURSE_NUMBER, r.course);
+        w_cell_set(W_PLAYER_CELL, r.cell);
+        frame();
+        EXPECT_EQ(word(W_HINT_CELL_17), r.raised) << "course " << r.course << " cell " << r.cell;
+    }
+}
+
+// The hints run only in a race (game state 3) of game mode 0.
+TEST_F(RaceHudTest, HintsRunOnlyWhileRacingInGameModeZero) {
+    const struct {
+        int32_t state, mode;
+        bool shown;
+    } rows[] = {{3, 0, true}, {2, 0, false}, {4, 0, false}, {3, 1, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "state " << r.state << " mode " << r.mode);
+        SetUp();
+        w_cell_set(W_GAME_STATE, r.state);
+        word_set(W_GAME_MODE, r.mode);
+        w_cell_set(W_HINT_PEDAL, 1);
+        frame();
+        EXPECT_EQ(w_cell(W_HINT_MESSAGE), r.shown ? 0 : -1);
+    }
+}
+
+// A message showing keeps the panel for its 240 frames, message 0 as any other: a hint
+// raised meanwhile waits for its end.
+TEST_F(RaceHudTest, AHintRaisedWhileAMessageShowsWaitsForIt) {
+    for (int32_t first : {0, 5}) {
+        SCOPED_TRACE(first);
+        SetUp();
+        w_cell_set(W_HINT_SHOWINGS + 4 * 5, 1);
+        w_cell_set(W_HINT_SHOWINGS + 4 * 7, 1);
+        w_cell_set(first == 0 ? W_HINT_PEDAL : W_HINT_HIGH_CONTACT, 1);
+        frame();
+        ASSERT_EQ(w_cell(W_HINT_MESSAGE), first);
+        w_cell_set(W_HINT_PEDAL, 0);
+        w_cell_set(W_HINT_HIGH_CONTACT, 0);
+        w_cell_set(W_PROBES, 1);
+        for (int f = 2; f < 240; f++) {
+            frame();
+            ASSERT_EQ(w_cell(W_HINT_MESSAGE), first) << "frame " << f;
+        }
+        frame();  // the 240th: the showing ends
+        EXPECT_EQ(w_cell(W_HINT_MESSAGE), -1);
+        frame();
+        EXPECT_EQ(w_cell(W_HINT_MESSAGE), 7);
+    }
+}
+
+// The wipe copies one pixel row of the message block's tiles a frame into the wipe tiles,
+// all sixteen by its end; after its 240th frame the message leaves the panel.
+TEST_F(RaceHudTest, TheWipeFillsItsTilesARowAFrameAndTheMessageLeavesAtItsEnd) {
+    constexpr uint32_t WIPE = 288, SOURCE = 2, TILES = 6;  // message 0's block 1: 3 x 2 tiles
+    memset(CGRAM + 128 * WIPE, 0xEE, 128 * TILES);
+    auto rows_copied = [] {
+        int rows = 0;
+        for (uint32_t row = 0; row < 16; row++) {
+            bool copied = true;
+            for (uint32_t t = 0; t < TILES; t++)
+                for (uint32_t i = 8 * row; i < 8 * row + 8; i++)
+                    copied = copied && CGRAM[128 * (WIPE + t) + i] == synth_block_tile_byte(SOURCE + t, i);
+            rows += copied;
+        }
+        return rows;
+    };
+    w_cell_set(W_HINT_PEDAL, 1);
+    std::vector<int> rows;
+    for (int f = 1; f <= 17; f++) {
+        frame();
+        rows.push_back(rows_copied());
+    }
+    EXPECT_EQ(rows, (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 16}));
+    for (int f = 18; f < 240; f++) frame();
+    EXPECT_NE(screen_text_cell(7, 20), TEXT_BLANK_CELL);
+    frame();  // the 240th
+    EXPECT_EQ(screen_text_cell(7, 20), TEXT_BLANK_CELL);
+    frame();  // the message's second showing
+    EXPECT_NE(screen_text_cell(7, 20), TEXT_BLANK_CELL);
+}
+
+// The map prompt, and with it the switch, starts after frame 599 of a race on a scored
+// course.
+TEST_F(RaceHudTest, TheMapPromptStartsAfterFrame599OfARaceOnAScoredCourse) {
+    const struct {
+        int32_t play_frame, course, state;
+        bool counts;
+    } rows[] = {{598, 0, 3, false}, {599, 0, 3, false}, {600, 0, 3, true},
+                {601, 0, 3, true},  {600, 3, 3, false}, {600, 0, 2, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "frame " << r.play_frame << " course " << r.course << " state " << r.state);
+        SetUp();
+        word_set(W_BALLOONS_LEFT, 5);
+        w_cell_set(W_PLAY_FRAME_COUNTER, r.play_frame);
+        w_cell_set(W_COURSE_NUMBER, r.course);
+        w_cell_set(W_GAME_STATE, r.state);
+        frame();
+        EXPECT_EQ(w_cell(W_MAP_PROMPT), r.counts ? 1199 : 1200);
+    }
+}
+
+// The player's marker leads the point by 3 x the heading's (sine, cosine) / 256 and is in
+// group 3, or 2 in the frames with tick bit 3; the map's two halves show under it.
+TEST_F(RaceHudTest, ThePlayersMarkerLeadsAlongTheHeadingAndBlinksByItsGroup) {
+    const struct {
+        int32_t x, z, heading, tick, sx, sy, group;
+    } rows[] = {{512000, 0, 0x4000, 0x00, 217, 200, 3}, {0, -204800, 0, 0x00, 100, 383, 3},
+                {0, -204800, 0, 0x08, 100, 383, 2},     {0, -204800, 0, 0x07, 100, 383, 3},
+                {0, -204800, 0, 0x0F, 100, 383, 2}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "heading " << r.heading << " tick " << r.tick);
+        map_with_one_target(200, 250, 5);
+        w_cell_set(W_PLAYER_X, r.x);
+        w_cell_set(W_PLAYER_Z, r.z);
+        w_cell_set(W_PLAYER_HEADING, r.heading);
+        w_cell_set(W_FRAME_TICK, r.tick);
+        frame();
+        bool ok = false;
+        std::vector<model_put> markers;
+        for (const model_put& m : model_puts(written(), &ok))
+            if (m.model == 909) markers.push_back(m);
+        ASSERT_EQ(markers.size(), 1u);
+        EXPECT_EQ(std::vector<int32_t>({markers[0].x, markers[0].y, markers[0].group}),
+                  std::vector<int32_t>({r.sx, r.sy, r.group}));
+        EXPECT_TRUE(sprite_shown(481));
+        EXPECT_TRUE(sprite_shown(482));
+    }
+}
+
+// The map marks the first 64 balloons of the table at most, and the balloons riding the
+// first W_MOVING_BALLOONS moving objects while they stand (status 0).
+TEST_F(RaceHudTest, TheMapMarksAtMost64BalloonsAndTheStandingMovingOnes) {
+    constexpr uint32_t RECORDS = 0x9000;
+    const struct {
+        int32_t count, record;
+        bool drawn;
+    } table[] = {{64, 63, true}, {65, 63, true}, {65, 64, false}, {66, 64, false}};
+    for (const auto& r : table) {
+        SCOPED_TRACE(testing::Message() << r.count << " balloons, record " << r.record);
+        map_with_one_target(100, 200, 5);
+        w_cell_set(W_BALLOON_COUNT, r.count);
+        for (uint32_t i = 0; i <= 64; i++) w_word_set(W_BALLOON_STATES + 2 * i, 0);
+        for (uint32_t i = 0; i <= 65; i++)
+            for (uint32_t k : {4u, 12u, 16u}) w_cell_set(RECORDS + 32 * i + k, 0);  // at (100, 200)
+        w_cell_set(RECORDS + 32 * uint32_t(r.record) + 4, 150 * 1024);
+        w_cell_set(RECORDS + 32 * uint32_t(r.record) + 12, 100 * 1024);
+        w_cell_set(RECORDS + 32 * uint32_t(r.record) + 16, 5);
+        frame();
+        EXPECT_EQ(models_at(250, 300), r.drawn ? std::vector<int32_t>{912} : std::vector<int32_t>{});
+    }
+    const struct {
+        int32_t moving, object, status;
+        bool drawn;
+    } moving[] = {{2, 1, 0, true}, {1, 1, 0, false}, {2, 1, 1, false}, {2, 1, -1, false}, {1, 0, 0, true}};
+    for (const auto& r : moving) {
+        SCOPED_TRACE(testing::Message() << r.moving << " moving, object " << r.object << " status " << r.status);
+        map_with_one_target(100, 200, 5);
+        w_cell_set(W_MOVING_BALLOONS, r.moving);
+        for (int32_t i = 0; i < 2; i++) {
+            const uint32_t m = moving_object(i);
+            const bool it = i == r.object;
+            w_cell_set(m + MO_STATUS, it ? r.status : 0);
+            w_cell_set(m + MO_POSITION, it ? 150 * 1024 : 0);
+            w_cell_set(m + MO_POSITION + 8, it ? 100 * 1024 : 0);
+            w_cell_set(m + 0x14, 5);
+        }
+        frame();
+        EXPECT_EQ(models_at(250, 300), r.drawn ? std::vector<int32_t>{912} : std::vector<int32_t>{});
+    }
+}
+
+// The sweep's map digits come under the map's two halves and end with its three marks,
+// the day's by the course block.
+TEST_F(RaceHudTest, TheSweepsMapDigitsEndWithItsThreeMarks) {
+    for (int32_t block : {0, 2}) {
+        SCOPED_TRACE(block);
+        cursor_at(PACKETS0);
+        sprites_clear();
+        word_set(W_COURSE_BLOCK, block);
+        hud_sweep_map_digits();
+        EXPECT_TRUE(sprite_shown(481));
+        EXPECT_TRUE(sprite_shown(482));
+        bool ok = false;
+        const std::vector<model_put> m = model_puts(written(), &ok);
+        ASSERT_TRUE(ok);
+        ASSERT_GE(m.size(), 3u);
+        const std::vector<model_put> marks(m.end() - 3, m.end());
+        for (size_t i = 0; i < 3; i++) EXPECT_EQ(marks[i].z, 1024) << i;
+        EXPECT_EQ(std::vector<int32_t>({marks[0].model, marks[1].model, marks[2].model}),
+                  std::vector<int32_t>({893, 878 + block, 868}));
+    }
+}
+
+// The sweep's header links the display list on (by -8192 with a flag, else -0x3000) and
+// puts the three marks after the link.
+TEST_F(RaceHudTest, TheSweepHeaderLinksByItsFlagThenPutsTheMarks) {
+    const std::pair<int32_t, int32_t> rows[] = {{0, -0x3000}, {1, -8192}, {-1, -8192}};
+    for (const auto& [flag, link] : rows) {
+        SCOPED_TRACE(flag);
+        cursor_at(PACKETS0);
+        hud_sweep_header(flag);
+        const std::vector<int32_t> w = written();
+        ASSERT_GE(w.size(), 4u);
+        EXPECT_EQ(std::vector<int32_t>(w.begin(), w.begin() + 4), std::vector<int32_t>({0x8010, 3, link, -1}));
+        bool ok = false;
+        const std::vector<model_put> m = model_puts(std::vector<int32_t>(w.begin() + 4, w.end()), &ok);
+        EXPECT_TRUE(ok);
+        ASSERT_EQ(m.size(), 3u);
+        EXPECT_EQ(std::vector<int32_t>({m[0].model, m[1].model, m[2].model}), std::vector<int32_t>({893, 878, 868}));
+    }
 }
 
 }  // namespace
