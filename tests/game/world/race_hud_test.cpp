@@ -324,6 +324,19 @@ TEST_F(RaceHudTest, EachHintIsChosenOnlyWhileAShowingIsLeft) {
     }
 }
 
+// The time is low below 900 frames: the hint comes at 899 and below, not at 900 or above.
+TEST_F(RaceHudTest, TheTimeHintComesBelow900Frames) {
+    const std::pair<int32_t, bool> rows[] = {{898, true}, {899, true}, {900, false}, {901, false}};
+    for (const auto& [timer, low] : rows) {
+        SCOPED_TRACE(timer);
+        SetUp();
+        w_cell_set(W_RACE_TIMER, timer);
+        frame();
+        EXPECT_EQ(word(W_HINT_TIME_LOW), low ? 1 : 0);
+        EXPECT_EQ(w_cell(W_HINT_MESSAGE), low ? 2 : -1);
+    }
+}
+
 TEST_F(RaceHudTest, TheTimeHintReturnsOnlyAfterTheTimerLeftTheLowRange) {
     // Below 900 frames the time is low; the hint shows once, and again only after a frame
     // with the timer at 900 or more.
@@ -942,8 +955,8 @@ TEST_F(RaceHudTest, TheMapMarksAtMost64BalloonsAndTheStandingMovingOnes) {
     }
 }
 
-// The sweep's map digits come under the map's two halves and end with its three marks,
-// the day's by the course block.
+// The sweep's map digits: the map's two halves, the stage quota's five digits and its
+// three marks, the day's by the course block.
 TEST_F(RaceHudTest, TheSweepsMapDigitsEndWithItsThreeMarks) {
     for (int32_t block : {0, 2}) {
         SCOPED_TRACE(block);
@@ -956,7 +969,9 @@ TEST_F(RaceHudTest, TheSweepsMapDigitsEndWithItsThreeMarks) {
         bool ok = false;
         const std::vector<model_put> m = model_puts(written(), &ok);
         ASSERT_TRUE(ok);
-        ASSERT_GE(m.size(), 3u);
+        ASSERT_EQ(m.size(), 5u + 3u);  // the quota's five digits first
+        for (size_t i = 0; i < 5; i++)
+            EXPECT_EQ(std::vector<int32_t>({m[i].group, m[i].y, m[i].z}), std::vector<int32_t>({1, 0, 448})) << i;
         const std::vector<model_put> marks(m.end() - 3, m.end());
         for (size_t i = 0; i < 3; i++) EXPECT_EQ(marks[i].z, 1024) << i;
         EXPECT_EQ(std::vector<int32_t>({marks[0].model, marks[1].model, marks[2].model}),
