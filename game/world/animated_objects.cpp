@@ -450,8 +450,9 @@ void preroll(int32_t s, int32_t phase) {
     }
 }
 
-void course_spawns(const course_spawn* list, int n) {
-    for (int i = 0; i < n; i++) animated_objects_spawn_course(list[i].first, list[i].count, list[i].period);
+template <size_t N>
+void course_spawns(const course_spawn (&list)[N]) {
+    for (const course_spawn& c : list) animated_objects_spawn_course(c.first, c.count, c.period);
 }
 
 }  // namespace
@@ -488,8 +489,8 @@ void animated_objects_reset_all() {
     if (object_switches.ao_log)
         fprintf(stderr, "[AO] reset_all: course %ld, animobj gate %d\n", long(course), int(object_switches.animated));
     if (object_switches.animated) {
-        if (course == 0) course_spawns(COURSE0_SPAWNS, 2);
-        if (course == 2) course_spawns(COURSE2_SPAWNS, 2);
+        if (course == 0) course_spawns(COURSE0_SPAWNS);
+        if (course == 2) course_spawns(COURSE2_SPAWNS);
     }
     for (uint32_t k = 0; k < AO_MODEL_WORDS_CLEARED; k++) w_word_set(W_AO_MODEL_WORDS + 2 * k, 0);
     int32_t bits =

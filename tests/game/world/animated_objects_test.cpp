@@ -7,14 +7,31 @@
 #include "game/services/object_ram.h"
 #include "tests/game/world/object_fixture.h"
 #include "tests/support/program_run.h"
+#include "tests/support/test_files.h"
 
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
-using AnimatedObjectTest = ObjectTest;
+class AnimatedObjectTest : public ObjectTest {
+protected:
+    static constexpr uint32_t FREE_SCRIPT = 0x300000;  // program ROM no table uses
+    // A script at FREE_SCRIPT of (x, control) entries, its other words 0, that the
+    // runaway record (slot 10) spawns.
+    static void script_put(std::initializer_list<std::pair<int32_t, uint16_t>> entries) {
+        uint32_t at = FREE_SCRIPT;
+        for (auto [x, control] : entries) {
+            std::memset(program_rom + at, 0, SCRIPT_ENTRY_BYTES);
+            rom_put32(at, uint32_t(x));
+            rom_put16(at + 18, control);
+            at += SCRIPT_ENTRY_BYTES;
+        }
+        rom_put32(record(SYNTH_RECORD_RUNAWAY), FREE_SCRIPT);
+    }
+};
 
 TEST_F(AnimatedObjectTest, MoveReachesItsTargetOnItsFrameAndTurnsThroughZero) {
     spawn(SYNTH_RECORD_MOVE);
@@ -90,11 +107,62 @@ TEST_F(AnimatedObjectTest, HideWaitsItsFramesUndrawnThenMoves) {
     EXPECT_EQ(written().size(), 11u);
 }
 
+// Any control word read ends the hiding, not only a count: here a jump with a count.
+TEST_F(AnimatedObjectTest, AJumpAfterAHideShowsTheObjectAgain) {
+    script_put({{100, 0x82FC}, {2, 0x82FF}, {1, 2}, {300, 0x8300}, {0, 0}});
+    int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_RUNAWAY];
+    spawn(SYNTH_RECORD_RUNAWAY);
+    for (int f = 1; f <= 2; f++) {
+        animated_object_script_run(s);
+        EXPECT_TRUE(state(s) & AO_HIDDEN) << f;
+    }
+    animated_object_script_run(s);
+    EXPECT_FALSE(state(s) & AO_HIDDEN);
+    EXPECT_EQ(field_long(s, AO_X), 200);
+    EXPECT_EQ(field(s, AO_COUNT), 1);
+}
+
+// A loop before any loop mark goes back to the script's start, whatever mark the slot's
+// last object left.
+TEST_F(AnimatedObjectTest, ALoopBeforeAnyMarkGoesBackToTheStart) {
+    script_put({{100, 0x82F7}, {0, 2}, {0, 0}});
+    int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_RUNAWAY];
+    field_long_set(s, AO_LOOP, int32_t(SYNTH_SCRIPT_MOVE + SCRIPT_ENTRY_BYTES));
+    spawn(SYNTH_RECORD_RUNAWAY);
+    animated_object_script_run(s);
+    EXPECT_EQ(field_long(s, AO_CURSOR), int32_t(FREE_SCRIPT));
+    EXPECT_EQ(field_long(s, AO_X), 100);
+    EXPECT_EQ(field(s, AO_COUNT), 1);
+}
+
+// A count above half a turn of an angle word is a count all the same: the move takes it.
+TEST_F(AnimatedObjectTest, LongCountsMoveFrameByFrame) {
+    for (int32_t count : {0x2000, 0x2001, 0x7FFF}) {
+        SetUp();
+        rom_put16(SYNTH_SCRIPT_MOVE + 18, uint16_t(count));
+        rom_put32(SYNTH_SCRIPT_MOVE + SCRIPT_ENTRY_BYTES + 8, 0x1000000);  // z far enough to see a frame's step
+        spawn(SYNTH_RECORD_MOVE);
+        animated_object_script_run(0);
+        EXPECT_EQ(field(0, AO_COUNT), count - 1) << count;
+        EXPECT_EQ(field_long(0, AO_Z), 0x1000000 / count) << count;
+    }
+}
+
+// The cell word follows the object as it moves.
+TEST_F(AnimatedObjectTest, AMoveCarriesTheObjectIntoItsNewCell) {
+    spawn(SYNTH_RECORD_MOVE);
+    field_long_set(0, AO_X, 2 * CELL_SIZE + 400);  // toward x = 400: into cell 1 after a quarter
+    EXPECT_EQ(animated_object_script_run(0), 1);
+    EXPECT_EQ(field(0, AO_CELL), 1);
+}
+
 TEST_F(AnimatedObjectTest, EveryOpcodeTakesEffectInOneRun) {
     int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_OPCODES], child = SYNTH_RECORD_SLOT[SYNTH_RECORD_CHILD];
     spawn(SYNTH_RECORD_OPCODES);
     int32_t model = field(s, AO_MODEL);
     for (uint32_t k = 0; k < 3; k++) wram_long_set(W_SPAWNER_X + 4 * k, 0x5A5A5A);  // a spawner of before
+    w_write16(WRAM_BASE + W_SPAWNER_ANGLES + 2, 0x5A5A);
+    field_set(s, AO_HEADING, 0x123);
     animated_object_script_run(s);
     EXPECT_EQ(field_long(s, AO_BANK_B), 0x3333);
     EXPECT_EQ(field_long(s, AO_BANK_A), 0x4444);
@@ -103,14 +171,18 @@ TEST_F(AnimatedObjectTest, EveryOpcodeTakesEffectInOneRun) {
     EXPECT_EQ(field(s, AO_MODEL), SYNTH_OPCODE_MODEL);
     EXPECT_EQ(sound_ram_word(2 * uint32_t(SYNTH_OPCODE_SOUND)) & 0x4000, 0x4000u);
     EXPECT_TRUE(live(child));
-    // The child is placed from its parent as it stood: the first pose (10, 20, 30).
+    EXPECT_EQ(live_count(), 2);  // the one child the operand asks for
+    // The child is placed from its parent as it stood: the first pose (10, 20, 30), its
+    // heading.
     EXPECT_EQ(field_long(child, AO_ORIGIN_X), 10);
     EXPECT_EQ(field_long(child, AO_ORIGIN_Y), 20);
     EXPECT_EQ(field_long(child, AO_ORIGIN_Z), 30);
+    EXPECT_EQ(field(child, AO_BASE_HEADING), 0x123);
     EXPECT_EQ(field_long(s, AO_LOOP), int32_t(SYNTH_SCRIPT_OPCODES));
     // Teleported to entry 11, a third of the way to entry 12.
     EXPECT_EQ(field_long(s, AO_X), SYNTH_TELEPORT_X + 100);
     EXPECT_EQ(field_long(s, AO_Y), SYNTH_TELEPORT_Y);
+    EXPECT_EQ(field_long(s, AO_Z), SYNTH_TELEPORT_Z);
     EXPECT_EQ(field(s, AO_COUNT), 2);
     animated_object_script_run(s);
     animated_object_script_run(s);
@@ -121,6 +193,41 @@ TEST_F(AnimatedObjectTest, EveryOpcodeTakesEffectInOneRun) {
     EXPECT_TRUE(live(s));
     EXPECT_FALSE(state(s) & AO_TOGGLE);
     EXPECT_EQ(field_long(s, AO_X), SYNTH_TELEPORT_X + 100);
+}
+
+// The toggle opcode sets bank B itself: with the later 0x82F9 made a no-op, its bank B
+// stands, in a run and in a pre-roll.
+TEST_F(AnimatedObjectTest, TheToggleOpcodeSetsBankB) {
+    int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_OPCODES];
+    for (bool preroll : {false, true}) {
+        SetUp();
+        rom_put16(SYNTH_SCRIPT_OPCODES + 5 * SCRIPT_ENTRY_BYTES + 18, 0x82F5);
+        if (preroll) {
+            frame(101);
+            animated_objects_spawn_course(record(SYNTH_RECORD_OPCODES), 1, 100);
+        } else {
+            spawn(SYNTH_RECORD_OPCODES);
+            animated_object_script_run(s);
+        }
+        EXPECT_EQ(field_long(s, AO_BANK_B), 0x1111) << preroll;
+        EXPECT_TRUE(state(s) & AO_TOGGLE) << preroll;
+    }
+}
+
+// The model-word opcode writes the long of the model base at W_AO_MODEL_WORDS + 4 x base
+// down to work RAM's first long; a base below it writes nothing.
+TEST_F(AnimatedObjectTest, TheModelWordOpcodeWritesDownToWorkRamsFirstLong) {
+    int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_OPCODES];
+    const int32_t first = -int32_t(W_AO_MODEL_WORDS / 4);  // the base of work RAM's first long
+    for (int32_t base : {first - 1, first, first + 1}) {
+        SetUp();
+        for (uint32_t a : {2u, 6u}) w_write16(WRAM_BASE + a, 0);
+        spawn(SYNTH_RECORD_OPCODES);
+        field_set(s, AO_MODEL, base);
+        animated_object_script_run(s);
+        EXPECT_EQ(w_read16(WRAM_BASE + 2), base == first ? 0x2222u : 0u) << base;
+        EXPECT_EQ(w_read16(WRAM_BASE + 6), base == first + 1 ? 0x2222u : 0u) << base;
+    }
 }
 
 // The model-word opcode's write lands when its word ends exactly at work RAM's end; a word
@@ -156,27 +263,34 @@ TEST_F(AnimatedObjectTest, ARunawayLoopStopsAndTheObjectHolds) {
     EXPECT_EQ(field_long(s, AO_X), 0);
 }
 
-// A chain of n opcode words, then a count of 7 to a pose at x = 999: the run reaches
-// the count only while it is at most the 4096th word.
+// A chain of n opcode words, then a count of 7 to a pose at x = 999: the run, or a
+// pre-roll a frame into the count, reaches the count only while it is at most the 4096th
+// word.
 TEST_F(AnimatedObjectTest, ARunStopsAfter4096ControlWords) {
     constexpr uint32_t CHAIN = 0x300000;
-    for (int n : {SCRIPT_RUN_LIMIT - 1, SCRIPT_RUN_LIMIT}) {
-        SetUp();
-        for (int k = 0; k <= n + 1; k++) {
-            uint32_t at = CHAIN + SCRIPT_ENTRY_BYTES * uint32_t(k);
-            std::memset(program_rom + at, 0, SCRIPT_ENTRY_BYTES);
-            rom_put16(at + 18, k < n ? 0x82F5 : 7);
+    for (bool preroll : {false, true})
+        for (int n : {SCRIPT_RUN_LIMIT - 1, SCRIPT_RUN_LIMIT}) {
+            SetUp();
+            for (int k = 0; k <= n + 1; k++) {
+                uint32_t at = CHAIN + SCRIPT_ENTRY_BYTES * uint32_t(k);
+                std::memset(program_rom + at, 0, SCRIPT_ENTRY_BYTES);
+                rom_put16(at + 18, k < n ? 0x82F5 : 7);
+            }
+            rom_put32(CHAIN + SCRIPT_ENTRY_BYTES * uint32_t(n + 1), 999 * 7);
+            rom_put32(record(SYNTH_RECORD_RUNAWAY), CHAIN);
+            int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_RUNAWAY];
+            if (preroll) {
+                frame(1);
+                animated_objects_spawn_course(record(SYNTH_RECORD_RUNAWAY), 1, 100);
+            } else {
+                spawn(SYNTH_RECORD_RUNAWAY);
+                animated_object_script_run(s);
+            }
+            bool reached = n < SCRIPT_RUN_LIMIT;
+            EXPECT_EQ(field_long(s, AO_X), reached ? 999 : 0) << preroll << " " << n;
+            EXPECT_EQ(field_long(s, AO_CURSOR), int32_t(reached ? CHAIN + SCRIPT_ENTRY_BYTES * uint32_t(n + 1) : CHAIN))
+                << preroll << " " << n;
         }
-        rom_put32(CHAIN + SCRIPT_ENTRY_BYTES * uint32_t(n + 1), 999 * 7);
-        rom_put32(record(SYNTH_RECORD_RUNAWAY), CHAIN);
-        spawn(SYNTH_RECORD_RUNAWAY);
-        int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_RUNAWAY];
-        animated_object_script_run(s);
-        bool reached = n < SCRIPT_RUN_LIMIT;
-        EXPECT_EQ(field_long(s, AO_X), reached ? 999 : 0) << n;
-        EXPECT_EQ(field_long(s, AO_CURSOR), int32_t(reached ? CHAIN + SCRIPT_ENTRY_BYTES * uint32_t(n + 1) : CHAIN))
-            << n;
-    }
 }
 
 TEST_F(AnimatedObjectTest, AJumpOrTeleportOutOfRomEndsTheRunUnread) {
@@ -243,19 +357,47 @@ TEST_F(AnimatedObjectTest, TheLogAndRecordSwitchesPrintTheirLines) {
     EXPECT_EQ(count_of(err, "[AOREC] slot15 "), 3);
 }
 
+// The [SPAWN] lines: one a spawn while the objects are switched on, for the process's first
+// 24 such spawns; switched off, a spawn neither prints nor counts. A child: the count is
+// the process's.
+class AnimatedSpawnLineChild : public ObjectTest {};
+
+TEST(AnimatedSpawnLines, TheFirst24SpawnsSwitchedOnPrintALine) {
+    std::string out;
+    ASSERT_EQ(test_child_run("", "AnimatedSpawnLineChild.ThirtySpawnsOffThenOn", &out), 0) << out;
+    EXPECT_EQ(count_of(out, "[SPAWN] "), 24) << out;
+    EXPECT_EQ(count_of(out, "[SPAWN] f=7 rec=0xB2B78 slot=0 nb=0x4178 script=0x1D8000 flag=0480\n"), 24) << out;
+}
+
+TEST_F(AnimatedSpawnLineChild, ThirtySpawnsOffThenOn) {
+    if (!test_child()) GTEST_SKIP() << "run by AnimatedSpawnLines.TheFirst24SpawnsSwitchedOnPrintALine";
+    host_frame = 7;
+    for (bool on : {false, true})
+        for (int k = 0; k < 30; k++) {
+            object_switches.animated = on;
+            spawn(SYNTH_RECORD_MOVE);
+            ASSERT_TRUE(live(0));
+            field_set(0, AO_STATE, int32_t(AO_FREE));
+        }
+}
+
 // ---- Spawning -------------------------------------------------------------------------------
 
 TEST_F(AnimatedObjectTest, TheFacingWindowIsPlusMinus2048) {
-    // The record faces 2048; the player's 14-bit heading h gives 2048 - h.
+    // The record faces f; the player's 14-bit heading h gives f - h. A facing of 0 is
+    // tested as any other; a negative one turns the test off.
     struct row {
-        int32_t heading14;
+        int32_t facing, heading14;
         bool spawns;
     };
-    for (row r : {row{0, true}, row{-1, false}, row{4096, true}, row{4097, false}, row{2048, true}}) {
+    for (row r : {row{2048, 0, true}, row{2048, -1, false}, row{2048, 4096, true}, row{2048, 4097, false},
+                  row{2048, 2048, true}, row{0, 0, true}, row{0, 2049, false}, row{-1, 2049, true}}) {
         SetUp();
+        rom_put16(record(SYNTH_RECORD_FACING) + 24, uint16_t(r.facing));
         wram_long_set(W_PLAYER_HEADING, r.heading14 * 4);
         spawn(SYNTH_RECORD_FACING);
-        EXPECT_EQ(live(SYNTH_RECORD_SLOT[SYNTH_RECORD_FACING]), r.spawns) << "facing offset " << 2048 - r.heading14;
+        EXPECT_EQ(live(SYNTH_RECORD_SLOT[SYNTH_RECORD_FACING]), r.spawns)
+            << "facing " << r.facing << " offset " << r.facing - r.heading14;
     }
 }
 
@@ -342,6 +484,78 @@ TEST_F(AnimatedObjectTest, ABusySlotSlot16OrABadScriptSpawnNothing) {
     for (int s = 1; s < ANIMATED_SLOTS; s++) EXPECT_EQ(state(s), AO_FREE) << s;
 }
 
+// Sixteen slots: the words past slot 15 and before slot 0 are no slot, however they read
+// (free or live), for a record that names slot 16 or -1, a course spawn, a step or a reset.
+TEST_F(AnimatedObjectTest, TheWordsBesideTheSlotsAreNoSlot) {
+    for (int32_t slot : {16, -1})
+        for (uint32_t look : {AO_FREE, AO_SEEN | AO_KEEP | AO_OWN_HEADING | AO_PERSISTENT}) {
+            SetUp();
+            uint32_t beside = slot_at(slot);
+            for (uint32_t b = 0; b < ANIMATED_SLOT_SIZE; b += 4) w_cell_set(beside + b, int32_t(0x01010101 * b));
+            w_write16(WRAM_BASE + beside + AO_STATE, look);
+            w_write16(WRAM_BASE + beside + AO_COUNT, 0);
+            wram_long_set(beside + AO_CURSOR, int32_t(SYNTH_SCRIPT_MOVE));
+            std::vector<int32_t> before;
+            for (uint32_t b = 0; b < ANIMATED_SLOT_SIZE; b += 4) before.push_back(w_cell(beside + b));
+            rom_put16(record(SYNTH_RECORD_MOVE) + 26, uint16_t(slot));
+            spawn(SYNTH_RECORD_MOVE);
+            animated_objects_spawn_course(record(SYNTH_RECORD_MOVE), 1, 100);
+            animated_objects_step_all();
+            EXPECT_EQ(live_count(), 0) << slot << " " << look;
+            animated_objects_reset_all();
+            std::vector<int32_t> after;
+            for (uint32_t b = 0; b < ANIMATED_SLOT_SIZE; b += 4) after.push_back(w_cell(beside + b));
+            EXPECT_EQ(after, before) << slot << " " << look;
+        }
+}
+
+// A spawn record must lie wholly in program ROM: one ending at its last byte spawns, one
+// reaching past it does not, spawned alone or in a course list.
+TEST_F(AnimatedObjectTest, ASpawnRecordEndingAtRomsEndSpawns) {
+    for (bool course_list : {false, true})
+        for (uint32_t room : {SPAWN_RECORD_BYTES + 2, SPAWN_RECORD_BYTES, SPAWN_RECORD_BYTES - 2}) {
+            SetUp();
+            uint32_t at = uint32_t(sizeof program_rom) - room;
+            std::memcpy(program_rom + at, program_rom + record(SYNTH_RECORD_MOVE),
+                        room < SPAWN_RECORD_BYTES ? room : SPAWN_RECORD_BYTES);
+            if (course_list)
+                animated_objects_spawn_course(at, 1, 100);
+            else
+                animated_object_spawn(at);
+            EXPECT_EQ(live(0), room >= SPAWN_RECORD_BYTES) << course_list << " " << room;
+        }
+}
+
+// A script may start anywhere from SCRIPT_FIRST to SCRIPT_LAST, where its first entry and
+// the one after it still lie in program ROM; a pre-roll there reads no entry past it.
+TEST_F(AnimatedObjectTest, AScriptStartsWithinTheScriptArea) {
+    struct row {
+        uint32_t at;
+        bool spawns;
+    };
+    for (row r : {row{SCRIPT_FIRST - 2, false}, row{SCRIPT_FIRST, true}, row{SCRIPT_LAST, true},
+                  row{SCRIPT_LAST + 1, false}})
+        for (bool preroll : {false, true}) {
+            SetUp();
+            uint32_t room = uint32_t(sizeof program_rom) - r.at;
+            std::memcpy(program_rom + r.at, program_rom + SYNTH_SCRIPT_MOVE, room < 100 ? room : 100);
+            rom_put32(record(SYNTH_RECORD_MOVE), r.at);
+            if (preroll) {
+                frame(1);
+                animated_objects_spawn_course(record(SYNTH_RECORD_MOVE), 1, 100);
+            } else {
+                spawn(SYNTH_RECORD_MOVE);
+            }
+            EXPECT_EQ(live(0), r.spawns) << r.at << " " << preroll;
+            if (!r.spawns) continue;
+            // Pre-rolled a frame into the first count, unless the count's target lies past
+            // the area.
+            bool moved = preroll && r.at == SCRIPT_FIRST;
+            EXPECT_EQ(field_long(0, AO_X), moved ? SYNTH_MOVE_X / 4 : 0) << r.at << " " << preroll;
+            EXPECT_EQ(uint32_t(field_long(0, AO_CURSOR)), moved ? r.at + SCRIPT_ENTRY_BYTES : r.at) << r.at;
+        }
+}
+
 TEST_F(AnimatedObjectTest, YawPlacementLeadsTheSpawnerAndTurnsTheHeading) {
     int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_YAW];
     wram_long_set(W_SPAWNER_X, 0x40000);
@@ -353,6 +567,8 @@ TEST_F(AnimatedObjectTest, YawPlacementLeadsTheSpawnerAndTurnsTheHeading) {
     wram_long_set(W_ROTATE_Y, 0x700);
     for (uint32_t f : {AO_X, AO_Y, AO_Z, AO_ORIGIN_X, AO_ORIGIN_Y, AO_ORIGIN_Z, AO_TARGET_X, AO_TARGET_Y, AO_TARGET_Z})
         field_long_set(s, f, 0x5A5A5A);  // left by the slot's last object
+    field_set(s, AO_TARGET_TILT + 4, 0x555);
+    rom_put32(SYNTH_SCRIPT_MOVE + 4, 0x345);  // the first pose's height, taken as it stands
     spawn(SYNTH_RECORD_YAW);
     // (0, 0, 256) through the tilt 0 (z scaled by cos 0), then the heading.
     int32_t z1 = (256 * rom_pair(0)[1]) >> 15, lead = (z1 * rom_pair(0x4000)[0]) >> 15;
@@ -360,7 +576,7 @@ TEST_F(AnimatedObjectTest, YawPlacementLeadsTheSpawnerAndTurnsTheHeading) {
     EXPECT_EQ(field_long(s, AO_ORIGIN_Y), 0x9000);
     EXPECT_EQ(field_long(s, AO_ORIGIN_Z), 0x50000 + ((z1 * rom_pair(0x4000)[1]) >> 15));
     EXPECT_EQ(field_long(s, AO_X), 0x40000 + lead);
-    EXPECT_EQ(field_long(s, AO_Y), 0);
+    EXPECT_EQ(field_long(s, AO_Y), 0x345);
     EXPECT_EQ(field(s, AO_HEADING), 0x0F00);  // (0x3F00 + 0x1000) & 0x3FFF
     EXPECT_EQ(field(s, AO_BASE_HEADING), 0x1000);
     EXPECT_EQ(field_long(s, AO_BANK_A), 0x10);
@@ -377,6 +593,7 @@ TEST_F(AnimatedObjectTest, YawPlacementLeadsTheSpawnerAndTurnsTheHeading) {
     EXPECT_EQ(field_long(s, AO_TARGET_Z), field_long(s, AO_ORIGIN_Z) + q15(SYNTH_MOVE_Z, h[1]) - q15(SYNTH_MOVE_X, h[0]));
     EXPECT_EQ(field(s, AO_TARGET_TILT), 0x100);
     EXPECT_EQ(field(s, AO_TARGET_TILT + 2), 0x1100);
+    EXPECT_EQ(field(s, AO_TARGET_TILT + 4), 0);
 }
 
 // Relative placement: the script's first pose (10, 20, 30) through the spawner's tilt and
@@ -406,6 +623,21 @@ TEST_F(AnimatedObjectTest, RelativePlacementTurnsTheFirstPoseByTheSpawnerAngles)
     EXPECT_EQ(field_long(s, AO_Y), y1 + 0x9000);
     EXPECT_EQ(field_long(s, AO_Z), full_z + field_long(s, AO_ORIGIN_Z));
     EXPECT_EQ(field(s, AO_HEADING), 0x1000);
+}
+
+// The first pose's own angles do not reach the base heading: its heading is turned by the
+// spawner's, its tilt stands.
+TEST_F(AnimatedObjectTest, RelativePlacementTurnsTheFirstHeadingByTheSpawners) {
+    int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_RELATIVE];
+    rom_put16(SYNTH_SCRIPT_OPCODES + 12, 0x200);  // first tilt
+    rom_put16(SYNTH_SCRIPT_OPCODES + 14, 0x100);  // heading
+    w_write16(WRAM_BASE + W_SPAWNER_ANGLES + 2, 0x1000);
+    spawn(SYNTH_RECORD_RELATIVE);
+    ASSERT_TRUE(live(s));
+    EXPECT_EQ(field(s, AO_BASE_HEADING), 0x1000);
+    EXPECT_EQ(field(s, AO_HEADING), 0x1100);
+    EXPECT_EQ(field(s, AO_TILT), 0x200);
+    EXPECT_EQ(field(s, AO_FIGURE_USED), 0);
 }
 
 TEST_F(AnimatedObjectTest, CourseStartPreRollsTheFixedObjects) {
@@ -455,6 +687,7 @@ TEST_F(AnimatedObjectTest, CourseStartPreRollsTheFixedObjects) {
 TEST_F(AnimatedObjectTest, APreRollTakesTheLastBankOfEachKind) {
     int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_OPCODES];
     frame(101);  // phase 1 of 100
+    for (uint32_t f : {AO_TARGET_X, AO_TARGET_Y, AO_TARGET_Z}) field_long_set(s, f, 0x5A5A5A);  // left by the slot's last object
     animated_objects_spawn_course(record(SYNTH_RECORD_OPCODES), 1, 100);
     ASSERT_TRUE(live(s));
     EXPECT_EQ(field_long(s, AO_BANK_B), 0x3333);
@@ -462,6 +695,8 @@ TEST_F(AnimatedObjectTest, APreRollTakesTheLastBankOfEachKind) {
     EXPECT_TRUE(state(s) & AO_TOGGLE);
     EXPECT_EQ(field(s, AO_COUNT), 2);
     EXPECT_EQ(field_long(s, AO_X), SYNTH_TELEPORT_X + 100);
+    EXPECT_EQ(field_long(s, AO_Y), SYNTH_TELEPORT_Y);
+    EXPECT_EQ(field_long(s, AO_Z), SYNTH_TELEPORT_Z);
     EXPECT_EQ(uint32_t(field_long(s, AO_CURSOR)), SYNTH_SCRIPT_OPCODES + 20 * 12);  // the move's target entry
 
     // On a whole number of periods the phase is 0: the banks still act, and the object
@@ -472,6 +707,62 @@ TEST_F(AnimatedObjectTest, APreRollTakesTheLastBankOfEachKind) {
     EXPECT_EQ(field_long(s, AO_BANK_B), 0x3333);
     EXPECT_EQ(field(s, AO_COUNT), 3);
     EXPECT_EQ(field_long(s, AO_X), SYNTH_TELEPORT_X);
+}
+
+// A pre-roll stops in the leg its phase falls in: a phase ending a leg starts the next one
+// (past the bank A opcode between them); a negative word that is no opcode is stepped
+// over without taking any of the phase.
+TEST_F(AnimatedObjectTest, APreRollStopsInTheLegItsPhaseFallsIn) {
+    constexpr uint32_t PATROL = 0xB5D8C;  // slot 8
+    constexpr int32_t AFTER_BANK = SYNTH_PATROL_BANK, NEXT = 2 * SYNTH_PATROL_LEG;
+    struct row {
+        int32_t phase;
+        uint16_t bank_word;  // the control word of the patrol's second entry
+        int32_t x, count, bank_a;
+    };
+    const row rows[] = {
+        {999, 0x82FA, 999, 1, 0},
+        {1000, 0x82FA, AFTER_BANK, 1000, SYNTH_PATROL_BANK},
+        {1001, 0x82FA, AFTER_BANK + (NEXT - AFTER_BANK) / 1000, 999, SYNTH_PATROL_BANK},
+        {1500, 0x9000, AFTER_BANK + (NEXT - AFTER_BANK) * 500 / 1000, 500, 0},
+    };
+    for (const row& r : rows) {
+        SetUp();
+        rom_put16(SYNTH_SCRIPT_PATROL + SCRIPT_ENTRY_BYTES + 18, r.bank_word);
+        frame(r.phase);
+        animated_objects_spawn_course(PATROL, 1, 4271);
+        ASSERT_TRUE(live(8)) << r.phase;
+        EXPECT_EQ(field_long(8, AO_X), r.x) << r.phase;
+        EXPECT_EQ(field(8, AO_COUNT), r.count) << r.phase;
+        EXPECT_EQ(field_long(8, AO_BANK_A), r.bank_a) << r.phase;
+    }
+}
+
+// A pre-roll takes a heading the short way round as a move does (0x3F00 to 0x100 over 4
+// frames, here half of it), in slot 0 as in any other.
+TEST_F(AnimatedObjectTest, APreRollTurnsTheShortWay) {
+    rom_put32(SYNTH_SCRIPT_MOVE + SCRIPT_ENTRY_BYTES, uint32_t(4 * CELL_SIZE));  // the cell word follows
+    frame(2);
+    animated_objects_spawn_course(record(SYNTH_RECORD_MOVE), 1, 100);
+    ASSERT_TRUE(live(0));
+    EXPECT_EQ(field(0, AO_HEADING), 0);
+    EXPECT_EQ(field_long(0, AO_X), 2 * CELL_SIZE);
+    EXPECT_EQ(field(0, AO_COUNT), 2);
+    EXPECT_EQ(field(0, AO_CELL), 2);
+}
+
+// A course spawn into a busy slot leaves the object there as it is: no second pre-roll.
+TEST_F(AnimatedObjectTest, ACourseSpawnLeavesABusySlotAsItIs) {
+    constexpr uint32_t PATROL = 0xB5D8C;  // slot 8
+    frame(500);
+    animated_objects_spawn_course(PATROL, 1, 4271);
+    ASSERT_TRUE(live(8));
+    frame(600);
+    animated_objects_spawn_course(PATROL, 1, 4271);
+    EXPECT_EQ(field_long(8, AO_X), 500);
+    EXPECT_EQ(field(8, AO_COUNT), 500);
+    EXPECT_EQ(field_long(8, AO_BANK_A), 0);
+    EXPECT_EQ(live_count(), 1);
 }
 
 // A course spawn list needs a period of at least one frame: without one nothing spawns.
@@ -495,7 +786,8 @@ TEST_F(AnimatedObjectTest, AnObjectOutOfTheNearChunksIsFreedAtItsSecondCountWord
     };
     // The facing record is not persistent, the move record is.
     for (row r : {row{SYNTH_RECORD_FACING, -1, false}, row{SYNTH_RECORD_FACING, 12, false},
-                  row{SYNTH_RECORD_FACING, 9, true}, row{SYNTH_RECORD_MOVE, -1, true}}) {
+                  row{SYNTH_RECORD_FACING, 10, false}, row{SYNTH_RECORD_FACING, 9, true},
+                  row{SYNTH_RECORD_MOVE, -1, true}}) {
         SetUp();
         slots_set({{0, r.entry}});
         spawn(r.record);
@@ -573,7 +865,8 @@ TEST_F(AnimatedObjectTest, FrameCountsAndShiftsPickTheModel) {
     };
     // base 100: model = base + frames - 1 - frame.
     for (row r : {row{1, 0, 5, 100}, row{0, 0, 5, 99}, row{8, 1, 13, 107 - 6}, row{5, 0, 13, 104 - 3},
-                  row{5, 0, -7, 104 + 2}, row{8, 40, -1, 107 - 7}, row{5, -3, 0x7FFF, 104}}) {
+                  row{5, 0, -7, 104 + 2}, row{8, 40, -1, 107 - 7}, row{5, -3, 0x7FFF, 104},
+                  row{8, 31, 0x7FFF, 107}, row{8, 32, 0x7FFF, 107}, row{8, -30, 0x7FFF, 107}}) {
         SetUp();
         slots_set({{0, 0}});
         spawn(SYNTH_RECORD_MOVE);
@@ -599,6 +892,11 @@ TEST_F(AnimatedObjectTest, SlotsEightToFifteenChooseTheirBank) {
         {"level: A", 0, 0, 1, 0, 0, 0, 0, A},
         {"course 2 grid 53 pitched", 0, 10, 2, 53, 5000, 0, 0, A + B + 4096},
         {"course 2 grid 61 level", 0, 10, 2, 61, 4096, 0, 0, A + B},
+        {"course 2 grid 61 pitched", 0, 10, 2, 61, 4097, 0, 0, A + B + 4096},
+        {"course 2 grid 60 pitched", 0, 10, 2, 60, 5000, 0, 0, A + B},
+        {"course 2 grid 53 pitched, at the height's edge", 0, 1, 2, 53, 5000, 0, 0, A + B + 4096},
+        {"course 2 grid 53 pitched, level: A", 0, 0, 2, 53, 5000, 0, 0, A},
+        {"course 2 grid 53 pitched, below: A", 0, -1, 2, 53, 5000, 0, 0, A},
         {"toggled, level, ahead: B", AO_TOGGLE, 0, 1, 0, 0, 9000, 500, B},
         {"toggled, far below, ahead: B", AO_TOGGLE, -8192, 1, 0, 0, 9000, 500, B},
         {"toggled, below and close: A", AO_TOGGLE, -100, 1, 0, 0, 8191, 4000, A},
@@ -655,6 +953,22 @@ TEST_F(AnimatedObjectTest, SlotsEightToFifteenChooseTheirBank) {
         EXPECT_EQ(w[2], r.bank) << r.name;
         EXPECT_EQ(w[4], 42) << r.name;
         EXPECT_TRUE(state(8) & AO_MARKED) << r.name;
+    }
+}
+
+// A cell word off the grid is drawn by no chunk slot, whatever lies beside the table.
+TEST_F(AnimatedObjectTest, ACellOffTheGridIsNotDrawn) {
+    for (int32_t cell : {-1, 0, CELL_COUNT - 1, CELL_COUNT}) {
+        SetUp();
+        slots_set({{0, 0}, {CELL_COUNT - 1, 0}});
+        w_cell_set(W_CHUNK_SLOTS - 1, 0);
+        w_cell_set(W_CHUNK_SLOTS + CELL_COUNT, 0);
+        spawn(SYNTH_RECORD_MOVE);
+        field_set(0, AO_CELL, cell);
+        animated_objects_render_all();
+        bool on_grid = cell >= 0 && cell < CELL_COUNT;
+        EXPECT_EQ(written().size(), on_grid ? 11u : 0u) << cell;
+        EXPECT_EQ(bool(state(0) & AO_MARKED), on_grid) << cell;
     }
 }
 
