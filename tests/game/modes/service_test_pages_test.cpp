@@ -18,6 +18,7 @@
 #include "game/services/sound_commands.h"
 #include "game/services/sound_tables.h"
 #include "tests/support/synth_rom.h"
+#include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,30 @@ TEST(ServiceTestPages, IoValuePromptsFollowTheStep) {
     }
 }
 
+// A select clears the prompts the step drew (the synthetic blanks: five cells of the key,
+// three of rows 18 and 20) before the next step draws its own; the page's own line is
+// under the I/O menu's first four.
+TEST(ServiceTestPages, IoValueSelectClearsThePromptsOfTheStepItLeaves) {
+    for (int step : {1, 2}) {
+        SCOPED_TRACE(step);
+        screen_start();
+        io_value_enter();
+        service_word_set(W_SCRATCH_28, step);
+        w_cell_set(W_FRAME_TICK, 0);
+        io_value_run();
+        ASSERT_NE(service_text(13, 18, 3), "   ");
+        EXPECT_EQ(service_text(4, 10, 9), "I/O VALUE");
+        EXPECT_EQ(service_text(4, 11, 8), "        ");
+        EXPECT_EQ(service_text(4, 14, 9), "I/O VALUE");
+        w_cell_set(W_START_EDGE, 1);
+        io_value_run();
+        w_cell_set(W_START_EDGE, 0);
+        EXPECT_EQ(service_text(15, 16, 5), "     ");
+        EXPECT_EQ(service_text(13, 18, 3), "   ");
+        EXPECT_EQ(service_text(13, 20, 3), "   ");
+    }
+}
+
 TEST(ServiceTestPages, OutputPagesToggleTheirLamps) {
     for (int output : {0, 1}) {
         open_io_page(2 + output);
@@ -168,6 +193,67 @@ TEST(ServiceTestPages, OutputPagesToggleTheirLamps) {
         EXPECT_EQ(service_page(), 7);
         EXPECT_EQ(sound_ram_word(0x7D2E) & bit, 0u);
     }
+}
+
+// The output pages start with their toggle off whatever its word held, under the DIP
+// switch bits and over the footer, and leaving puts their cursor back on the toggle for
+// the next visit.
+TEST(ServiceTestPages, OutputPagesStartOffWithTheirCursorOnTheToggle) {
+    for (int output : {0, 1}) {
+        SCOPED_TRACE(output);
+        int column = output == 0 ? 23 : 21, row = output == 0 ? 16 : 18;
+        service_start();
+        w_cell_set(W_DIP_SWITCH_BITS, 0x05);
+        service_frame();
+        service_open(ITEM_IO);
+        service_word_set(output == 0 ? W_SCRATCH_28 : W_SCRATCH_2E, 1);  // as the input test leaves it
+        service_open(2 + output);
+        EXPECT_EQ(service_text(column, row, 3), "OFF");
+        EXPECT_EQ(screen_text_cell(17, 6), cell_word(2, 1));  // switch 1 on
+        EXPECT_EQ(screen_text_cell(18, 6), cell_word(0, 2));
+        EXPECT_EQ(service_text(22, 27, 11), "START:ENTER");
+        service_down();  // EXIT
+        service_select();
+        ASSERT_EQ(service_page(), 7);
+        service_select();
+        service_frame();
+        ASSERT_EQ(service_page(), 13 + 2 * output);
+        EXPECT_EQ(testmode_cursor_get(), 0);
+    }
+}
+
+// The on/off word shows in colour 2 while the cursor is on EXIT; on the toggle it
+// blinks with frame_tick bit 3.
+TEST(ServiceTestPages, OutputToggleBlinksOnlyUnderTheCursor) {
+    struct row {
+        int cursor;
+        int32_t tick;
+        int colour;
+    } rows[] = {{0, 0, 0}, {0, 8, 2}, {1, 0, 2}, {1, 8, 2}};
+    for (const row& r : rows) {
+        screen_start();
+        output1_enter();
+        testmode_cursor_set(r.cursor);
+        w_cell_set(W_FRAME_TICK, r.tick);
+        output1_run();
+        EXPECT_EQ(service_colour(23, 16), r.colour) << "cursor " << r.cursor << " tick " << r.tick;
+    }
+}
+
+// EXIT leaves for the main menu with the I/O menu's cursor back on INPUT TEST.
+TEST(ServiceTestPages, IoMenuExitPutsItsCursorBackOnTheFirstLine) {
+    service_start();
+    service_frame();
+    service_open(ITEM_IO);
+    for (int i = 0; i < 4; i++) service_down();
+    ASSERT_EQ(testmode_cursor_get(), 4);
+    service_select();
+    ASSERT_EQ(service_page(), 1);
+    ASSERT_EQ(testmode_cursor_get(), ITEM_IO);
+    service_select();
+    service_frame();
+    ASSERT_EQ(service_page(), 7);
+    EXPECT_EQ(testmode_cursor_get(), 0);
 }
 
 TEST(ServiceTestPages, PatternSixDrawsItsFiveListsInOrder) {
@@ -259,6 +345,62 @@ TEST(ServiceTestPages, SoundCodeDigitsCarryInTheirRadix) {
         EXPECT_EQ(service_long(W_SOUND_CODE), r.code) << "hex " << r.hex << " item " << r.item;
         EXPECT_EQ(service_mark(2), SERVICE_MARK_CHANGED);
         EXPECT_EQ(service_mark(4), SERVICE_MARK_CHANGED);
+    }
+}
+
+// Operator switch 1 makes 43 the factory value of both volumes.
+TEST(ServiceTestPages, OperatorSwitchMakes43TheVolumesFactoryValue) {
+    for (bool operator_on : {false, true}) {
+        SCOPED_TRACE(operator_on);
+        screen_start();
+        w_cell_set(W_START_SWITCH, operator_on ? 2 : 0);
+        sound_test_enter();
+        for (uint32_t i = 0; i < 2; i++) {
+            service_value r;
+            ASSERT_TRUE(service_value_at(SERVICE_WORK_LIST, i, &r));
+            EXPECT_EQ(r.factory, operator_on ? 43 : SYNTH_VOLUME_FACTORY) << "volume " << i;
+        }
+    }
+}
+
+// The page edits the volumes it finds: opening it leaves them as they were.
+TEST(ServiceTestPages, SoundTestKeepsTheVolumesItFinds) {
+    service_start();
+    service_frame();
+    w_cell_set(W_SOUND_VOLUMES, 20);
+    w_cell_set(W_SOUND_VOLUME_B, 30);
+    service_open(ITEM_SOUND);
+    ASSERT_EQ(service_page(), 19);
+    service_frame();
+    EXPECT_EQ(w_cell(W_SOUND_VOLUMES), 20);
+    EXPECT_EQ(w_cell(W_SOUND_VOLUME_B), 30);
+    EXPECT_EQ(service_text(24, 8, 2), "30");
+}
+
+// The page starts on parameter slot 0 and parameter 137, whatever an earlier page left
+// in their words; in hex mode a play first writes the parameter into its slot, the
+// decimal page (which shows neither) writes none.
+TEST(ServiceTestPages, HexSoundPlayWritesTheParameterIntoItsSlot) {
+    for (bool hex : {false, true}) {
+        SCOPED_TRACE(hex);
+        service_start();
+        w_cell_set(W_DIP_SWITCH_BITS, hex ? 0x10 : 0);
+        service_frame();
+        service_word_set(W_SCRATCH_2C, 9);  // the game options page's words
+        service_word_set(W_SCRATCH_2A, 9);
+        service_open(ITEM_SOUND);
+        ASSERT_EQ(service_page(), 19);
+        EXPECT_EQ(service_word(W_SCRATCH_2C), 0);
+        EXPECT_EQ(service_word(W_SCRATCH_2A), 137);
+        slot_param_set(5, 0);
+        service_word_set(W_SCRATCH_2C, 5);
+        service_word_set(W_SCRATCH_2A, 0xAB);
+        service_word_set(W_SOUND_DIGITS, 1);
+        service_frame();
+        service_frame(start_pressed());
+        uint32_t param = 0;
+        ASSERT_TRUE(slot_param(5, &param));
+        EXPECT_EQ(param, hex ? 0xABu : 0u);
     }
 }
 
@@ -358,6 +500,36 @@ TEST(ServiceTestPages, SoundCodesAboveTheTableAreNotPlayed) {
     }
 }
 
+TEST(ServiceTestPages, BoardMenuShowsItsLinesAndFooter) {
+    service_start();
+    service_frame();
+    service_open(ITEM_BOARD);
+    ASSERT_EQ(service_page(), 23);
+    EXPECT_EQ(service_text(14, 3, 10), "BOARD TEST");
+    EXPECT_EQ(service_text(8, 6, 13), "FACTORY RESET");
+    EXPECT_EQ(service_text(8, 14, 4), "EXIT");
+    EXPECT_EQ(service_text(22, 27, 11), "START:ENTER");
+}
+
+// A test's line shows OK (colour 0) for a result of 0, NG (colour 2) for 1, and nothing
+// while it has not run (0xFFFF).
+TEST(ServiceTestPages, DspTestShowsEachResult) {
+    struct row {
+        int32_t result;
+        const char* text;
+        int colour;
+    } rows[] = {{0xFFFF, "  ", 0}, {0, "OK", 0}, {1, "NG", 2}};
+    for (const row& r : rows) {
+        screen_start();
+        dsp_test_enter();
+        service_word_set(W_BOARD_TESTS_LEFT, 0);
+        service_word_set(W_DSP_RESULTS + 2 * 3, r.result);
+        dsp_test_run();
+        EXPECT_EQ(service_text(29, 10, 2), r.text) << "result " << r.result;
+        EXPECT_EQ(service_colour(29, 10), r.colour) << "result " << r.result;
+    }
+}
+
 TEST(ServiceTestPages, DspTestReportsTwelveNgAndItsLineOnce) {
     service_start();
     service_frame();
@@ -428,9 +600,11 @@ TEST(ServiceTestPages, RomCheckMatchesEverySumAndFlagsAnAlteredByte) {
     service_frame();
     service_open(ITEM_BOARD);
     for (int i = 0; i < 3; i++) service_down();
+    service_word_set(W_BOARD_TEST_SUMS + 2 * 9, 0x5A5A);  // past the nine sums: kept
     service_select();  // ROM CHECK
     service_frame();
     ASSERT_EQ(service_page(), 31);
+    EXPECT_EQ(service_word(W_BOARD_TEST_SUMS + 2 * 9), 0x5A5A);
     for (int k = 0; k < 9; k++) {
         EXPECT_EQ(service_text(30, 8 + 2 * k, 2), "OK") << "sum " << k;
         EXPECT_EQ(service_colour(24, 8 + 2 * k), 4);
