@@ -39,6 +39,7 @@ void open_io_page(int io_item) {
     service_open(io_item);
 }
 
+// The turn goes the other way by as much: its line on row 14 reads the same.
 TEST(ServiceTestPages, InputTestMarksHandleReadingsBeyond272) {
     struct row {
         int16_t pitch_offset;
@@ -50,10 +51,13 @@ TEST(ServiceTestPages, InputTestMarksHandleReadingsBeyond272) {
         ASSERT_EQ(service_page(), 9);
         screen_input in;
         in.pitch = int16_t(HANDLE_CENTRE + r.pitch_offset);
+        in.turn = int16_t(HANDLE_CENTRE - r.pitch_offset);
         service_frame(in);
         EXPECT_EQ(service_text(30, 12, 2), r.text) << "pitch offset " << r.pitch_offset;
         EXPECT_EQ(service_colour(30, 12), r.colour);
         EXPECT_EQ(service_word(W_SCRATCH_28), r.pitch_offset);
+        EXPECT_EQ(service_text(30, 14, 2), r.text) << "turn offset " << -r.pitch_offset;
+        EXPECT_EQ(service_word(W_SCRATCH_2A), -r.pitch_offset);
     }
 }
 
@@ -62,6 +66,7 @@ TEST(ServiceTestPages, InputTestShowsSwitchLampsAndLeavesWithUpAndStart) {
     screen_input in;
     in.switch0 = SCREEN_COIN;
     service_frame(in);
+    EXPECT_EQ(screen_text_cell(17, 6), cell_word(0, 1));  // the DIP switch bits, all off
     EXPECT_EQ(service_text(25, 18, 2), "ON");
     EXPECT_EQ(service_colour(25, 18), 2);
     EXPECT_EQ(service_text(25, 16, 3), "OFF");
@@ -74,13 +79,18 @@ TEST(ServiceTestPages, InputTestShowsSwitchLampsAndLeavesWithUpAndStart) {
 }
 
 // Both handle pages start on a cleared screen with their one footer line: the I/O menu's
-// own footer (from columns 4 and 22) is gone.
+// own footer (from columns 4 and 22) is gone; up with start leaves them.
 TEST(ServiceTestPages, HandlePagesShowTheUpAndStartExitFooter) {
     for (int io_item : {0, 1}) {
         open_io_page(io_item);
         ASSERT_EQ(service_page(), 9 + 2 * io_item);
         EXPECT_EQ(service_text(1, 27, 16), "EXIT: UP + START") << "item " << io_item;
         EXPECT_EQ(service_text(22, 27, 11), "           ") << "item " << io_item;
+        screen_input leave;
+        leave.pitch = HANDLE_CENTRE + 300;
+        leave.switch1 = SCREEN_START;
+        service_frame(leave);
+        EXPECT_EQ(service_page(), 6) << "item " << io_item;
     }
 }
 
@@ -98,6 +108,7 @@ TEST(ServiceTestPages, IoValueMarksTheDifferenceAt2223) {
     };
     for (const row& r : rows) {
         screen_start();
+        service_word_set(W_SCRATCH_28, 2);  // the input test leaves its pitch there
         io_value_enter();
         select(r.first);
         select(r.second);
@@ -158,8 +169,10 @@ TEST(ServiceTestPages, IoValueSelectClearsThePromptsOfTheStepItLeaves) {
         io_value_enter();
         service_word_set(W_SCRATCH_28, step);
         w_cell_set(W_FRAME_TICK, 0);
+        w_cell_set(W_DIP_SWITCH_BITS, 0x01);
         io_value_run();
         ASSERT_NE(service_text(13, 18, 3), "   ");
+        EXPECT_EQ(screen_text_cell(17, 6), cell_word(2, 1));
         EXPECT_EQ(service_text(4, 10, 9), "I/O VALUE");
         EXPECT_EQ(service_text(4, 11, 8), "        ");
         EXPECT_EQ(service_text(4, 14, 9), "I/O VALUE");
@@ -243,8 +256,14 @@ TEST(ServiceTestPages, OutputToggleBlinksOnlyUnderTheCursor) {
 // EXIT leaves for the main menu with the I/O menu's cursor back on INPUT TEST.
 TEST(ServiceTestPages, IoMenuExitPutsItsCursorBackOnTheFirstLine) {
     service_start();
+    w_cell_set(W_DIP_SWITCH_BITS, 0x01);
     service_frame();
     service_open(ITEM_IO);
+    // the main menu cleared off (its second line was on row 8), the menu down to EXIT
+    EXPECT_EQ(service_text(8, 8, 12), "            ");
+    EXPECT_EQ(service_text(4, 14, 4), "EXIT");
+    EXPECT_EQ(screen_text_cell(17, 6), cell_word(2, 1));
+    EXPECT_EQ(service_text(22, 27, 11), "START:ENTER");
     for (int i = 0; i < 4; i++) service_down();
     ASSERT_EQ(testmode_cursor_get(), 4);
     service_select();
@@ -256,11 +275,16 @@ TEST(ServiceTestPages, IoMenuExitPutsItsCursorBackOnTheFirstLine) {
     EXPECT_EQ(testmode_cursor_get(), 0);
 }
 
+// The menu starts on a cleared screen even when a pattern was showing as the mode was
+// left (the main menu's longer first line gone), with its footer.
 TEST(ServiceTestPages, PatternSixDrawsItsFiveListsInOrder) {
     service_start();
     service_frame();
+    service_word_set(W_PATTERN_SHOWN, 1);
     service_open(ITEM_PATTERN);
     EXPECT_EQ(service_text(8, 11, 9), "PATTERN 6");  // the menu first, in the text group
+    EXPECT_EQ(service_text(8, 6, 12), "PATTERN 1   ");
+    EXPECT_EQ(service_text(22, 27, 11), "START:ENTER");
     EXPECT_EQ(mixer_registers[0x1B], 127);
     for (int i = 0; i < 6; i++) service_down();
     service_select();
@@ -276,6 +300,37 @@ TEST(ServiceTestPages, PatternSixDrawsItsFiveListsInOrder) {
     EXPECT_EQ(service_word(W_PATTERN_SHOWN), 0);
     EXPECT_EQ(mixer_registers[0x1B], 127);
     EXPECT_EQ(screen_text_cell(0, 0), TEXT_BLANK_CELL);  // the pattern cleared off the menu
+}
+
+// The entry loads the 256 colours of palette entries 0x7E00-0x7EFF and the four text
+// registers from 0x8A0000, and nothing past either.
+TEST(ServiceTestPages, PatternEntryLoadsItsColoursAndRegistersOnly) {
+    screen_start();
+    for (uint32_t plane = 0; plane < 3; plane++) palette_ram[plane * 0x8000 + 0x7F00] = uint8_t(0xA0 + plane);
+    bus_write16(0x8A0008, 0x5A5A);
+    pattern_test_enter();
+    for (uint32_t plane = 0; plane < 3; plane++) {
+        EXPECT_EQ(palette_ram[plane * 0x8000 + 0x7E00], program_rom[0x20994 + 0x100 * plane]) << plane;
+        EXPECT_EQ(palette_ram[plane * 0x8000 + 0x7EFF], program_rom[0x20994 + 0x100 * plane + 0xFF]) << plane;
+        EXPECT_EQ(palette_ram[plane * 0x8000 + 0x7F00], 0xA0 + plane) << plane;
+    }
+    const uint16_t registers[4] = {860, 0, 110, 0};
+    for (uint32_t k = 0; k < 4; k++) EXPECT_EQ(bus_read16(0x8A0000 + 2 * k), registers[k]) << k;
+    EXPECT_EQ(bus_read16(0x8A0008), 0x5A5A);
+}
+
+// The first and the last pattern are shown like the others.
+TEST(ServiceTestPages, PatternsZeroAndNineAreShown) {
+    for (int item : {0, 9}) {
+        screen_start();
+        pattern_test_enter();
+        testmode_cursor_set(item);
+        w_cell_set(W_START_EDGE, 1);
+        pattern_test_run();
+        w_cell_set(W_START_EDGE, 0);
+        EXPECT_EQ(service_word(W_PATTERN_SHOWN), 1) << "pattern " << item;
+        EXPECT_EQ(mixer_registers[0x1B], 126) << "pattern " << item;
+    }
 }
 
 // EXIT leaves for the main menu with the pattern menu's cursor back on its first line:
@@ -388,10 +443,12 @@ TEST(ServiceTestPages, HexSoundPlayWritesTheParameterIntoItsSlot) {
         service_frame();
         service_word_set(W_SCRATCH_2C, 9);  // the game options page's words
         service_word_set(W_SCRATCH_2A, 9);
+        service_word_set(W_SOUND_DIGITS + 6, 0x55);  // past the three digits: kept
         service_open(ITEM_SOUND);
         ASSERT_EQ(service_page(), 19);
         EXPECT_EQ(service_word(W_SCRATCH_2C), 0);
         EXPECT_EQ(service_word(W_SCRATCH_2A), 137);
+        EXPECT_EQ(service_word(W_SOUND_DIGITS + 6), 0x55);
         slot_param_set(5, 0);
         service_word_set(W_SCRATCH_2C, 5);
         service_word_set(W_SCRATCH_2A, 0xAB);
@@ -410,7 +467,11 @@ TEST(ServiceTestPages, VolumeEditsReachTheSettingsAndTheSoundBoard) {
     open_sound_test(false);
     ASSERT_EQ(w_cell(W_SOUND_VOLUMES), 0);
     ASSERT_EQ(w_cell(W_SOUND_VOLUME_B), 0);
-    service_increase();  // VOLUME A: 0 -> 1
+    service_increase();  // VOLUME A: 0 -> 1, alone
+    EXPECT_EQ(w_cell(W_SOUND_VOLUMES + 4), 1);
+    EXPECT_EQ(bus_read16(AUX_SOUND_VOLUMES), 1);
+    EXPECT_EQ(service_mark(0), SERVICE_MARK_CHANGED);  // its own line, not the code's
+    EXPECT_EQ(service_mark(2), 0);
     service_down();
     service_decrease();  // VOLUME B: 0 wraps to 63
     const int32_t expected[4] = {1, 63, 1, 63};
@@ -458,6 +519,8 @@ TEST(ServiceTestPages, SoundTestPlaysRepeatsAndStops) {
     EXPECT_EQ(service_word(W_SOUND_TIMER), 599);
     service_frame(start_pressed());  // select while it runs: stop
     EXPECT_EQ(service_word(W_SOUND_TIMER), 0);
+    ASSERT_TRUE(slot_command(0, &command));
+    EXPECT_EQ(command & 0x8000, 0u);
     service_frame();
     service_frame(start_pressed());
     EXPECT_EQ(service_word(W_SOUND_TIMER), 600);
@@ -477,6 +540,28 @@ TEST(ServiceTestPages, SoundTestPlaysRepeatsAndStops) {
     EXPECT_EQ(service_page(), 1);
     ASSERT_TRUE(slot_command(0, &command));
     EXPECT_EQ(command & 0x8000, 0u);
+    service_select();  // the main menu's cursor still on SOUND TEST: back on VOLUME A
+    service_frame();
+    ASSERT_EQ(service_page(), 19);
+    EXPECT_EQ(testmode_cursor_get(), 0);
+}
+
+// A sound still running stops on the frame its timer reaches 0, not before.
+TEST(ServiceTestPages, SoundStopsWhenItsTimerRunsOut) {
+    struct row {
+        int32_t timer;
+        bool stopped;
+    } rows[] = {{2, false}, {1, true}, {0, true}};
+    for (const row& r : rows) {
+        open_sound_test(false);
+        service_word_set(W_SOUND_TIMER, r.timer);
+        slot_command_set(0, 0x8001);
+        service_frame();
+        uint32_t command = 0;
+        ASSERT_TRUE(slot_command(0, &command));
+        EXPECT_EQ((command & 0x8000) == 0, r.stopped) << "timer " << r.timer;
+        EXPECT_EQ(service_word(W_SOUND_TIMER), r.stopped ? 0 : r.timer - 1) << "timer " << r.timer;
+    }
 }
 
 TEST(ServiceTestPages, SoundCodesAboveTheTableAreNotPlayed) {
@@ -500,7 +585,7 @@ TEST(ServiceTestPages, SoundCodesAboveTheTableAreNotPlayed) {
     }
 }
 
-TEST(ServiceTestPages, BoardMenuShowsItsLinesAndFooter) {
+TEST(ServiceTestPages, BoardMenuShowsItsLinesAndExitsToTheMainMenu) {
     service_start();
     service_frame();
     service_open(ITEM_BOARD);
@@ -508,7 +593,17 @@ TEST(ServiceTestPages, BoardMenuShowsItsLinesAndFooter) {
     EXPECT_EQ(service_text(14, 3, 10), "BOARD TEST");
     EXPECT_EQ(service_text(8, 6, 13), "FACTORY RESET");
     EXPECT_EQ(service_text(8, 14, 4), "EXIT");
+    EXPECT_EQ(service_text(8, 16, 11), "           ");  // the main menu's lines below it gone
     EXPECT_EQ(service_text(22, 27, 11), "START:ENTER");
+    // EXIT: the main menu, and the board menu's cursor back on its first line next time
+    for (int i = 0; i < 4; i++) service_down();
+    service_select();
+    ASSERT_EQ(service_page(), 1);
+    ASSERT_EQ(testmode_cursor_get(), ITEM_BOARD);
+    service_select();
+    service_frame();
+    ASSERT_EQ(service_page(), 23);
+    EXPECT_EQ(testmode_cursor_get(), 0);
 }
 
 // A test's line shows OK (colour 0) for a result of 0, NG (colour 2) for 1, and nothing
@@ -536,11 +631,15 @@ TEST(ServiceTestPages, DspTestReportsTwelveNgAndItsLineOnce) {
     service_open(ITEM_BOARD);
     service_down();
     service_down();  // DSP PCB TEST
+    for (uint32_t k = 0; k < 13; k++) service_word_set(W_RIG_NODES + 2 * k, 0);
     testing::internal::CaptureStderr();
     service_select();
     service_frames(14);
     std::string err = testing::internal::GetCapturedStderr();
+    // each test run leaves 1 in its word of the node array, tests 0 to 11
+    for (uint32_t k = 0; k < 13; k++) EXPECT_EQ(service_word(W_RIG_NODES + 2 * k), k < 12 ? 1 : 0) << "word " << k;
     EXPECT_EQ(service_text(8, 6, 13), "             ");  // the board menu's first line is gone
+    EXPECT_EQ(service_text(4, 27, 5), "START");
     for (int t = 0; t < 12; t++) {
         EXPECT_EQ(service_text(29, 7 + t, 7), "NG     ") << "test " << t;  // over the blanked TESTING
         EXPECT_EQ(service_colour(29, 7 + t), 2);
@@ -590,6 +689,7 @@ TEST(ServiceTestPages, VideoBoardTestSetsItsSpriteRecordsAndRestarts) {
     static const uint16_t words[13] = {0, 0, 0, 0x2FF, 0, 0, 0x7FF, 0x20, 0x20, 0, 0x2FF, 0, 0x7FF};
     EXPECT_EQ(bus_read16(0x980000), 0);
     for (uint32_t k = 0; k < 13; k++) EXPECT_EQ(uint16_t(bus_read16(0x980002 + 2 * k)), words[k]) << "word " << k;
+    EXPECT_EQ(uint16_t(bus_read16(0x98001C)), 0x1234);  // the word past them kept
     for (uint32_t k = 0; k < 16; k++) EXPECT_EQ(bus_read32(0x980200 + 4 * k), 0x7FF) << "long " << k;
     EXPECT_EQ(bus_read32(0x980240), 0x12345678);
     EXPECT_EQ(service_word(W_SERVICE_EXIT_MARK), 1);
