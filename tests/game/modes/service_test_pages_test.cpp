@@ -632,6 +632,7 @@ TEST(ServiceTestPages, DspTestReportsTwelveNgAndItsLineOnce) {
     service_down();
     service_down();  // DSP PCB TEST
     for (uint32_t k = 0; k < 13; k++) service_word_set(W_RIG_NODES + 2 * k, 0);
+    service_long_set(W_BOARD_TEST_CURRENT, 12);  // as the ROM check leaves it
     testing::internal::CaptureStderr();
     service_select();
     service_frames(14);
@@ -640,6 +641,7 @@ TEST(ServiceTestPages, DspTestReportsTwelveNgAndItsLineOnce) {
     for (uint32_t k = 0; k < 13; k++) EXPECT_EQ(service_word(W_RIG_NODES + 2 * k), k < 12 ? 1 : 0) << "word " << k;
     EXPECT_EQ(service_text(8, 6, 13), "             ");  // the board menu's first line is gone
     EXPECT_EQ(service_text(4, 27, 5), "START");
+    EXPECT_EQ(service_text(4, 7, 6), "TEST 0");
     for (int t = 0; t < 12; t++) {
         EXPECT_EQ(service_text(29, 7 + t, 7), "NG     ") << "test " << t;  // over the blanked TESTING
         EXPECT_EQ(service_colour(29, 7 + t), 2);
@@ -733,6 +735,10 @@ TEST(ServiceTestPages, RomCheckMatchesEverySumAndFlagsAnAlteredByte) {
         for (uint32_t i = 0; i < 5; i++) sum = uint16_t(sum + ((point_rom[2 * 0x80000 + i] >> (8 * b)) & 0xFF));
         EXPECT_EQ(uint16_t(service_word(W_BOARD_TEST_SUMS + 2 * (6 + b))), sum) << "plane " << b;
     }
+    testing::internal::CaptureStderr();
+    service_select();  // ends with the reset, back on the board test menu
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[RESET] the program restarted"), std::string::npos);
+    EXPECT_EQ(service_page(), 22);
 }
 
 }  // namespace
