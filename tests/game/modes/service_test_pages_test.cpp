@@ -18,6 +18,7 @@
 #include "game/services/sound_commands.h"
 #include "game/services/sound_tables.h"
 #include "tests/support/synth_rom.h"
+#include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
 
@@ -38,6 +39,7 @@ void open_io_page(int io_item) {
     service_open(io_item);
 }
 
+// The turn goes the other way by as much: its line on row 14 reads the same.
 TEST(ServiceTestPages, InputTestMarksHandleReadingsBeyond272) {
     struct row {
         int16_t pitch_offset;
@@ -49,10 +51,13 @@ TEST(ServiceTestPages, InputTestMarksHandleReadingsBeyond272) {
         ASSERT_EQ(service_page(), 9);
         screen_input in;
         in.pitch = int16_t(HANDLE_CENTRE + r.pitch_offset);
+        in.turn = int16_t(HANDLE_CENTRE - r.pitch_offset);
         service_frame(in);
         EXPECT_EQ(service_text(30, 12, 2), r.text) << "pitch offset " << r.pitch_offset;
         EXPECT_EQ(service_colour(30, 12), r.colour);
         EXPECT_EQ(service_word(W_SCRATCH_28), r.pitch_offset);
+        EXPECT_EQ(service_text(30, 14, 2), r.text) << "turn offset " << -r.pitch_offset;
+        EXPECT_EQ(service_word(W_SCRATCH_2A), -r.pitch_offset);
     }
 }
 
@@ -61,6 +66,7 @@ TEST(ServiceTestPages, InputTestShowsSwitchLampsAndLeavesWithUpAndStart) {
     screen_input in;
     in.switch0 = SCREEN_COIN;
     service_frame(in);
+    EXPECT_EQ(screen_text_cell(17, 6), cell_word(0, 1));  // the DIP switch bits, all off
     EXPECT_EQ(service_text(25, 18, 2), "ON");
     EXPECT_EQ(service_colour(25, 18), 2);
     EXPECT_EQ(service_text(25, 16, 3), "OFF");
@@ -73,13 +79,18 @@ TEST(ServiceTestPages, InputTestShowsSwitchLampsAndLeavesWithUpAndStart) {
 }
 
 // Both handle pages start on a cleared screen with their one footer line: the I/O menu's
-// own footer (from columns 4 and 22) is gone.
+// own footer (from columns 4 and 22) is gone; up with start leaves them.
 TEST(ServiceTestPages, HandlePagesShowTheUpAndStartExitFooter) {
     for (int io_item : {0, 1}) {
         open_io_page(io_item);
         ASSERT_EQ(service_page(), 9 + 2 * io_item);
         EXPECT_EQ(service_text(1, 27, 16), "EXIT: UP + START") << "item " << io_item;
         EXPECT_EQ(service_text(22, 27, 11), "           ") << "item " << io_item;
+        screen_input leave;
+        leave.pitch = HANDLE_CENTRE + 300;
+        leave.switch1 = SCREEN_START;
+        service_frame(leave);
+        EXPECT_EQ(service_page(), 6) << "item " << io_item;
     }
 }
 
@@ -97,6 +108,7 @@ TEST(ServiceTestPages, IoValueMarksTheDifferenceAt2223) {
     };
     for (const row& r : rows) {
         screen_start();
+        service_word_set(W_SCRATCH_28, 2);  // the input test leaves its pitch there
         io_value_enter();
         select(r.first);
         select(r.second);
@@ -147,6 +159,32 @@ TEST(ServiceTestPages, IoValuePromptsFollowTheStep) {
     }
 }
 
+// A select clears the prompts the step drew (the synthetic blanks: five cells of the key,
+// three of rows 18 and 20) before the next step draws its own; the page's own line is
+// under the I/O menu's first four.
+TEST(ServiceTestPages, IoValueSelectClearsThePromptsOfTheStepItLeaves) {
+    for (int step : {1, 2}) {
+        SCOPED_TRACE(step);
+        screen_start();
+        io_value_enter();
+        service_word_set(W_SCRATCH_28, step);
+        w_cell_set(W_FRAME_TICK, 0);
+        w_cell_set(W_DIP_SWITCH_BITS, 0x01);
+        io_value_run();
+        ASSERT_NE(service_text(13, 18, 3), "   ");
+        EXPECT_EQ(screen_text_cell(17, 6), cell_word(2, 1));
+        EXPECT_EQ(service_text(4, 10, 9), "I/O VALUE");
+        EXPECT_EQ(service_text(4, 11, 8), "        ");
+        EXPECT_EQ(service_text(4, 14, 9), "I/O VALUE");
+        w_cell_set(W_START_EDGE, 1);
+        io_value_run();
+        w_cell_set(W_START_EDGE, 0);
+        EXPECT_EQ(service_text(15, 16, 5), "     ");
+        EXPECT_EQ(service_text(13, 18, 3), "   ");
+        EXPECT_EQ(service_text(13, 20, 3), "   ");
+    }
+}
+
 TEST(ServiceTestPages, OutputPagesToggleTheirLamps) {
     for (int output : {0, 1}) {
         open_io_page(2 + output);
@@ -170,11 +208,83 @@ TEST(ServiceTestPages, OutputPagesToggleTheirLamps) {
     }
 }
 
+// The output pages start with their toggle off whatever its word held, under the DIP
+// switch bits and over the footer, and leaving puts their cursor back on the toggle for
+// the next visit.
+TEST(ServiceTestPages, OutputPagesStartOffWithTheirCursorOnTheToggle) {
+    for (int output : {0, 1}) {
+        SCOPED_TRACE(output);
+        int column = output == 0 ? 23 : 21, row = output == 0 ? 16 : 18;
+        service_start();
+        w_cell_set(W_DIP_SWITCH_BITS, 0x05);
+        service_frame();
+        service_open(ITEM_IO);
+        service_word_set(output == 0 ? W_SCRATCH_28 : W_SCRATCH_2E, 1);  // as the input test leaves it
+        service_open(2 + output);
+        EXPECT_EQ(service_text(column, row, 3), "OFF");
+        EXPECT_EQ(screen_text_cell(17, 6), cell_word(2, 1));  // switch 1 on
+        EXPECT_EQ(screen_text_cell(18, 6), cell_word(0, 2));
+        EXPECT_EQ(service_text(22, 27, 11), "START:ENTER");
+        service_down();  // EXIT
+        service_select();
+        ASSERT_EQ(service_page(), 7);
+        service_select();
+        service_frame();
+        ASSERT_EQ(service_page(), 13 + 2 * output);
+        EXPECT_EQ(testmode_cursor_get(), 0);
+    }
+}
+
+// The on/off word shows in colour 2 while the cursor is on EXIT; on the toggle it
+// blinks with frame_tick bit 3.
+TEST(ServiceTestPages, OutputToggleBlinksOnlyUnderTheCursor) {
+    struct row {
+        int cursor;
+        int32_t tick;
+        int colour;
+    } rows[] = {{0, 0, 0}, {0, 8, 2}, {1, 0, 2}, {1, 8, 2}};
+    for (const row& r : rows) {
+        screen_start();
+        output1_enter();
+        testmode_cursor_set(r.cursor);
+        w_cell_set(W_FRAME_TICK, r.tick);
+        output1_run();
+        EXPECT_EQ(service_colour(23, 16), r.colour) << "cursor " << r.cursor << " tick " << r.tick;
+    }
+}
+
+// EXIT leaves for the main menu with the I/O menu's cursor back on INPUT TEST.
+TEST(ServiceTestPages, IoMenuExitPutsItsCursorBackOnTheFirstLine) {
+    service_start();
+    w_cell_set(W_DIP_SWITCH_BITS, 0x01);
+    service_frame();
+    service_open(ITEM_IO);
+    // the main menu cleared off (its second line was on row 8), the menu down to EXIT
+    EXPECT_EQ(service_text(8, 8, 12), "            ");
+    EXPECT_EQ(service_text(4, 14, 4), "EXIT");
+    EXPECT_EQ(screen_text_cell(17, 6), cell_word(2, 1));
+    EXPECT_EQ(service_text(22, 27, 11), "START:ENTER");
+    for (int i = 0; i < 4; i++) service_down();
+    ASSERT_EQ(testmode_cursor_get(), 4);
+    service_select();
+    ASSERT_EQ(service_page(), 1);
+    ASSERT_EQ(testmode_cursor_get(), ITEM_IO);
+    service_select();
+    service_frame();
+    ASSERT_EQ(service_page(), 7);
+    EXPECT_EQ(testmode_cursor_get(), 0);
+}
+
+// The menu starts on a cleared screen even when a pattern was showing as the mode was
+// left (the main menu's longer first line gone), with its footer.
 TEST(ServiceTestPages, PatternSixDrawsItsFiveListsInOrder) {
     service_start();
     service_frame();
+    service_word_set(W_PATTERN_SHOWN, 1);
     service_open(ITEM_PATTERN);
     EXPECT_EQ(service_text(8, 11, 9), "PATTERN 6");  // the menu first, in the text group
+    EXPECT_EQ(service_text(8, 6, 12), "PATTERN 1   ");
+    EXPECT_EQ(service_text(22, 27, 11), "START:ENTER");
     EXPECT_EQ(mixer_registers[0x1B], 127);
     for (int i = 0; i < 6; i++) service_down();
     service_select();
@@ -190,6 +300,37 @@ TEST(ServiceTestPages, PatternSixDrawsItsFiveListsInOrder) {
     EXPECT_EQ(service_word(W_PATTERN_SHOWN), 0);
     EXPECT_EQ(mixer_registers[0x1B], 127);
     EXPECT_EQ(screen_text_cell(0, 0), TEXT_BLANK_CELL);  // the pattern cleared off the menu
+}
+
+// The entry loads the 256 colours of palette entries 0x7E00-0x7EFF and the four text
+// registers from 0x8A0000, and nothing past either.
+TEST(ServiceTestPages, PatternEntryLoadsItsColoursAndRegistersOnly) {
+    screen_start();
+    for (uint32_t plane = 0; plane < 3; plane++) palette_ram[plane * 0x8000 + 0x7F00] = uint8_t(0xA0 + plane);
+    bus_write16(0x8A0008, 0x5A5A);
+    pattern_test_enter();
+    for (uint32_t plane = 0; plane < 3; plane++) {
+        EXPECT_EQ(palette_ram[plane * 0x8000 + 0x7E00], program_rom[0x20994 + 0x100 * plane]) << plane;
+        EXPECT_EQ(palette_ram[plane * 0x8000 + 0x7EFF], program_rom[0x20994 + 0x100 * plane + 0xFF]) << plane;
+        EXPECT_EQ(palette_ram[plane * 0x8000 + 0x7F00], 0xA0 + plane) << plane;
+    }
+    const uint16_t registers[4] = {860, 0, 110, 0};
+    for (uint32_t k = 0; k < 4; k++) EXPECT_EQ(bus_read16(0x8A0000 + 2 * k), registers[k]) << k;
+    EXPECT_EQ(bus_read16(0x8A0008), 0x5A5A);
+}
+
+// The first and the last pattern are shown like the others.
+TEST(ServiceTestPages, PatternsZeroAndNineAreShown) {
+    for (int item : {0, 9}) {
+        screen_start();
+        pattern_test_enter();
+        testmode_cursor_set(item);
+        w_cell_set(W_START_EDGE, 1);
+        pattern_test_run();
+        w_cell_set(W_START_EDGE, 0);
+        EXPECT_EQ(service_word(W_PATTERN_SHOWN), 1) << "pattern " << item;
+        EXPECT_EQ(mixer_registers[0x1B], 126) << "pattern " << item;
+    }
 }
 
 // EXIT leaves for the main menu with the pattern menu's cursor back on its first line:
@@ -262,13 +403,75 @@ TEST(ServiceTestPages, SoundCodeDigitsCarryInTheirRadix) {
     }
 }
 
+// Operator switch 1 makes 43 the factory value of both volumes.
+TEST(ServiceTestPages, OperatorSwitchMakes43TheVolumesFactoryValue) {
+    for (bool operator_on : {false, true}) {
+        SCOPED_TRACE(operator_on);
+        screen_start();
+        w_cell_set(W_START_SWITCH, operator_on ? 2 : 0);
+        sound_test_enter();
+        for (uint32_t i = 0; i < 2; i++) {
+            service_value r;
+            ASSERT_TRUE(service_value_at(SERVICE_WORK_LIST, i, &r));
+            EXPECT_EQ(r.factory, operator_on ? 43 : SYNTH_VOLUME_FACTORY) << "volume " << i;
+        }
+    }
+}
+
+// The page edits the volumes it finds: opening it leaves them as they were.
+TEST(ServiceTestPages, SoundTestKeepsTheVolumesItFinds) {
+    service_start();
+    service_frame();
+    w_cell_set(W_SOUND_VOLUMES, 20);
+    w_cell_set(W_SOUND_VOLUME_B, 30);
+    service_open(ITEM_SOUND);
+    ASSERT_EQ(service_page(), 19);
+    service_frame();
+    EXPECT_EQ(w_cell(W_SOUND_VOLUMES), 20);
+    EXPECT_EQ(w_cell(W_SOUND_VOLUME_B), 30);
+    EXPECT_EQ(service_text(24, 8, 2), "30");
+}
+
+// The page starts on parameter slot 0 and parameter 137, whatever an earlier page left
+// in their words; in hex mode a play first writes the parameter into its slot, the
+// decimal page (which shows neither) writes none.
+TEST(ServiceTestPages, HexSoundPlayWritesTheParameterIntoItsSlot) {
+    for (bool hex : {false, true}) {
+        SCOPED_TRACE(hex);
+        service_start();
+        w_cell_set(W_DIP_SWITCH_BITS, hex ? 0x10 : 0);
+        service_frame();
+        service_word_set(W_SCRATCH_2C, 9);  // the game options page's words
+        service_word_set(W_SCRATCH_2A, 9);
+        service_word_set(W_SOUND_DIGITS + 6, 0x55);  // past the three digits: kept
+        service_open(ITEM_SOUND);
+        ASSERT_EQ(service_page(), 19);
+        EXPECT_EQ(service_word(W_SCRATCH_2C), 0);
+        EXPECT_EQ(service_word(W_SCRATCH_2A), 137);
+        EXPECT_EQ(service_word(W_SOUND_DIGITS + 6), 0x55);
+        slot_param_set(5, 0);
+        service_word_set(W_SCRATCH_2C, 5);
+        service_word_set(W_SCRATCH_2A, 0xAB);
+        service_word_set(W_SOUND_DIGITS, 1);
+        service_frame();
+        service_frame(start_pressed());
+        uint32_t param = 0;
+        ASSERT_TRUE(slot_param(5, &param));
+        EXPECT_EQ(param, hex ? 0xABu : 0u);
+    }
+}
+
 // A volume edit reaches both cells of its channel at once and the sound board's words;
 // the other channel keeps its value.
 TEST(ServiceTestPages, VolumeEditsReachTheSettingsAndTheSoundBoard) {
     open_sound_test(false);
     ASSERT_EQ(w_cell(W_SOUND_VOLUMES), 0);
     ASSERT_EQ(w_cell(W_SOUND_VOLUME_B), 0);
-    service_increase();  // VOLUME A: 0 -> 1
+    service_increase();  // VOLUME A: 0 -> 1, alone
+    EXPECT_EQ(w_cell(W_SOUND_VOLUMES + 4), 1);
+    EXPECT_EQ(bus_read16(AUX_SOUND_VOLUMES), 1);
+    EXPECT_EQ(service_mark(0), SERVICE_MARK_CHANGED);  // its own line, not the code's
+    EXPECT_EQ(service_mark(2), 0);
     service_down();
     service_decrease();  // VOLUME B: 0 wraps to 63
     const int32_t expected[4] = {1, 63, 1, 63};
@@ -316,6 +519,8 @@ TEST(ServiceTestPages, SoundTestPlaysRepeatsAndStops) {
     EXPECT_EQ(service_word(W_SOUND_TIMER), 599);
     service_frame(start_pressed());  // select while it runs: stop
     EXPECT_EQ(service_word(W_SOUND_TIMER), 0);
+    ASSERT_TRUE(slot_command(0, &command));
+    EXPECT_EQ(command & 0x8000, 0u);
     service_frame();
     service_frame(start_pressed());
     EXPECT_EQ(service_word(W_SOUND_TIMER), 600);
@@ -335,6 +540,28 @@ TEST(ServiceTestPages, SoundTestPlaysRepeatsAndStops) {
     EXPECT_EQ(service_page(), 1);
     ASSERT_TRUE(slot_command(0, &command));
     EXPECT_EQ(command & 0x8000, 0u);
+    service_select();  // the main menu's cursor still on SOUND TEST: back on VOLUME A
+    service_frame();
+    ASSERT_EQ(service_page(), 19);
+    EXPECT_EQ(testmode_cursor_get(), 0);
+}
+
+// A sound still running stops on the frame its timer reaches 0, not before.
+TEST(ServiceTestPages, SoundStopsWhenItsTimerRunsOut) {
+    struct row {
+        int32_t timer;
+        bool stopped;
+    } rows[] = {{2, false}, {1, true}, {0, true}};
+    for (const row& r : rows) {
+        open_sound_test(false);
+        service_word_set(W_SOUND_TIMER, r.timer);
+        slot_command_set(0, 0x8001);
+        service_frame();
+        uint32_t command = 0;
+        ASSERT_TRUE(slot_command(0, &command));
+        EXPECT_EQ((command & 0x8000) == 0, r.stopped) << "timer " << r.timer;
+        EXPECT_EQ(service_word(W_SOUND_TIMER), r.stopped ? 0 : r.timer - 1) << "timer " << r.timer;
+    }
 }
 
 TEST(ServiceTestPages, SoundCodesAboveTheTableAreNotPlayed) {
@@ -358,17 +585,63 @@ TEST(ServiceTestPages, SoundCodesAboveTheTableAreNotPlayed) {
     }
 }
 
+TEST(ServiceTestPages, BoardMenuShowsItsLinesAndExitsToTheMainMenu) {
+    service_start();
+    service_frame();
+    service_open(ITEM_BOARD);
+    ASSERT_EQ(service_page(), 23);
+    EXPECT_EQ(service_text(14, 3, 10), "BOARD TEST");
+    EXPECT_EQ(service_text(8, 6, 13), "FACTORY RESET");
+    EXPECT_EQ(service_text(8, 14, 4), "EXIT");
+    EXPECT_EQ(service_text(8, 16, 11), "           ");  // the main menu's lines below it gone
+    EXPECT_EQ(service_text(22, 27, 11), "START:ENTER");
+    // EXIT: the main menu, and the board menu's cursor back on its first line next time
+    for (int i = 0; i < 4; i++) service_down();
+    service_select();
+    ASSERT_EQ(service_page(), 1);
+    ASSERT_EQ(testmode_cursor_get(), ITEM_BOARD);
+    service_select();
+    service_frame();
+    ASSERT_EQ(service_page(), 23);
+    EXPECT_EQ(testmode_cursor_get(), 0);
+}
+
+// A test's line shows OK (colour 0) for a result of 0, NG (colour 2) for 1, and nothing
+// while it has not run (0xFFFF).
+TEST(ServiceTestPages, DspTestShowsEachResult) {
+    struct row {
+        int32_t result;
+        const char* text;
+        int colour;
+    } rows[] = {{0xFFFF, "  ", 0}, {0, "OK", 0}, {1, "NG", 2}};
+    for (const row& r : rows) {
+        screen_start();
+        dsp_test_enter();
+        service_word_set(W_BOARD_TESTS_LEFT, 0);
+        service_word_set(W_DSP_RESULTS + 2 * 3, r.result);
+        dsp_test_run();
+        EXPECT_EQ(service_text(29, 10, 2), r.text) << "result " << r.result;
+        EXPECT_EQ(service_colour(29, 10), r.colour) << "result " << r.result;
+    }
+}
+
 TEST(ServiceTestPages, DspTestReportsTwelveNgAndItsLineOnce) {
     service_start();
     service_frame();
     service_open(ITEM_BOARD);
     service_down();
     service_down();  // DSP PCB TEST
+    for (uint32_t k = 0; k < 13; k++) service_word_set(W_RIG_NODES + 2 * k, 0);
+    service_long_set(W_BOARD_TEST_CURRENT, 12);  // as the ROM check leaves it
     testing::internal::CaptureStderr();
     service_select();
     service_frames(14);
     std::string err = testing::internal::GetCapturedStderr();
+    // each test run leaves 1 in its word of the node array, tests 0 to 11
+    for (uint32_t k = 0; k < 13; k++) EXPECT_EQ(service_word(W_RIG_NODES + 2 * k), k < 12 ? 1 : 0) << "word " << k;
     EXPECT_EQ(service_text(8, 6, 13), "             ");  // the board menu's first line is gone
+    EXPECT_EQ(service_text(4, 27, 5), "START");
+    EXPECT_EQ(service_text(4, 7, 6), "TEST 0");
     for (int t = 0; t < 12; t++) {
         EXPECT_EQ(service_text(29, 7 + t, 7), "NG     ") << "test " << t;  // over the blanked TESTING
         EXPECT_EQ(service_colour(29, 7 + t), 2);
@@ -418,6 +691,7 @@ TEST(ServiceTestPages, VideoBoardTestSetsItsSpriteRecordsAndRestarts) {
     static const uint16_t words[13] = {0, 0, 0, 0x2FF, 0, 0, 0x7FF, 0x20, 0x20, 0, 0x2FF, 0, 0x7FF};
     EXPECT_EQ(bus_read16(0x980000), 0);
     for (uint32_t k = 0; k < 13; k++) EXPECT_EQ(uint16_t(bus_read16(0x980002 + 2 * k)), words[k]) << "word " << k;
+    EXPECT_EQ(uint16_t(bus_read16(0x98001C)), 0x1234);  // the word past them kept
     for (uint32_t k = 0; k < 16; k++) EXPECT_EQ(bus_read32(0x980200 + 4 * k), 0x7FF) << "long " << k;
     EXPECT_EQ(bus_read32(0x980240), 0x12345678);
     EXPECT_EQ(service_word(W_SERVICE_EXIT_MARK), 1);
@@ -428,9 +702,11 @@ TEST(ServiceTestPages, RomCheckMatchesEverySumAndFlagsAnAlteredByte) {
     service_frame();
     service_open(ITEM_BOARD);
     for (int i = 0; i < 3; i++) service_down();
+    service_word_set(W_BOARD_TEST_SUMS + 2 * 9, 0x5A5A);  // past the nine sums: kept
     service_select();  // ROM CHECK
     service_frame();
     ASSERT_EQ(service_page(), 31);
+    EXPECT_EQ(service_word(W_BOARD_TEST_SUMS + 2 * 9), 0x5A5A);
     for (int k = 0; k < 9; k++) {
         EXPECT_EQ(service_text(30, 8 + 2 * k, 2), "OK") << "sum " << k;
         EXPECT_EQ(service_colour(24, 8 + 2 * k), 4);
@@ -459,6 +735,10 @@ TEST(ServiceTestPages, RomCheckMatchesEverySumAndFlagsAnAlteredByte) {
         for (uint32_t i = 0; i < 5; i++) sum = uint16_t(sum + ((point_rom[2 * 0x80000 + i] >> (8 * b)) & 0xFF));
         EXPECT_EQ(uint16_t(service_word(W_BOARD_TEST_SUMS + 2 * (6 + b))), sum) << "plane " << b;
     }
+    testing::internal::CaptureStderr();
+    service_select();  // ends with the reset, back on the board test menu
+    EXPECT_NE(testing::internal::GetCapturedStderr().find("[RESET] the program restarted"), std::string::npos);
+    EXPECT_EQ(service_page(), 22);
 }
 
 }  // namespace
