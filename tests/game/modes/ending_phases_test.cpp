@@ -6,6 +6,7 @@
 #include "base/host_hooks.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
+#include "board/display_list.h"
 #include "board/dspram.h"
 #include "board/eeprom_settings.h"
 #include "board/game_state_ram.h"
@@ -342,6 +343,37 @@ TEST(EndingRoll, EvenCountersClearTheRowAhead) {
         ending_roll_emit();
         bool cleared = odd % 2 == 0;
         EXPECT_EQ(screen_text_cell(5, row), cleared ? 0x20 : 0x1041) << odd;
+    }
+}
+
+// The roll's list: the HUD header packet, an 11-word model per record on screen past its
+// marking frame (the text-only record puts none), then the bank's end.
+TEST(EndingRoll, TheListIsTheHudHeaderThenTheRecordsModels) {
+    ending_board(1);
+    ending_init();
+    const int32_t header[5] = {DL_HEADER_11_HUD, 0, DL_LINK, 0, DL_END};
+    struct row {
+        int32_t counter;
+        size_t words;
+    };
+    const row rows[] = {
+        {SYNTH_ROLL_RECORDS[0].first - 1, 5 + 2},       // the roll only marked
+        {SYNTH_ROLL_RECORDS[2].first, 5 + 2 * 11 + 2},  // the crew's and the last record's models
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.counter);
+        ending_phase_set(3, r.counter);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        ending_roll_emit();
+        int32_t* area = dl_packet_area(dl_buffer_current());
+        std::vector<int32_t> list(area, dl_cursor_get());
+        ASSERT_EQ(list.size(), r.words);
+        EXPECT_EQ(std::vector<int32_t>(list.begin(), list.begin() + 5), std::vector<int32_t>(header, header + 5));
+        EXPECT_EQ(list[r.words - 2], DL_LINK);
+        EXPECT_EQ(list[r.words - 1], DL_END);
+        if (r.words > 7) {
+            EXPECT_EQ(list[5 + 11], SYNTH_ROLL_RECORDS[2].model);
+        }
     }
 }
 
