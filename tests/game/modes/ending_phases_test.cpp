@@ -29,6 +29,7 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -262,6 +263,35 @@ TEST(EndingPhases, APhasesEndPutsTheGameBackOnTheEndingsRun) {
     }
 }
 
+// Every phase's frame closes the bank it leaves open and writes the ending's view block
+// (word 15: the view width) from the words the phase left; a bank or header the frame
+// before left open changes nothing.
+TEST(EndingPhases, EachPhasesFrameClosesItsBankAndWritesTheViewBlock) {
+    for (int32_t phase = 0; phase < PHASE_END_CARD; phase++) {
+        SCOPED_TRACE(phase);
+        auto frame = [&](int32_t bank_left, int32_t header_left) {
+            ending_enter(1, phase, phase == 0 ? 1 : ending_phase_end(phase - 1) + 1);
+            wram_long_set(W_DL_LAST_BANK, bank_left);
+            wram_long_set(W_DL_LAST_HEADER, header_left);
+            w_word_set(W_VIEW_WIDTH, 0x77);
+            const uint32_t width_word = (DL_BUFFER_BASE + DL_BUFFER_SIZE * dl_buffer_current() + 3 * 128) / 4 + 15;
+            dsp_word_set(width_word, -1);
+            ending_dispatch();
+            EXPECT_EQ(dsp_word(width_word), w_word(W_VIEW_WIDTH));
+            EXPECT_EQ(wram_long(W_DL_LAST_BANK), 0);
+            int32_t* area = dl_packet_area(dl_buffer_current());
+            return std::vector<int32_t>(area, dl_cursor_get());
+        };
+        const std::vector<int32_t> list = frame(0, 0);
+        EXPECT_TRUE(frame(1, DL_HEADER_4) == list);
+        if (phase == 2 || phase == 7 || phase == 11) {  // these leave a bank open on their first frame
+            ASSERT_GE(list.size(), 2u);
+            EXPECT_EQ(list[list.size() - 2], DL_LINK);
+            EXPECT_EQ(list.back(), DL_END);
+        }
+    }
+}
+
 // With SKYVOLTA_VERBOSE an [ENDPH] line names each phase once, on its first frame.
 TEST(EndingPhases, VerboseNamesEachPhaseOnce) {
     for (const char* env : {"SKYVOLTA_VERBOSE=1", "SKYVOLTA_VERBOSE=0"}) {
@@ -302,6 +332,23 @@ TEST(EndingPhases, EndCardFadesToBlackAfterTimeUp) {
     ending_frame();
     EXPECT_EQ(screen_sub_state(), 6);
     for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0);
+}
+
+// The END card's frame sets the last course for the results and the start lamp's idle
+// blink (pattern 0: lit on even ticks).
+TEST(EndingPhases, EndCardSetsTheLastCourseAndTheIdleLamp) {
+    for (int32_t tick : {0, 1}) {
+        SCOPED_TRACE(tick);
+        ending_board(2);
+        ending_init();
+        ending_phase_set(PHASE_END_CARD, 7945);
+        wram_long_set(W_COURSE_NUMBER, 0);
+        w_cell_set(W_FRAME_TICK, tick);
+        commsram[0x7D2F] = uint8_t(SYNTH_LAMP_PATTERNS[0][tick] ? 0 : 2);
+        ending_phase_dispatch();
+        EXPECT_EQ(wram_long(W_COURSE_NUMBER), 3);
+        EXPECT_EQ((commsram[0x7D2F] & 2) != 0, SYNTH_LAMP_PATTERNS[0][tick] != 0);
+    }
 }
 
 TEST(EndingPhases, EndCardOutsideGameplayParksThePhaseWordUntilTheWordBefore) {
@@ -525,6 +572,47 @@ TEST(StoryEndTest, HiscoreInResultsAndOneJumpToNameEntry) {
     story_end_test_hook();
     EXPECT_EQ(wram_long(W_GAME_SUB_STATE), 3);  // once only
     test_env_init();
+}
+
+// The switches' bounds, each in a fresh process (the jump fires once a run): a forced
+// high score of 0 is written, a story end of 0 still jumps, and an ending flag of 0 is
+// set; without a flag after the comma the flag is left alone.
+TEST(StoryEndTest, ZeroValuesAreValuesAndMinusOneIsNone) {
+    struct row {
+        const char* env;
+        int32_t time_score, sub_state, total, end_flag, stage_word;
+    };
+    const row rows[] = {
+        {"SKYVOLTA_TEST_HISCORE=0 SKYVOLTA_TEST_STORYEND=0,0", 0, 16, 0, 0, 0},
+        {"SKYVOLTA_TEST_HISCORE=1 SKYVOLTA_TEST_STORYEND=1,1", 1, 16, 1, 1, 0},
+        {"SKYVOLTA_TEST_HISCORE=-1 SKYVOLTA_TEST_STORYEND=-1,-1", 1234, 3, 99, 7, 5},
+        {"SKYVOLTA_TEST_STORYEND=1", 1234, 16, 1, 7, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(r.env, "StoryEndTest.TallyThenRaceChild", &out), 0) << out;
+        char want[96];
+        snprintf(want, sizeof want, "time %d sub %d total %d flag %d stage %d\n", r.time_score, r.sub_state, r.total,
+                 r.end_flag, r.stage_word);
+        EXPECT_EQ(count_of(out, want), 1) << out;
+    }
+}
+
+TEST(StoryEndTest, TallyThenRaceChild) {
+    if (!test_child()) GTEST_SKIP() << "run by StoryEndTest.ZeroValuesAreValuesAndMinusOneIsNone";
+    ending_board(1);
+    test_env_init();
+    wram_long_set(W_TIME_SCORE, 1234);
+    wram_long_set(W_GAME_SUB_STATE, 7);
+    story_end_test_hook();
+    wram_long_set(W_GAME_SUB_STATE, 3);
+    wram_long_set(W_ENDING_TOTAL, 99);
+    wram_long_set(W_END_FLAG, 7);
+    w_word_set(W_STAGE_WORD, 5);
+    story_end_test_hook();
+    printf("time %d sub %d total %d flag %d stage %d\n", wram_long(W_TIME_SCORE), wram_long(W_GAME_SUB_STATE),
+           wram_long(W_ENDING_TOTAL), wram_long(W_END_FLAG), w_word(W_STAGE_WORD));
 }
 
 }  // namespace
