@@ -6,6 +6,7 @@
 #include "base/host_hooks.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
+#include "board/display_list.h"
 #include "board/dspram.h"
 #include "board/eeprom_settings.h"
 #include "board/game_state_ram.h"
@@ -20,9 +21,15 @@
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
 #include "game/services/object_ram.h"
+#include "game/services/sound_commands.h"
+#include "game/services/top_hooks.h"
+#include "game/world/stage_flyin.h"
+#include "game/world/stage_ram.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -73,6 +80,8 @@ TEST(EndingStart, PhaseAndCounterFromFlagSwitchAndRequest) {
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), c.fade);
         if (c.fade == 0) {
             EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_CENTRE + 2), 161);
+            EXPECT_EQ(w_word(W_VIEW_WIDTH), 0xD7);
+            EXPECT_EQ(w_word(W_OBJECT_MODE), 0xF);  // a scene entered in the middle has its lights on
         }
     }
     unsetenv("SKYVOLTA_ENDING_PHASE");
@@ -119,6 +128,7 @@ TEST(EndingStart, FirstFrameIsTheSameWhateverTheRaceLeft) {
         {"ik c", W_ENDING_IK_C, false, 500}, {"ik d", W_ENDING_IK_D, false, 500},
         {"fade step", W_FADE_STEP, true, 3}, {"fog", W_FOG_ENABLE, true, 0},
         {"fade flags", W_FADE_FLAGS, false, 0}, {"course", W_COURSE_NUMBER, false, 1},
+        {"phase and counter", W_ENDING_MODE, false, 0x00050123},
     };
     for (int32_t flag : {1, 2}) {
         auto first_frame = [&](const slot* dirty) {
@@ -135,6 +145,29 @@ TEST(EndingStart, FirstFrameIsTheSameWhateverTheRaceLeft) {
         };
         const std::vector<int64_t> clean = first_frame(nullptr);
         for (const slot& s : slots) EXPECT_TRUE(first_frame(&s) == clean) << "flag " << flag << " " << s.name;
+    }
+}
+
+// The first frame blacks the background, stops the sounds above the coin's slot and
+// blinks the start lamp on pattern 6 (given here: lit on tick 3 only).
+TEST(EndingStart, FirstFrameBlacksTheBackgroundStopsTheUpperSoundsAndBlinksTheLamp) {
+    for (int32_t tick : {2, 3, 4}) {
+        SCOPED_TRACE(tick);
+        ending_board(1);
+        for (uint32_t t = 0; t < 8; t++) {
+            program_rom[SYNTH_LAMP_PATTERNS_AT + 2 * (6 * 8 + t)] = 0;
+            program_rom[SYNTH_LAMP_PATTERNS_AT + 2 * (6 * 8 + t) + 1] = t == 3 ? 1 : 0;
+        }
+        commsram[0x7D2F] = uint8_t(tick == 3 ? 0 : 2);
+        w_cell_set(W_FRAME_TICK, tick);
+        for (uint32_t c = 0; c < 3; c++) mixer_registers[MIX_BACKGROUND + c] = 9;
+        slot_command_set(20, 0xC000);
+        ending_init();
+        EXPECT_EQ((commsram[0x7D2F] & 2) != 0, tick == 3);
+        for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(mixer_registers[MIX_BACKGROUND + c], 0) << c;
+        uint32_t command = 0;
+        ASSERT_TRUE(slot_command(20, &command));
+        EXPECT_EQ(command & 0x8000, 0u);
     }
 }
 
@@ -161,9 +194,43 @@ TEST(EndingPhases, ReEntryStartsTheLastCoursesStageClock) {
         w_word_set(W_COURSE_LEFT, r.continues);
         w_cell_set(W_STAGE_QUOTA, 7);
         w_cell_set(W_RACE_TIMER, 7);
+        wram_long_set(W_COURSE_NUMBER, 0);
+        wram_long_set(W_PLAY_FRAME_COUNTER, 0);
+        w_word_set(W_GAME_MODE, 0);
+        static int flyin_setups;
+        flyin_setups = 0;
+        const game_top_services saved = game_top;
+        game_top.flyin_setup = [] { flyin_setups++; };
         ending_dispatch();
+        game_top = saved;
         EXPECT_EQ(w_cell(W_STAGE_QUOTA), synth_stage_base(3, r.stage, r.setting) - r.deducted * SYNTH_QUOTA_DEDUCTION);
         EXPECT_EQ(w_cell(W_RACE_TIMER), 60 * synth_stage_seconds(3, r.stage, r.setting));
+        EXPECT_EQ(wram_long(W_PLAY_FRAME_COUNTER), -271);  // the fly-in's frames before the race
+        EXPECT_EQ(w_word(W_GAME_MODE), 1);
+        EXPECT_EQ(wram_long(W_END_FLAG), -1);  // the race's words set up afresh
+        EXPECT_EQ(flyin_setups, 1);
+    }
+}
+
+// After its first frame the re-entry runs the fly-in. When the fly-in ends outside
+// gameplay (sub-state 0), the re-entry starts again on the next frame.
+TEST(EndingPhases, ReEntryRunsTheFlyInAndStartsAgainWhenItEndsOutsideGameplay) {
+    struct row {
+        int32_t game_state, flyin, counter_after;
+    };
+    const row rows[] = {
+        {3, 5, RE_ENTER_FIRST + 2},
+        {3, FLYIN_FRAMES - 1, RE_ENTER_FIRST + 2},  // ends into the race
+        {2, FLYIN_FRAMES - 1, RE_ENTER_FIRST},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.game_state << " " << r.flyin);
+        ending_enter(1, 11, RE_ENTER_FIRST + 1);
+        wram_long_set(W_GAME_STATE, r.game_state);
+        w_cell_set(W_FLYIN_COUNTER, r.flyin);
+        ending_dispatch();
+        EXPECT_EQ(ending_counter(), r.counter_after);
+        EXPECT_EQ(w_cell(W_FLYIN_COUNTER), r.flyin + 1);
     }
 }
 
@@ -178,6 +245,70 @@ TEST(EndingPhases, CounterRunsOnAcrossPhaseBoundaries) {
     ending_frame();
     EXPECT_EQ(ending_phase(), 2);
     EXPECT_EQ(ending_counter(), 1561);
+}
+
+// A phase's last frame puts the game back on the ending's run (sub-state 15), whatever
+// sub-state the phase left; the frames before it leave the sub-state alone.
+TEST(EndingPhases, APhasesEndPutsTheGameBackOnTheEndingsRun) {
+    struct row {
+        int32_t counter, sub_state_after;
+    };
+    for (const row& r : {row{1558, 16}, row{1559, 15}}) {
+        SCOPED_TRACE(r.counter);
+        ending_enter(1, 1, r.counter);
+        wram_long_set(W_GAME_SUB_STATE, 16);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        ending_phase_dispatch();
+        EXPECT_EQ(wram_long(W_GAME_SUB_STATE), r.sub_state_after);
+    }
+}
+
+// Every phase's frame closes the bank it leaves open and writes the ending's view block
+// (word 15: the view width) from the words the phase left; a bank or header the frame
+// before left open changes nothing.
+TEST(EndingPhases, EachPhasesFrameClosesItsBankAndWritesTheViewBlock) {
+    for (int32_t phase = 0; phase < PHASE_END_CARD; phase++) {
+        SCOPED_TRACE(phase);
+        auto frame = [&](int32_t bank_left, int32_t header_left) {
+            ending_enter(1, phase, phase == 0 ? 1 : ending_phase_end(phase - 1) + 1);
+            wram_long_set(W_DL_LAST_BANK, bank_left);
+            wram_long_set(W_DL_LAST_HEADER, header_left);
+            w_word_set(W_VIEW_WIDTH, 0x77);
+            const uint32_t width_word = (DL_BUFFER_BASE + DL_BUFFER_SIZE * dl_buffer_current() + 3 * 128) / 4 + 15;
+            dsp_word_set(width_word, -1);
+            ending_dispatch();
+            EXPECT_EQ(dsp_word(width_word), w_word(W_VIEW_WIDTH));
+            EXPECT_EQ(wram_long(W_DL_LAST_BANK), 0);
+            int32_t* area = dl_packet_area(dl_buffer_current());
+            return std::vector<int32_t>(area, dl_cursor_get());
+        };
+        const std::vector<int32_t> list = frame(0, 0);
+        EXPECT_TRUE(frame(1, DL_HEADER_4) == list);
+        if (phase == 2 || phase == 7 || phase == 11) {  // these leave a bank open on their first frame
+            ASSERT_GE(list.size(), 2u);
+            EXPECT_EQ(list[list.size() - 2], DL_LINK);
+            EXPECT_EQ(list.back(), DL_END);
+        }
+    }
+}
+
+// With SKYVOLTA_VERBOSE an [ENDPH] line names each phase once, on its first frame.
+TEST(EndingPhases, VerboseNamesEachPhaseOnce) {
+    for (const char* env : {"SKYVOLTA_VERBOSE=1", "SKYVOLTA_VERBOSE=0"}) {
+        SCOPED_TRACE(env);
+        std::string out;
+        ASSERT_EQ(test_child_run(env, "EndingPhases.ThreeFramesAcrossABoundaryChild", &out), 0) << out;
+        bool verbose = env[17] == '1';
+        EXPECT_EQ(count_of(out, "[ENDPH]"), verbose ? 3 : 0) << out;  // the first frame names phase 0
+        EXPECT_EQ(count_of(out, " phase=1 ctr=1559 sub=15 "), verbose ? 1 : 0) << out;
+        EXPECT_EQ(count_of(out, " phase=2 ctr=1560 sub=15 "), verbose ? 1 : 0) << out;
+    }
+}
+
+TEST(EndingPhases, ThreeFramesAcrossABoundaryChild) {
+    if (!test_child()) GTEST_SKIP() << "run by EndingPhases.VerboseNamesEachPhaseOnce";
+    ending_enter(1, 1, 1558);
+    for (int k = 0; k < 3; k++) ending_dispatch();
 }
 
 TEST(EndingPhases, StartPressBringsTheEndCardThenTheResults) {
@@ -201,6 +332,23 @@ TEST(EndingPhases, EndCardFadesToBlackAfterTimeUp) {
     ending_frame();
     EXPECT_EQ(screen_sub_state(), 6);
     for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0);
+}
+
+// The END card's frame sets the last course for the results and the start lamp's idle
+// blink (pattern 0: lit on even ticks).
+TEST(EndingPhases, EndCardSetsTheLastCourseAndTheIdleLamp) {
+    for (int32_t tick : {0, 1}) {
+        SCOPED_TRACE(tick);
+        ending_board(2);
+        ending_init();
+        ending_phase_set(PHASE_END_CARD, 7945);
+        wram_long_set(W_COURSE_NUMBER, 0);
+        w_cell_set(W_FRAME_TICK, tick);
+        commsram[0x7D2F] = uint8_t(SYNTH_LAMP_PATTERNS[0][tick] ? 0 : 2);
+        ending_phase_dispatch();
+        EXPECT_EQ(wram_long(W_COURSE_NUMBER), 3);
+        EXPECT_EQ((commsram[0x7D2F] & 2) != 0, SYNTH_LAMP_PATTERNS[0][tick] != 0);
+    }
 }
 
 TEST(EndingPhases, EndCardOutsideGameplayParksThePhaseWordUntilTheWordBefore) {
@@ -311,12 +459,13 @@ TEST(EndingRoll, TextsAppearOnTheirFirstFrameInTheirRow) {
 }
 
 // A text is put 64 bytes at most: from column -1 a longer one fills columns 0..62 and
-// leaves column 63 (its 65th byte unread).
+// leaves column 63 (its 65th byte unread). Byte 0xFF is a character like any other.
 TEST(EndingRoll, TextsArePutSixtyFourBytesAtMost) {
     ending_board(1);
     constexpr uint32_t RECORD = 0x38560 + 2 * 20, TEXT = 0x1FF000;
     std::string text;
     for (int k = 0; k < 70; k++) text += char('A' + k % 26);
+    text[10] = char(0xFF);
     for (size_t k = 0; k <= text.size(); k++) program_rom[TEXT + k] = uint8_t(k < text.size() ? text[k] : 0);
     program_rom[RECORD + 8] = 0xFF;  // column -1
     program_rom[RECORD + 9] = 0xFF;
@@ -345,12 +494,56 @@ TEST(EndingRoll, EvenCountersClearTheRowAhead) {
     }
 }
 
+// The roll's list: the HUD header packet, an 11-word model per record on screen past its
+// marking frame (the text-only record puts none), then the bank's end.
+TEST(EndingRoll, TheListIsTheHudHeaderThenTheRecordsModels) {
+    ending_board(1);
+    ending_init();
+    const int32_t header[5] = {DL_HEADER_11_HUD, 0, DL_LINK, 0, DL_END};
+    struct row {
+        int32_t counter;
+        size_t words;
+    };
+    const row rows[] = {
+        {SYNTH_ROLL_RECORDS[0].first - 1, 5 + 2},       // the roll only marked
+        {SYNTH_ROLL_RECORDS[2].first, 5 + 2 * 11 + 2},  // the crew's and the last record's models
+        {SYNTH_ROLL_RECORDS[2].first + SYNTH_ROLL_RECORDS[2].length, 5 + 11 + 2},  // the last record's last frame
+        {SYNTH_ROLL_RECORDS[2].first + SYNTH_ROLL_RECORDS[2].length + 1, 5 + 2},  // and the frame after it
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.counter);
+        ending_phase_set(3, r.counter);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        ending_roll_emit();
+        int32_t* area = dl_packet_area(dl_buffer_current());
+        std::vector<int32_t> list(area, dl_cursor_get());
+        ASSERT_EQ(list.size(), r.words);
+        EXPECT_EQ(std::vector<int32_t>(list.begin(), list.begin() + 5), std::vector<int32_t>(header, header + 5));
+        EXPECT_EQ(list[r.words - 2], DL_LINK);
+        EXPECT_EQ(list[r.words - 1], DL_END);
+        if (r.words > 7) {
+            EXPECT_EQ(list[r.words - 2 - 11], SYNTH_ROLL_RECORDS[2].model);
+        }
+    }
+}
+
 TEST(EndingRoll, ScrollIsZeroOutsideTheRoll) {
     ending_board(1);
     ending_init();
     ending_phase_set(1, 700);
+    bus_write16(TEXT_SCROLL_Y, 0x123);
     ending_roll_emit();
     EXPECT_EQ(bus_read16(TEXT_SCROLL_Y), 0);
+}
+
+// Only a negative first frame ends the records: a record may start at frame 0.
+TEST(EndingRoll, ARecordStartingAtFrameZeroIsShown) {
+    ending_board(1);
+    for (uint32_t b = 0; b < 4; b++) program_rom[0x38560 + b] = 0;
+    ending_init();
+    ending_phase_set(0, 0);
+    ending_roll_emit();
+    EXPECT_EQ(roll_row(0).substr(size_t(SYNTH_ROLL_RECORDS[0].column), 5), "STAFF");
 }
 
 TEST(StoryEndTest, HiscoreInResultsAndOneJumpToNameEntry) {
@@ -379,6 +572,47 @@ TEST(StoryEndTest, HiscoreInResultsAndOneJumpToNameEntry) {
     story_end_test_hook();
     EXPECT_EQ(wram_long(W_GAME_SUB_STATE), 3);  // once only
     test_env_init();
+}
+
+// The switches' bounds, each in a fresh process (the jump fires once a run): a forced
+// high score of 0 is written, a story end of 0 still jumps, and an ending flag of 0 is
+// set; without a flag after the comma the flag is left alone.
+TEST(StoryEndTest, ZeroValuesAreValuesAndMinusOneIsNone) {
+    struct row {
+        const char* env;
+        int32_t time_score, sub_state, total, end_flag, stage_word;
+    };
+    const row rows[] = {
+        {"SKYVOLTA_TEST_HISCORE=0 SKYVOLTA_TEST_STORYEND=0,0", 0, 16, 0, 0, 0},
+        {"SKYVOLTA_TEST_HISCORE=1 SKYVOLTA_TEST_STORYEND=1,1", 1, 16, 1, 1, 0},
+        {"SKYVOLTA_TEST_HISCORE=-1 SKYVOLTA_TEST_STORYEND=-1,-1", 1234, 3, 99, 7, 5},
+        {"SKYVOLTA_TEST_STORYEND=1", 1234, 16, 1, 7, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(test_child_run(r.env, "StoryEndTest.TallyThenRaceChild", &out), 0) << out;
+        char want[96];
+        snprintf(want, sizeof want, "time %d sub %d total %d flag %d stage %d\n", r.time_score, r.sub_state, r.total,
+                 r.end_flag, r.stage_word);
+        EXPECT_EQ(count_of(out, want), 1) << out;
+    }
+}
+
+TEST(StoryEndTest, TallyThenRaceChild) {
+    if (!test_child()) GTEST_SKIP() << "run by StoryEndTest.ZeroValuesAreValuesAndMinusOneIsNone";
+    ending_board(1);
+    test_env_init();
+    wram_long_set(W_TIME_SCORE, 1234);
+    wram_long_set(W_GAME_SUB_STATE, 7);
+    story_end_test_hook();
+    wram_long_set(W_GAME_SUB_STATE, 3);
+    wram_long_set(W_ENDING_TOTAL, 99);
+    wram_long_set(W_END_FLAG, 7);
+    w_word_set(W_STAGE_WORD, 5);
+    story_end_test_hook();
+    printf("time %d sub %d total %d flag %d stage %d\n", wram_long(W_TIME_SCORE), wram_long(W_GAME_SUB_STATE),
+           wram_long(W_ENDING_TOTAL), wram_long(W_END_FLAG), w_word(W_STAGE_WORD));
 }
 
 }  // namespace
