@@ -12,6 +12,7 @@
 #include "game/modes/ending_phases.h"
 #include "game/modes/ending_ram.h"
 #include "game/modes/ending_views.h"
+#include "game/services/object_ram.h"
 #include "game/services/camera_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/rig_ram.h"
@@ -49,14 +50,17 @@ TEST(EndingCamera, InterpolationEndsAtBothRecords) {
         {132, 264, 0, 0x8000, 0x640},  // longs: the heading goes down, not round
         {1, 3, 1000 - 666, 0xF000 - 0xE000 / 3, 0x780 - 0x280 / 3},  // truncating toward zero
     };
+    wram_long_set(W_CAMERA_X + 24, 0x5A5A);  // the long after the camera's six: no field of a record
     for (const interpolate_case& c : cases) {
         SCOPED_TRACE(c.t);
         ending_camera_interpolate(WRAM_BASE + RECORD_A, WRAM_BASE + RECORD_B, c.t, c.span, true);
+        EXPECT_EQ(camera(6), 0x5A5A);
         EXPECT_EQ(camera(0), c.x);
         EXPECT_EQ(camera(4), c.heading);
         EXPECT_EQ(w_read16(WRAM_BASE + W_ENDING_ZOOM), c.zoom);
     }
     ending_camera_record_load(WRAM_BASE + RECORD_A, false);
+    EXPECT_EQ(camera(6), 0x5A5A);
     ending_camera_interpolate(WRAM_BASE + RECORD_A, WRAM_BASE + RECORD_B, 5, 0, true);  // span 0: nothing
     EXPECT_EQ(camera(0), 1000);
     EXPECT_EQ(w_read16(WRAM_BASE + W_ENDING_ZOOM), 0x780 - 0x280 / 3);
@@ -143,6 +147,19 @@ TEST(EndingCamera, PoseEasingWithShiftOneHalvesTheDistance) {
     EXPECT_EQ(camera(0), 100000);
 }
 
+// The camera takes the pose's roll as its pitch and levels its own roll.
+TEST(EndingCamera, PoseLoadTakesThePosesRollAsThePitchAndLevelsTheRoll) {
+    ending_board(1);
+    for (uint32_t k = 0; k < 6; k++) wram_long_set(W_ENDING_POSE + 4 * k, 0);
+    wram_long_set(W_ENDING_POSE + 20, 0x300);
+    record_put(RECORD_A, {0, 4096, 0, 0, 0, 0, 0});
+    wram_long_set(W_CAMERA_X + 12, 0x77);
+    wram_long_set(W_CAMERA_X + 20, 0x77);
+    ending_camera_pose_load(1, WRAM_BASE + RECORD_A);
+    EXPECT_EQ(camera(3), 0x300);
+    EXPECT_EQ(camera(5), 0);
+}
+
 // The player taken from the pose starts the rig fresh: offset by 160 on x and z, its
 // angles the pose's, speed 5120, drive 1280 and the inputs and crank at 0, whatever the
 // race left.
@@ -210,7 +227,9 @@ TEST(EndingRig, WingsOnlyInTheLandingDuringGameplay) {
         ending_phase_set(r.phase, 4500);
         wram_long_set(W_GAME_STATE, r.state);
         for (uint32_t k = 0; k < 6; k++) wram_long_set(W_WING_SCALE + 4 * k, 0x5A5A5A);
+        wram_long_set(W_ENDING_POSE + 24, 0x1234);  // past the pose: not the player's
         ending_model_rig_step();
+        EXPECT_NE(wram_long(W_PLAYER_X + 24), 0x1234);
         bool written = false;
         for (uint32_t k = 0; k < 6; k++) written |= wram_long(W_WING_SCALE + 4 * k) != 0x5A5A5A;
         EXPECT_EQ(written, r.wings);
@@ -288,6 +307,58 @@ TEST(EndingBadDump, FramesZeroToSixChild) {
         ending_badcam_dump(k);
     }
     if (open_file_count() == before) fprintf(stderr, "descriptors kept\n");
+}
+
+// The scenes' model packet: the 0x8000 header when another was last, the open bank's
+// end, then the sky and ground backdrops (models 41, 39 and 43); the bank marker ends the
+// bank before its two backdrops. Neither leaves a bank open.
+TEST(EndingObjects, ModelPacketsCloseAnOpenBankAndPutTheBackdrops) {
+    struct row {
+        bool marker;
+        int32_t bank_left, header_left;
+    };
+    const row rows[] = {{false, 0, 0}, {false, 5, 0}, {false, 5, DL_HEADER_4}, {true, 0, 0}, {true, 5, DL_HEADER_4}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.marker << " " << r.bank_left << " " << r.header_left);
+        ending_board(1);
+        wram_long_set(W_DL_LAST_BANK, r.bank_left);
+        wram_long_set(W_DL_LAST_HEADER, r.header_left);
+        int32_t* area = dl_packet_area(dl_buffer_current());
+        dl_cursor_set(area);
+        if (r.marker)
+            ending_bank_marker();
+        else
+            ending_model_packet_begin();
+        std::vector<int32_t> want;
+        if (r.header_left != DL_HEADER_4) want.insert(want.end(), {DL_HEADER_4, dl_header_prio()});
+        if (r.marker || r.bank_left != 0) want.insert(want.end(), {DL_LINK, DL_END});
+        const int32_t sky = r.marker ? -0x16000 : -0x61000;
+        want.insert(want.end(), {41, 0, sky, 0, 39, 0, sky, 0});
+        if (!r.marker) want.insert(want.end(), {43, 0, -0x4E000, 0});
+        EXPECT_EQ(std::vector<int32_t>(area, dl_cursor_get()), want);
+        EXPECT_EQ(wram_long(W_DL_LAST_BANK), 0);
+    }
+}
+
+// The scenes' models: after the model packet and the scene lists come the compound
+// (model 500, eight sub-parts), rotating (511 and its top 510, four sub-parts) and plain
+// (499) objects at the anchor. The sub-part count starts afresh, and asked to, the last
+// header is forgotten so the compound's packet opens with its own.
+TEST(EndingObjects, ScenesModelsEndWithTheThreeObjectsAtTheAnchor) {
+    auto models = [](bool clear_header, int32_t subparts_left) {
+        ending_board(1);
+        record_put(RECORD_A, {0x100000, 0x20000, 0x300000, 0, 0, 0, 0});
+        wram_long_set(W_SUBPART_COUNT, subparts_left);
+        int32_t* area = dl_packet_area(dl_buffer_current());
+        dl_cursor_set(area);
+        ending_models_emit(WRAM_BASE + RECORD_A, clear_header);
+        EXPECT_EQ(wram_long(W_SUBPART_COUNT), 8 + 4);
+        return std::vector<int32_t>(area, dl_cursor_get());
+    };
+    const std::vector<int32_t> list = models(true, 0);
+    for (int32_t model : {500, 511, 510, 499}) EXPECT_EQ(std::count(list.begin(), list.end(), model), 1) << model;
+    EXPECT_TRUE(models(true, 7) == list);
+    EXPECT_EQ(models(false, 0).size(), list.size() - 2);  // without the header pair
 }
 
 TEST(EndingObjects, EightObjectsStandAnEighthTurnApart) {
