@@ -8,6 +8,7 @@
 #include "board/eeprom_settings.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
+#include "board/scores_file.h"
 #include "board/text_print.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
@@ -19,6 +20,7 @@
 #include "game/services/sound_tables.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 
@@ -536,10 +538,15 @@ TEST(ServiceTestPages, SoundTestPlaysRepeatsAndStops) {
     to_item(5);
     ASSERT_GT(service_word(W_SOUND_TIMER), 0);
     slot_command_set(0, 0x8001);
+    // EXIT saves the scores file: a first score changed behind the game's back reaches it.
+    w_cell_set(W_SCORE_TABLE, int32_t((uint32_t(w_cell(W_SCORE_TABLE)) & 0xFF000000u) | 4321));
     service_select();
     EXPECT_EQ(service_page(), 1);
     ASSERT_TRUE(slot_command(0, &command));
     EXPECT_EQ(command & 0x8000, 0u);
+    std::vector<uint8_t> file = file_read(scores_path());
+    ASSERT_EQ(file.size(), SCORES_FILE_SIZE);
+    EXPECT_EQ(file[9] << 16 | file[10] << 8 | file[11], 4321);
     service_select();  // the main menu's cursor still on SOUND TEST: back on VOLUME A
     service_frame();
     ASSERT_EQ(service_page(), 19);
