@@ -49,6 +49,10 @@ TEST_F(TextPrintTest, PrintsInMemoryOrderWrappingPastColumn63AndStops) {
     // A string in work RAM, written through the bus like the game's own buffers.
     const uint32_t wram_string = WRAM_BASE + 0x1000;
     for (int i = 0; i < 3; i++) bus_write8(wram_string + i, "XY"[i]);
+    // The text registers' last two bytes: the address after them is open bus.
+    const uint32_t before_open_bus = 0x8A000E;
+    text_registers[14] = 'P';
+    text_registers[15] = 'Q';
     const print_case cases[] = {
         {"ten at column 60", 60, 5, SYNTH_STRING_TEN, 2, 10, 0},
         {"64 characters then stop", 0, 0, SYNTH_STRING_LONG, 1, 64, 'a' + 64 % 26},
@@ -56,6 +60,8 @@ TEST_F(TextPrintTest, PrintsInMemoryOrderWrappingPastColumn63AndStops) {
         {"start past the end", 0, 64, SYNTH_STRING_TEN, 3, 0, 'A'},
         {"start before the map", -1, 0, SYNTH_STRING_TEN, 3, 0, 'A'},
         {"work RAM string", 30, 40, wram_string, 15, 2, 0},
+        {"open bus ends it", 5, 9, before_open_bus, 4, 2, 0},
+        {"switch bytes read as 0xFF", 8, 9, DIP_SWITCH_BASE, 4, 4, 0},  // four bytes, then open bus
     };
     for (const print_case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -63,7 +69,7 @@ TEST_F(TextPrintTest, PrintsInMemoryOrderWrappingPastColumn63AndStops) {
         std::vector<uint16_t> expect = all_cells();
         int start = c.row * 64 + c.column;
         for (int i = 0; i < c.written; i++)
-            expect[start + i] = uint16_t(c.palette << 12 | bus_read8(c.string + i));
+            expect[start + i] = uint16_t(c.palette << 12 | (bus_read8(c.string + i) & 0xFF));
         EXPECT_EQ(text_print(c.column, c.row, c.string, c.palette), c.stop);
         EXPECT_EQ(all_cells(), expect);
     }
@@ -184,7 +190,11 @@ TEST_F(TextPrintTest, ClearBlanksTheMapAndTheFogLevelAndTheScrollRegister) {
     mixer_registers[MIX_FOG_LEVEL] = 0x44;
     text_registers[2] = 0x12;
     text_registers[3] = 0x34;
+    text_registers[0] = 0x56;  // the x scroll after the map's last cell is left alone
+    text_registers[1] = 0x78;
     textram_clear();
+    EXPECT_EQ(text_registers[0], 0x56);
+    EXPECT_EQ(text_registers[1], 0x78);
     EXPECT_EQ(all_cells(), std::vector<uint16_t>(64 * 64, TEXT_BLANK_CELL));
     EXPECT_EQ(mixer_registers[MIX_FOG_LEVEL], 0);
     EXPECT_EQ(text_registers[2], 0);
@@ -294,6 +304,12 @@ TEST_F(TextPrintTest, PixelRowCopiesTouchOnlyThatRow) {
             if (i < 40 || i >= 48) { ASSERT_EQ(CGRAM[128 * (200 + k) + i], 0) << "tile " << 200 + k << " byte " << i; }
     }
     EXPECT_TRUE(tile_empty(206));
+    // Rows 0 and 15 and destination tile 0 are inside.
+    cgram_load_block_at(b.number, 0, 0);
+    cgram_load_block_at(b.number, 220, 15);
+    expect_tile(0, uint32_t(b.source), 0, 8);
+    expect_tile(220, uint32_t(b.source), 120, 8);
+    memset(CGRAM, 0, 128 * 8);
     cgram_load_block_at(b.number, 300, 16);
     cgram_load_block_at(b.number, -1, 3);
     cgram_load_block_at(b.number, 310, -1);
@@ -311,6 +327,105 @@ TEST_F(TextPrintTest, PixelRowCopiesTouchOnlyThatRow) {
     ASSERT_EQ(SYNTH_MESSAGE_BLOCKS[0], course_block.number);
     for (int k = 0; k < 6; k++) expect_tile(288 + k, uint32_t(course_block.source + k), 120, 8);
     EXPECT_EQ(CGRAM[128 * 288 + 119], 0);
+}
+
+// A block record of the test's own at a record number the synthetic ROM leaves empty.
+void block_record_put(int block, int32_t width, int32_t height) {
+    const uint32_t at = BLOCK_TABLE + 16 * uint32_t(block);
+    const int32_t longs[3] = {0, width, height};
+    for (uint32_t k = 0; k < 3; k++)
+        for (uint32_t b = 0; b < 4; b++) program_rom[at + 4 * k + b] = uint8_t(uint32_t(longs[k]) >> (24 - 8 * b));
+}
+
+// A block draws and clears from 1 to 64 cells on each side; a side of 0 or 65 draws
+// nothing and clears nothing.
+TEST_F(TextPrintTest, BlocksDrawAndClearFromOneTo64CellsASide) {
+    constexpr int BLOCK = 1000;
+    struct row {
+        int32_t width, height;
+        bool drawn;
+    };
+    const row rows[] = {{1, 1, true}, {64, 1, true}, {1, 64, true}, {63, 2, true},
+                        {65, 1, false}, {1, 65, false}, {0, 1, false}, {1, 0, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.width << " x " << r.height);
+        textram_clear();
+        block_record_put(BLOCK, r.width, r.height);
+        text_block_draw(BLOCK, 0, 0, 0x100, 1);
+        int drawn = 0;
+        for (uint16_t cell : all_cells()) drawn += cell != TEXT_BLANK_CELL;
+        EXPECT_EQ(drawn, r.drawn ? r.width * r.height : 0);
+        for (int i = 0; i < 64 * 64; i++) {
+            textram[2 * i] = 0x10;
+            textram[2 * i + 1] = 0x41;
+        }
+        text_block_clear(BLOCK, 0, 0);
+        int cleared = 0;
+        for (uint16_t cell : all_cells()) cleared += cell == TEXT_BLANK_CELL;
+        EXPECT_EQ(cleared, r.drawn ? r.width * r.height : 0);
+    }
+}
+
+// Cells of a block past the map's last row or before its first are dropped: the text
+// registers and character RAM beside text RAM keep their bytes.
+TEST_F(TextPrintTest, BlocksPastTheMapsRowsWriteNothingBesideIt) {
+    for (int row : {63, -1}) {
+        SCOPED_TRACE(row);
+        memset(text_registers, 0xA5, sizeof text_registers);
+        memset(sprite_ram, 0xA5, 256);
+        memset(CGRAM + sizeof CGRAM - 256, 0xA5, 256);
+        text_block_draw(SYNTH_BLOCK_SMALL.number, 10, row, 0x200, 2);
+        EXPECT_EQ(std::vector<uint8_t>(text_registers, text_registers + 16), std::vector<uint8_t>(16, 0xA5));
+        EXPECT_EQ(std::vector<uint8_t>(sprite_ram, sprite_ram + 256), std::vector<uint8_t>(256, 0xA5));
+        EXPECT_EQ(std::vector<uint8_t>(CGRAM + sizeof CGRAM - 256, CGRAM + sizeof CGRAM),
+                  std::vector<uint8_t>(256, 0xA5));
+        EXPECT_EQ(cell_at(10, row == 63 ? 63 : 0), row == 63 ? 0x2200 : 0x2203);
+    }
+}
+
+// The message's block number is a ROM long; a long that leaves the ROM reads as 0 (block
+// 0). Here the ROM's first and last longs name the small block.
+TEST_F(TextPrintTest, MessageBlockLongsReadUpToTheRomsEdges) {
+    constexpr uint32_t MESSAGE_BLOCKS = 0x354D4;
+    const int32_t small = SYNTH_BLOCK_SMALL.number;
+    for (uint32_t at : {0u, PROGRAM_ROM_END - 4})
+        for (uint32_t b = 0; b < 4; b++) program_rom[at + b] = uint8_t(uint32_t(small) >> (24 - 8 * b));
+    wram_bytes[3] = uint8_t(small);  // the first bytes after the ROM's image
+    struct row {
+        int64_t address;
+        bool read;
+    };
+    const row rows[] = {{-4, false}, {0, true}, {PROGRAM_ROM_END - 4, true}, {PROGRAM_ROM_END, false}};
+    auto rows_of = [](int32_t block) {  // the 16 tiles from 400 with the block's pixel row 2
+        memset(CGRAM + 128 * 400, 0, 128 * 16);
+        cgram_load_block_at(block, 400, 2);
+        return std::vector<uint8_t>(CGRAM + 128 * 400, CGRAM + 128 * 416);
+    };
+    ASSERT_NE(rows_of(0), rows_of(small));
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.address);
+        const std::vector<uint8_t> want = rows_of(r.read ? small : 0);
+        memset(CGRAM + 128 * 288, 0, 128 * 16);
+        wram[0x15EE4] = (r.address - MESSAGE_BLOCKS) / 4;
+        block_rows_copy(2);
+        EXPECT_EQ(std::vector<uint8_t>(CGRAM + 128 * 288, CGRAM + 128 * 304), want);
+    }
+}
+
+// Tiles skipped below character RAM are reported once a run, by the first skip: a child
+// loads once without a skip, then twice with one.
+TEST_F(TextPrintTest, TheFirstSkipOfARunIsReportedOnce) {
+    std::string out;
+    ASSERT_EQ(test_child_run("", "TextPrintTest.LoadsWithAndWithoutSkipsChild", &out), 0) << out;
+    EXPECT_EQ(count_of(out, "[WARN] cgram_load_tile_block"), 1) << out;
+    EXPECT_EQ(count_of(out, "(param_1=1 param_2=-2 row=-2)"), 1) << out;
+}
+
+TEST_F(TextPrintTest, LoadsWithAndWithoutSkipsChild) {
+    if (!test_child()) GTEST_SKIP() << "run by TextPrintTest.TheFirstSkipOfARunIsReportedOnce";
+    cgram_load_tile_block(SYNTH_BLOCK_SMALL.number, 100);
+    cgram_load_tile_block(SYNTH_BLOCK_SMALL.number, -2);
+    cgram_load_tile_block(SYNTH_BLOCK_SMALL.number, -3);
 }
 
 TEST_F(TextPrintTest, BannerLoadsAtStepThreeAndDrawsFromThen) {
