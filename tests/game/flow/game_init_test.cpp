@@ -236,6 +236,8 @@ TEST_F(GameInitTest, TileBlockListWalksAreBounded) {
         {"row description past the ROM", {0, 1, 128, 0, 0x0040, 0x0000, 0xFFFF}, {}, uint32_t(-1), 0},
         {"start past text RAM", {10, 64, 128, 0, 0x0001, 0xC100, 0xFFFF}, {1, 0, 0x4567}, uint32_t(-1), 0},
         {"the end mark before a readable entry", {0, 2, 128, 0x8000, 0x0001, 0xC100}, {1, 0, 0x5678}, uint32_t(-1), 0},
+        {"a literal count with bit 15", {0, 2, 128, 0, 0x0001, 0xC100, 0xFFFF}, {1, 0x8001, 0x1111, 0x2222},
+         uint32_t(-1), 0},
     };
     for (const list_case& c : cases) {
         memset(textram, 0, sizeof textram);
@@ -250,6 +252,15 @@ TEST_F(GameInitTest, TileBlockListWalksAreBounded) {
                 << c.name;
         }
     }
+    // A literal row whose last cell is the ROM's last word draws it, and stops there.
+    memset(textram, 0, sizeof textram);
+    const uint16_t list[] = {0, 3, 128, 0, uint16_t((PROGRAM_ROM_END - 8) >> 16), uint16_t(PROGRAM_ROM_END - 8), 0xFFFF};
+    for (size_t i = 0; i < 7; i++) be16_put(program_rom + BOOT_TEXT_LIST + 2 * i, list[i]);
+    const uint16_t row[] = {1, 2, 0x6789, 0x789A};
+    for (size_t i = 0; i < 4; i++) be16_put(program_rom + PROGRAM_ROM_END - 8 + 2 * i, row[i]);
+    tile_block_list_draw(BOOT_TEXT_LIST);
+    EXPECT_EQ(textram[3 * 128 + 2] << 8 | textram[3 * 128 + 3], 0x789A);
+    EXPECT_EQ(textram[3 * 128 + 4] << 8 | textram[3 * 128 + 5], 0);
     // A list at the very end of the ROM stops there.
     memset(program_rom + PROGRAM_ROM_END - 8, 0, 8);
     tile_block_list_draw(PROGRAM_ROM_END - 8);
