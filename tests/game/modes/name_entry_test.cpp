@@ -49,6 +49,9 @@ protected:
         w_cell_set(W_ENDING_TOTAL, total);
         w_cell_set(W_TIME_SCORE, time_score);
         w_cell_set(W_ARMED_FLAG, 1);  // as the game before may leave them
+        w_word_set(W_NAME_ROW, 2);
+        w_word_set(W_NAME_COLUMN, 5);
+        w_word_set(W_NAME_CELL, 2 * NAME_GRID_COLUMNS + 5);
         fade_colour_set(0x40);
         mixer_colour_set(0x20, 0x30, 0x40);
         for (uint32_t buffer = 0; buffer < 2; buffer++) dsp_word_set(view_word(buffer, 5, 20), 77);
@@ -89,6 +92,9 @@ TEST_F(NameEntry, SetUpShowsTheGridWithNothingChosen) {
     EXPECT_EQ(initials(), (std::vector<int>{49, 49, 49}));
     EXPECT_EQ(timer(), 1799);  // the first frame ran in the set-up's
     EXPECT_EQ(w_cell(W_ARMED_FLAG), 0);
+    EXPECT_EQ(w_word(W_NAME_ROW), 0);  // the cursor starts on the first cell
+    EXPECT_EQ(w_word(W_NAME_COLUMN), 0);
+    EXPECT_EQ(w_word(W_NAME_CELL), 0);
     for (uint32_t c = 0; c < 3; c++) {
         EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << "fade colour " << c;
         EXPECT_EQ(mixer_registers[MIX_BACKGROUND + c], 0) << "background " << c;
@@ -369,7 +375,17 @@ TEST_F(NameEntry, StageDebugLogsTheStoredEntryOnALineOfItsOwn) {
     ASSERT_NE(at, std::string::npos) << err;
     size_t end = err.find('\n', at);
     ASSERT_NE(end, std::string::npos) << err;
-    EXPECT_NE(err.substr(at, end - at).find(" score=7F0006B8 "), std::string::npos) << err;
+    const std::string line = err.substr(at, end - at);
+    EXPECT_NE(line.find(" score=7F0006B8 "), std::string::npos) << err;
+    // The list from its head names each of the ten records once.
+    size_t list = line.find(':', line.find("story head "));
+    ASSERT_NE(list, std::string::npos) << line;
+    std::vector<int> seen(10, 0);
+    for (size_t p = line.find(' ', list); p != std::string::npos; p = line.find(' ', p + 1)) {
+        int index = atoi(line.c_str() + p + 1);
+        if (index >= 0 && index < 10) seen[size_t(index)]++;
+    }
+    EXPECT_EQ(seen, std::vector<int>(10, 1)) << line;
 }
 
 TEST_F(NameEntry, UntouchedEntryEndsAfter1800FramesWithTheTimeScore) {
