@@ -135,6 +135,9 @@ TEST(EndingFlyIn, EachFlashShowsForItsCountFromItsSecondFrame) {
             if (hits.empty()) continue;
             ASSERT_EQ(hits.size(), 1u) << t;
             EXPECT_EQ(hits[0][0], FLASH_MODEL + (t & 15)) << t;
+            // A flash turned round the spot stands 4096 lower than one at the spot.
+            const int32_t height = hits[0][2] + wram_long(W_CAMERA_Y) - SYNTH_SCENE_RECORD[1];
+            EXPECT_EQ(height, f.angle ? 118824 : 122920) << t;
             shown.push_back(t);
         }
         ASSERT_FALSE(shown.empty());
