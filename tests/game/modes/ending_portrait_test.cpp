@@ -90,6 +90,21 @@ TEST(EndingPortrait, BlinksEightFramesInSixtyFourOnlyInTheFirst120) {
 }
 
 // The third model's head turns to the second model each frame, whatever its heading was.
+// Each portrait frame ends the objects' bank and puts the two backdrops (models 41 and
+// 39), once.
+TEST(EndingPortrait, EachFrameEndsTheObjectsBankThenPutsTheBackdrops) {
+    const int32_t marker[10] = {DL_LINK, DL_END, 41, 0, -0x16000, 0, 39, 0, -0x16000, 0};
+    for (int32_t t : {0, 1, 400}) {
+        SCOPED_TRACE(t);
+        ending_enter(1, 8, PORTRAIT_FIRST + t);
+        ending_dispatch();
+        std::vector<int32_t> list(dl_packet_area(dl_buffer_current()), dl_cursor_get());
+        int found = 0;
+        for (auto at = list.begin(); (at = std::search(at, list.end(), marker, marker + 10)) != list.end(); ++at) found++;
+        EXPECT_EQ(found, 1);
+    }
+}
+
 TEST(EndingPortrait, ThirdModelsHeadTurnsToTheSecond) {
     ending_enter(1, 8, PORTRAIT_FIRST);
     for (int32_t t = 0; t < 200; t++) {
