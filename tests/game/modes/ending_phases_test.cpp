@@ -274,7 +274,7 @@ TEST(EndingPhases, EachPhasesFrameClosesItsBankAndWritesTheViewBlock) {
             wram_long_set(W_DL_LAST_BANK, bank_left);
             wram_long_set(W_DL_LAST_HEADER, header_left);
             w_word_set(W_VIEW_WIDTH, 0x77);
-            const uint32_t width_word = (DL_BUFFER_BASE + DL_BUFFER_SIZE * dl_buffer_current() + 3 * 128) / 4 + 15;
+            const uint32_t width_word = (DL_BUFFER_BASE + DL_BUFFER_SIZE * dl_buffer_current() + 3 * DL_VIEW_BLOCK_BYTES) / 4 + 15;
             dsp_word_set(width_word, -1);
             ending_dispatch();
             EXPECT_EQ(dsp_word(width_word), w_word(W_VIEW_WIDTH));
@@ -462,7 +462,7 @@ TEST(EndingRoll, TextsAppearOnTheirFirstFrameInTheirRow) {
 // leaves column 63 (its 65th byte unread). Byte 0xFF is a character like any other.
 TEST(EndingRoll, TextsArePutSixtyFourBytesAtMost) {
     ending_board(1);
-    constexpr uint32_t RECORD = 0x38560 + 2 * 20, TEXT = 0x1FF000;
+    const uint32_t RECORD = ROM_ROLL_RECORDS.address + 2 * ROM_ROLL_RECORDS.record_bytes, TEXT = 0x1FF000;
     std::string text;
     for (int k = 0; k < 70; k++) text += char('A' + k % 26);
     text[10] = char(0xFF);
@@ -539,7 +539,7 @@ TEST(EndingRoll, ScrollIsZeroOutsideTheRoll) {
 // Only a negative first frame ends the records: a record may start at frame 0.
 TEST(EndingRoll, ARecordStartingAtFrameZeroIsShown) {
     ending_board(1);
-    for (uint32_t b = 0; b < 4; b++) program_rom[0x38560 + b] = 0;
+    for (uint32_t b = 0; b < 4; b++) program_rom[ROM_ROLL_RECORDS.address + b] = 0;  // record 0's first frame
     ending_init();
     ending_phase_set(0, 0);
     ending_roll_emit();

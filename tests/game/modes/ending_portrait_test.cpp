@@ -89,7 +89,6 @@ TEST(EndingPortrait, BlinksEightFramesInSixtyFourOnlyInTheFirst120) {
     EXPECT_EQ(shut_late, 0);
 }
 
-// The third model's head turns to the second model each frame, whatever its heading was.
 // Each portrait frame ends the objects' bank and puts the two backdrops (models 41 and
 // 39), once.
 TEST(EndingPortrait, EachFrameEndsTheObjectsBankThenPutsTheBackdrops) {
@@ -105,6 +104,7 @@ TEST(EndingPortrait, EachFrameEndsTheObjectsBankThenPutsTheBackdrops) {
     }
 }
 
+// The third model's head turns to the second model each frame, whatever its heading was.
 TEST(EndingPortrait, ThirdModelsHeadTurnsToTheSecond) {
     ending_enter(1, 8, PORTRAIT_FIRST);
     for (int32_t t = 0; t < 200; t++) {
