@@ -55,7 +55,9 @@ protected:
 
 TEST_F(PlayerRigTest, RaceFrameWordsMatchTheHandDerivedList) {
     race_inputs();
+    const int32_t calls = dl_player_render_calls;
     player_render();
+    EXPECT_EQ(dl_player_render_calls, calls + 1);  // the command dump's count of the frame's calls
     const V w = written();
     const V anchor = {10000, 1000, 10000};
 
@@ -137,25 +139,34 @@ TEST_F(PlayerRigTest, RaceFrameWordsMatchTheHandDerivedList) {
 // The machine's body model hangs from the frame at the player, wherever the player has
 // moved: the race leaves the split body (69) to the rig, but a stopped machine's own
 // model, and any body outside a race, is a packet of the frame.
+// The second wing set (W_WING_SET non-zero) draws the body and parts 25 models lower.
 TEST_F(PlayerRigTest, BodyModelFollowsTheFrameWhereTheRigDoesNotDrawIt) {
     const struct {
-        int32_t state, stop_model;
+        int32_t state, stop_model, wing_set;
         bool shown;
         int32_t model;
         int32_t moved;  // the player's x from the camera, the anchor's first word
-    } rows[] = {{3, 0, false, 69, 10000}, {3, 50, true, 50, 10000}, {1, 0, true, 69, 10000}, {1, 0, true, 69, 10500}};
+        int32_t propeller;  // its model at the frame's part slot, 0 where the rig draws it
+    } rows[] = {{3, 0, 0, false, 69, 10000, 0}, {3, 50, 0, true, 50, 10000, 0}, {1, 0, 0, true, 69, 10000, 70},
+                {1, 0, 0, true, 69, 10500, 70},  {1, 0, 1, true, 44, 10000, 45}};
     for (const auto& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.state << " " << r.stop_model << " " << r.moved);
+        SCOPED_TRACE(testing::Message() << r.state << " " << r.stop_model << " " << r.wing_set << " " << r.moved);
         race_inputs();
         w_cell_set(W_PLAYER_X, 90000 + r.moved);  // the anchor follows the player each frame
         w_cell_set(W_GAME_STATE, r.state);
         w_cell_set(W_STOP_FLAG, r.stop_model != 0);
         w_cell_set(W_STOP_MODEL, r.stop_model);
+        w_cell_set(W_WING_SET, r.wing_set);
         frame_start();
         player_render();
         const V w = written();
         const V body = V{0x800A, r.model, 0, r.moved, 1000, 10000};
         EXPECT_EQ(std::search(w.begin(), w.end(), body.begin(), body.end()) != w.end(), r.shown);
+        int32_t propeller = 0;
+        for (size_t i = 0; i + 5 < w.size(); i++)
+            if (w[i] == 0x800A && w[i + 2] == 1 && V(w.begin() + long(i) + 3, w.begin() + long(i) + 6) == V{r.moved, 1000, 10000})
+                propeller = propeller ? propeller : w[i + 1];
+        EXPECT_EQ(propeller, r.propeller);
     }
 }
 TEST_F(PlayerRigTest, ContactMasksStartTheirHitAnimations) {
@@ -182,6 +193,72 @@ TEST_F(PlayerRigTest, ContactMasksStartTheirHitAnimations) {
     w_cell_set(W_LOOKAHEAD_IMPACT, 1);
     EXPECT_EQ(select(0), 4);
     EXPECT_EQ(word(W_HIT_TIMER), 360);
+}
+
+// A wing still touching on the next selection starts nothing: the mask is kept for it.
+TEST_F(PlayerRigTest, AContactStillTouchingStartsNoAnimation) {
+    word_set(W_RIG_FLAG, 1);
+    EXPECT_EQ(select(2), 2);
+    EXPECT_EQ(word(W_CONTACT_MASK), 2);
+    EXPECT_EQ(select(2), 0);
+    EXPECT_EQ(select(0), 0);
+    EXPECT_EQ(word(W_CONTACT_MASK), 0);
+    EXPECT_EQ(select(2), 2);
+}
+
+// While a set plays, an impact cuts the avoiding set (7) short and nothing else starts.
+TEST_F(PlayerRigTest, WhileASetPlaysOnlyAnImpactCutsTheAvoidingSet) {
+    struct {
+        int32_t rig_mode, impact, mode;
+    } const rows[] = {{7, 1, 4}, {7, 0, 0}, {2, 1, 0}, {4, 1, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.rig_mode << " " << r.impact);
+        SetUp();
+        word_set(W_RIG_FLAG, 0);
+        word_set(W_RIG_MODE, r.rig_mode);
+        word_set(W_HIT_TIMER, -1);
+        w_cell_set(W_LOOKAHEAD_IMPACT, r.impact);
+        EXPECT_EQ(select(16), r.mode);
+        EXPECT_EQ(word(W_HIT_TIMER), r.mode ? 360 : -1);
+    }
+}
+
+// The sky shows for 120 frames after a top hit and 100 after an impact; the other hits
+// leave it off. The first of them is counted off in the frame of the hit.
+TEST_F(PlayerRigTest, EachHitShowsTheSkyForItsFrames) {
+    struct {
+        int32_t probes, impact, fast_avoid, mode, counter;
+    } const rows[] = {{16, 0, 0, 1, 119}, {0, 1, 0, 4, 99}, {2, 0, 0, 2, 0}, {0, 0, 1, 7, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.mode);
+        SetUp();
+        word_set(W_RIG_FLAG, 1);
+        for (uint32_t p = 0; p < 5; p++) w_cell_set(probe_field(p, PROBE_HIT), (r.probes >> p) & 1);
+        w_cell_set(W_LOOKAHEAD_IMPACT, r.impact);
+        w_cell_set(W_LOOKAHEAD_FAST_AVOID, r.fast_avoid);
+        frame_start();
+        camera_update_main();
+        EXPECT_EQ(word(W_RIG_MODE), r.mode);
+        EXPECT_EQ(word(W_HIT_COUNTER), r.counter);
+    }
+}
+
+// A running animation keeps going while its timer, counted down by each selection, has
+// not gone below 0; the selection after that starts it again.
+TEST_F(PlayerRigTest, ARunningAnimationRestartsOnceItsTimerHasRunOut) {
+    struct {
+        int32_t timer_before, mode, timer_after;
+    } const rows[] = {{2, 0, 1}, {1, 0, 0}, {0, 7, 180}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.timer_before);
+        SetUp();
+        word_set(W_RIG_FLAG, 1);
+        word_set(W_RIG_MODE, 7);
+        word_set(W_HIT_TIMER, r.timer_before);
+        w_cell_set(W_LOOKAHEAD_FAST_AVOID, 1);
+        EXPECT_EQ(select(0), r.mode);
+        EXPECT_EQ(word(W_HIT_TIMER), r.timer_after);
+    }
 }
 
 TEST_F(PlayerRigTest, TopHitPlaysItsSetThenShowsTheSkyAndPlaysThePresetOnce) {
@@ -243,6 +320,53 @@ TEST_F(PlayerRigTest, AnAnimatedFieldWithoutAStreamInTheRomHoldsZero) {
     }
 }
 
+// A field's first long and its stream's steps are read up to the ROM's last byte: from 6
+// bytes before the end the long and then one step by the last word, from 4 bytes before
+// it the last long and no step, from 3 bytes before it nothing.
+TEST_F(PlayerRigTest, AnAnimatedFieldReadsUpToTheRomsLastByte) {
+    constexpr uint32_t BODY_RECORD_INDEX = NODE_BODY - RIG_SET_FIRST_NODE;
+    constexpr uint32_t PITCH_POINTER = 12 + 4 * 3;
+    const uint8_t rom_end[6] = {0x00, 0x00, 0x12, 0x34, 0x00, 0x64};
+    struct {
+        uint32_t back;  // the pointer's bytes before the ROM's end
+        int32_t loaded, played;
+    } const rows[] = {{6, 0x1234, 0x1234 + 0x64}, {4, 0x12340064, 0x12340064}, {3, 0, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.back);
+        SetUp();
+        for (uint32_t b = 0; b < 6; b++) program_rom[PROGRAM_ROM_END - 6 + b] = rom_end[b];
+        const uint32_t list = uint32_t(bus_read32(ROM_RIG_LISTS + 4));
+        const uint32_t record = uint32_t(bus_read32(list + 4 * BODY_RECORD_INDEX));
+        const uint32_t pointer = PROGRAM_ROM_END - r.back;
+        for (uint32_t b = 0; b < 4; b++) program_rom[record + PITCH_POINTER + b] = uint8_t(pointer >> (24 - 8 * b));
+        scene_node_array_animate(1);
+        EXPECT_EQ(node(NODE_BODY, NODE_PITCH), r.loaded);
+        for (int f = 0; f < 2; f++) {
+            frame_start();
+            player_animation_state_update();
+        }
+        EXPECT_EQ(node(NODE_BODY, NODE_PITCH), r.played);
+    }
+}
+
+// The pose gives the root the wing set's body (25 lower in the second set) each frame and
+// puts the parts' own models back, whatever a set left there.
+TEST_F(PlayerRigTest, ThePoseSetsTheRootAndPartModels) {
+    for (int32_t wing_set : {1, 0}) {
+        SCOPED_TRACE(wing_set);
+        w_cell_set(W_WING_SET, wing_set);
+        for (uint32_t k = 1; k <= 5; k++) w_cell_set(rig_node(k) + NODE_MODEL, 200 + int32_t(k));
+        frame_start();
+        player_model_set_pose();
+        const int32_t body = wing_set ? 44 : 69;
+        EXPECT_EQ(node(0, NODE_MODEL), body);
+        const V w = written();
+        ASSERT_GE(w.size(), 13u);
+        EXPECT_EQ(V(w.begin() + 11, w.begin() + 13), (V{0x800A, body}));
+        for (uint32_t k = 1; k <= 5; k++) EXPECT_EQ(node(k, NODE_MODEL), 69 + int32_t(k)) << k;
+    }
+}
+
 // The root is posed in gameplay, the attract fly-by and the stage start's flight only.
 TEST_F(PlayerRigTest, TheRootIsPosedInTheFlyingStatesOnly) {
     struct row {
@@ -279,6 +403,55 @@ TEST_F(PlayerRigTest, AnAnimationFillingTheNodeAreaEndsThere) {
     EXPECT_EQ(word(W_RIG_FLAG), 1);
 }
 
+// Records load while the record and the end record after it fit in the node area: the
+// last whole node (68) holds the end, whether the selector's list runs up to node 66 (the
+// second list's pennant then lands on 67), to 67 or past it.
+TEST_F(PlayerRigTest, ALongNodeListEndsOnTheLastWholeNode) {
+    const uint32_t last = (W_RIG_NODES_END - rig_node(0)) / RIG_NODE_BYTES - 1;
+    ASSERT_EQ(rig_node(last + 1), W_RIG_NODES_END);
+    constexpr uint32_t LIST = SYNTH_RIG_DATA + 0x4000;
+    const uint32_t machine_part = uint32_t(bus_read32(uint32_t(bus_read32(ROM_RIG_LISTS))));  // model 74
+    struct {
+        uint32_t records;
+        int32_t before_end;  // the model of the node before the end
+    } const rows[] = {{last - 1 - RIG_SET_FIRST_NODE, 118}, {last - RIG_SET_FIRST_NODE, 74}, {last + 1 - RIG_SET_FIRST_NODE, 74}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.records);
+        SetUp();
+        for (uint32_t i = 0; i <= r.records; i++) {
+            const uint32_t v = i < r.records ? machine_part : 0;
+            for (uint32_t b = 0; b < 4; b++) program_rom[LIST + 4 * i + b] = uint8_t(v >> (24 - 8 * b));
+        }
+        program_rom[LIST + 4 * r.records + 4] = 0;
+        program_rom[LIST + 4 * r.records + 5] = 9;
+        for (uint32_t b = 0; b < 4; b++) program_rom[ROM_RIG_LISTS + 4 + b] = uint8_t(LIST >> (24 - 8 * b));
+        player_model_load_animation(1);
+        EXPECT_EQ(node(last - 1, NODE_MODEL), r.before_end);
+        EXPECT_EQ(node(last, NODE_MODEL), -1);
+        EXPECT_EQ(word(rig_node(last) + NODE_LINK), 9);
+    }
+}
+
+// The stream length is looked for after at most 256 pointers: a list whose zero comes
+// later has none.
+TEST_F(PlayerRigTest, AStreamLengthFollowsAtMost256Pointers) {
+    constexpr uint32_t LIST = SYNTH_RIG_DATA + 0x4000;
+    for (uint32_t pointers : {255u, 256u}) {
+        SCOPED_TRACE(pointers);
+        SetUp();
+        for (uint32_t i = 0; i <= pointers; i++) {
+            const uint32_t v = i < pointers ? 0xFFFFFFFFu : 0;  // no record: nothing loads
+            for (uint32_t b = 0; b < 4; b++) program_rom[LIST + 4 * i + b] = uint8_t(v >> (24 - 8 * b));
+        }
+        program_rom[LIST + 4 * pointers + 4] = 0;
+        program_rom[LIST + 4 * pointers + 5] = 0x42;
+        for (uint32_t b = 0; b < 4; b++) program_rom[ROM_RIG_LISTS + 4 + b] = uint8_t(LIST >> (24 - 8 * b));
+        scene_node_array_animate(1);
+        EXPECT_EQ(node(RIG_SET_FIRST_NODE, NODE_MODEL), -1);
+        EXPECT_EQ(word(rig_node(RIG_SET_FIRST_NODE) + NODE_LINK), pointers < 256 ? 0x42 : 0);
+    }
+}
+
 // Model 0 is a model like any other: only a negative one ends the node walks, which
 // otherwise run to the last node whole inside the area.
 TEST_F(PlayerRigTest, NodeWalksRunPastModelZeroToTheEndOfTheArea) {
@@ -296,12 +469,19 @@ TEST_F(PlayerRigTest, NodeWalksRunPastModelZeroToTheEndOfTheArea) {
     EXPECT_EQ(written().size(), 25 * nodes);
 }
 
+// Sets 0..7 load and emit their nodes; a set outside them emits nothing and leaves the
+// running mode.
 TEST_F(PlayerRigTest, NodeSetAboveSevenEmitsNothing) {
-    word_set(W_RIG_MODE, 2);
-    scene_node_array_animate(8);
-    scene_node_array_animate(-1);
-    EXPECT_EQ(written(), V{});
-    EXPECT_EQ(word(W_RIG_MODE), 2);
+    for (int32_t set : {-1, 0, 7, 8}) {
+        SCOPED_TRACE(set);
+        SetUp();
+        word_set(W_RIG_MODE, 2);
+        frame_start();
+        scene_node_array_animate(set);
+        const bool loads = set >= 0 && set <= 7;
+        EXPECT_EQ(written().size(), loads ? 25u * 18 : 0u);  // nodes 5..22
+        EXPECT_EQ(word(W_RIG_MODE), loads ? set : 2);
+    }
 }
 
 // The keyframe pose (the race pose without the solver) emits the rider's nodes as the
@@ -317,6 +497,19 @@ TEST_F(PlayerRigTest, KeyframeUpdateEmitsTheRidersNodes) {
     ASSERT_GE(keyframe.size(), 25u);
     EXPECT_EQ(keyframe[0], 0x8008);
     EXPECT_EQ(keyframe[19], 0x800A);
+}
+
+// The node words hang from the player where it is now, not where the last frame left it.
+TEST_F(PlayerRigTest, NodeWordsHangFromThePlayersPlace) {
+    race_inputs();
+    frame_start();
+    player_render();
+    w_cell_set(W_PLAYER_X, 100500);
+    frame_start();
+    player_rig_node_words();
+    const V w = written();
+    ASSERT_GE(w.size(), 25u);
+    EXPECT_EQ(V(w.begin() + 22, w.begin() + 25), (V{10500, 1000, 10000}));
 }
 
 // A set's list that starts in the ROM's last two bytes has no whole pointer: the set
@@ -364,12 +557,29 @@ TEST_F(PlayerRigTest, LoadingAnAnimationSettlesTheRidersInputs) {
     EXPECT_EQ(word(W_RIG_FLAG), 0);
 }
 
+// The table's 63 entries name the selectors' lists; an empty entry, one past the table
+// (where the second list begins) or a negative selector loads nothing and says so.
 TEST_F(PlayerRigTest, BadSelectorLoadsNothing) {
-    int32_t before = node(6, NODE_MODEL);
-    testing::internal::CaptureStdout();
-    player_model_load_animation(9);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("bad table entry for selector 9"), std::string::npos);
-    EXPECT_EQ(node(6, NODE_MODEL), before);
+    const struct {
+        int32_t selector;
+        bool loads;
+    } rows[] = {{62, true}, {63, false}, {9, false}, {-1, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.selector);
+        SetUp();
+        const uint32_t list = uint32_t(bus_read32(ROM_RIG_LISTS + 4));
+        for (uint32_t b = 0; b < 4; b++) program_rom[ROM_RIG_LISTS + 4 * 62 + b] = uint8_t(list >> (24 - 8 * b));
+        word_set(W_RIG_FLAG, 1);
+        int32_t before = node(6, NODE_MODEL);
+        testing::internal::CaptureStdout();
+        player_model_load_animation(r.selector);
+        const std::string warning = "bad table entry for selector " + std::to_string(r.selector) + "\n";
+        EXPECT_EQ(testing::internal::GetCapturedStdout().find(warning) != std::string::npos, !r.loads);
+        EXPECT_EQ(word(W_RIG_FLAG), r.loads ? 0 : 1);
+        if (!r.loads) {
+            EXPECT_EQ(node(6, NODE_MODEL), before);
+        }
+    }
 }
 
 TEST_F(PlayerRigTest, NodeRecordEmitterWritesItsSixForms) {
@@ -507,6 +717,19 @@ TEST_F(PlayerRigSwitchesChild, RaceWithATopHit) {
     for (int i = 0; i < 200; i++) {
         frame_start();
         player_animation_state_update();
+    }
+}
+
+// The root's model word as the pose writes it, in a race and in the attract fly-by.
+TEST_F(PlayerRigSwitchesChild, RootModelsOfARaceAndTheFlyBy) {
+    if (!test_child()) GTEST_SKIP() << "run by the PlayerRigSwitches cases";
+    for (int32_t state : {3, 1}) {
+        race_inputs();
+        w_cell_set(W_GAME_STATE, state);
+        w_cell_set(W_ATTRACT_PHASE, 3);
+        frame_start();
+        player_model_set_pose();
+        printf("[TEST] state %d root model %d\n", int(state), int(written().at(12)));
     }
 }
 
@@ -673,6 +896,38 @@ TEST(PlayerRigSwitches, CamPathNodeWordAndRenderLines) {
         EXPECT_EQ(rig_frames_of(lines, "[CMD] player_render() call #2 this frame"),
                   r.render_calls ? std::vector<int>{460} : std::vector<int>{});
         EXPECT_EQ(rig_lines_starting(lines, "[CMD]   camera_update_main (from player_render) wrote "), r.render_calls);
+    }
+}
+
+// SKYVOLTA_CONTACTLOG: every 60th hit selection the five probes' flags and the mask they
+// make, each probe's gate, and the sky counter.
+TEST(PlayerRigSwitches, ContactLogEverySixtiethSelection) {
+    for (const char* env : {"", "SKYVOLTA_CONTACTLOG="}) {
+        SCOPED_TRACE(env);
+        const std::vector<std::string> lines = rig_child_lines(env);
+        const bool on = *env != 0;
+        const std::vector<int> frames = on ? std::vector<int>{0, 60, 120, 180, 240, 300, 360, 420} : std::vector<int>{};
+        EXPECT_EQ(rig_frames_of(lines, "[CONTACT] f"), frames);
+        EXPECT_EQ(rig_frames_of(lines, "[PGATE] f"), frames);
+        EXPECT_EQ(rig_frames_of(lines, "[CONTACT]   hit-anim counter "), frames);
+        if (!on) continue;
+        EXPECT_TRUE(rig_has_line(lines, "[CONTACT] f0 flags 0 0 0 0 1 -> mask 0x10  EB06=1 12D4=0 12DC=0 prev=0"));
+        EXPECT_TRUE(rig_has_line(lines, "[PGATE] f0  L0:0/0 nf0  L1:0/0 nf0  L2:0/0 nf0  L3:0/0 nf0  L4:1/0 nf0"));
+        // The top hit's sky, counted from 120, before the selection of frame 60.
+        EXPECT_TRUE(rig_has_line(lines, "[CONTACT]   hit-anim counter W_LO16(0x169EC) = 60  (raw slot 0x0001003C)"));
+    }
+}
+
+// SKYVOLTA_RIG_SPLIT: the rig draws the race's body itself, so the root hides its model
+// (-2) in a race; the fly-by keeps it.
+TEST(PlayerRigSwitches, TheSplitRigHidesTheRootInARace) {
+    for (const char* env : {"", "SKYVOLTA_RIG_SPLIT=1"}) {
+        SCOPED_TRACE(env);
+        std::string out;
+        EXPECT_EQ(test_child_run(env, "PlayerRigSwitchesChild.RootModelsOfARaceAndTheFlyBy", &out), 0) << out;
+        const std::string race = std::string("[TEST] state 3 root model ") + (*env ? "-2" : "69") + "\n";
+        EXPECT_NE(out.find(race), std::string::npos) << out;
+        EXPECT_NE(out.find("[TEST] state 1 root model 69\n"), std::string::npos) << out;
     }
 }
 
