@@ -852,6 +852,9 @@ TEST(PlayerRigSwitches, NodeTablesOnTheirFrames) {
             EXPECT_EQ(std::count(full.begin(), full.end(), f), 26 * 32) << f;
             EXPECT_TRUE(rig_has_line(lines, "[NODEF] " + std::to_string(f) + " 0 0 69"));
             EXPECT_TRUE(rig_has_line(lines, "[NODEF] " + std::to_string(f) + " 25 31 0"));
+            // Word 15, a part's base x: the offset the load reset it to.
+            EXPECT_TRUE(rig_has_line(lines, "[NODEF] " + std::to_string(f) + " 2 15 31"));
+            EXPECT_TRUE(rig_has_line(lines, "[NODEF] " + std::to_string(f) + " 4 15 1541"));
         }
     }
 }
