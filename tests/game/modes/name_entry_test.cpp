@@ -16,6 +16,7 @@
 #include "game/services/sound_commands.h"
 #include "game/services/sound_tables.h"
 #include "tests/support/screen_harness.h"
+#include "tests/support/synth_rom_tables.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -123,6 +124,8 @@ TEST_F(NameEntry, SingleCourseEntersOnlyForTheTopThree) {
                 if (ranked_value(0, k) == r.total) place = k + 1;
             ASSERT_GT(place, 3) << r.total;
             EXPECT_EQ(ranked_initials(0, place - 1), (std::vector<int>{0, 0, 0})) << r.total;
+            for (uint32_t buffer = 0; buffer < 2; buffer++)
+                EXPECT_EQ(dsp_word(view_word(buffer, 5, 20)), 2) << r.total << " buffer " << buffer;
         }
     }
 }
@@ -133,6 +136,15 @@ struct move_case {
     int to;
 };
 
+// The shared ROM set's move sound (88) has no slot: slot 24 and no hold here, so that
+// its plays show in the slot's command word.
+void move_sound_slot_give() {
+    const uint32_t record = SOUND_TABLE + 12 * 88;
+    const uint8_t fields[8] = {0, 24, 0x01, 0x58, 0xFF, 0x7F, 0, 0};  // slot, command, parameter slot, hold
+    for (uint32_t b = 0; b < 8; b++) program_rom[record + b] = fields[b];
+}
+
+// A move plays the move sound in its frame; a push against the edge does not.
 TEST_F(NameEntry, TheGridDoesNotWrap) {
     const move_case cases[] = {
         {0, UP, 0},   {0, LEFT, 0},   {12, RIGHT, 12}, {39, DOWN, 39}, {51, RIGHT, 51},
@@ -141,7 +153,15 @@ TEST_F(NameEntry, TheGridDoesNotWrap) {
     for (const move_case& c : cases) {
         enter(1, 1000);
         cursor_to(c.from);
-        screen_press(c.direction);
+        move_sound_slot_give();
+        sound_record move;
+        ASSERT_TRUE(sound_record_read(88, &move));
+        slot_command_set(move.slot, 0);
+        screen_frame(c.direction);
+        uint32_t command = 0;
+        ASSERT_TRUE(slot_command(move.slot, &command));
+        EXPECT_EQ((command & 0x4000) != 0, c.to != c.from) << c.from;
+        screen_frame();
         EXPECT_EQ(w_word(W_NAME_CELL), c.to) << c.from;
         EXPECT_EQ(slot(), 0);
     }
@@ -330,6 +350,110 @@ TEST_F(NameEntry, TestDriveSteersOnThreeFramesOfEveryTen) {
     EXPECT_EQ(w_word(W_NAME_SLOT), 0);
 }
 
+// The grid scrolls a quarter of the way (toward zero) to the cursor's cell each frame,
+// 1 once a quarter is less than 1, and stays once there. Cell c's place: x is
+// (c % 13) * 42 - 250, y is -(c / 13) * 42 - 43. The scroll goes out in words 24 to 30
+// of the current buffer's view block 1, and the block's last word is left alone.
+TEST_F(NameEntry, GridScrollEasesTowardTheCursorsCell) {
+    struct row {
+        int cell;
+        int32_t x, y, next_x, next_y;
+    };
+    const row rows[] = {
+        {0, -250, -43, -250, -43}, {1, -250, -43, -240, -43}, {0, -200, -43, -212, -43},
+        {14, -209, -84, -208, -85}, {14, -207, -90, -208, -89},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.cell << " " << r.x << " " << r.y);
+        enter(1, 1000);
+        w_cell_set(W_NAME_SCROLL_X, r.x);
+        w_cell_set(W_NAME_SCROLL_Y, r.y);
+        cursor_to(r.cell);
+        const uint32_t buffer = dl_buffer_current();
+        dsp_word_set(view_word(buffer, 1, 31), 77);
+        name_entry_run();
+        EXPECT_EQ(w_cell(W_NAME_SCROLL_X), r.next_x);
+        EXPECT_EQ(w_cell(W_NAME_SCROLL_Y), r.next_y);
+        const int32_t x = r.next_x, y = r.next_y;
+        const int32_t words[8] = {25, 25, -x, 0, -y, x & 0xFFFF, y & 0xFFFF, 77};
+        for (uint32_t k = 0; k < 8; k++) EXPECT_EQ(int32_t(dsp_word(view_word(buffer, 1, 24 + k))), words[k]) << k;
+    }
+}
+
+// The end cell unchooses the letters from the slot on and keeps those before it.
+TEST_F(NameEntry, EndCellUnchoosesTheLettersFromTheSlotOn) {
+    struct row {
+        std::vector<int> typed;
+        int backs;
+        std::vector<int> stored;
+    };
+    const row rows[] = {
+        {{5, 6}, 0, {5, 6, 49}}, {{5, 6}, 1, {5, 49, 49}}, {{5}, 1, {49, 49, 49}},
+    };
+    for (const row& r : rows) {
+        enter(1, 1000);
+        for (int cell : r.typed) press_on(cell);
+        for (int k = 0; k < r.backs; k++) press_on(NAME_CELL_BACK);
+        press_on(NAME_CELL_END);
+        EXPECT_EQ(initials(), r.stored) << r.typed.size() << " " << r.backs;
+    }
+}
+
+// The first initial's letter record (0x8002) among the words one run of the entry
+// wrote: its priority and height; -1, 0 when none is found.
+struct letter_put {
+    int32_t prio, y;
+    bool operator==(const letter_put&) const = default;
+};
+letter_put first_letter_put(const int32_t* from, const int32_t* to, int32_t model) {
+    for (const int32_t* p = from; p + 13 <= to; p++)
+        if (p[0] == 0x8002 && p[2] == model && p[3] == -83) return {p[1], p[4]};
+    return {-1, 0};
+}
+
+// The first initial by its word u: dropping in (u < 0, at its place, priority 0) and
+// swinging up (u > 0, priority 3, lower by u * u / 16384) toward rest at 0x4000. A typed
+// letter drops 512 a frame and lands with the landing sound (40); one taken back climbs
+// 64 a frame and stops that sound in its last 64 before 0; a typed one swinging snaps
+// to 0. Three letters only are drawn.
+TEST_F(NameEntry, FirstLetterByItsWord) {
+    struct row {
+        bool typed;
+        int32_t u, next;
+        letter_put put;
+        bool landed, stopped;
+    };
+    const row rows[] = {
+        {false, -128, -64, {0, 164}, false, false},      {false, -64, 0, {0, 164}, false, true},
+        {false, 0, 64, {0, 164}, false, false},          {false, 64, 128, {3, 164}, false, false},
+        {false, 0x3FC0, 0x4000, {3, -16092}, false, false}, {false, 0x4000, 0x4000, {3, -16220}, false, false},
+        {true, -1024, -512, {0, 164}, false, false},     {true, -512, 0, {0, 164}, true, false},
+        {true, 0x4000, 0, {3, -16220}, false, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.typed << " " << r.u);
+        enter(1, 1000);
+        cursor_to(NAME_CELL_BACK - 1);  // off the letters the rows use
+        w_cell_set(W_NAME_INITIALS, 5);
+        w_word_set(W_NAME_SLOT, r.typed ? 1 : 0);
+        w_word_set(W_NAME_LETTER_ANIM, r.u);
+        sound_record land;
+        ASSERT_TRUE(sound_record_read(40, &land));
+        slot_command_set(land.slot, 0x8000);
+        wram_export();
+        const int32_t* from = dl_cursor_get();
+        name_entry_run();
+        EXPECT_EQ(first_letter_put(from, dl_cursor_get(), int32_t(bus_read32(ROM_LETTER_MODELS + 4 * 5))), r.put);
+        EXPECT_EQ(w_word(W_NAME_LETTER_ANIM), r.next);
+        for (const int32_t* p = from; p + 13 <= dl_cursor_get(); p++)
+            EXPECT_FALSE(p[0] == 0x8002 && p[3] == 3 * 83 - 83) << "a fourth letter";
+        uint32_t command = 0;
+        ASSERT_TRUE(slot_command(land.slot, &command));
+        EXPECT_EQ((command & 0x4000) != 0, r.landed);
+        if (!r.landed) EXPECT_EQ((command & 0x8000) == 0, r.stopped);  // a play writes the whole word
+    }
+}
+
 // The end cell pulls every letter from the slot on back up (0xFC00); the press's frame
 // then drops each, as typed, by its first 512.
 TEST_F(NameEntry, EndCellPullsBackEveryLetterFromTheSlotOn) {
@@ -367,10 +491,13 @@ TEST_F(NameEntry, StageDebugChild) {
 TEST_F(NameEntry, StageDebugLogsTheStoredEntryOnALineOfItsOwn) {
     enter(0, 1800, 1720);
     test_env.stage_debug = true;
+    testing::internal::CaptureStdout();
     testing::internal::CaptureStderr();
     screen_frames(1800);
     std::string err = testing::internal::GetCapturedStderr();
+    std::string out = testing::internal::GetCapturedStdout();
     ASSERT_EQ(screen_sub_state(), 10);
+    EXPECT_NE(out.find("TBL leave"), std::string::npos) << out;  // the tables as stored
     size_t at = err.find("[NAME] ");
     ASSERT_NE(at, std::string::npos) << err;
     size_t end = err.find('\n', at);
@@ -428,6 +555,24 @@ TEST_F(NameEntry, StoredScoreCarriesTheStageMarkUpToNine) {
     }
 }
 
+// The store sets the start lamp's idle blink (pattern 0: lit on even ticks) and starts
+// both display-list buffers afresh.
+TEST_F(NameEntry, StoreSetsTheIdleLampAndFreshDisplayLists) {
+    for (int32_t tick : {0, 1}) {
+        SCOPED_TRACE(tick);
+        enter(1, 1750);
+        w_word_set(W_NAME_TIMER, 0);
+        w_cell_set(W_FRAME_TICK, tick);
+        commsram[0x7D2F] = uint8_t(SYNTH_LAMP_PATTERNS[0][tick] ? 0 : 2);
+        for (uint32_t buffer = 0; buffer < 2; buffer++) dsp_word_set(view_word(buffer, 5, 20), 77);
+        wram_export();
+        name_entry_run();
+        ASSERT_EQ(screen_sub_state(), 10);
+        EXPECT_EQ((commsram[0x7D2F] & 2) != 0, SYNTH_LAMP_PATTERNS[0][tick] != 0);
+        for (uint32_t buffer = 0; buffer < 2; buffer++) EXPECT_EQ(dsp_word(view_word(buffer, 5, 20)), 2) << buffer;
+    }
+}
+
 // Input ends when the timer falls to 149, 150 frames before the store; the fade to black
 // runs over the last 128 frames.
 TEST_F(NameEntry, InputEndsAtTheLast150FramesAndTheFadeAtTheLast128) {
@@ -480,6 +625,50 @@ screen_input driven = {};
 void drive_handle(int turn, int pitch) {
     driven.turn = int16_t(turn);
     driven.pitch = int16_t(pitch);
+}
+
+// The test drive's frame and step counts run from the start of the process, so their
+// timing is checked in a child of its own: the first steer on the 41st entry frame
+// (the set-up's is the first) and the next on step 2, a press only on step 0, and
+// nothing once the given cells are typed.
+TEST_F(NameEntry, TestDriveTimingFromTheStartOfTheRun) {
+    std::string out;
+    EXPECT_EQ(test_child_run("SKYVOLTA_TEST_NAME=3", "NameEntry.TestDriveTimingChild", &out), 0) << out;
+}
+
+int drive_hook_calls = 0;
+void drive_hook_count(int, int) {
+    drive_hook_calls++;
+}
+
+TEST_F(NameEntry, TestDriveTimingChild) {
+    if (!test_child()) GTEST_SKIP() << "run by NameEntry.TestDriveTimingFromTheStartOfTheRun";
+    test_env_init();
+    void (*const host_hook)(int, int) = name_entry_analog_hook;
+    name_entry_analog_hook = drive_hook_count;
+    enter(1, 1750);  // entry frame 1
+    std::vector<int> steered;
+    for (int frame = 2; frame <= 46; frame++) {
+        cursor_to(0);
+        drive_hook_calls = 0;
+        screen_frame();
+        if (drive_hook_calls) steered.push_back(frame);
+    }
+    EXPECT_EQ(steered, (std::vector<int>{41, 42}));
+    // On its cell from frame 47: the press waits for step 0, at frame 50.
+    steered.clear();
+    int pressed_at = 0;
+    for (int frame = 47; frame <= 100; frame++) {
+        if (slot() == 0) cursor_to(3);
+        drive_hook_calls = 0;
+        screen_frame();
+        if (drive_hook_calls) steered.push_back(frame);
+        if (!pressed_at && slot() == 1) pressed_at = frame;
+    }
+    name_entry_analog_hook = host_hook;
+    EXPECT_EQ(pressed_at, 50);
+    EXPECT_EQ(steered, std::vector<int>{});
+    EXPECT_EQ(initials(), (std::vector<int>{3, 49, 49}));
 }
 
 // SKYVOLTA_TEST_NAME=3,14,51: after 40 frames the handle walks to each cell in turn and
