@@ -16,6 +16,7 @@
 #include "game/services/sound_commands.h"
 #include "game/services/sound_tables.h"
 #include "tests/support/screen_harness.h"
+#include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
 #include "tests/support/test_files.h"
 
@@ -50,6 +51,17 @@ protected:
         w_cell_set(W_ENDING_TOTAL, total);
         w_cell_set(W_TIME_SCORE, time_score);
         w_cell_set(W_ARMED_FLAG, 1);  // as the game before may leave them
+        w_cell_set(W_FADE_FLAGS, 0);
+        w_cell_set(W_FADE_AMOUNT, 99);
+        w_cell_set(W_CAMERA_X, 0x12345);
+        w_cell_set(W_CAMERA_Y, -0x4567);
+        w_word_set(W_NAME_SLOT, 2);
+        w_cell_set(W_NAME_SCROLL_X, 300);
+        w_cell_set(W_NAME_SCROLL_Y, 300);
+        for (uint32_t i = 0; i < 3; i++) w_word_set(W_NAME_LETTER_ANIM + 2 * i, -1024);
+        for (uint32_t c = 0; c < 3; c++) mixer_registers[MIX_FOG_COLOUR + c] = 9;
+        textram[2 * 64 * 5 + 2 * 7 + 1] = 'A';
+        slot_command_set(20, 0x8000);
         w_word_set(W_NAME_ROW, 2);
         w_word_set(W_NAME_COLUMN, 5);
         w_word_set(W_NAME_CELL, 2 * NAME_GRID_COLUMNS + 5);
@@ -96,10 +108,27 @@ TEST_F(NameEntry, SetUpShowsTheGridWithNothingChosen) {
     EXPECT_EQ(w_word(W_NAME_ROW), 0);  // the cursor starts on the first cell
     EXPECT_EQ(w_word(W_NAME_COLUMN), 0);
     EXPECT_EQ(w_word(W_NAME_CELL), 0);
+    EXPECT_EQ(slot(), 0);
+    EXPECT_EQ(w_cell(W_NAME_SCROLL_X), -250);  // on the first cell's place
+    EXPECT_EQ(w_cell(W_NAME_SCROLL_Y), -43);
+    for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(w_word(W_NAME_LETTER_ANIM + 2 * i), 0x4000) << "letter " << i;
+    EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
+    EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+    EXPECT_EQ(w_cell(W_CAMERA_X), 0);
+    EXPECT_EQ(w_cell(W_CAMERA_Y), 0);
     for (uint32_t c = 0; c < 3; c++) {
         EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << "fade colour " << c;
         EXPECT_EQ(mixer_registers[MIX_BACKGROUND + c], 0) << "background " << c;
+        EXPECT_EQ(mixer_registers[MIX_FOG_COLOUR + c], 0) << "fog colour " << c;
     }
+    EXPECT_EQ(screen_text_row(5), std::string(64, ' '));
+    uint32_t command = 0;
+    ASSERT_TRUE(slot_command(20, &command));
+    EXPECT_EQ(command & 0x8000, 0u);  // the upper slots stopped
+    sound_record music;
+    ASSERT_TRUE(sound_record_read(65, &music));
+    ASSERT_TRUE(slot_command(music.slot, &command));
+    EXPECT_NE(command & 0x4000, 0u);  // the entry's music
     // Both buffers' view blocks are written afresh: block 5's number word is 7 - 5 again.
     for (uint32_t buffer = 0; buffer < 2; buffer++) EXPECT_EQ(dsp_word(view_word(buffer, 5, 20)), 2) << buffer;
     const int digits[5] = {5, 4, 3, 2, 10};
@@ -353,7 +382,8 @@ TEST_F(NameEntry, TestDriveSteersOnThreeFramesOfEveryTen) {
 // The grid scrolls a quarter of the way (toward zero) to the cursor's cell each frame,
 // 1 once a quarter is less than 1, and stays once there. Cell c's place: x is
 // (c % 13) * 42 - 250, y is -(c / 13) * 42 - 43. The scroll goes out in words 24 to 30
-// of the current buffer's view block 1, and the block's last word is left alone.
+// of the current buffer's view block 1, and the block's last word is left alone; the
+// cursor sprite (tile 460) sits at (x + 271, 200 - y).
 TEST_F(NameEntry, GridScrollEasesTowardTheCursorsCell) {
     struct row {
         int cell;
@@ -371,7 +401,11 @@ TEST_F(NameEntry, GridScrollEasesTowardTheCursorsCell) {
         cursor_to(r.cell);
         const uint32_t buffer = dl_buffer_current();
         dsp_word_set(view_word(buffer, 1, 31), 77);
+        sprites_clear();
         name_entry_run();
+        bool cursor = false;
+        for (const sprite_made& m : sprites_made()) cursor |= m.tile == 460 && m.x == r.next_x + 271 && m.y == 200 - r.next_y;
+        EXPECT_TRUE(cursor);
         EXPECT_EQ(w_cell(W_NAME_SCROLL_X), r.next_x);
         EXPECT_EQ(w_cell(W_NAME_SCROLL_Y), r.next_y);
         const int32_t x = r.next_x, y = r.next_y;
