@@ -85,15 +85,24 @@ TEST(EndingFlyIn, SoundsSixtyFourFirstAndEightyTwoAtTheSwaysTenthFrame) {
     EXPECT_EQ(ending_phase(), 1);
 }
 
-// The second step (frames 360..379) opens with the flash sound on its first frame only;
-// no flash of the list falls near it.
+// The second step (frames 360..379) opens with the flash sound and scene flag 0x20 on
+// its first frame only; no flash of the list falls near it. Flag 0x01 (the debris) is on
+// from the third step (380).
 TEST(EndingFlyIn, FlashSoundOnTheSecondStepsFirstFrameOnly) {
     flight_run run;
     run.at(0, 350);
-    std::vector<int32_t> flash;
-    for (int32_t t = 350; t < 390; t++)
+    std::vector<int32_t> flash, blast, debris;
+    for (int32_t t = 350; t < 390; t++) {
         if (run.frame({46}).count(46)) flash.push_back(t);
+        const uint32_t flags = w_read16(WRAM_BASE + W_OBJECT_MODE);
+        if (flags & 0x20) blast.push_back(t);
+        if (flags & 0x01) debris.push_back(t);
+    }
     EXPECT_EQ(flash, std::vector<int32_t>{SYNTH_FLY_IN_STEPS[1]});
+    EXPECT_EQ(blast, std::vector<int32_t>{SYNTH_FLY_IN_STEPS[1]});
+    ASSERT_FALSE(debris.empty());
+    EXPECT_EQ(debris.front(), SYNTH_FLY_IN_STEPS[2]);
+    EXPECT_EQ(debris.size(), size_t(390 - SYNTH_FLY_IN_STEPS[2]));
 }
 
 // A third step before frame 344 sounds the flash at frames 336 and 344 of it: the step
@@ -113,9 +122,10 @@ TEST(EndingFlyIn, EarlyThirdStepFlashesAtFrames336And344) {
 // From the third step on (frame 380) the ring's pieces rise from 0 at 0x18000 (1/256
 // units) and the big piece at 0x100000, each slowed by its own pull every frame: 653 and
 // 41841. The fly-in's scratch longs: the ring's speed and height at 8 and 12, the big
-// piece's at 16 and 20.
+// piece's at 16 and 20, whatever they held before the second step.
 TEST(EndingFlyIn, DebrisRisesUnderItsOwnPull) {
     flight_run run;
+    for (uint32_t field : {8u, 12u, 16u, 20u}) ending_scratch_set(field, 0x123456);
     run.at(0, 358);
     for (int32_t t = 358; t < 380; t++) run.frame();
     for (int32_t k = 1; k <= 4; k++) {
@@ -226,9 +236,11 @@ TEST(EndingFlyIn, CharacterRamFilledOnFrame52WhateverTheStepLongHeld) {
         ending_board(1);
         ending_scratch_set(32, leftover);
         ending_init();  // frame 0
+        bus_write16(0x88F000, 0x1234);
         for (int32_t t = 1; t < 60; t++) {
             ending_dispatch();
             ASSERT_EQ(bus_read16(0x889000) == 0xFFFF && bus_read16(0x88EFFE) == 0xFFFF, t >= 52) << t;
+            if (t <= 52) ASSERT_EQ(bus_read16(0x88F000), 0x1234u) << t;  // the word after the upper part
         }
     }
 }
@@ -467,17 +479,39 @@ TEST(EndingStaffRoll, ZoomInEndsOnTheViewOfAnUnfadedStart) {
     // Entered by a jump: the view words are what the last scene left.
     w_write16(WRAM_BASE + W_VIEW_CENTRE + 2, 161);
     w_write16(WRAM_BASE + W_VIEW_WIDTH, 0xD7);
-    for (int32_t t = 0; t < 210; t++) {
+    for (int32_t t = 0; t < 220; t++) {
         run.frame();
         if (t < 120) {
             EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_CENTRE + 2), 240u) << t;
             EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_WIDTH), 0x140u) << t;
         }
+        if (t >= 209) {  // the zoom's last frame, and the view kept after it
+            EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_CENTRE + 2), 161u) << t;
+            EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_WIDTH), 0xD7u) << t;
+        }
     }
-    EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_CENTRE + 2), 161u);
-    EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_WIDTH), 0xD7u);
 }
 
+// From frame 450 the camera's eye offsets (x, y, z and the angle, kept at the scene
+// record's +16) ease each frame toward the line from the first eye record to the second
+// over frames 450..630: the offsets by an 8th of the way left, the angle by a 16th.
+TEST(EndingStaffRoll, EyeEasesTowardTheSecondRecordFromFrame450) {
+    constexpr uint32_t EYE = 0x3805C, EASED = W_ENDING_OBJECT + 16;
+    flight_run run;
+    run.at(3, 2145);
+    int32_t eased[4];
+    for (uint32_t k = 0; k < 4; k++) eased[k] = bus_read32(EYE + 4 * k);
+    for (int32_t t = 0; t < 630; t++) {
+        run.frame();
+        if (t < 450) continue;
+        SCOPED_TRACE(t);
+        for (uint32_t k = 0; k < 4; k++) {
+            const int32_t target = linear_map(bus_read32(EYE + 4 * k), bus_read32(EYE + 16 + 4 * k), 450, 630, t);
+            eased[k] += (target - eased[k]) >> (k < 3 ? 3 : 4);
+            EXPECT_EQ(wram_long(EASED + 4 * k), eased[k]) << k;
+        }
+    }
+}
 
 TEST(EndingRing, EightObjectsStayAnEighthTurnApartAndClimbOneAfterAnother) {
     flight_run run;
