@@ -492,17 +492,41 @@ TEST(EndingStaffRoll, ZoomInEndsOnTheViewOfAnUnfadedStart) {
     }
 }
 
+// The staff roll's first frame puts the camera at the eye whatever camera the last scene
+// left; the model standing still, the next frame keeps it there.
+TEST(EndingStaffRoll, FirstFrameCameraAtTheEye) {
+    flight_run run;
+    run.at(3, 2145);
+    for (uint32_t k = 0; k < 6; k++) wram_long_set(W_CAMERA_X + 4 * k, 0x40000);
+    run.frame();
+    std::vector<int32_t> first, second;
+    for (uint32_t k = 0; k < 6; k++) first.push_back(wram_long(W_CAMERA_X + 4 * k));
+    run.frame();
+    for (uint32_t k = 0; k < 6; k++) second.push_back(wram_long(W_CAMERA_X + 4 * k));
+    EXPECT_EQ(first, second);
+}
+
 // From frame 450 the camera's eye offsets (x, y, z and the angle, kept at the scene
 // record's +16) ease each frame toward the line from the first eye record to the second
-// over frames 450..630: the offsets by an 8th of the way left, the angle by a 16th.
+// over frames 450..630: the offsets by an 8th of the way left, the angle by a 16th. The
+// camera follows the eased eye, the model standing still.
 TEST(EndingStaffRoll, EyeEasesTowardTheSecondRecordFromFrame450) {
     constexpr uint32_t EYE = 0x3805C, EASED = W_ENDING_OBJECT + 16;
     flight_run run;
     run.at(3, 2145);
     int32_t eased[4];
     for (uint32_t k = 0; k < 4; k++) eased[k] = bus_read32(EYE + 4 * k);
+    std::vector<int32_t> held;
     for (int32_t t = 0; t < 630; t++) {
         run.frame();
+        if (t == 449 || t == 629) {
+            std::vector<int32_t> camera;
+            for (uint32_t k = 0; k < 3; k++) camera.push_back(wram_long(W_CAMERA_X + 4 * k));
+            if (t == 629) {
+                EXPECT_NE(camera, held);
+            }
+            held = camera;
+        }
         if (t < 450) continue;
         SCOPED_TRACE(t);
         for (uint32_t k = 0; k < 4; k++) {
