@@ -1098,6 +1098,29 @@ TEST_F(StageTest, TheApproachDrawsCourseZerosProps) {
     EXPECT_NE(std::search(from, to, props.begin(), props.end()), to);
 }
 
+// The stage debug switch logs the approach on every 20th frame: its frame and mode, the
+// rider, the camera and the ridden point in one "[FLYIN] " line; off, nothing.
+TEST_F(StageTest, StageDebugSwitchLogsTheApproachEveryTwentiethFrame) {
+    const auto approach_log = [](bool on) {
+        if (on) setenv("SKYVOLTA_STAGEDBG", "1", 1);
+        testing::internal::CaptureStdout();
+        for (int32_t counter : {19, 20, 21, 40}) {
+            w_cell_set(W_GAME_STATE, 3);
+            w_cell_set(W_FLYIN_COUNTER, counter);
+            w_cell_set(W_FLYIN_MODE, 2);
+            w_cell_set(W_PLAYER_SPEED, 0);
+            dl_cursor_set(dl_packet_area(0));
+            stage_flyin_step();
+        }
+        unsetenv("SKYVOLTA_STAGEDBG");
+        return testing::internal::GetCapturedStdout();
+    };
+    const std::string log = approach_log(true);
+    EXPECT_EQ(count_of(log, "[FLYIN] "), 2) << log;
+    for (const char* frame : {"[FLYIN] t=20 mode=2 ", "[FLYIN] t=40 mode=2 "}) EXPECT_EQ(count_of(log, frame), 1) << frame;
+    EXPECT_EQ(approach_log(false).find("[FLYIN]"), std::string::npos);
+}
+
 // The approach camera eases toward its high point from a height of 185107 up, toward a
 // blend of the low and high points below it.
 TEST_F(StageTest, TheApproachCameraTakesTheHighPointFromItsHeight) {
@@ -1886,7 +1909,8 @@ TEST_F(StageTest, CaptionStepsThroughItsBlocks) {
 
 // Until frame 839 the pedals turn on past the top; from 840 a turn that would pass the top
 // stops there, and pedals at the top stay still. The frame's turn is (900 - c) x 8192 / 360.
-// The pedals' picture is the crank's 64th of a turn (kept while they stand at the top).
+// The pedals' picture is the crank's 64th of a turn (kept while they stand at the top);
+// their speed word is the turn / 1024, or while they stand, the last one / 1024.
 TEST_F(StageTest, FromFrame840ThePedalsStopAtTheTop) {
     const struct {
         int32_t c, crank, after, picture;
@@ -1903,20 +1927,37 @@ TEST_F(StageTest, FromFrame840ThePedalsStopAtTheTop) {
         w_cell_set(W_FLYIN_COUNTER, r.c);
         w_cell_set(W_FLYIN_CRANK, r.crank);
         w_cell_set(W_CRANK_FRAME, 7);  // the last frame's picture
+        w_cell_set(W_PEDAL_DELTA, 5000);
         dl_cursor_set(dl_packet_area(0));
         stage_flyin_frame();
         EXPECT_EQ(w_cell(W_FLYIN_CRANK), r.after);
         EXPECT_EQ(w_cell(W_CRANK_FRAME), r.picture);
+        EXPECT_EQ(w_cell(W_PEDAL_DELTA), r.c >= 840 && r.crank == 0 ? 5000 >> 10 : 1);  // turns of 1342 to 1388
     }
 }
 
 // The descent alone: the eye moves from its start to its end, the pedals stop at the
 // top of their turn, the speed keeps its floor and the pitch stays at or above 0. The
-// descent starts from its own pitch velocity, whatever the approach left.
+// descent starts from its own pitch velocity, course 3's heading and the pedals at the
+// top, whatever the approach left.
 TEST_F(StageTest, DescentSlowsThePedalsToAStop) {
     w_cell_set(W_GAME_STATE, 3);
     w_cell_set(W_FLYIN_PITCH_VELOCITY, 5555);
     w_cell_set(W_WING_SET, 1);  // as the approach's release leaves it
+    w_cell_set(W_FLYIN_CRANK, 0x5A5A);
+    w_cell_set(W_PLAYER_HEADING, 0x1234);
+    w_cell_set(W_PLAYER_ROLL, 55);
+    w_cell_set(W_PLAYER_SPEED, 0);
+    // The approach's terrain tables are course 0's; the descent's, course 3's.
+    auto tables = [] {
+        std::vector<int32_t> t;
+        for (int i = 0; i < COURSE_TABLES; i++) t.push_back(w_cell(W_COURSE_TABLES + 4 * uint32_t(i)));
+        return t;
+    };
+    world_props_init(3);
+    const std::vector<int32_t> course3_tables = tables();
+    world_props_init(0);
+    ASSERT_NE(tables(), course3_tables);
     auto course3 = [](uint32_t field) { return int32_t(bus_read32(ROM_COURSE_START + 4 * (4 * field + 3))); };
     int32_t lowest_speed = INT32_MAX, lowest_pitch = INT32_MAX;
     for (int32_t c = FLYIN_DESCENT_FROM; c < FLYIN_FRAMES; c++) {
@@ -1933,6 +1974,11 @@ TEST_F(StageTest, DescentSlowsThePedalsToAStop) {
             EXPECT_EQ(w_cell(W_FLYIN_PITCH_VELOCITY), -29888);
             EXPECT_EQ(w_cell(W_PLAYER_PITCH), 11840 - 30);
             EXPECT_EQ(w_cell(W_WING_SET), 0);
+            EXPECT_EQ(w_cell(W_PLAYER_HEADING), course3(4));
+            EXPECT_EQ(w_cell(W_PLAYER_ROLL), course3(5));
+            EXPECT_EQ(w_cell(W_PLAYER_SPEED), 0x3800 - 49);  // less its drag, 0x3800 squared >> 22
+            EXPECT_EQ(tables(), course3_tables);
+            EXPECT_EQ(w_cell(W_FLYIN_CRANK), 8192);  // a first turn of (900 - 540) 8192 / 360 from the top
             // It moves from its drop point along its pitch and heading at a sixteenth of
             // its speed.
             int32_t d[3];
