@@ -1380,6 +1380,26 @@ TEST_F(StageTest, TheApproachDrawsUntilTheDescentsFirstFrame) {
     }
 }
 
+// Each fly-in frame opens its display list afresh: the last frame's header and object bank
+// change nothing it draws.
+TEST_F(StageTest, EachFlyInFrameStartsItsHeadersAndBanksAfresh) {
+    for (int32_t counter : {300, FLYIN_DESCENT_FROM + 10}) {
+        SCOPED_TRACE(counter);
+        auto drawn = [&](int32_t last_header, int32_t last_bank) {
+            SetUp();
+            flyin_at(counter);
+            w_cell_set(W_FLYIN_MODE, 2);
+            w_cell_set(W_DL_LAST_HEADER, last_header);
+            w_cell_set(W_DL_LAST_BANK, last_bank);
+            int32_t* from = dl_packet_area(0);
+            dl_cursor_set(from);
+            stage_flyin_run();
+            return std::vector<int32_t>(from, dl_cursor_get());
+        };
+        EXPECT_EQ(drawn(0x8000, -0x10000), drawn(0, 0));
+    }
+}
+
 // The caption starts on frame 424: its first block's tiles are loaded (at tile 416) on that
 // frame, and drawn on the next.
 TEST_F(StageTest, TheCaptionStartsOnFrame424) {
