@@ -13,6 +13,7 @@
 #include "game/modes/course_select.h"
 #include "game/modes/select_ram.h"
 #include "game/modes/test_env.h"
+#include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
 #include "game/services/sound_ram.h"
 #include "game/world/balloon_ram.h"
@@ -21,8 +22,12 @@
 #include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
 
+#include <algorithm>
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -93,6 +98,78 @@ TEST(CourseSelectList, SetUpStartsEverySwingFromRest) {
     }
 }
 
+// The set-up forgets the words the screen before left (the mode select shares them): the
+// cursor, the confirmation, the frame count, the animation, the scroll, the pointer, the
+// text and the fog.
+TEST(CourseSelectList, SetUpForgetsTheScreenBefore) {
+    select_setting s;
+    select_enter(s);
+    w_cell_set(W_SELECT_CURSOR, 2);
+    w_word_set(W_SELECT_HOLD, 1);
+    w_word_set(W_POINT_COOLDOWN, 5);
+    for (uint32_t w : {W_SELECT_ANIM, W_SELECT_SCROLL, W_SELECT_POINTER_X, W_SELECT_POINTER_Y, W_SELECT_FRAMES, W_SELECT_ZOOM})
+        w_cell_set(w, 40);
+    text_print_hex(2, 2, 1, 7, 0);
+    select_frame_after_edits();
+    ASSERT_EQ(screen_sub_state(), 1);
+    EXPECT_EQ(cursor(), 0);
+    EXPECT_EQ(w_cell(W_COURSE_NUMBER), 0);
+    EXPECT_FALSE(select_confirmed());
+    EXPECT_EQ(w_cell(W_SELECT_FRAMES), 1);
+    EXPECT_EQ(w_word(W_POINT_COOLDOWN), 240);  // the hint voice's first frame
+    for (uint32_t w : {W_SELECT_ANIM, W_SELECT_SCROLL, W_SELECT_POINTER_X, W_SELECT_POINTER_Y, W_SELECT_ZOOM})
+        EXPECT_EQ(w_cell(w), 0) << w;
+    EXPECT_EQ(screen_text_cell(2, 2), TEXT_BLANK_CELL);
+}
+
+// Each of the screen's set-ups (the course select, the final card, the map) starts from
+// black with the fog off, its text cleared and its frame count and animation from 0,
+// whatever the screen before left, and loads its text's tiles and palette: the select hint's block 28 to tile 320 and bank 5, the card's 242 to 288 and
+// bank 1 (the map has no text of its own).
+TEST(CourseSelectList, EachSetUpStartsFromBlackWithItsText) {
+    const struct {
+        int32_t game_mode;
+        uint32_t courses_left;
+        int32_t continues;
+        int32_t block, tile, bank;
+        bool black_sky;
+    } rows[] = {
+        {0, 0xF, 0, 28, 320, 5, false}, {1, 0x7, 0, 28, 320, 5, false},
+        {1, 0x8, 0, 242, 288, 1, true}, {1, 0x7, 1, -1, 0, 0, true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.game_mode << " " << r.courses_left << " " << r.continues);
+        select_setting s;
+        s.game_mode = r.game_mode;
+        s.courses_left = r.courses_left;
+        s.continues = r.continues;
+        select_enter(s);
+        w_cell_set(W_FADE_FLAGS, 0);
+        w_cell_set(W_FADE_AMOUNT, 200);
+        w_word_set(W_FOG_ENABLE, 1);
+        w_cell_set(W_SELECT_FRAMES, 40);
+        w_cell_set(W_SELECT_ANIM, 40);
+        text_print_hex(2, 2, 1, 7, 0);
+        mixer_colour_set(0x40, 0x80, 0xC0);
+        for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
+        memset(CGRAM, 0xEE, sizeof CGRAM);
+        select_frame_after_edits();
+        ASSERT_EQ(screen_sub_state(), 1);
+        EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+        EXPECT_EQ(w_word(W_FOG_ENABLE), 0);
+        EXPECT_EQ(w_cell(W_SELECT_FRAMES), 1);
+        EXPECT_EQ(w_cell(W_SELECT_ANIM), 0);
+        EXPECT_EQ(screen_text_cell(2, 2), TEXT_BLANK_CELL);
+        if (r.black_sky) {
+            for (int c = 0; c < 3; c++) EXPECT_EQ(mixer_registers[MIX_BACKGROUND + c], 0) << c;
+        }
+        if (r.block < 0) continue;
+        EXPECT_TRUE(select_block_loaded(r.block, r.tile));
+        EXPECT_TRUE(select_palette_bank_holds(uint32_t(r.bank), uint32_t(r.block)));
+    }
+}
+
 // Course 3, offered with the debug switch, has no swing of its own: its model rests and
 // the word after the three swings' phases (the confirmation's frame count) stays put.
 TEST(CourseSelectList, CourseThreeOnTheDebugListDoesNotSwing) {
@@ -128,14 +205,19 @@ TEST(CourseSelectCursor, HandleMovesWithinTheListAndPicksTheCourse) {
     EXPECT_EQ(w_cell(W_COURSE_NUMBER), 2);
 }
 
-// The course name's animation is drawn from the frame its tiles are loaded (frame 3).
+// The course name's animation is drawn from the frame its tiles are loaded (frame 3): its
+// four blocks 267.. six tiles apart from tile 288, with block 267's palette in bank 1.
 TEST(CourseSelectCursor, CourseNameShowsFromTheFrameItsTilesLoad) {
     select_setting s;
     select_enter(s);
     while (w_cell(W_SELECT_FRAMES) < 3) screen_frame();
     EXPECT_EQ(screen_text_cell(33, 9), TEXT_BLANK_CELL);
+    for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
+    memset(CGRAM, 0xEE, sizeof CGRAM);
     screen_frame();  // frame 3
     EXPECT_NE(screen_text_cell(33, 9), TEXT_BLANK_CELL);
+    for (int32_t k = 0; k < 4; k++) EXPECT_TRUE(select_block_loaded(267 + k, 288 + 6 * k)) << k;
+    EXPECT_TRUE(select_palette_bank_holds(1, 267));
 }
 
 TEST(CourseSelectCursor, OneCourseLeftCannotMove) {
@@ -161,9 +243,13 @@ TEST(CourseSelectCursor, PortButtonsMoveAndPressConfirms) {
     course_select_stage_cursor();
     EXPECT_EQ(cursor(), 0);
     w_cell_set(W_SWITCH_PORT0 + SP_REPEAT, 0);
+    EXPECT_EQ(screen_text_cell(19, 28), cell_word(5, 320));  // the hint
     w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 1);  // the press
+    select_sound_clear();
     course_select_stage_cursor();
     EXPECT_TRUE(select_confirmed());
+    EXPECT_EQ(select_sound_command(17) & 0x7FF, 0x111u);  // the confirm sound
+    EXPECT_EQ(screen_text_cell(19, 28), TEXT_BLANK_CELL);  // the hint is gone
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 1);  // the confirming press does not end the screen
     course_select_stage_cursor();
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 2);  // a second one does
@@ -217,8 +303,8 @@ TEST(CourseSelectCursor, StageDebugLogsTheCourseOverTheFirstSixFrames) {
     EXPECT_NE(err.find(" -> course=0\n"), std::string::npos) << err;
 }
 
-// While the cursor is free, lamp 2 blinks with the frame tick's bits 0x48; confirmed,
-// it is left as it was.
+// While the cursor is free, lamp 2 blinks with the frame tick's bits 0x48; the
+// confirmation puts it out, and it stays out.
 TEST(CourseSelectCursor, LampTwoBlinksWithTheFrameTickUntilConfirmed) {
     select_setting s;
     select_enter(s);
@@ -232,11 +318,12 @@ TEST(CourseSelectCursor, LampTwoBlinksWithTheFrameTickUntilConfirmed) {
         course_select_stage_cursor();
         EXPECT_EQ((commsram[0x7D2F] & 4) != 0, r.lit) << r.tick;
     }
+    w_cell_set(W_FRAME_TICK, 0x08);
     w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 1);
     course_select_stage_cursor();
     ASSERT_TRUE(select_confirmed());
+    EXPECT_EQ(commsram[0x7D2F] & 4, 0);
     w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0);
-    w_cell_set(W_FRAME_TICK, 0x08);
     course_select_stage_cursor();
     EXPECT_EQ(commsram[0x7D2F] & 4, 0);
 }
@@ -266,6 +353,44 @@ TEST(CourseSelectCursor, PointerEasesTowardTheChosenCourse) {
     }
 }
 
+// The pointer's sprites 343 and 344 (256 below) stand at its place and bob with the frame
+// count (its low 5 bits a turn); confirmed, they leave 4 across and 8 down a frame of the
+// animation (up to 256), and the handle hint is gone.
+TEST(CourseSelectCursor, PointerBobsAndLeavesOnceConfirmed) {
+    const struct {
+        bool confirmed;
+        int32_t frames, anim, x, y;
+    } rows[] = {
+        {false, 32, 0, 0, 0},      {false, 40, 0, 0, 15},     {false, 56, 0, 0, -16},
+        {true, 32, 10, 40, 80},    {true, 40, 256, 1024, 2063}, {true, 32, 300, 1024, 2048},
+    };
+    select_setting s;
+    select_enter(s);
+    screen_frame();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.confirmed << " " << r.frames << " " << r.anim);
+        w_word_set(W_SELECT_HOLD, r.confirmed ? 1 : 0);
+        w_cell_set(W_SELECT_ANIM, r.confirmed ? r.anim - 1 : 0);
+        w_cell_set(W_SELECT_FRAMES, r.frames);
+        sprites_clear();
+        course_select_stage_cursor();
+        std::vector<sprite_made> pointer, hint;
+        for (const sprite_made& m : sprites_made()) {
+            if (m.tile == 343 || m.tile == 344) pointer.push_back(m);
+            if (m.tile == 427) hint.push_back(m);
+        }
+        ASSERT_EQ(pointer.size(), 2u);
+        EXPECT_EQ(pointer[0].tile, 343);
+        EXPECT_EQ(pointer[1].tile, 344);
+        for (int k = 0; k < 2; k++) {
+            EXPECT_EQ(pointer[k].x, r.x) << k;
+            EXPECT_EQ(pointer[k].y, r.y + 336 + 256 * k) << k;
+        }
+        EXPECT_EQ(w_cell(W_SELECT_POINTER_Y), r.confirmed ? 8 * std::min(r.anim, 256) : 0);
+        EXPECT_EQ(hint.size(), r.confirmed ? 0u : 1u);
+    }
+}
+
 // Confirmed by Start at frame k, the screen ends when select_anim passes 256.
 // The handle hint: the two handles step through their four tiles every 32 frames (round
 // again after 128), beside the hint sprite 427.
@@ -278,6 +403,37 @@ TEST(CourseSelectCursor, HandleHintStepsEveryThirtyTwoFrames) {
         sprites_clear();
         select_handle_hint(frames);
         expect_handle_hint(frames, 368);
+    }
+}
+
+// The voices: the welcome on the screen's frame 10; the hint on the frame the cue word
+// names while the choice is open; the chosen course's (0x6E plus the game mode) on the
+// frame the animation stands at 128.
+TEST(CourseSelectEnd, VoicesOnTheirFrames) {
+    const struct {
+        int32_t frames, cue;
+        bool confirmed;
+        int32_t anim, game_mode;
+        uint32_t voice;
+    } rows[] = {
+        {9, 240, false, 0, 0, 0},    {10, 240, false, 0, 0, 0x6A}, {11, 240, false, 0, 0, 0},
+        {49, 50, false, 0, 0, 0},    {50, 50, false, 0, 0, 0x6C},  {51, 50, false, 0, 0, 0},
+        {50, 50, true, 5, 0, 0},     {60, 240, true, 127, 0, 0},   {60, 240, true, 128, 0, 0x6E},
+        {60, 240, true, 128, 1, 0x6F}, {60, 240, true, 129, 0, 0},
+    };
+    select_setting s;
+    select_enter(s);
+    screen_frame();
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.frames << " " << r.confirmed << " " << r.anim << " " << r.game_mode);
+        w_word_set(W_GAME_MODE, r.game_mode);
+        w_word_set(W_SELECT_HOLD, r.confirmed ? 1 : 0);
+        w_cell_set(W_SELECT_ANIM, r.anim);
+        w_cell_set(W_SELECT_FRAMES, r.frames);
+        w_word_set(W_POINT_COOLDOWN, r.cue);
+        select_sound_clear();
+        course_select_stage_cursor();
+        EXPECT_EQ(select_sound_param(38), r.voice);
     }
 }
 
@@ -335,6 +491,66 @@ TEST(CourseSelectModels, ChosenCourseAndOthersWithClearedMarks) {
     EXPECT_EQ(select_models(p, 831, 831).size(), 1u);  // on course 0, cleared
 }
 
+// Confirmed, each other course c drops f * f and turns by 2 f (x / 4 - 112) from
+// f = anim - 10 - 10 c on (x its place: 288 (c - 1)); until then it rests.
+TEST(CourseSelectModels, OtherCoursesDropOneAfterAnotherOnceConfirmed) {
+    select_setting s;
+    select_enter(s);
+    screen_frame();
+    w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 1);
+    course_select_stage_cursor();
+    w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0);
+    ASSERT_TRUE(select_confirmed());
+    ASSERT_EQ(w_cell(W_COURSE_NUMBER), 0);
+    for (int32_t anim : {19, 20, 21, 29, 30, 31, 45}) {
+        SCOPED_TRACE(anim);
+        w_cell_set(W_SELECT_ANIM, anim - 1);
+        course_select_stage_cursor();
+        std::vector<dl_packet> p = select_packets();
+        for (int32_t c : {1, 2}) {  // course 0 is the chosen one
+            int32_t f = std::max(anim - 10 - 10 * c, 0), x = 288 * (c - 1);
+            const dl_packet* model = nullptr;
+            for (const dl_packet& q : p)
+                if (q.model == 851 + 2 * c) model = &q;
+            ASSERT_NE(model, nullptr) << c;
+            EXPECT_EQ(model->x, x) << c;
+            EXPECT_EQ(model->y, 124 - f * f) << c;
+            int32_t roll[2];
+            dl_rotation_pair(2 * f * (x / 4 - 112), roll);
+            EXPECT_EQ(model->roll[0], roll[0]) << c;
+            EXPECT_EQ(model->roll[1], roll[1]) << c;
+        }
+    }
+}
+
+// Confirmed, the chosen course scrolls left to the first course's place (288 a course) by
+// a sixteenth of the way plus one step a frame, and rests there.
+TEST(CourseSelectModels, ChosenCourseScrollsToTheFirstPlaceOnceConfirmed) {
+    select_setting s;
+    select_enter(s);
+    screen_frame();
+    w_cell_set(W_SWITCH_PORT0 + SP_REPEAT, 0x10);
+    course_select_stage_cursor();
+    course_select_stage_cursor();
+    w_cell_set(W_SWITCH_PORT0 + SP_REPEAT, 0);
+    w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 1);
+    course_select_stage_cursor();
+    w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0);
+    ASSERT_TRUE(select_confirmed());
+    ASSERT_EQ(w_cell(W_COURSE_NUMBER), 2);
+    const int32_t rows[][2] = {{0, -37}, {-500, -505}, {-575, -576}, {-576, -576}, {-577, -577}};
+    for (const auto& r : rows) {
+        w_cell_set(W_SELECT_SCROLL, r[0]);
+        course_select_stage_cursor();
+        EXPECT_EQ(w_cell(W_SELECT_SCROLL), r[1]) << r[0];
+        std::vector<int32_t> xs;
+        for (const dl_packet& q : select_packets())
+            if (q.model == 855) xs.push_back(q.x);
+        ASSERT_FALSE(xs.empty());
+        EXPECT_EQ(xs.back(), 288 + r[1]) << r[0];
+    }
+}
+
 TEST(CourseSelectModels, MultiStageShowsTheStageQuota) {
     select_setting s;
     s.game_mode = 1;
@@ -345,6 +561,10 @@ TEST(CourseSelectModels, MultiStageShowsTheStageQuota) {
     std::vector<dl_packet> p = select_packets();
     EXPECT_EQ(select_models(p, 860, 893), (std::vector<int32_t>{893, 868, 879}));
     EXPECT_EQ(quota_shown(), synth_quota(0));
+    std::vector<std::pair<int32_t, int32_t>> backs;  // each digit's back plate, 4 right and 5 down
+    for (const dl_packet& q : p)
+        if (q.model == 849 && q.z == 448) backs.push_back({q.x, q.y});
+    EXPECT_EQ(backs, (std::vector<std::pair<int32_t, int32_t>>{{139, -5}, {96, -5}, {53, -5}, {10, -5}, {-33, -5}}));
     select_turn(HANDLE_LOW);
     EXPECT_EQ(quota_shown(), synth_quota(1));
 }
@@ -373,6 +593,24 @@ TEST(CourseSelectFinal, CardForTwoHundredFiftySixFramesThenTheFade) {
     EXPECT_EQ(frames, 64);  // 4 per frame up to 255
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 255);
     EXPECT_EQ(w_cell(W_COURSE_NUMBER), 3);
+}
+
+// A frame of the final card: the card's two sprites, 487 over 488 at x 48.
+TEST(CourseSelectFinal, CardIsTwoSprites) {
+    select_setting s;
+    s.game_mode = 1;
+    s.courses_left = 0x8;
+    select_enter(s);
+    screen_frame();
+    sprites_clear();
+    course_select_title();
+    std::vector<sprite_made> made = sprites_made();
+    ASSERT_EQ(made.size(), 2u);
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(made[k].tile, 487 + k) << k;
+        EXPECT_EQ(made[k].x, 48) << k;
+        EXPECT_EQ(made[k].y, k == 0 ? 144 : 364) << k;
+    }
 }
 
 struct continue_case {
@@ -469,6 +707,43 @@ TEST(CourseSelectMap, MovingObjectsShowUntilGone) {
     size_t balloons = map_models_drawn(frame, -1, 912, 913);
     EXPECT_EQ(map_models_drawn(frame, -2, 912, 913), balloons);
     for (int32_t status : {0, 1, 15}) EXPECT_EQ(map_models_drawn(frame, status, 912, 913), balloons + 1) << status;
+}
+
+// A frame of the map: the backdrop, the day's and the mode's marks, the course's map in
+// two sprites (481 over 482 for course 0, at x 64) and the course's objects.
+TEST(CourseSelectMap, FrameShowsTheDayTheMapAndItsObjects) {
+    map_with_object_zero();
+    w_word_set(W_COURSE_PAIR + 2, 2);  // day 2
+    w_cell_set(moving_object(0) + MO_STATUS, 0);
+    sprites_clear();
+    size_t before = select_packets().size();
+    course_map_draw();
+    std::vector<dl_packet> p = select_packets();
+    p.erase(p.begin(), p.begin() + std::ptrdiff_t(before));
+    EXPECT_EQ(select_models(p, 860, 893), (std::vector<int32_t>{893, 880, 868}));
+    EXPECT_FALSE(select_models(p, 912, 913).empty());  // object 0 at least
+    std::vector<sprite_made> made = sprites_made();
+    ASSERT_EQ(made.size(), 2u);
+    for (int k = 0; k < 2; k++) {
+        EXPECT_EQ(made[k].tile, 481 + k) << k;
+        EXPECT_EQ(made[k].x, 64) << k;
+        EXPECT_EQ(made[k].y, k == 0 ? 144 : 368) << k;
+    }
+}
+
+// The map clears the text layer once more on its frame 3, and on no other.
+TEST(CourseSelectMap, TextClearedAgainOnFrameThreeOnly) {
+    select_setting s;
+    s.game_mode = 1;
+    s.continues = 1;
+    select_enter(s);
+    screen_frame();
+    for (int32_t f = 1; f <= 5; f++) {
+        ASSERT_EQ(w_cell(W_SELECT_FRAMES), f);
+        text_print_hex(2, 2, 1, 7, 0);
+        course_map_draw();
+        EXPECT_EQ(screen_text_cell(2, 2) == TEXT_BLANK_CELL, f == 3) << f;
+    }
 }
 
 // A moving object is drawn where it will be n frames on along its heading: heading 0

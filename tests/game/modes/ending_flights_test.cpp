@@ -10,6 +10,7 @@
 #include "board/fixed_math.h"
 #include "board/game_state_ram.h"
 #include "board/palette_mixer.h"
+#include "board/rig_packets.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/modes/ending_landing.h"
@@ -84,23 +85,47 @@ TEST(EndingFlyIn, SoundsSixtyFourFirstAndEightyTwoAtTheSwaysTenthFrame) {
     EXPECT_EQ(ending_phase(), 1);
 }
 
-// The second step (frames 360..379) opens with the flash sound on its first frame only;
-// no flash of the list falls near it.
+// The second step (frames 360..379) opens with the flash sound and scene flag 0x20 on
+// its first frame only; no flash of the list falls near it. Flag 0x01 (the debris) is on
+// from the third step (380).
 TEST(EndingFlyIn, FlashSoundOnTheSecondStepsFirstFrameOnly) {
     flight_run run;
     run.at(0, 350);
-    std::vector<int32_t> flash;
-    for (int32_t t = 350; t < 390; t++)
+    std::vector<int32_t> flash, blast, debris;
+    for (int32_t t = 350; t < 390; t++) {
         if (run.frame({46}).count(46)) flash.push_back(t);
+        const uint32_t flags = w_read16(WRAM_BASE + W_OBJECT_MODE);
+        if (flags & 0x20) blast.push_back(t);
+        if (flags & 0x01) debris.push_back(t);
+    }
     EXPECT_EQ(flash, std::vector<int32_t>{SYNTH_FLY_IN_STEPS[1]});
+    EXPECT_EQ(blast, std::vector<int32_t>{SYNTH_FLY_IN_STEPS[1]});
+    ASSERT_FALSE(debris.empty());
+    EXPECT_EQ(debris.front(), SYNTH_FLY_IN_STEPS[2]);
+    EXPECT_EQ(debris.size(), size_t(390 - SYNTH_FLY_IN_STEPS[2]));
+}
+
+// A third step before frame 344 sounds the flash at frames 336 and 344 of it: the step
+// list's third word moved to 330.
+TEST(EndingFlyIn, EarlyThirdStepFlashesAtFrames336And344) {
+    flight_run run;
+    constexpr uint32_t THIRD_STEP = 0x37D5E + 4;
+    program_rom[THIRD_STEP] = 330 >> 8;
+    program_rom[THIRD_STEP + 1] = 330 & 0xFF;
+    run.at(0, 329);
+    std::vector<int32_t> flash;
+    for (int32_t t = 329; t < 350; t++)
+        if (run.frame({46}).count(46)) flash.push_back(t);
+    EXPECT_EQ(flash, (std::vector<int32_t>{336, 344}));
 }
 
 // From the third step on (frame 380) the ring's pieces rise from 0 at 0x18000 (1/256
 // units) and the big piece at 0x100000, each slowed by its own pull every frame: 653 and
 // 41841. The fly-in's scratch longs: the ring's speed and height at 8 and 12, the big
-// piece's at 16 and 20.
+// piece's at 16 and 20, whatever they held before the second step.
 TEST(EndingFlyIn, DebrisRisesUnderItsOwnPull) {
     flight_run run;
+    for (uint32_t field : {8u, 12u, 16u, 20u}) ending_scratch_set(field, 0x123456);
     run.at(0, 358);
     for (int32_t t = 358; t < 380; t++) run.frame();
     for (int32_t k = 1; k <= 4; k++) {
@@ -109,8 +134,20 @@ TEST(EndingFlyIn, DebrisRisesUnderItsOwnPull) {
         EXPECT_EQ(ending_scratch(12), k * 0x18000 - 653 * k * (k - 1) / 2);
         EXPECT_EQ(ending_scratch(20), k * 0x100000 - 41841 * k * (k - 1) / 2);
         std::vector<int32_t*> pieces = run.find([](const int32_t* p) { return p[0] == 503 && p[10] == 4; });
-        EXPECT_EQ(pieces.size(), 6u);  // the ring's six
-        for (const int32_t* p : pieces) EXPECT_EQ(std::vector<int32_t>(p + 8, p + 10), (std::vector<int32_t>{0, 0x7FFF}));
+        ASSERT_EQ(pieces.size(), 6u);  // the ring's six, right after an 11-word header
+        ASSERT_GE(pieces[0] - run.area, 2);
+        EXPECT_EQ(pieces[0][-2], 0x8002);
+        // Piece i stands a sixth of a turn after piece i - 1 and spins 0x600 a frame.
+        for (int32_t i = 0; i < 6; i++) {
+            const int32_t* p = pieces[size_t(i)];
+            const int32_t place = -60781 + i * 0x10000 / 6;
+            int32_t spun[2], placed[2];
+            dl_rotation_pair(place + (k - 1) * 0x600, spun);
+            dl_rotation_pair(place, placed);
+            EXPECT_EQ(std::vector<int32_t>(p + 4, p + 10),
+                      (std::vector<int32_t>{spun[0], spun[1], placed[0], placed[1], 0, 0x7FFF}))
+                << i;
+        }
     }
 }
 
@@ -147,6 +184,49 @@ TEST(EndingFlyIn, EachFlashShowsForItsCountFromItsSecondFrame) {
     }
 }
 
+// A flash of a non-zero angle stands 7680 out from the spot along the angle (and 4096
+// lower): the second flash of the list at four angles.
+TEST(EndingFlyIn, TurnedFlashStandsOutFromTheSpotAlongItsAngle) {
+    constexpr uint32_t ANGLE_WORD = 0x37D66 + 6 + 2;  // the flash list's second record
+    for (int32_t angle : {0x4000, 0x2000, 0x6000, -0x3000}) {
+        SCOPED_TRACE(angle);
+        flight_run run;
+        program_rom[ANGLE_WORD] = uint8_t(angle >> 8);
+        program_rom[ANGLE_WORD + 1] = uint8_t(angle);
+        run.at(0, SYNTH_FLY_IN_FLASHES[1].frame & ~1);
+        run.frame();
+        std::vector<int32_t*> hits = run.find(flash_entry);
+        ASSERT_EQ(hits.size(), 1u);
+        const double turn = angle * M_PI / 0x8000;
+        EXPECT_NEAR(hits[0][1] + wram_long(W_CAMERA_X) - SYNTH_SCENE_RECORD[0] - 258252, 7680 * std::sin(turn), 2);
+        EXPECT_NEAR(hits[0][3] + wram_long(W_CAMERA_Z) - SYNTH_SCENE_RECORD[2] - 1165579, 7680 * std::cos(turn), 2);
+    }
+}
+
+// Until 10 frames before the first step, scene flag 0x40 turns on where the player's x
+// (as the frame before left it) has none of bits 0xCA and off where it has none of 0x1A.
+TEST(EndingFlyIn, FlagSixFlickersWithThePlayersXUntilTenFramesBeforeTheFirstStep) {
+    const int32_t last = SYNTH_FLY_IN_STEPS[0] - 11;
+    const struct {
+        int32_t t, x;
+        bool on, after;
+    } rows[] = {
+        {100, 0x100, false, true},   {100, 0x002, false, false}, {100, 0x020, false, true},
+        {100, 0x040, true, false},   {100, 0x002, true, true},   {100, 0x010, true, true},
+        {last, 0x100, false, true},  {last + 1, 0x100, false, false}, {last + 2, 0x100, false, false},
+        {last + 1, 0x002, true, false},
+    };
+    flight_run run;
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "t " << r.t << " x " << r.x << " on " << r.on);
+        run.at(0, r.t);
+        wram_long_set(W_PLAYER_X, r.x);
+        w_write16(WRAM_BASE + W_OBJECT_MODE, r.on ? 0x40 : 0);
+        run.frame();
+        EXPECT_EQ((w_read16(WRAM_BASE + W_OBJECT_MODE) & 0x40) != 0, r.after);
+    }
+}
+
 // The fly-in loads one tile block a frame from block 41 on, whatever its step long (shared
 // with the landing's ease) held, so that block 93's frame, 52, fills the character RAM's
 // upper part.
@@ -156,32 +236,44 @@ TEST(EndingFlyIn, CharacterRamFilledOnFrame52WhateverTheStepLongHeld) {
         ending_board(1);
         ending_scratch_set(32, leftover);
         ending_init();  // frame 0
+        bus_write16(0x88F000, 0x1234);
         for (int32_t t = 1; t < 60; t++) {
             ending_dispatch();
             ASSERT_EQ(bus_read16(0x889000) == 0xFFFF && bus_read16(0x88EFFE) == 0xFFFF, t >= 52) << t;
+            if (t <= 52) ASSERT_EQ(bus_read16(0x88F000), 0x1234u) << t;  // the word after the upper part
         }
     }
 }
 
 // The first step's blast: for 50 frames from the step, one of five models in turn every
-// two frames, turned by another 0x2000 every ten.
+// two frames, turned by another 0x2000 every ten, right after an 11-word header. The
+// first model's two frames play the blast sound, and the first two models' four frames
+// flash (event record 7, faded out by 0x100 a frame) except in the second ten.
 TEST(EndingFlyIn, BlastForFiftyFramesTurningEveryTen) {
     flight_run run;
     const int32_t first = SYNTH_FLY_IN_STEPS[0];
     run.at(0, first - 5);
     for (int32_t t = first - 5; t < first + 55; t++) {
-        run.frame();
+        const bool sound = run.frame({44}).count(44) == 1;
         std::vector<int32_t*> blasts = run.find([](const int32_t* p) {
             return p[0] >= 537 && p[0] <= 541 && p[4] == 0 && p[5] == 0x7FFF && p[8] == 0 && p[9] == 0x7FFF &&
                    p[10] == 4;
         });
         int32_t d = t - first;
         SCOPED_TRACE(t);
-        if (d < 0 || d >= 50) {
+        const bool blasting = d >= 0 && d < 50;
+        EXPECT_EQ(sound, blasting && d % 10 < 2);
+        EXPECT_EQ((w_read16(WRAM_BASE + W_OBJECT_MODE) & 0x20) != 0, blasting && d % 10 >= 8);  // the last model's
+        if (d >= 0) {
+            EXPECT_EQ(w_cell(W_FADE_AMOUNT), blasting && d / 10 != 1 && d % 10 < 4 ? 255 : 0);
+        }
+        if (!blasting) {
             EXPECT_TRUE(blasts.empty());
             continue;
         }
         ASSERT_EQ(blasts.size(), 1u);
+        ASSERT_GE(blasts[0] - run.area, 2);
+        EXPECT_EQ(blasts[0][-2], 0x8002);
         int32_t turn[2];
         dl_rotation_pair(d / 10 * 0x2000, turn);
         EXPECT_EQ(blasts[0][0], 537 + (d / 2) % 5);
@@ -227,6 +319,9 @@ TEST(EndingFlyIn, EventAtFrame4FadesInBySixtyFour) {
         EXPECT_EQ(int16_t(w_read16(WRAM_BASE + W_FADE_STEP)), t < event ? 16 : 64) << t;
         if (t != event) {
             EXPECT_EQ(w_cell(W_FADE_AMOUNT), std::max(0, before - (t < event ? 16 : 64))) << t;
+        } else {
+            EXPECT_EQ(w_cell(W_FADE_AMOUNT), 255);  // the record's load starts the fade over
+            EXPECT_EQ(w_cell(W_FADE_RED), synth_event_colour(SYNTH_FLY_IN_EVENTS[0][1], 0));
         }
     }
 }
@@ -236,9 +331,11 @@ TEST(EndingFlyIn, FirstFrameSetsTheFullView) {
     ending_board(1);
     w_write16(WRAM_BASE + W_VIEW_WIDTH, 0xD7);
     wram_long_set(W_VIEW_CENTRE, 161);
+    w_write16(WRAM_BASE + W_ENDING_ZOOM, 0x123);
     ending_init();  // frame 0
     EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_WIDTH), 0x140u);
     EXPECT_EQ(wram_long(W_VIEW_CENTRE), 240);
+    EXPECT_EQ(w_read16(WRAM_BASE + W_ENDING_ZOOM), 0x780u);  // the first camera record's zoom is not read
 }
 
 TEST(EndingFlyIn, CameraReachesTheSecondRecordAtFrame264AndStays) {
@@ -257,6 +354,22 @@ TEST(EndingFlyIn, CameraReachesTheSecondRecordAtFrame264AndStays) {
         if (t >= 264) {
             EXPECT_EQ(w_read16(WRAM_BASE + W_ENDING_ZOOM), uint32_t(bus_read32(SECOND + 24)) & 0xFFFF);
         }
+    }
+}
+
+// Each flight phase draws the machine in the cinematic set (44 for 69), also when the
+// scene before left the chase set.
+TEST(EndingFlights, MachineInTheCinematicSetWhateverTheSceneBeforeLeft) {
+    flight_run run;
+    // Each phase's first frame that draws the machine.
+    const int32_t frames[5][2] = {{0, 0}, {1, 540 + 540}, {2, 1560 + 105}, {3, 2145}, {4, 2775}};
+    for (const auto& f : frames) {
+        SCOPED_TRACE(f[0]);
+        run.at(f[0], f[1]);
+        wram_long_set(W_WING_SET, 0);
+        run.frame();
+        EXPECT_EQ(run.find([](const int32_t* p) { return p[0] == 0x800A && p[1] == 44; }).size(), 1u);
+        EXPECT_TRUE(run.find([](const int32_t* p) { return p[0] == 0x800A && p[1] == 69; }).empty());
     }
 }
 
@@ -366,17 +479,63 @@ TEST(EndingStaffRoll, ZoomInEndsOnTheViewOfAnUnfadedStart) {
     // Entered by a jump: the view words are what the last scene left.
     w_write16(WRAM_BASE + W_VIEW_CENTRE + 2, 161);
     w_write16(WRAM_BASE + W_VIEW_WIDTH, 0xD7);
-    for (int32_t t = 0; t < 210; t++) {
+    for (int32_t t = 0; t < 220; t++) {
         run.frame();
         if (t < 120) {
             EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_CENTRE + 2), 240u) << t;
             EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_WIDTH), 0x140u) << t;
         }
+        if (t >= 209) {  // the zoom's last frame, and the view kept after it
+            EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_CENTRE + 2), 161u) << t;
+            EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_WIDTH), 0xD7u) << t;
+        }
     }
-    EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_CENTRE + 2), 161u);
-    EXPECT_EQ(w_read16(WRAM_BASE + W_VIEW_WIDTH), 0xD7u);
 }
 
+// The staff roll's first frame puts the camera at the eye whatever camera the last scene
+// left; the model standing still, the next frame keeps it there.
+TEST(EndingStaffRoll, FirstFrameCameraAtTheEye) {
+    flight_run run;
+    run.at(3, 2145);
+    for (uint32_t k = 0; k < 6; k++) wram_long_set(W_CAMERA_X + 4 * k, 0x40000);
+    run.frame();
+    std::vector<int32_t> first, second;
+    for (uint32_t k = 0; k < 6; k++) first.push_back(wram_long(W_CAMERA_X + 4 * k));
+    run.frame();
+    for (uint32_t k = 0; k < 6; k++) second.push_back(wram_long(W_CAMERA_X + 4 * k));
+    EXPECT_EQ(first, second);
+}
+
+// From frame 450 the camera's eye offsets (x, y, z and the angle, kept at the scene
+// record's +16) ease each frame toward the line from the first eye record to the second
+// over frames 450..630: the offsets by an 8th of the way left, the angle by a 16th. The
+// camera follows the eased eye, the model standing still.
+TEST(EndingStaffRoll, EyeEasesTowardTheSecondRecordFromFrame450) {
+    constexpr uint32_t EYE = 0x3805C, EASED = W_ENDING_OBJECT + 16;
+    flight_run run;
+    run.at(3, 2145);
+    int32_t eased[4];
+    for (uint32_t k = 0; k < 4; k++) eased[k] = bus_read32(EYE + 4 * k);
+    std::vector<int32_t> held;
+    for (int32_t t = 0; t < 630; t++) {
+        run.frame();
+        if (t == 449 || t == 629) {
+            std::vector<int32_t> camera;
+            for (uint32_t k = 0; k < 3; k++) camera.push_back(wram_long(W_CAMERA_X + 4 * k));
+            if (t == 629) {
+                EXPECT_NE(camera, held);
+            }
+            held = camera;
+        }
+        if (t < 450) continue;
+        SCOPED_TRACE(t);
+        for (uint32_t k = 0; k < 4; k++) {
+            const int32_t target = linear_map(bus_read32(EYE + 4 * k), bus_read32(EYE + 16 + 4 * k), 450, 630, t);
+            eased[k] += (target - eased[k]) >> (k < 3 ? 3 : 4);
+            EXPECT_EQ(wram_long(EASED + 4 * k), eased[k]) << k;
+        }
+    }
+}
 
 TEST(EndingRing, EightObjectsStayAnEighthTurnApartAndClimbOneAfterAnother) {
     flight_run run;

@@ -81,7 +81,7 @@ std::vector<dl_packet> select_packets() {
             out.push_back({w[i], w[i + 1], w[i + 2], w[i + 3], w[i + 4], w[i + 5]});
             i += 5;
         } else if (w[i] == DL_HEADER_11 && i + 13 <= words) {
-            out.push_back({w[i], w[i + 1], w[i + 2], w[i + 3], w[i + 4], w[i + 5]});
+            out.push_back({w[i], w[i + 1], w[i + 2], w[i + 3], w[i + 4], w[i + 5], {w[i + 10], w[i + 11]}});
             i += 12;
         }
     }

@@ -42,9 +42,11 @@ void select_start_press();
 // when no GL window can be opened.
 std::string select_golden_check(const char* test_file, const char* name);
 
-// A packet of the current display-list buffer.
+// A packet of the current display-list buffer; an object's (0x8002) third angle as its
+// (sin, cos) pair in `roll`.
 struct dl_packet {
     int32_t code, prio, model, x, y, z;
+    int32_t roll[2] = {0, 0};
 };
 // The 0x8000 markers and 0x8002 objects of the current buffer, in order.
 std::vector<dl_packet> select_packets();

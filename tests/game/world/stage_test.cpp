@@ -30,6 +30,7 @@
 #include "game/world/stage_ram.h"
 #include "game/world/stage_start.h"
 #include "game/world/terrain_cells.h"
+#include "game/world/terrain_props.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
@@ -85,6 +86,24 @@ protected:
         w_cell_set(W_GAME_STATE, 4);
         w_cell_set(W_GAME_SUB_STATE, 19);
         w_cell_set(W_FLYIN_COUNTER, counter);
+    }
+    // A point's long (axis 0 x, 1 y, 2 z) in the approach's chain.
+    static uint32_t chain_point(uint32_t i, uint32_t axis) { return W_SPRING_POSITION + 12 * i + 4 * axis; }
+    // The approach's chain gathered still at one place, every point resting there (the
+    // last one's next point, the first one's rest place, too), the rider at `speed` on
+    // frame 300 in `mode`.
+    static void chain_still(int32_t mode, int32_t speed) {
+        const int32_t at[3] = {120000, 310000, 205000};
+        w_cell_set(W_GAME_STATE, 3);
+        w_cell_set(W_FLYIN_COUNTER, 300);
+        w_cell_set(W_FLYIN_MODE, mode);
+        w_cell_set(W_PLAYER_SPEED, speed);
+        for (uint32_t i = 0; i < FLYIN_CHAIN_POINTS; i++)
+            for (uint32_t a = 0; a < 3; a++) {
+                w_cell_set(chain_point(i, a), at[a]);
+                w_cell_set(chain_point(i, a) + SPRING_TARGET1, at[a]);
+                w_cell_set(chain_point(i, a) + SPRING_VELOCITY, 0);
+            }
     }
     // The sweep camera's frame at `row`'s counter with the figure's base point and the
     // player's position and heading: the figure's body at heading 0x2000, its reference
@@ -877,6 +896,8 @@ TEST_F(StageTest, TheApproachStartsOnTheChainFacingTheSecondWaypoint) {
     w_cell_set(W_PLAYER_PITCH, 77);
     w_cell_set(W_PLAYER_ROLL, 55);
     w_write16(WRAM_BASE + W_POSE_FLAG, 0);
+    for (uint32_t i = 0; i < FLYIN_CHAIN_POINTS; i++)  // an earlier fly-in's swing
+        for (uint32_t a = 0; a < 3; a++) w_cell_set(chain_point(i, a) + SPRING_VELOCITY, 0x5A5A);
     stage_flyin_step();
     EXPECT_EQ(w_read16(WRAM_BASE + W_POSE_FLAG), 1u);  // the rider posed on the machine
     int32_t d[3];
@@ -884,9 +905,11 @@ TEST_F(StageTest, TheApproachStartsOnTheChainFacingTheSecondWaypoint) {
     EXPECT_NEAR(int16_t(w_cell(W_PLAYER_HEADING) - math_atan2(d[0], d[2])), 0, 8);
     EXPECT_EQ(w_cell(W_PLAYER_PITCH), 0);
     EXPECT_EQ(w_cell(W_PLAYER_ROLL), 0);
-    // Point i of the chain rests i / 64 of the way from the first waypoint to the second.
+    // Point i of the chain rests i / 64 of the way from the first waypoint to the second,
+    // still.
     for (uint32_t i = 0; i < FLYIN_CHAIN_POINTS; i++)
         for (uint32_t a = 0; a < 3; a++) {
+            EXPECT_EQ(w_cell(chain_point(i, a) + SPRING_VELOCITY), 0) << "point " << i << " axis " << a;
             const int64_t from = int32_t(bus_read32(WAYPOINTS + 4 * a)), to = int32_t(bus_read32(WAYPOINTS + 12 + 4 * a));
             EXPECT_EQ(w_cell(W_SPRING_POSITION + 12 * i + 4 * a + SPRING_TARGET1), int32_t(from + (to - from) * i / 64))
                 << "point " << i << " axis " << a;
@@ -917,6 +940,7 @@ TEST_F(StageTest, TheApproachSetsItsNodeRecordsOnlyInsideWorkRam) {
 }
 
 // The rider pedals (8 a frame) from the chain's second mode on; still on the first, not.
+// The approach's rig and props run as course 0's.
 TEST_F(StageTest, TheApproachRiderPedalsFromModeOne) {
     for (int32_t mode : {0, 1, 2}) {
         SCOPED_TRACE(mode);
@@ -925,9 +949,176 @@ TEST_F(StageTest, TheApproachRiderPedalsFromModeOne) {
         w_cell_set(W_FLYIN_COUNTER, 300);
         w_cell_set(W_FLYIN_MODE, mode);
         w_cell_set(W_PEDAL_DELTA, 5);
+        w_cell_set(W_COURSE_NUMBER, 3);
         stage_flyin_step();
         EXPECT_EQ(w_cell(W_PEDAL_DELTA), mode >= 1 ? 8 : 0);
+        EXPECT_EQ(w_cell(W_COURSE_NUMBER), 0);
     }
+}
+
+// On the chain (mode 1) the rider sits on its ridden point (4), unrolled, facing the
+// waypoints' midpoint; the speed is the size of that point's velocity (x, z, y) and the
+// lamps' flight word that of its force, both 0 without an x part.
+TEST_F(StageTest, OnTheChainTheRiderTakesTheRiddenPointsPlaceAndSpeed) {
+    const struct {
+        int32_t vx, vy, vz;
+    } rows[] = {{48000, 0, 0}, {48000, 20000, 30000}, {0, 20000, 48000}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.vx << "," << r.vy << "," << r.vz);
+        SetUp();
+        chain_still(1, 4096);  // 4096: no lift
+        const int32_t v0[3] = {r.vx, r.vy, r.vz};
+        for (uint32_t a = 0; a < 3; a++) {
+            w_cell_set(chain_point(4, a) + SPRING_VELOCITY, v0[a]);
+            w_cell_set(W_PLAYER_X + 4 * a, -1);
+        }
+        w_cell_set(W_PLAYER_HEADING, 0x1234);
+        w_cell_set(W_PLAYER_ROLL, 55);
+        w_cell_set(W_LAMP_FLIGHT_WORD, 77);
+        stage_flyin_step();
+        ASSERT_EQ(w_cell(W_FLYIN_MODE), 1);
+        int32_t p[3], v[3], f[3];
+        for (uint32_t a = 0; a < 3; a++) {
+            p[a] = w_cell(chain_point(4, a));
+            v[a] = w_cell(chain_point(4, a) + SPRING_VELOCITY);
+            f[a] = w_cell(uint32_t(int32_t(chain_point(4, a)) + SPRING_FORCE));
+            EXPECT_EQ(w_cell(W_PLAYER_X + 4 * a), p[a]) << a;
+        }
+        const bool sized = r.vx != 0;
+        EXPECT_EQ(w_cell(W_PLAYER_SPEED), sized ? angle_from_components(v[0], v[2], v[1], 0) : 0);
+        EXPECT_EQ(w_cell(W_LAMP_FLIGHT_WORD), sized ? angle_from_components(f[0], f[2], f[1], 0) : 0);
+        if (sized) {
+            EXPECT_NE(w_cell(W_PLAYER_SPEED), 0);
+        }
+        auto waypoint = [](uint32_t k) { return int64_t(int32_t(bus_read32(ROM_FLYIN_WAYPOINTS + 4 * k))); };
+        EXPECT_EQ(w_cell(W_PLAYER_HEADING),
+                  math_atan2(int32_t(waypoint(0) + waypoint(3) - 2 * int64_t(p[0])),
+                             int32_t(waypoint(2) + waypoint(5) - 2 * int64_t(p[2]))));
+        EXPECT_EQ(w_cell(W_PLAYER_ROLL), 0);
+    }
+}
+
+// Only on the chain (mode 1) does the rider's speed lift it: (speed x 39226 - 160669696)
+// / 4096 upward, 39226 at speed 8192, a sixtieth of it into each point's velocity. Until the
+// release the point before the ridden one hangs loosely (pulls 4 and 128 against 3328).
+TEST_F(StageTest, TheChainLiftsAndHoldsItsFourthPointLooselyUntilTheRelease) {
+    for (int32_t mode : {1, 2}) {
+        SCOPED_TRACE(mode);
+        SetUp();
+        chain_still(mode, 8192);
+        stage_flyin_step();
+        for (uint32_t i = 1; i < FLYIN_CHAIN_POINTS; i++)
+            EXPECT_EQ(w_cell(chain_point(i, 1) + SPRING_VELOCITY), mode == 1 ? 39226 / 60 : 0) << i;
+        // The fourth point 128 back from its rest place and the ridden point.
+        SetUp();
+        chain_still(mode, 4096);
+        w_cell_set(chain_point(3, 0), 120000 - 128);
+        stage_flyin_step();
+        EXPECT_EQ(w_cell(uint32_t(int32_t(chain_point(3, 0)) + SPRING_FORCE)),
+                  mode == 1 ? (128 * 4 + 128 * 128) / 128 : 2 * 128 * 3328 / 128);
+    }
+}
+
+// The chain lets go once the ridden point's lead (its x velocity x 168 / 512) falls below
+// the bend about it ((x5 + x3 - 2 x4) x 3328 / 128): mode 2 from this frame (its number
+// in the release word's high half), the second wing set, the pitch velocity cleared and
+// the pitch kept. The fourth point 128 ahead bends the chain; 128 back, not.
+TEST_F(StageTest, TheChainReleasesTheRiderOnceItsLeadFallsBelowItsBend) {
+    for (int32_t ahead : {128, -128}) {
+        SCOPED_TRACE(ahead);
+        SetUp();
+        chain_still(1, 4096);
+        w_cell_set(chain_point(3, 0), 120000 + ahead);
+        w_cell_set(W_FLYIN_RELEASE_FRAME, 0xABCD);
+        w_cell_set(W_FLYIN_PITCH_VELOCITY, 5555);
+        w_cell_set(W_FLYIN_RELEASE_PITCH, 77);
+        w_cell_set(W_WING_SET, 0);
+        stage_flyin_step();
+        const bool released = ahead > 0;
+        EXPECT_EQ(w_cell(W_FLYIN_MODE), released ? 2 : 1);
+        EXPECT_EQ(w_cell(W_FLYIN_RELEASE_FRAME), released ? 300 << 16 | 0xABCD : 0xABCD);
+        EXPECT_EQ(w_cell(W_WING_SET), released ? 1 : 0);
+        EXPECT_EQ(w_cell(W_FLYIN_PITCH_VELOCITY), released ? 0 : 5555);
+        EXPECT_EQ(w_cell(W_FLYIN_RELEASE_PITCH), released ? w_cell(W_PLAYER_PITCH) : 77);
+    }
+}
+
+// Released (mode 2), the pitch velocity eases the pitch toward 0x3000: it gains
+// ((0x3000 - pitch) (v + 768) - velocity x 192) / 256, v = free frames x 3328 / (540 -
+// the release frame) (free frames x 3328 from a release on 540), held to 32 bits; the
+// pitch moves by the velocity / 1024 rounded down, and the rider along the new pitch and
+// the heading by a sixteenth of the speed.
+TEST_F(StageTest, FreeFlightEasesThePitchTowardItsOwn) {
+    const struct {
+        int32_t free_frames, released, velocity, pitch, velocity_after, pitch_after;
+    } rows[] = {
+        {10, 250, 0, 8192, 14112, 8192 + 13},              // v = 33280 / 290 = 114
+        {10, 540, 0, 8192, 544768, 8192 + 532},            // v = 33280
+        {0, 250, 40000, 0x3000, 10000, 0x3000 + 9},        // no pull: the velocity a quarter
+        {0, 250, -40000, 0x3000, -10000, 0x3000 - 10},     // rounded down
+        {10, 250, INT32_MAX, -2000000000, INT32_MAX, -2000000000 + (INT32_MAX >> 10)},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.free_frames << " " << r.released << " " << r.velocity << " " << r.pitch);
+        SetUp();
+        flyin_at(300);
+        w_cell_set(W_FLYIN_MODE, 2);
+        w_cell_set(W_PLAYER_SPEED, 0x4000);
+        w_cell_set(W_PLAYER_HEADING, 0x2000);
+        const int32_t start[3] = {100000, 310000, 205000};  // short of the terrain stage's x
+        for (uint32_t a = 0; a < 3; a++) w_cell_set(W_PLAYER_X + 4 * a, start[a]);
+        w_cell_set(W_FLYIN_FREE_FRAMES, r.free_frames << 16);
+        w_cell_set(W_FLYIN_RELEASE_FRAME, r.released << 16);
+        w_cell_set(W_FLYIN_PITCH_VELOCITY, r.velocity);
+        w_cell_set(W_PLAYER_PITCH, r.pitch);
+        w_cell_set(W_LAMP_FLIGHT_WORD, 77);
+        stage_flyin_step();
+        EXPECT_EQ(w_cell(W_FLYIN_PITCH_VELOCITY), r.velocity_after);
+        EXPECT_EQ(w_cell(W_PLAYER_PITCH), r.pitch_after);
+        EXPECT_EQ(w_cell(W_LAMP_FLIGHT_WORD), 0);
+        int32_t d[3];
+        angles_to_vector(r.pitch_after, 0x2000, 0x4000 >> 4, d, d + 1, d + 2);
+        for (uint32_t a = 0; a < 3; a++) EXPECT_EQ(w_cell(W_PLAYER_X + 4 * a), start[a] + d[a]) << a;
+    }
+}
+// The approach draws its props as course 0's, from the camera it has just moved.
+TEST_F(StageTest, TheApproachDrawsCourseZerosProps) {
+    flyin_at(300);
+    w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_FLYIN_MODE, 2);
+    w_cell_set(W_PLAYER_SPEED, 0);
+    w_cell_set(W_COURSE_NUMBER, 0);
+    const int32_t* from = dl_cursor_get();
+    stage_flyin_step();
+    const int32_t* to = dl_cursor_get();
+    int32_t* props_from = dl_cursor_get();
+    terrain_props_dispatch();
+    const std::vector<int32_t> props(props_from, dl_cursor_get());
+    ASSERT_GT(props.size(), 6u);  // the header and an entry at least
+    EXPECT_NE(std::search(from, to, props.begin(), props.end()), to);
+}
+
+// The stage debug switch logs the approach on every 20th frame: its frame and mode, the
+// rider, the camera and the ridden point in one "[FLYIN] " line; off, nothing.
+TEST_F(StageTest, StageDebugSwitchLogsTheApproachEveryTwentiethFrame) {
+    const auto approach_log = [](bool on) {
+        if (on) setenv("SKYVOLTA_STAGEDBG", "1", 1);
+        testing::internal::CaptureStdout();
+        for (int32_t counter : {19, 20, 21, 40}) {
+            w_cell_set(W_GAME_STATE, 3);
+            w_cell_set(W_FLYIN_COUNTER, counter);
+            w_cell_set(W_FLYIN_MODE, 2);
+            w_cell_set(W_PLAYER_SPEED, 0);
+            dl_cursor_set(dl_packet_area(0));
+            stage_flyin_step();
+        }
+        unsetenv("SKYVOLTA_STAGEDBG");
+        return testing::internal::GetCapturedStdout();
+    };
+    const std::string log = approach_log(true);
+    EXPECT_EQ(count_of(log, "[FLYIN] "), 2) << log;
+    for (const char* frame : {"[FLYIN] t=20 mode=2 ", "[FLYIN] t=40 mode=2 "}) EXPECT_EQ(count_of(log, frame), 1) << frame;
+    EXPECT_EQ(approach_log(false).find("[FLYIN]"), std::string::npos);
 }
 
 // The approach camera eases toward its high point from a height of 185107 up, toward a
@@ -1026,6 +1217,18 @@ TEST_F(StageTest, TheApproachObjectListsRunToANegativeXAndTurn) {
         EXPECT_TRUE(heading_of(e, camera_heading));
         EXPECT_TRUE(upright(e));
     }
+    // Each list opens with its header and its object bank.
+    for (auto [o, bank] : {std::pair{turned[0], -0x10000}, std::pair{facing[0], -0x20000}}) {
+        const int32_t* e = entry(o);
+        ASSERT_NE(e, nullptr);
+        ASSERT_GE(e - 6, from);
+        EXPECT_EQ(std::vector<int32_t>(e - 6, e), (std::vector<int32_t>{0x8002, 0, DL_LINK, 3, bank, DL_END})) << bank;
+    }
+    // The landmark stands among them, and the objects face the camera's heading.
+    const int32_t landmark[3] = {dl_relative_x(345938), dl_relative_y(99949), dl_relative_z(473686)};
+    EXPECT_NE(std::search(from, to, std::begin(landmark), std::end(landmark)), to);
+    EXPECT_EQ(w_cell(W_OBJECT_HEADING), math_sin(camera_heading));
+    EXPECT_EQ(w_cell(W_OBJECT_HEADING + 4), math_cos(camera_heading));
     for (uint32_t i = 0; i < 6; i++) EXPECT_NE(w_cell(W_WING_SCALE + 4 * i), 0x5555) << i;
     EXPECT_EQ(w_cell(W_CHUNK_SLOTS + 35), 4);
     // The chain's four links, each drawn from both its ends (model 590).
@@ -1062,8 +1265,8 @@ TEST_F(StageTest, TheApproachDrawsTheRecordEndingAtItsListsEnd) {
     EXPECT_FALSE(drawn(123461));
 }
 
-// The approach terrain draws at most 1024 cell words: an end marker after them is never
-// reached. The long list runs over the object lists, whose first x words (cell words 32 and
+// The approach terrain draws at most 1024 cell words under its own header: an end marker
+// after them is never reached. The long list runs over the object lists, whose first x words (cell words 32 and
 // 124) are made negative to end them at once.
 TEST_F(StageTest, TheApproachTerrainDrawsAtMost1024Cells) {
     constexpr uint32_t CELLS = 0x35D54;
@@ -1078,6 +1281,7 @@ TEST_F(StageTest, TheApproachTerrainDrawsAtMost1024Cells) {
     w_cell_set(W_PLAYER_X, 120000);
     w_cell_set(W_PLAYER_Y, 310000);
     w_cell_set(W_PLAYER_Z, 205000);
+    w_cell_set(W_DL_LAST_HEADER, 0);  // as each frame starts
     const int32_t* from = dl_cursor_get();
     stage_flyin_step();
     const int32_t* to = dl_cursor_get();
@@ -1090,6 +1294,9 @@ TEST_F(StageTest, TheApproachTerrainDrawsAtMost1024Cells) {
     };
     EXPECT_TRUE(drawn(999));
     EXPECT_FALSE(drawn(1000));
+    const int32_t first[6] = {0x8000, dl_header_prio(), model, x - w_cell(W_CAMERA_X) + 0xC000, y - w_cell(W_CAMERA_Y),
+                              z - w_cell(W_CAMERA_Z) + 0xC000};
+    EXPECT_NE(std::search(from, to, std::begin(first), std::end(first)), to);
 }
 
 // The terrain stage and the probes follow the rider only once past x 106480.
@@ -1170,6 +1377,26 @@ TEST_F(StageTest, TheApproachDrawsUntilTheDescentsFirstFrame) {
         int links = 0;
         for (const int32_t* e = from; e + 3 <= dl_cursor_get(); e++) links += e[0] == 0x800A && e[1] == 590 && e[2] == 3;
         EXPECT_EQ(links, counter < FLYIN_DESCENT_FROM ? 8 : 0);
+    }
+}
+
+// Each fly-in frame opens its display list afresh: the last frame's header and object bank
+// change nothing it draws.
+TEST_F(StageTest, EachFlyInFrameStartsItsHeadersAndBanksAfresh) {
+    for (int32_t counter : {300, FLYIN_DESCENT_FROM + 10}) {
+        SCOPED_TRACE(counter);
+        auto drawn = [&](int32_t last_header, int32_t last_bank) {
+            SetUp();
+            flyin_at(counter);
+            w_cell_set(W_FLYIN_MODE, 2);
+            w_cell_set(W_DL_LAST_HEADER, last_header);
+            w_cell_set(W_DL_LAST_BANK, last_bank);
+            int32_t* from = dl_packet_area(0);
+            dl_cursor_set(from);
+            stage_flyin_run();
+            return std::vector<int32_t>(from, dl_cursor_get());
+        };
+        EXPECT_EQ(drawn(0x8000, -0x10000), drawn(0, 0));
     }
 }
 
@@ -1337,40 +1564,58 @@ TEST_F(StageTest, CountdownFigureLiftTargetsChangeAtTheirFrames) {
 
 // The descent frame leaves the player's cell words current for the place it moved to,
 // and the rig's root node posed there.
-TEST_F(StageTest, TheDescentKeepsThePlayersCellAndRootCurrent) {
-    flyin_at(FLYIN_DESCENT_FROM + 10);
-    w_cell_set(W_PLAYER_CELL, -77);
-    for (uint32_t a = 0; a < 3; a++) {
-        w_cell_set(W_PLAYER_X + 4 * a, 1000 * int32_t(a + 1));
-        w_cell_set(rig_node(0) + NODE_X + 4 * a, -1);
+TEST_F(StageTest, TheFlyInKeepsThePlayersCellAndRootCurrent) {
+    for (int32_t counter : {300, FLYIN_DESCENT_FROM + 10}) {  // released and still on the approach
+        SCOPED_TRACE(counter);
+        SetUp();
+        flyin_at(counter);
+        w_cell_set(W_FLYIN_MODE, 2);
+        w_cell_set(W_PLAYER_SPEED, 0);
+        w_cell_set(W_PLAYER_CELL, -77);
+        for (uint32_t a = 0; a < 3; a++) {
+            w_cell_set(W_PLAYER_X + 4 * a, 1000 * int32_t(a + 1));
+            w_cell_set(rig_node(0) + NODE_X + 4 * a, -1);
+        }
+        stage_flyin_run();
+        const int32_t cell = w_cell(W_PLAYER_CELL);
+        EXPECT_NE(cell, -77);
+        player_cell_update();
+        EXPECT_EQ(w_cell(W_PLAYER_CELL), cell);
+        for (uint32_t a = 0; a < 3; a++)
+            EXPECT_EQ(w_cell(rig_node(0) + NODE_X + 4 * a), w_cell(W_PLAYER_X + 4 * a)) << a;
     }
-    stage_flyin_run();
-    const int32_t cell = w_cell(W_PLAYER_CELL);
-    EXPECT_NE(cell, -77);
-    player_cell_update();
-    EXPECT_EQ(w_cell(W_PLAYER_CELL), cell);
-    for (uint32_t a = 0; a < 3; a++) EXPECT_EQ(w_cell(rig_node(0) + NODE_X + 4 * a), w_cell(W_PLAYER_X + 4 * a)) << a;
 }
 
-// Each descent frame sets view block 0 of the buffer being filled from the camera it has
-// just moved: the (sin, cos) pairs of its pitch, heading and roll in words 1 to 6, the
-// word 2 in word 7 and the 30-degree lens (1920) in the lens word.
-TEST_F(StageTest, TheDescentSetsViewBlockZeroFromItsCamera) {
-    flyin_at(FLYIN_DESCENT_FROM + 10);
-    const uint32_t first = (DL_BUFFER_BASE + DL_BUFFER_SIZE * dl_buffer_current()) / 4;
-    for (uint32_t w = 1; w <= DL_VIEW_FOV_WORD; w++) dsp_word_set(first + w, 0x1111);
-    stage_flyin_run();
-    std::vector<int32_t> expect;
-    for (uint32_t angle : {W_CAMERA_PITCH, W_CAMERA_HEADING, W_CAMERA_ROLL}) {
-        int32_t pair[2];
-        dl_rotation_pair(w_cell(angle), pair);
-        expect.insert(expect.end(), pair, pair + 2);
+// Each approach and descent frame sets view block 0 of the buffer being filled from the
+// camera it has just moved: the (sin, cos) pairs of its pitch, heading and roll in words 1
+// to 6, the word 2 in word 7 and the 30-degree lens (1920) in the lens word. The camera's
+// grid cell follows it.
+TEST_F(StageTest, EachFlyInFrameSetsViewBlockZeroFromItsCamera) {
+    for (int32_t counter : {300, FLYIN_DESCENT_FROM + 10}) {
+        SCOPED_TRACE(counter);
+        SetUp();
+        flyin_at(counter);
+        w_cell_set(W_FLYIN_MODE, 2);
+        w_cell_set(W_CAMERA_CELL, -77);
+        const uint32_t first = (DL_BUFFER_BASE + DL_BUFFER_SIZE * dl_buffer_current()) / 4;
+        for (uint32_t w = 1; w <= DL_VIEW_FOV_WORD; w++) dsp_word_set(first + w, 0x1111);
+        stage_flyin_run();
+        const int32_t cell = w_cell(W_CAMERA_CELL);
+        EXPECT_NE(cell, -77);
+        camera_grid_cell_update();
+        EXPECT_EQ(w_cell(W_CAMERA_CELL), cell);
+        std::vector<int32_t> expect;
+        for (uint32_t angle : {W_CAMERA_PITCH, W_CAMERA_HEADING, W_CAMERA_ROLL}) {
+            int32_t pair[2];
+            dl_rotation_pair(w_cell(angle), pair);
+            expect.insert(expect.end(), pair, pair + 2);
+        }
+        expect.push_back(2);
+        std::vector<int32_t> words;
+        for (uint32_t w = 1; w <= 7; w++) words.push_back(dsp_word(first + w));
+        EXPECT_EQ(words, expect);
+        EXPECT_EQ(dsp_word(first + DL_VIEW_FOV_WORD), 1920);
     }
-    expect.push_back(2);
-    std::vector<int32_t> words;
-    for (uint32_t w = 1; w <= 7; w++) words.push_back(dsp_word(first + w));
-    EXPECT_EQ(words, expect);
-    EXPECT_EQ(dsp_word(first + DL_VIEW_FOV_WORD), 1920);
 }
 
 // The descent's pitch velocity eases toward the start's pitch; from frame 721 one not
@@ -1684,7 +1929,8 @@ TEST_F(StageTest, CaptionStepsThroughItsBlocks) {
 
 // Until frame 839 the pedals turn on past the top; from 840 a turn that would pass the top
 // stops there, and pedals at the top stay still. The frame's turn is (900 - c) x 8192 / 360.
-// The pedals' picture is the crank's 64th of a turn (kept while they stand at the top).
+// The pedals' picture is the crank's 64th of a turn (kept while they stand at the top);
+// their speed word is the turn / 1024, or while they stand, the last one / 1024.
 TEST_F(StageTest, FromFrame840ThePedalsStopAtTheTop) {
     const struct {
         int32_t c, crank, after, picture;
@@ -1701,20 +1947,37 @@ TEST_F(StageTest, FromFrame840ThePedalsStopAtTheTop) {
         w_cell_set(W_FLYIN_COUNTER, r.c);
         w_cell_set(W_FLYIN_CRANK, r.crank);
         w_cell_set(W_CRANK_FRAME, 7);  // the last frame's picture
+        w_cell_set(W_PEDAL_DELTA, 5000);
         dl_cursor_set(dl_packet_area(0));
         stage_flyin_frame();
         EXPECT_EQ(w_cell(W_FLYIN_CRANK), r.after);
         EXPECT_EQ(w_cell(W_CRANK_FRAME), r.picture);
+        EXPECT_EQ(w_cell(W_PEDAL_DELTA), r.c >= 840 && r.crank == 0 ? 5000 >> 10 : 1);  // turns of 1342 to 1388
     }
 }
 
 // The descent alone: the eye moves from its start to its end, the pedals stop at the
 // top of their turn, the speed keeps its floor and the pitch stays at or above 0. The
-// descent starts from its own pitch velocity, whatever the approach left.
+// descent starts from its own pitch velocity, course 3's heading and the pedals at the
+// top, whatever the approach left.
 TEST_F(StageTest, DescentSlowsThePedalsToAStop) {
     w_cell_set(W_GAME_STATE, 3);
     w_cell_set(W_FLYIN_PITCH_VELOCITY, 5555);
     w_cell_set(W_WING_SET, 1);  // as the approach's release leaves it
+    w_cell_set(W_FLYIN_CRANK, 0x5A5A);
+    w_cell_set(W_PLAYER_HEADING, 0x1234);
+    w_cell_set(W_PLAYER_ROLL, 55);
+    w_cell_set(W_PLAYER_SPEED, 0);
+    // The approach's terrain tables are course 0's; the descent's, course 3's.
+    auto tables = [] {
+        std::vector<int32_t> t;
+        for (int i = 0; i < COURSE_TABLES; i++) t.push_back(w_cell(W_COURSE_TABLES + 4 * uint32_t(i)));
+        return t;
+    };
+    world_props_init(3);
+    const std::vector<int32_t> course3_tables = tables();
+    world_props_init(0);
+    ASSERT_NE(tables(), course3_tables);
     auto course3 = [](uint32_t field) { return int32_t(bus_read32(ROM_COURSE_START + 4 * (4 * field + 3))); };
     int32_t lowest_speed = INT32_MAX, lowest_pitch = INT32_MAX;
     for (int32_t c = FLYIN_DESCENT_FROM; c < FLYIN_FRAMES; c++) {
@@ -1731,6 +1994,11 @@ TEST_F(StageTest, DescentSlowsThePedalsToAStop) {
             EXPECT_EQ(w_cell(W_FLYIN_PITCH_VELOCITY), -29888);
             EXPECT_EQ(w_cell(W_PLAYER_PITCH), 11840 - 30);
             EXPECT_EQ(w_cell(W_WING_SET), 0);
+            EXPECT_EQ(w_cell(W_PLAYER_HEADING), course3(4));
+            EXPECT_EQ(w_cell(W_PLAYER_ROLL), course3(5));
+            EXPECT_EQ(w_cell(W_PLAYER_SPEED), 0x3800 - 49);  // less its drag, 0x3800 squared >> 22
+            EXPECT_EQ(tables(), course3_tables);
+            EXPECT_EQ(w_cell(W_FLYIN_CRANK), 8192);  // a first turn of (900 - 540) 8192 / 360 from the top
             // It moves from its drop point along its pitch and heading at a sixteenth of
             // its speed.
             int32_t d[3];
