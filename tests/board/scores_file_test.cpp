@@ -160,6 +160,7 @@ TEST_F(ScoresFileTest, InvalidFilesLeaveDefaultsWithOneMessageAndStayOnDisk) {
         {"record pointing at itself", patched(8 + 8 * 4 + 7, 4), false},
         {"end mark on the last record", patched(8 + 8 * 3 + 7, 0xFF), true},
         {"last record points into the list", patched(8 + 8 * 3 + 7, 7), true},
+        {"last record points one past the table", patched(8 + 8 * 3 + 7, 10), false},
     };
     for (const file_case& c : cases) {
         SCOPED_TRACE(c.name);

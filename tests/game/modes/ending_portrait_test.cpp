@@ -259,6 +259,25 @@ TEST(EndingPortrait, ThirdModelsFaceByFrame) {
     }
 }
 
+// The first model's mouth and eyes: the talk to frame 119, then the mouth open and the eyes
+// still to 449, then both at rest.
+TEST(EndingPortrait, FirstModelsMouthAndEyesByFrame) {
+    const struct {
+        int32_t t, mouth, eye;  // eye -1: the blink, which runs on the counter
+    } rows[] = {{4, 992, -1},    {118, 994, -1},  {119, 994, -1}, {120, 986, 985},
+                {449, 986, 985}, {450, 994, 991}, {451, 994, 991}};
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    size_t next = 0;
+    for (int32_t t = 0; next < std::size(rows); t++) {
+        ending_dispatch();
+        if (rows[next].t != t) continue;
+        uint32_t first = uint32_t(wram_long(W_PORTRAIT_NODES));
+        EXPECT_EQ(w_read32(first + 1920), rows[next].mouth) << t;
+        if (rows[next].eye >= 0) EXPECT_EQ(w_read32(first + 1792), rows[next].eye) << t;
+        next++;
+    }
+}
+
 // Four lists of 64 records each, the most the loader takes: the blocks follow one
 // another from W 0xAB04 and the last one ends inside work RAM.
 TEST(EndingPortrait, FourLongestObjectListsStayInsideWorkRam) {

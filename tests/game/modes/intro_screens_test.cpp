@@ -232,6 +232,22 @@ TEST(ModeSelect, HandlePicksModeOneStartConfirmsAndLeadsToTheDayCard) {
     EXPECT_EQ(screen_sub_state(), 22);
 }
 
+// The pointer starts on mode 0's target and eases a sixteenth of the way to the chosen
+// mode's target each frame, from where the frame before left it.
+TEST(ModeSelect, PointerEasesTowardTheChosenModeFrameByFrame) {
+    mode_select();
+    EXPECT_EQ(w_cell(W_SELECT_POINTER_X), SYNTH_POINTER_TARGETS[0]);
+    select_turn(HANDLE_LOW);
+    ASSERT_EQ(w_cell(W_SELECT_CURSOR), 1);
+    ASSERT_EQ(w_cell(W_SELECT_FRAMES), 0);  // not confirmed: no drift to the right
+    int32_t x = w_cell(W_SELECT_POINTER_X);
+    for (int f = 0; f < 3; f++) {
+        screen_frame();
+        x += (SYNTH_POINTER_TARGETS[1] - x) / 16;
+        EXPECT_EQ(w_cell(W_SELECT_POINTER_X), x) << f;
+    }
+}
+
 // With the debug switch, port 0's debug buttons (0x80 up first, 0x40 down) step the stage
 // round 0..2, and its number from 1 shows at column 5 of row 6; without the switch neither.
 TEST(ModeSelect, DebugButtonsStepTheStageAndShowItsNumber) {
