@@ -414,6 +414,32 @@ TEST_F(NameEntry, GridScrollEasesTowardTheCursorsCell) {
     }
 }
 
+// The time left stands each frame as the clock's two sprites (layer 5, priorities 720 and
+// 721), the second 160 further in x and 16 in y than the first; the slide moves both back
+// by its own amount on each axis.
+TEST_F(NameEntry, TheTimeLeftShowsEachFrameAsTheClocksSprites) {
+    int32_t x0 = 0, y0 = 0;
+    for (int32_t slide : {0, 8}) {
+        SCOPED_TRACE(slide);
+        enter(1, 1000);
+        w_cell_set(W_NAME_SLIDE, slide);
+        sprites_clear();
+        name_entry_run();
+        std::vector<sprite_made> clock;
+        for (const sprite_made& m : sprites_made())
+            if (m.key == (5 << 21) + 720 || m.key == (5 << 21) + 721) clock.push_back(m);
+        ASSERT_EQ(clock.size(), 2u);
+        EXPECT_EQ(clock[1].x - clock[0].x, 160);
+        EXPECT_EQ(clock[1].y - clock[0].y, 16);
+        if (slide == 0) {
+            x0 = clock[0].x;
+            y0 = clock[0].y;
+        }
+        EXPECT_EQ(clock[0].x, x0 - slide);
+        EXPECT_EQ(clock[0].y, y0 - slide);
+    }
+}
+
 // The end cell unchooses the letters from the slot on and keeps those before it.
 TEST_F(NameEntry, EndCellUnchoosesTheLettersFromTheSlotOn) {
     struct row {

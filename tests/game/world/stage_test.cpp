@@ -26,6 +26,7 @@
 #include "game/world/balloon_ram.h"
 #include "game/world/camera.h"
 #include "game/world/course_start.h"
+#include "game/world/player_rig.h"
 #include "game/world/stage_flyin.h"
 #include "game/world/stage_ram.h"
 #include "game/world/stage_start.h"
@@ -1096,6 +1097,23 @@ TEST_F(StageTest, TheApproachDrawsCourseZerosProps) {
     const std::vector<int32_t> props(props_from, dl_cursor_get());
     ASSERT_GT(props.size(), 6u);  // the header and an entry at least
     EXPECT_NE(std::search(from, to, props.begin(), props.end()), to);
+}
+
+// The approach poses the rider on the machine each frame: its node words, as the rig
+// emits them for the pose the frame left, stand in the frame's list.
+TEST_F(StageTest, TheApproachDrawsTheRidersNodes) {
+    flyin_at(300);
+    w_cell_set(W_GAME_STATE, 3);
+    w_cell_set(W_FLYIN_MODE, 2);
+    w_cell_set(W_PLAYER_SPEED, 0);
+    const int32_t* from = dl_cursor_get();
+    stage_flyin_step();
+    const int32_t* to = dl_cursor_get();
+    int32_t* nodes_from = dl_cursor_get();
+    player_rig_node_words();
+    const std::vector<int32_t> nodes(nodes_from, dl_cursor_get());
+    ASSERT_GE(nodes.size(), 25u);  // one node's packet at least
+    EXPECT_NE(std::search(from, to, nodes.begin(), nodes.end()), to);
 }
 
 // The stage debug switch logs the approach on every 20th frame: its frame and mode, the
