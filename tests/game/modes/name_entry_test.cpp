@@ -667,16 +667,20 @@ TEST_F(NameEntry, RandomLetterModelsStayInsideTheImages) {
     EXPECT_EQ(screen_sub_state(), 11);
 }
 
-// The skip bit sits on a port no device answers: the cell is written here.
+// The skip bit sits on a port no device answers: the cell is written here. The skip
+// writes both buffers' view blocks afresh, the one the frame did not draw in too.
 TEST_F(NameEntry, SkipButtonStoresNothing) {
     enter(1, 1750);
     press_on(4);
     std::vector<int32_t> before;
     for (int k = 0; k < 10; k++) before.push_back(ranked_value(3, k));
+    const uint32_t other = dl_buffer_current() ^ 1;
+    dsp_word_set(view_word(other, 0, 0), 0x7777);
     w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0x100);
     name_entry_run();
     EXPECT_EQ(screen_sub_state(), 10);
     for (int k = 0; k < 10; k++) EXPECT_EQ(ranked_value(3, k), before[size_t(k)]) << k;
+    EXPECT_NE(dsp_word(view_word(other, 0, 0)), 0x7777u);
 }
 
 // The handle readings the test drive asks for reach the next frame's inputs, then the
