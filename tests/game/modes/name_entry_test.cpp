@@ -173,6 +173,21 @@ void move_sound_slot_give() {
     for (uint32_t b = 0; b < 8; b++) program_rom[record + b] = fields[b];
 }
 
+// Whether sound `id` starts in the frame run with `input`: its slot's command word is
+// cleared before the frame, so only a play of this frame sets the play bit.
+bool sound_starts_in_frame(int32_t id, const screen_input& input = {}) {
+    sound_record sound;
+    if (!sound_record_read(id, &sound)) {
+        ADD_FAILURE() << "sound " << id << " has no record";
+        return false;
+    }
+    slot_command_set(sound.slot, 0);
+    screen_frame(input);
+    uint32_t command = 0;
+    EXPECT_TRUE(slot_command(sound.slot, &command));
+    return (command & 0x4000) != 0;
+}
+
 // A move plays the move sound in its frame; a push against the edge does not.
 TEST_F(NameEntry, TheGridDoesNotWrap) {
     const move_case cases[] = {
@@ -183,13 +198,7 @@ TEST_F(NameEntry, TheGridDoesNotWrap) {
         enter(1, 1000);
         cursor_to(c.from);
         move_sound_slot_give();
-        sound_record move;
-        ASSERT_TRUE(sound_record_read(88, &move));
-        slot_command_set(move.slot, 0);
-        screen_frame(c.direction);
-        uint32_t command = 0;
-        ASSERT_TRUE(slot_command(move.slot, &command));
-        EXPECT_EQ((command & 0x4000) != 0, c.to != c.from) << c.from;
+        EXPECT_EQ(sound_starts_in_frame(88, c.direction), c.to != c.from) << c.from;
         screen_frame();
         EXPECT_EQ(w_word(W_NAME_CELL), c.to) << c.from;
         EXPECT_EQ(slot(), 0);
@@ -227,13 +236,7 @@ TEST_F(NameEntry, PressesPlayThePressSound) {
         SCOPED_TRACE(r.name);
         enter(1, 1000);
         cursor_to(r.from);
-        sound_record press;
-        ASSERT_TRUE(sound_record_read(41, &press));
-        slot_command_set(press.slot, 0);
-        screen_frame(r.input);
-        uint32_t command = 0;
-        ASSERT_TRUE(slot_command(press.slot, &command));
-        EXPECT_EQ((command & 0x4000) != 0, r.played);
+        EXPECT_EQ(sound_starts_in_frame(41, r.input), r.played);
     }
 }
 
@@ -273,16 +276,10 @@ TEST_F(NameEntry, ThreeLettersAreStoredAndSaved) {
 TEST_F(NameEntry, TypedLetterLandsWithItsSoundOnce) {
     enter(1, 1000);
     press_on(5);
-    sound_record land;
-    ASSERT_TRUE(sound_record_read(40, &land));
     std::vector<int32_t> landed;  // the letter's word before each frame that played the sound
     for (int f = 0; f < 60; f++) {
-        slot_command_set(land.slot, 0);
         int32_t u = w_word(W_NAME_LETTER_ANIM);
-        screen_frame();
-        uint32_t command = 0;
-        ASSERT_TRUE(slot_command(land.slot, &command));
-        if (command & 0x4000) landed.push_back(u);
+        if (sound_starts_in_frame(40)) landed.push_back(u);
     }
     EXPECT_EQ(landed, std::vector<int32_t>{-512});
     EXPECT_EQ(w_word(W_NAME_LETTER_ANIM), 0);

@@ -1082,38 +1082,35 @@ TEST_F(StageTest, FreeFlightEasesThePitchTowardItsOwn) {
         for (uint32_t a = 0; a < 3; a++) EXPECT_EQ(w_cell(W_PLAYER_X + 4 * a), start[a] + d[a]) << a;
     }
 }
-// The approach draws its props as course 0's, from the camera it has just moved.
-TEST_F(StageTest, TheApproachDrawsCourseZerosProps) {
-    flyin_at(300);
-    w_cell_set(W_GAME_STATE, 3);
-    w_cell_set(W_FLYIN_MODE, 2);
-    w_cell_set(W_PLAYER_SPEED, 0);
-    w_cell_set(W_COURSE_NUMBER, 0);
-    const int32_t* from = dl_cursor_get();
-    stage_flyin_step();
-    const int32_t* to = dl_cursor_get();
-    int32_t* props_from = dl_cursor_get();
-    terrain_props_dispatch();
-    const std::vector<int32_t> props(props_from, dl_cursor_get());
-    ASSERT_GT(props.size(), 6u);  // the header and an entry at least
-    EXPECT_NE(std::search(from, to, props.begin(), props.end()), to);
-}
-
-// The approach poses the rider on the machine each frame: its node words, as the rig
-// emits them for the pose the frame left, stand in the frame's list.
-TEST_F(StageTest, TheApproachDrawsTheRidersNodes) {
-    flyin_at(300);
-    w_cell_set(W_GAME_STATE, 3);
-    w_cell_set(W_FLYIN_MODE, 2);
-    w_cell_set(W_PLAYER_SPEED, 0);
-    const int32_t* from = dl_cursor_get();
-    stage_flyin_step();
-    const int32_t* to = dl_cursor_get();
-    int32_t* nodes_from = dl_cursor_get();
-    player_rig_node_words();
-    const std::vector<int32_t> nodes(nodes_from, dl_cursor_get());
-    ASSERT_GE(nodes.size(), 25u);  // one node's packet at least
-    EXPECT_NE(std::search(from, to, nodes.begin(), nodes.end()), to);
+// The approach draws its props as course 0's, from the camera it has just moved, and
+// poses the rider on the machine: what the props walk and the rig emit for the state the
+// frame left stands in the frame's list.
+TEST_F(StageTest, TheApproachDrawsCourseZerosPropsAndTheRidersNodes) {
+    const struct {
+        const char* name;
+        void (*emit)();
+        size_t more_than;
+    } parts[] = {
+        {"props", terrain_props_dispatch, 6},  // the header and an entry at least
+        {"rider", player_rig_node_words, 24},  // one node's packet at least
+    };
+    for (const auto& p : parts) {
+        SCOPED_TRACE(p.name);
+        SetUp();
+        flyin_at(300);
+        w_cell_set(W_GAME_STATE, 3);
+        w_cell_set(W_FLYIN_MODE, 2);
+        w_cell_set(W_PLAYER_SPEED, 0);
+        w_cell_set(W_COURSE_NUMBER, 0);
+        const int32_t* from = dl_cursor_get();
+        stage_flyin_step();
+        const int32_t* to = dl_cursor_get();
+        int32_t* part_from = dl_cursor_get();
+        p.emit();
+        const std::vector<int32_t> part(part_from, dl_cursor_get());
+        ASSERT_GT(part.size(), p.more_than);
+        EXPECT_NE(std::search(from, to, part.begin(), part.end()), to);
+    }
 }
 
 // The stage debug switch logs the approach on every 20th frame: its frame and mode, the
