@@ -61,13 +61,13 @@ void fly_in(synth_rom_set* set, data_writer& data) {
         at += 4;
     }
     words_at(set, at, {0});
-    at = 0x37D5E;
+    at = SYNTH_FLY_IN_STEP_LIST;
     for (int32_t frame : SYNTH_FLY_IN_STEPS) {
         words_at(set, at, {frame});
         at += 2;
     }
     words_at(set, at, {0});
-    at = 0x37D66;
+    at = SYNTH_FLY_IN_FLASH_LIST;
     for (const synth_flash& f : SYNTH_FLY_IN_FLASHES) {
         words_at(set, at, {f.frame, f.angle, f.count});
         at += 6;
@@ -97,7 +97,7 @@ void staff_roll(synth_rom_set* set, data_writer& data) {
     const int32_t y = SYNTH_SCENE_RECORD[1];
     model_list(set, data, 0x3804C, {RING_CENTRE_X, y + 0x20000, RING_CENTRE_Z - 0x20000, 0, 0x4000, 0});
     model_list(set, data, 0x38054, {RING_CENTRE_X + 0x1000, y + 0x20800, RING_CENTRE_Z - 0x20000, 0, 0x4000, 0});
-    longs_at(set, 0x3805C, {0, 1500, -6000, 0});
+    longs_at(set, SYNTH_ROLL_EYES, {0, 1500, -6000, 0});
     longs_at(set, 0x3806C, {2500, 900, -4000, 0x1000});
     longs_at(set, 0x3807C, {0, y + 0x30000, 0, 0});
 }

@@ -1369,6 +1369,7 @@ constexpr int32_t SYNTH_SCENE_RECORD[7] = {0, 0x8000, 0, 0, 0, 0, 0x780};
 // third pair (rate at 0x37D44 = event record 43's blue long, divisor 0) is unused;
 // 0x37D4C the event list, 0x37D5E the step list, 0x37D66 the flash list (frame, angle,
 // count), each ended by a frame of 0.
+constexpr uint32_t SYNTH_FLY_IN_STEP_LIST = 0x37D5E, SYNTH_FLY_IN_FLASH_LIST = 0x37D66;
 constexpr int32_t SYNTH_FLY_IN_EVENTS[1][2] = {{4, 0}};
 constexpr int32_t SYNTH_FLY_IN_STEPS[3] = {300, 360, 380};
 struct synth_flash {
@@ -1381,6 +1382,7 @@ constexpr synth_flash SYNTH_FLY_IN_FLASHES[2] = {{200, 0, 8}, {241, 0x4000, 5}};
 constexpr int16_t SYNTH_PASS_TOGGLES[3][4] = {{170, 120, 0, 0}, {150, 100, 60, 0}, {90, 0, 0, 0}};
 // Phase 3: 0x3804C / 0x38054 the model's two node lists; 0x3805C / 0x3806C the camera's
 // offsets from the model (x, y, z, angle); 0x3807C the object record (x, y, z, base).
+constexpr uint32_t SYNTH_ROLL_EYES = 0x3805C;
 // Phase 4: 0x380B0..0x38134 the ring: camera record, its climb, the aimed point, the
 // anchor's climb, the radius, angle and lift at the start and the end, and the eight
 // objects' extra turns, spins and lifts (words).

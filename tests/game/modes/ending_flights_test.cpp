@@ -109,7 +109,7 @@ TEST(EndingFlyIn, FlashSoundOnTheSecondStepsFirstFrameOnly) {
 // list's third word moved to 330.
 TEST(EndingFlyIn, EarlyThirdStepFlashesAtFrames336And344) {
     flight_run run;
-    constexpr uint32_t THIRD_STEP = 0x37D5E + 4;
+    constexpr uint32_t THIRD_STEP = SYNTH_FLY_IN_STEP_LIST + 4;
     program_rom[THIRD_STEP] = 330 >> 8;
     program_rom[THIRD_STEP + 1] = 330 & 0xFF;
     run.at(0, 329);
@@ -187,7 +187,7 @@ TEST(EndingFlyIn, EachFlashShowsForItsCountFromItsSecondFrame) {
 // A flash of a non-zero angle stands 7680 out from the spot along the angle (and 4096
 // lower): the second flash of the list at four angles.
 TEST(EndingFlyIn, TurnedFlashStandsOutFromTheSpotAlongItsAngle) {
-    constexpr uint32_t ANGLE_WORD = 0x37D66 + 6 + 2;  // the flash list's second record
+    constexpr uint32_t ANGLE_WORD = SYNTH_FLY_IN_FLASH_LIST + 6 + 2;  // the flash list's second record
     for (int32_t angle : {0x4000, 0x2000, 0x6000, -0x3000}) {
         SCOPED_TRACE(angle);
         flight_run run;
@@ -511,7 +511,7 @@ TEST(EndingStaffRoll, FirstFrameCameraAtTheEye) {
 // over frames 450..630: the offsets by an 8th of the way left, the angle by a 16th. The
 // camera follows the eased eye, the model standing still.
 TEST(EndingStaffRoll, EyeEasesTowardTheSecondRecordFromFrame450) {
-    constexpr uint32_t EYE = 0x3805C, EASED = W_ENDING_OBJECT + 16;
+    constexpr uint32_t EYE = SYNTH_ROLL_EYES, EASED = W_ENDING_OBJECT + 16;
     flight_run run;
     run.at(3, 2145);
     int32_t eased[4];
