@@ -240,7 +240,9 @@ TEST(EndingFlyIn, CharacterRamFilledOnFrame52WhateverTheStepLongHeld) {
         for (int32_t t = 1; t < 60; t++) {
             ending_dispatch();
             ASSERT_EQ(bus_read16(0x889000) == 0xFFFF && bus_read16(0x88EFFE) == 0xFFFF, t >= 52) << t;
-            if (t <= 52) ASSERT_EQ(bus_read16(0x88F000), 0x1234u) << t;  // the word after the upper part
+            if (t <= 52) {
+                ASSERT_EQ(bus_read16(0x88F000), 0x1234u) << t;  // the word after the upper part
+            }
         }
     }
 }

@@ -240,6 +240,18 @@ TEST(EndingPortrait, TheLimbsThirdJointKeepsItsStartSpeed) {
     }
 }
 
+// Plays the first portrait from its start and hands each row to check on the row's frame
+// (rows in frame order).
+template <class Row, size_t N, class Check>
+void portrait_rows_walk(const Row (&rows)[N], Check check) {
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    size_t next = 0;
+    for (int32_t t = 0; next < N; t++) {
+        ending_dispatch();
+        if (rows[next].t == t) check(rows[next++]);
+    }
+}
+
 // The third model's face word by frame: 1072 to frame 29, then the nod (1074 round its
 // bottom) to 180, then 1066 but in the swap window (frames 390..449) and four frames in
 // every 64.
@@ -248,15 +260,10 @@ TEST(EndingPortrait, ThirdModelsFaceByFrame) {
         int32_t t, face;
     } rows[] = {{0, 1072},   {29, 1072},  {30, 1072},  {68, 1074},  {200, 1066}, {204, 1074},
                 {389, 1066}, {390, 1074}, {449, 1074}, {450, 1066}, {716, 1074}};
-    ending_enter(1, 8, PORTRAIT_FIRST);
-    size_t next = 0;
-    for (int32_t t = 0; next < std::size(rows); t++) {
-        ending_dispatch();
-        if (rows[next].t != t) continue;
+    portrait_rows_walk(rows, [](const auto &row) {
         uint32_t third = uint32_t(wram_long(W_PORTRAIT_NODES + 8));
-        EXPECT_EQ(w_read32(third + 1920), rows[next].face) << t;
-        next++;
-    }
+        EXPECT_EQ(w_read32(third + 1920), row.face) << row.t;
+    });
 }
 
 // The first model's mouth and eyes: the talk to frame 119, then the mouth open and the eyes
@@ -266,16 +273,13 @@ TEST(EndingPortrait, FirstModelsMouthAndEyesByFrame) {
         int32_t t, mouth, eye;  // eye -1: the blink, which runs on the counter
     } rows[] = {{4, 992, -1},    {118, 994, -1},  {119, 994, -1}, {120, 986, 985},
                 {449, 986, 985}, {450, 994, 991}, {451, 994, 991}};
-    ending_enter(1, 8, PORTRAIT_FIRST);
-    size_t next = 0;
-    for (int32_t t = 0; next < std::size(rows); t++) {
-        ending_dispatch();
-        if (rows[next].t != t) continue;
+    portrait_rows_walk(rows, [](const auto &row) {
         uint32_t first = uint32_t(wram_long(W_PORTRAIT_NODES));
-        EXPECT_EQ(w_read32(first + 1920), rows[next].mouth) << t;
-        if (rows[next].eye >= 0) EXPECT_EQ(w_read32(first + 1792), rows[next].eye) << t;
-        next++;
-    }
+        EXPECT_EQ(w_read32(first + 1920), row.mouth) << row.t;
+        if (row.eye >= 0) {
+            EXPECT_EQ(w_read32(first + 1792), row.eye) << row.t;
+        }
+    });
 }
 
 // Four lists of 64 records each, the most the loader takes: the blocks follow one
