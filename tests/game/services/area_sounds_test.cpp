@@ -2,6 +2,7 @@
 // levels, the countdown and race-end sounds, silence, the course areas, the point sounds,
 // climbs and contacts, and the stem machine's mailbox words and waits.
 #include "board/bus.h"
+#include "board/rig_packets.h"
 #include "board/wram_cell.h"
 #include "game/services/area_sounds.h"
 #include "game/services/gameplay_ram.h"
@@ -89,6 +90,13 @@ TEST_F(AreaSounds, CountdownOnEveryMinuteMarkFrom600To60) {
         area_sound_update();
         EXPECT_FALSE(played(SOUND_COUNTDOWN)) << t;
     }
+    // Only a fall onto the mark ticks: the last value just above it, equal to it, below it.
+    for (int32_t last : {121, 120, 119}) {
+        w_word_set(W_LAST_RACE_TIMER, last);
+        wram_long_set(W_RACE_TIMER, 120);
+        area_sound_update();
+        EXPECT_EQ(played(SOUND_COUNTDOWN), last > 120) << last;
+    }
 }
 
 TEST_F(AreaSounds, SecondTimerTicksOnItsRise) {
@@ -126,6 +134,21 @@ TEST_F(AreaSounds, GoalSoundWaitsForTheHoldLevel) {
         EXPECT_EQ(end_calls, 1) << r.course;
         EXPECT_EQ(goal_call, r.call) << r.course;
         EXPECT_EQ(w_word(W_IDLE_FLAG), r.call ? 3 : 2) << r.course;
+    }
+}
+
+// The race's end plays its sound once, while the idle flag is 1 or below, and moves the
+// flag to 2; course 3 has no goal sound to move it further.
+TEST_F(AreaSounds, RaceEndSoundWhileTheIdleFlagIsOneOrBelow) {
+    for (int32_t flag : {0, 1, 2}) {
+        SCOPED_TRACE(flag);
+        SetUp();
+        race(3);
+        wram_long_set(W_END_FLAG, 1);
+        w_word_set(W_IDLE_FLAG, flag);
+        area_sound_update();
+        EXPECT_EQ(played(SOUND_RACE_END), flag <= 1);
+        EXPECT_EQ(w_word(W_IDLE_FLAG), 2);
     }
 }
 
@@ -361,6 +384,8 @@ TEST_F(AreaSounds, PointSoundsByCourseAndCell) {
         {0, 34, p[1].x, p[1].y, p[1].z, -1},
         {2, 13, p[2].x + 0x2000, p[2].y, p[2].z + 0x1FFF, SOUND_POINT_B},
         {2, 21, p[2].x + 0x2000, p[2].y, p[2].z + 0x2000, -1},
+        {2, 21, p[2].x, p[2].y, p[2].z, SOUND_POINT_B},
+        {2, 20, p[2].x, p[2].y, p[2].z, -1},
         {1, 27, 0x50200, 0x8000, 0x50200, -1},
         {3, 27, 0x50200, 0x8000, 0x50200, -1},
     };
@@ -478,6 +503,51 @@ TEST_F(AreaSounds, ClimbCountBounds) {
     }
 }
 
+// The climb sound needs a count past 3, the player more than 0x8000 above the wing root,
+// a pitch input of at most 10239 and the climb flag clear; it sets the flag.
+TEST_F(AreaSounds, ClimbSoundBounds) {
+    struct row {
+        const char* name;
+        int32_t count, height, pitch_input;
+        bool flag, sound;
+    };
+    const row rows[] = {
+        {"all met", 3, 0x8001, 10239, false, true},    {"count 3", 2, 0x8001, 0, false, false},
+        {"height 0x8000", 3, 0x8000, 0, false, false}, {"pitch input 10240", 3, 0x8001, 10240, false, false},
+        {"flag set", 3, 0x8001, 0, true, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SetUp();
+        wram_long_set(W_TARGET_PITCH, 0xC000);  // a full climb
+        wram_long_set(W_PLAYER_PITCH, 0x9000);  // nose up: the count runs
+        w_word_set(W_CLIMB_COUNTER, r.count);   // one more in the call
+        wram_long_set(W_WING_ROOT_Y, 0x1000);
+        player_at(0, 0x1000 + r.height, 0);
+        wram_long_set(W_PITCH_INPUT, r.pitch_input);
+        w_word_set(W_SOUND_FLAGS, r.flag ? 1 : 0);
+        area_sound_update();
+        EXPECT_EQ(played(SOUND_SCRAPE), r.sound);
+        if (r.sound) {
+            EXPECT_EQ(param(26), 80u) << "pitch input bit 1 picks 80";
+        }
+        EXPECT_EQ(w_word(W_SOUND_FLAGS) & 1, r.sound || r.flag ? 1 : 0);
+    }
+}
+
+// A heading that falls more than 0x1000 behind the last, or a speed drop of more than
+// 0x1000 in the frame, plays the turn sound.
+TEST_F(AreaSounds, TurnSoundOnASpeedDropPast0x1000) {
+    for (int32_t drop : {0xFFF, 0x1000, 0x1001}) {
+        SCOPED_TRACE(drop);
+        SetUp();
+        wram_long_set(W_PLAYER_SPEED_COPY, 0x6000);
+        wram_long_set(W_PLAYER_SPEED, 0x6000 - drop);
+        area_sound_update();
+        EXPECT_EQ(played(SOUND_SCRAPE), drop > 0x1000);
+    }
+}
+
 TEST_F(AreaSounds, TurnSoundOncePerScrapeFlag) {
     // A probe in contact keeps the scrape-or-turn flag from clearing.
     w_cell_set(probe_field(PROBE_NOSE, PROBE_HIT), 1);
@@ -530,6 +600,49 @@ TEST_F(AreaSounds, HoldStepEndsTheWaitAndRearmsThePreset) {
     EXPECT_EQ(command(10), 0u);
 }
 
+// The hold level runs down a call at a time; the call that takes it below 0 ends the wait
+// and the area sound already named starts again.
+TEST_F(AreaSounds, HoldLevelBelowZeroRestartsTheAreaSound) {
+    for (int32_t hold : {2, 1, 0}) {
+        SCOPED_TRACE(hold);
+        SetUp();
+        race(2);
+        camera_at(51, 0, 0, 0);
+        w_word_set(W_AREA_SOUND_ID, SOUND_AREA_COURSE2);
+        w_word_set(W_SOUND_HOLD_LEVEL, hold);
+        area_sound_update();
+        EXPECT_EQ(w_word(W_SOUND_HOLD_LEVEL), hold ? hold - 1 : 0) << "a play takes its record's hold, 0";
+        EXPECT_EQ(played(SOUND_AREA_COURSE2), hold == 0);
+        EXPECT_EQ(w_word(W_AREA_SOUND_ID), SOUND_AREA_COURSE2);
+    }
+}
+
+// The preset's slot is re-armed from slot 0 up; a record with a negative slot has none.
+TEST_F(AreaSounds, ThePresetsSlotFromZeroUp) {
+    for (int16_t slot : {int16_t(0), int16_t(-1)}) {
+        SCOPED_TRACE(slot);
+        SetUp();
+        bus_write16(SOUND_TABLE + 12 * SOUND_PRESET, uint16_t(slot));
+        w_word_set(W_POSE_FLAG, 1);
+        area_sound_update();
+        EXPECT_EQ(command(0), slot == 0 ? 0xC02Fu : 0u);
+        EXPECT_EQ(param(9), slot == 0 ? 0x40u : 0u);
+    }
+}
+
+// A look-ahead impact plays the scrape sound while the scrape flag is clear.
+TEST_F(AreaSounds, LookaheadImpactScrapes) {
+    for (int32_t impact : {0, 1}) {
+        SCOPED_TRACE(impact);
+        wram_long_set(W_LOOKAHEAD_IMPACT, impact);
+        area_sound_update();
+        EXPECT_EQ(played(SOUND_SCRAPE), impact != 0);
+        if (impact) {
+            EXPECT_EQ(param(26), 84u);
+        }
+    }
+}
+
 TEST_F(AreaSounds, ContactSoundsOfTheProbes) {
     auto probe = [](uint32_t n, int32_t hit, int32_t value) {
         w_cell_set(probe_field(n, PROBE_HIT), hit);
@@ -575,21 +688,26 @@ TEST_F(AreaSounds, ContactSoundsOfTheProbes) {
 }
 
 // Probe 0's fresh contact on a plain surface: the stall sound above speed 0x1800 once the
-// stall timer (counted down first) has run out, the scrape sound above 0x4000.
+// stall timer (counted down first) has run out, the scrape sound above 0x4000. Surfaces 3,
+// 7 and 8 only pick a contact level, which they never raise.
 TEST_F(AreaSounds, ProbeZeroStallAndScrapeBySpeed) {
     struct row {
         int32_t speed, stall_timer;
         bool stall, scrape;
+        int32_t surface = 20;
     };
     const row rows[] = {
         {0x4001, 0, true, true},  {0x4000, 0, true, false}, {0x1801, 1, true, false},
         {0x1800, 0, false, false}, {0x5000, 2, false, true},
+        {0x5000, 0, false, false, 3}, {0x5000, 0, false, false, 7}, {0x5000, 0, false, false, 8},
+        {0x5000, 0, true, true, 6},
     };
     for (const row& r : rows) {
-        SCOPED_TRACE(testing::Message() << std::hex << r.speed << " timer " << r.stall_timer);
+        SCOPED_TRACE(testing::Message() << std::hex << r.speed << " timer " << r.stall_timer << std::dec << " surface "
+                                        << r.surface);
         SetUp();
         w_cell_set(probe_field(0, PROBE_HIT), 1);
-        w_cell_set(probe_field(0, PROBE_SURFACE), 20);
+        w_cell_set(probe_field(0, PROBE_SURFACE), r.surface);
         wram_long_set(W_PLAYER_SPEED_COPY, r.speed);
         wram_long_set(W_PLAYER_SPEED, r.speed);
         w_word_set(W_STALL_TIMER, r.stall_timer);
@@ -656,20 +774,72 @@ TEST_F(AreaSounds, ProbesOneAndTwoScrapeAtSpeed) {
     EXPECT_EQ(uint32_t(w_word(W_CONTACT_BITS)), 0b110u);
 }
 
-// Probe 4's fresh contact scrapes at speed, unless probe 3 took the frame's contact first.
+// Probe 4's fresh contact scrapes above speed 0x800 while the scrape flag is clear, unless
+// probe 3 took the frame's contact first.
 TEST_F(AreaSounds, ProbeFourScrapesOnlyAsTheFirstContact) {
-    for (bool nose : {false, true}) {
-        SCOPED_TRACE(nose ? "probes 3 and 4" : "probe 4 alone");
+    struct row {
+        const char* name;
+        bool nose, flag_set;
+        int32_t speed;
+        bool scrape;
+    };
+    const row rows[] = {
+        {"probe 4 alone", false, false, 0x1000, true}, {"probes 3 and 4", true, false, 0x1000, false},
+        {"speed 0x801", false, false, 0x801, true},    {"speed 0x800", false, false, 0x800, false},
+        {"flag set", false, true, 0x1000, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
         SetUp();
         for (int32_t n : {3, 4}) {
-            w_cell_set(probe_field(uint32_t(n), PROBE_HIT), n == 4 || nose);
+            w_cell_set(probe_field(uint32_t(n), PROBE_HIT), n == 4 || r.nose);
             w_cell_set(probe_field(uint32_t(n), PROBE_SURFACE), 20);
         }
-        wram_long_set(W_PLAYER_SPEED_COPY, 0x1000);
-        wram_long_set(W_PLAYER_SPEED, 0x1000);
+        wram_long_set(W_PLAYER_SPEED_COPY, r.speed);
+        wram_long_set(W_PLAYER_SPEED, r.speed);
+        if (r.flag_set) w_word_set(W_SOUND_FLAGS, 2);
         area_sound_update();
-        EXPECT_EQ(played(SOUND_SCRAPE), !nose);
-        EXPECT_EQ(w_word(W_CONTACT_BITS), nose ? 0x18 : 0x10);
+        EXPECT_EQ(played(SOUND_SCRAPE), r.scrape);
+        EXPECT_EQ(w_word(W_CONTACT_BITS), r.nose ? 0x18 : 0x10);
+    }
+}
+
+// The surface, or probe 4's fresh contact, takes the frame's contact: probe 0 on a plain
+// surface at speed then stays silent. On the surface probes 3 and 4 are marked, and the
+// surface is the value of the first of the six probe records on a special region.
+TEST_F(AreaSounds, OneContactTakesTheFrame) {
+    struct row {
+        const char* name;
+        uint32_t probes;        // bit n: probe n in contact
+        int32_t special_probe;  // the record on a special region of type 224, -1 none
+        bool surface, stall;
+        int32_t bits;
+    };
+    const row rows[] = {
+        {"probe 0 alone", 0b00001, -1, false, true, 0x01},
+        {"probe 4 first", 0b10001, -1, false, false, 0x11},
+        {"on the surface", 0b00001, 0, true, false, 0x81},
+        {"probes 3 and 4 on the surface", 0b11000, 0, true, false, 0x98},
+        {"the last probe record", 0b00000, 5, true, false, 0x80},
+        {"past the probe records", 0b00000, 6, false, false, 0x00},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        SetUp();
+        for (uint32_t n = 0; n < 5; n++) {
+            w_cell_set(probe_field(n, PROBE_HIT), (r.probes >> n) & 1);
+            w_cell_set(probe_field(n, PROBE_SURFACE), 20);
+        }
+        if (r.special_probe >= 0) {
+            w_cell_set(probe_field(uint32_t(r.special_probe), PROBE_SPECIAL), 1);
+            w_cell_set(probe_field(uint32_t(r.special_probe), PROBE_SPECIAL_TYPE), 224);
+        }
+        wram_long_set(W_PLAYER_SPEED_COPY, 0x5000);
+        wram_long_set(W_PLAYER_SPEED, 0x5000);
+        area_sound_update();
+        EXPECT_EQ(played(SOUND_SURFACE), r.surface);
+        EXPECT_EQ(played(SOUND_STALL), r.stall);
+        EXPECT_EQ(w_word(W_CONTACT_BITS), r.bits);
     }
 }
 
@@ -796,6 +966,19 @@ TEST_F(MusicStems, RunsOnlyOnCourse1) {
         wram_long_set(W_COURSE_NUMBER, course);
         area_sound_update();
         EXPECT_EQ(sound_ram_word(MAILBOX_STEM_1), course == 1 ? 1u : 0u) << course;
+    }
+}
+
+TEST_F(MusicStems, IdleFramesCountOnlyOnCourse3) {
+    for (int32_t course : {0, 1, 2, 3}) {
+        SCOPED_TRACE(course);
+        SetUp();
+        wram_long_set(W_COURSE_NUMBER, course);
+        wram_long_set(W_FRAME_COUNTER, 10000 + 5810);
+        wram_long_set(W_IDLE_FRAME_MARK, 10000);
+        w_cell_set(W_MODE_SETTING, 1);
+        area_sound_update();
+        EXPECT_EQ(wram_long(W_IDLE_FLAG), course == 3 ? 1 : 0);
     }
 }
 

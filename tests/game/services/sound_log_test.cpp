@@ -4,6 +4,7 @@
 // the test runs this test program again with them set, through SoundLogChild.Script,
 // which does its work only then.
 #include "board/sprite_records.h"
+#include "board/wram_cell.h"
 #include "game/services/area_sounds.h"
 #include "game/services/course_sounds.h"
 #include "game/services/sound_tables.h"
@@ -13,6 +14,7 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
@@ -57,6 +59,11 @@ TEST_F(SoundLogChild, Script) {
     wram_long_set(W_PLAYER_X, 0x50200);
     wram_long_set(W_PLAYER_Y, 0x8000);
     wram_long_set(W_PLAYER_Z, 0x50200);
+    // Probe 0 on surface 3: a contact pick that raises no level, traced all the same.
+    w_cell_set(probe_field(0, PROBE_HIT), 1);
+    w_cell_set(probe_field(0, PROBE_SURFACE), 3);
+    wram_long_set(W_PLAYER_SPEED_COPY, 0x1000);
+    wram_long_set(W_PLAYER_SPEED, 0x1000);
     area_sound_update();
     fprintf(stderr, "%s\n", STEM_MARK);
     wram_long_set(W_CAMERA_CELL, 16);
@@ -149,6 +156,8 @@ TEST(SoundLog, LinesAreExact) {
         if (line.rfind("[SOUND]", 0) == 0) area_logs.push_back(line);
     const std::string point = "[SOUND] f1234   sub=3   sound_play             id=0x08  slot 8  cmd=4108";
     EXPECT_EQ(area_logs, std::vector<std::string>({point, point})) << out;
+    const std::string pick = "T fc=42 st=3 sub=3 fn=contact_pick id=3 par=5 spd=2048";
+    EXPECT_EQ(std::count(area.begin(), area.end(), pick), 1) << out;
     // SKYVOLTA_STAGEDBG: the stem machine's line when its state or the acknowledgement changes.
     const std::vector<std::string> stem_lines = {
         "[STEM] f1234 state=0 target=1 cell=16 cam=(74565,-5) plyz=328192 mbox 220=0000 222=0000 224=0000 "
