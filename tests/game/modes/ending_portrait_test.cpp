@@ -23,10 +23,12 @@
 #include "game/services/sound_commands.h"
 #include "game/services/sound_tables.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -181,6 +183,39 @@ TEST(EndingPortrait, AimSpringsTakeTheShortWayRoundFromAHalfTurnBack) {
     }
 }
 
+// The solver reads and writes its longs anywhere in work RAM, its first and last whole
+// long included; a state long outside it reads 0 and keeps what it held. From a held
+// state the first step leaves half of it plus 16 times the wanted angle.
+TEST(EndingPortrait, AimSpringReachesEveryWholeLongOfWorkRam) {
+    ending_board(1);
+    const uint32_t node = WRAM_BASE + 0x17100, angle = WRAM_BASE + 0x17120;
+    const int32_t target[3] = {0, 0, 0x10000};
+    constexpr int32_t HELD = 0x40000, WANTED = 0x100;
+    const struct {
+        uint32_t state;
+        bool reached;
+    } rows[] = {
+        {WRAM_BASE - 4, false},
+        {WRAM_BASE, true},
+        {WRAM_BASE + WRAM_SIZE - 8, true},
+        {WRAM_BASE + WRAM_SIZE - 4, true},
+        {WRAM_BASE + WRAM_SIZE - 2, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(int64_t(r.state) - WRAM_BASE);
+        for (uint32_t k = 0; k < 4; k++) {
+            w_write32(node + 4 * k, 0);
+            w_write32(angle + 4 * k, 0);
+        }
+        if (r.reached) w_write32(r.state, HELD);
+        const int32_t held = w_read32(r.state);
+        portrait_aim_spring(node, angle, r.state, target, 0, 0, WANTED);
+        const int32_t state = r.reached ? HELD / 2 + 16 * WANTED : held;
+        EXPECT_EQ(w_read32(r.state), state);
+        EXPECT_EQ(w_read32(angle), (r.reached ? state : 16 * WANTED) >> 9);
+    }
+}
+
 // The hanging limb: a segment whose end would pass its floor rests on it, the second
 // segment's end taken along the sum of both joints' angles.
 TEST(EndingPortrait, LimbsSecondSegmentRestsOnItsFloor) {
@@ -282,6 +317,140 @@ TEST(EndingPortrait, FirstModelsMouthAndEyesByFrame) {
     });
 }
 
+// Plays the first portrait from its start (leftovers set after the entry) and hands each
+// row to check on the row's frame, with what snap took before that frame (rows in frame
+// order).
+template <class Row, size_t N, class Snap, class Check>
+void portrait_rows_walk_from(const Row (&rows)[N], Snap snap, Check check) {
+    size_t next = 0;
+    for (int32_t t = 0; next < N; t++) {
+        const auto before = snap();
+        ending_dispatch();
+        if (rows[next].t == t) check(rows[next++], before);
+    }
+}
+
+// The fourth model's pitch spring: v += 8 x target - (v / 4 + 8 x pitch), kicked by 1024
+// up to frame 309; the pitch then moves by v / 512.
+TEST(EndingPortrait, PitchSpringIsKickedUpToFrame309) {
+    const struct {
+        int32_t t;
+        bool kicked;
+    } rows[] = {{1, true}, {308, true}, {309, true}, {310, false}, {311, false}};
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    const int32_t target = bus_read32(0x38438);
+    portrait_rows_walk_from(rows, [] { return wram_long(W_ANCHOR_A); }, [&](const auto& row, int32_t v_before) {
+        const int32_t v = wram_long(W_ANCHOR_A);
+        const int32_t pitch = w_read32(uint32_t(wram_long(W_SWEEP_OBJECT)) + 0x30) - (v >> 9);  // as the spring read it
+        EXPECT_EQ(v, v_before + 8 * target - (v_before / 4 + 8 * pitch) + (row.kicked ? 1024 : 0)) << row.t;
+    });
+}
+
+// The second model hops from counter 5495 to 5584 (frames 140..229): velocity += 0x18000
+// - 16 x height - velocity / 2, height += velocity / 512; before and after, both rest.
+TEST(EndingPortrait, SecondModelHopsFromCounter5495To5584) {
+    const struct {
+        int32_t t;
+        bool hops;
+    } rows[] = {{139, false}, {140, true}, {141, true}, {228, true}, {229, true}, {230, false}};
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    struct hop {
+        int32_t v, height;
+    };
+    portrait_rows_walk_from(rows, [] { return hop{wram_long(W_HOP_V), wram_long(W_HOP_HEIGHT)}; },
+                            [](const auto& row, hop was) {
+                                const int32_t v = row.hops ? was.v + 0x18000 - 16 * was.height - was.v / 2 : was.v;
+                                EXPECT_EQ(wram_long(W_HOP_V), v) << row.t;
+                                EXPECT_EQ(wram_long(W_HOP_HEIGHT), was.height + (row.hops ? v >> 9 : 0)) << row.t;
+                            });
+}
+
+// Words by frame: the view centre swings 0 to 128 over frames 45..95; the third model's
+// lift word comes down from the ROM's + 4096 to the ROM's over 30..150 and its two bend
+// words from -6144 to 0 over 120..150. KEEP: the word as the frame before left it.
+TEST(EndingPortrait, ViewCentreLiftAndBendWordsByFrame) {
+    constexpr int32_t KEEP = INT32_MIN, ANY = INT32_MAX;
+    const struct {
+        int32_t t, centre, lift, bend;
+    } rows[] = {{29, KEEP, KEEP, KEEP},    {30, KEEP, 4096, KEEP}, {44, KEEP, ANY, KEEP}, {45, 0, ANY, KEEP},
+                {95, 128, ANY, KEEP},      {96, KEEP, ANY, KEEP},  {119, KEEP, ANY, KEEP}, {120, KEEP, ANY, -6144},
+                {150, KEEP, 0, 0},         {151, KEEP, ANY, KEEP}};
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    w_word_set(W_VIEW_CENTRE, 77);
+    const int32_t lift = bus_read32(0x38424);
+    struct words {
+        int32_t centre, lift, bend[2];
+    };
+    auto now = [] {
+        const uint32_t third = uint32_t(wram_long(W_PORTRAIT_NODES + 8));
+        return words{w_word(W_VIEW_CENTRE), w_read32(third + 0x28), {w_read32(third + 1080), w_read32(third + 1464)}};
+    };
+    portrait_rows_walk_from(rows, now, [&](const auto& row, words was) {
+        const words is = now();
+        auto want = [](int32_t value, int32_t kept) { return value == KEEP ? kept : value; };
+        EXPECT_EQ(is.centre, want(row.centre, was.centre)) << row.t;
+        if (row.lift != ANY) {
+            EXPECT_EQ(is.lift, row.lift == KEEP ? was.lift : lift + row.lift) << row.t;
+        }
+        for (int k = 0; k < 2; k++) EXPECT_EQ(is.bend[k], want(row.bend, was.bend[k])) << row.t << " " << k;
+    });
+}
+
+// The second model's words: +1792 is 1023 four frames in every 64 (t AND 0x3C = 24),
+// else 1017; +1664 becomes 1022 from frame 480.
+TEST(EndingPortrait, SecondModelsWordsByFrame) {
+    const struct {
+        int32_t t, eye;
+        bool late;
+    } rows[] = {{23, 1017, false}, {24, 1023, false}, {27, 1023, false}, {28, 1017, false},
+                {479, 1017, false}, {480, 1017, true}, {481, 1017, true}};
+    portrait_rows_walk(rows, [](const auto& row) {
+        const uint32_t second = uint32_t(wram_long(W_PORTRAIT_NODES + 4));
+        EXPECT_EQ(w_read32(second + 1792), row.eye) << row.t;
+        EXPECT_EQ(w_read32(second + 1664) == 1022, row.late) << row.t;
+    });
+}
+
+// The line of out that begins with head, or "" when there is none.
+std::string portrait_line_of(const std::string& out, const std::string& head) {
+    size_t at = out.find(head);
+    return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+}
+
+// With SKYVOLTA_VERBOSE the portrait logs its frame every 60 frames and on the frame it
+// hands over to the END card, and its springs at counters 5399, 5699, 5999 and 6069 (the
+// scale long among them running down by 192 a frame from 0x20000, the other scratch long
+// keeping its start); without it, nothing.
+TEST(EndingPortrait, VerboseLogsEverySixtyFramesTheHandOverAndFourSpringLines) {
+    for (const char* env : {"SKYVOLTA_VERBOSE=1", "SKYVOLTA_VERBOSE=0"}) {
+        SCOPED_TRACE(env);
+        std::string out;
+        ASSERT_EQ(test_child_run(env, "EndingPortrait.WholePortraitChild", &out), 0) << out;
+        const bool verbose = env[17] == '1';
+        EXPECT_EQ(count_of(out, "[END9] "), verbose ? 13 : 0) << out;
+        EXPECT_EQ(count_of(out, "[END9S] "), verbose ? 4 : 0) << out;
+        if (!verbose) continue;
+        for (int32_t t = 0; t < PORTRAIT_FRAMES; t += 60)
+            EXPECT_EQ(count_of(out, "[END9] c=" + std::to_string(t) + " ctr=" + std::to_string(PORTRAIT_FIRST + t) +
+                                        " phase=8 fade=0 "),
+                      1)
+                << t;
+        EXPECT_EQ(count_of(out, "[END9] c=719 ctr=6074 phase=11 fade=255 "), 1) << out;
+        for (int32_t t : {44, 344, 644, 714}) {
+            const std::string line = portrait_line_of(out, "[END9S] c=" + std::to_string(t) + " ");
+            const std::string scale = std::to_string(std::max(0, 0x20000 - 192 * (t + 1)));
+            EXPECT_NE(line.find(",1966080,"), std::string::npos) << line;
+            EXPECT_NE(line.find("," + scale + " v="), std::string::npos) << line;
+        }
+    }
+}
+
+TEST(EndingPortrait, WholePortraitChild) {
+    if (!test_child()) GTEST_SKIP() << "run by EndingPortrait.VerboseLogsEverySixtyFramesTheHandOverAndFourSpringLines";
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    for (int32_t t = 0; t < PORTRAIT_FRAMES; t++) ending_dispatch();
+}
+
 // Four lists of 64 records each, the most the loader takes: the blocks follow one
 // another from W 0xAB04 and the last one ends inside work RAM.
 TEST(EndingPortrait, FourLongestObjectListsStayInsideWorkRam) {
@@ -302,6 +471,48 @@ TEST(EndingPortrait, FourLongestObjectListsStayInsideWorkRam) {
     EXPECT_EQ(fourth, WRAM_BASE + 0xAB04 + 3 * 64 * 128);
     EXPECT_LE(fourth + 64 * 128 + 4, WRAM_BASE + WRAM_SIZE);
     EXPECT_EQ(w_read32(fourth + 64 * 128), -1);  // the end mark after the last block
+}
+
+// The portrait's first frame starts its springs, limb, scratch, views and fade afresh:
+// whatever the scenes before left in them, the frame's list and words are those of a
+// clean start.
+TEST(EndingPortrait, FirstFrameStartsFromCleanWordsWhateverWasLeft) {
+    std::vector<uint32_t> longs;
+    for (uint32_t s : W_SPRINGS)
+        for (uint32_t k = 0; k < 3; k++) longs.push_back(s + 4 * k);
+    for (uint32_t w : {W_ANCHOR_A, W_HOP_V, W_HOP_HEIGHT, W_PORTRAIT_AIM_FORCE}) longs.push_back(w);
+    for (uint32_t k : {8u, 16u, 20u}) longs.push_back(W_ENDING_SCRATCH + k);
+    for (uint32_t k = 0; k < 6; k++) longs.push_back(W_LIMB_V + 4 * k);
+    const uint32_t words[] = {W_OBJECT_LIST_VIEW, W_VIEW_NUMBER};
+    const uint32_t cells[] = {W_FADE_AMOUNT, W_FADE_RED, W_FADE_RED + 2, W_FADE_RED + 4};
+    auto first_frame = [&](int32_t leftover) {
+        ending_enter(1, 8, PORTRAIT_FIRST);
+        for (uint32_t w : longs) wram_long_set(w, leftover);
+        for (uint32_t w : words) w_word_set(w, leftover);
+        for (uint32_t w : cells) w_cell_set(w, leftover);
+        ending_dispatch();
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        std::vector<int32_t> seen(area, static_cast<const int32_t*>(dl_cursor_get()));
+        for (uint32_t w : longs) seen.push_back(wram_long(w));
+        for (uint32_t w : words) seen.push_back(w_word(w));
+        for (uint32_t w : cells) seen.push_back(w_cell(w));
+        return seen;
+    };
+    const std::vector<int32_t> clean = first_frame(0);
+    for (int32_t leftover : {0x5A5, -0x3C3C}) EXPECT_EQ(first_frame(leftover), clean) << leftover;
+}
+
+// The fourth model takes its position and roll from the six ROM longs at 0x38420 (its
+// pitch and heading are the springs' from then on).
+TEST(EndingPortrait, FourthModelTakesItsPoseFromTheRom) {
+    constexpr uint32_t FOURTH_POSE = 0x38420;
+    const int32_t pose[6] = {0x345, 0x67, 0x891, 0x11, 0x22, 0x1234};
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    for (uint32_t k = 0; k < 6; k++)
+        for (uint32_t b = 0; b < 4; b++) program_rom[FOURTH_POSE + 4 * k + b] = uint8_t(uint32_t(pose[k]) >> (24 - 8 * b));
+    ending_dispatch();
+    const uint32_t fourth = uint32_t(wram_long(W_SWEEP_OBJECT));
+    for (uint32_t k : {0u, 1u, 2u, 5u}) EXPECT_EQ(w_read32(fourth + 0x24 + 4 * k), pose[k]) << k;
 }
 
 // The command word of sound id's slot, cleared before each frame to see new plays.
