@@ -21,12 +21,14 @@
 #include "game/services/object_ram.h"
 #include "game/services/rig_ram.h"
 #include "game/services/sound_commands.h"
+#include "game/services/sound_ram.h"
 #include "game/services/sound_tables.h"
 #include "tests/support/synth_rom_tables.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
 #include <set>
 #include <string>
 #include <vector>
@@ -262,11 +264,16 @@ TEST(EndingPortrait, TheLimbsFirstJointGathersSpeedFromTheDrive) {
     EXPECT_EQ(w_read32(LIMB + 128 + 0x30), DRIVE / 16);
 }
 
-// The limb's third joint starts swinging at 4096, a sixteenth of it a frame; nothing pulls
-// on it, so it keeps turning by 256.
-TEST(EndingPortrait, TheLimbsThirdJointKeepsItsStartSpeed) {
+// The limb's joints start at the speeds 0, 2048 and 4096. On the first frame each speed
+// takes its acceleration, and a floor contact changes both by the same amount, so the
+// speed less the acceleration is still the start speed. Nothing pulls on the third joint,
+// so it keeps turning by 4096 / 16 a frame.
+TEST(EndingPortrait, TheLimbsJointsStartAtTheirSpeedsAndTheThirdKeepsItsOwn) {
     ending_enter(1, 8, PORTRAIT_FIRST);
+    for (uint32_t k = 0; k < 6; k++) wram_long_set(W_LIMB_V + 4 * k, 0x5A5);
     ending_dispatch();  // frame 0: the start and the first solve
+    const int32_t start[3] = {0, 2048, 4096};
+    for (uint32_t j = 0; j < 3; j++) EXPECT_EQ(wram_long(W_LIMB_V + 4 * j) - wram_long(W_LIMB_ACC + 4 * j), start[j]) << j;
     uint32_t limb = uint32_t(wram_long(W_SWEEP_OBJECT));
     for (int t = 1; t < 4; t++) {
         int32_t before = w_read32(limb + 3 * 128 + 0x30);
@@ -293,8 +300,8 @@ void portrait_rows_walk(const Row (&rows)[N], Check check) {
 TEST(EndingPortrait, ThirdModelsFaceByFrame) {
     const struct {
         int32_t t, face;
-    } rows[] = {{0, 1072},   {29, 1072},  {30, 1072},  {68, 1074},  {200, 1066}, {204, 1074},
-                {389, 1066}, {390, 1074}, {449, 1074}, {450, 1066}, {716, 1074}};
+    } rows[] = {{0, 1072},   {29, 1072},  {30, 1072},  {68, 1074},  {180, 1072}, {181, 1066}, {200, 1066},
+                {204, 1074}, {389, 1066}, {390, 1074}, {449, 1074}, {450, 1066}, {716, 1074}};
     portrait_rows_walk(rows, [](const auto &row) {
         uint32_t third = uint32_t(wram_long(W_PORTRAIT_NODES + 8));
         EXPECT_EQ(w_read32(third + 1920), row.face) << row.t;
@@ -471,6 +478,21 @@ TEST(EndingPortrait, FourLongestObjectListsStayInsideWorkRam) {
     EXPECT_EQ(fourth, WRAM_BASE + 0xAB04 + 3 * 64 * 128);
     EXPECT_LE(fourth + 64 * 128 + 4, WRAM_BASE + WRAM_SIZE);
     EXPECT_EQ(w_read32(fourth + 64 * 128), -1);  // the end mark after the last block
+}
+
+// The caption's palette (bank 5 from record 97) is loaded once, at counter 5394 (frame
+// 39): bank 5's colours, marked before each frame, change on that frame only.
+TEST(EndingPortrait, CaptionPaletteLoadsOnceAtCounter5394) {
+    static constexpr uint32_t BANK = 0x7F00 + 16 * 5;
+    static constexpr uint8_t MARK = 0xEE;
+    const struct {
+        int32_t t;
+        bool loads;
+    } rows[] = {{0, false}, {38, false}, {39, true}, {40, false}};
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    portrait_rows_walk_from(rows, [] { return memset(palette_ram + BANK, MARK, 16); }, [](const auto& row, void*) {
+        EXPECT_EQ(std::count(palette_ram + BANK, palette_ram + BANK + 16, MARK) < 16, row.loads) << row.t;
+    });
 }
 
 // The portrait's first frame starts its springs, limb, scratch, views and fade afresh:
@@ -719,6 +741,57 @@ TEST(EndingBad, FirstFrameClearsTheSceneFlagsItFinds) {
     std::vector<int32_t> clean = first_list(0);
     ASSERT_FALSE(clean.empty());
     EXPECT_EQ(first_list(0x4F), clean);
+}
+
+// Plays the bad ending from its start and hands each row to check on the row's frame,
+// with what snap took before that frame (rows in frame order).
+template <class Row, size_t N, class Snap, class Check>
+void bad_rows_walk(const Row (&rows)[N], Snap snap, Check check) {
+    ending_enter(2, 9, BAD_FIRST);
+    size_t next = 0;
+    for (int32_t t = 0; next < N; t++) {
+        const auto before = snap();
+        ending_dispatch();
+        if (rows[next].t == t) check(rows[next++], before);
+    }
+}
+
+// The wind goes through the throttled player each frame up to local frame 159 (each call
+// counts the hold level down by one); from the burst at 160 on, no more.
+TEST(EndingBad, WindThroughTheThrottleUpToFrame159) {
+    const struct {
+        int32_t t;
+        bool wind;
+    } rows[] = {{1, true}, {158, true}, {159, true}, {160, false}, {161, false}};
+    bad_rows_walk(rows, [] { return w_word(W_SOUND_HOLD_LEVEL); }, [](const auto& row, int32_t level) {
+        EXPECT_EQ(w_word(W_SOUND_HOLD_LEVEL), level - (row.wind ? 1 : 0)) << row.t;
+    });
+}
+
+// Circling (frames 1..239) the heading is t x the ROM rate; the first thrown frame (240)
+// leaves the pose where the circle left it (no spin yet), and from it on the throw has the
+// player mirror the pose. Each frame also clears bit 1 of the scene flags, whatever set it.
+TEST(EndingBad, CirclesUpTo239ThenThePlayerMirrorsThePose) {
+    const struct {
+        int32_t t, heading, mirrored;  // INT32_MIN, -1: not checked
+    } rows[] = {{0, 0, -1}, {1, 0x100, -1}, {239, 239 * 0x100, -1}, {240, 239 * 0x100, 1},
+                {241, 239 * 0x100 + 2 * 600, 1}, {419, INT32_MIN, 1}};
+    bad_rows_walk(rows, [] {
+        w_word_set(W_OBJECT_MODE, 0x4F);
+        return 0;
+    },
+                  [](const auto& row, int) {
+                      ASSERT_EQ(bus_read32(0x3848C), 0x100);  // the circle's rate
+                      EXPECT_EQ(w_word(W_OBJECT_MODE), row.t == 0 ? 0 : 0x4D) << row.t;
+                      if (row.heading != INT32_MIN) {
+                          EXPECT_EQ(wram_long(W_ENDING_POSE + 16), row.heading) << row.t;
+                      }
+                      bool same = true;
+                      for (uint32_t k = 0; k < 6; k++) same &= wram_long(W_PLAYER_X + 4 * k) == wram_long(W_ENDING_POSE + 4 * k);
+                      if (row.mirrored >= 0) {
+                          EXPECT_EQ(same, row.mirrored == 1) << row.t;
+                      }
+                  });
 }
 
 TEST(EndingPictures, PortraitCaption) {
