@@ -244,6 +244,34 @@ TEST(EndingPortrait, LimbsSecondSegmentRestsOnItsFloor) {
     EXPECT_NEAR(end1, FLOOR1, 0x800);
 }
 
+// A first segment whose end sits exactly on its floor is left alone; one unit below, it is
+// set to rest on the floor and its speed (5, too slow to turn it this frame) becomes 16
+// times the angle it was moved by.
+TEST(EndingPortrait, LimbsFirstSegmentRestsOnlyBelowItsFloor) {
+    constexpr uint32_t LIMB = WRAM_BASE + 0xAB04;  // the rig's node array
+    constexpr int32_t FLOOR0 = 0xB0000;
+    const struct {
+        int32_t y;
+        bool rests;
+    } rows[] = {{FLOOR0 + 1, false}, {FLOOR0, false}, {FLOOR0 - 1, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.y - FLOOR0);
+        ending_board(1);
+        wram_long_set(W_PORTRAIT_NODES + 4, 0);  // no second model to follow
+        for (uint32_t k = 0; k < 3; k++) {
+            wram_long_set(W_LIMB_V + 4 * k, 0);
+            wram_long_set(W_LIMB_ACC + 4 * k, 0);
+            w_write32(LIMB + (k + 1) * 128 + 0x30, 0);
+        }
+        wram_long_set(W_LIMB_V, 5);
+        w_write32(LIMB + 0x24 + 4, r.y);  // the first joint level: its end at the limb's height
+        portrait_limb_solve(LIMB, 0);
+        const int32_t rest = 0x4000 - math_slope_angle(r.y - FLOOR0, 70 << 12);
+        EXPECT_EQ(w_read32(LIMB + 128 + 0x30), r.rests ? rest : 0);
+        EXPECT_EQ(wram_long(W_LIMB_V), r.rests ? 16 * rest : 5);
+    }
+}
+
 // The limb's first joint gathers speed from the drive: level (no pull) and at rest, one
 // frame gives it the drive as its acceleration and its speed, and turns it by a sixteenth
 // of that.
@@ -792,6 +820,25 @@ TEST(EndingBad, CirclesUpTo239ThenThePlayerMirrorsThePose) {
                           EXPECT_EQ(same, row.mirrored == 1) << row.t;
                       }
                   });
+}
+
+// The falling whine: sound 47 starts at frame 420 with 30 as its second parameter, which
+// from frame 464 rises as ((225 t - 104400) >> 8) + 30. The parameter slot is marked
+// before each frame; KEEP: the frame leaves the mark.
+TEST(EndingBad, FallingWhineRisesFromFrame464) {
+    constexpr int32_t KEEP = -1;
+    const struct {
+        int32_t t, param;
+    } rows[] = {{421, KEEP}, {463, KEEP}, {464, 30}, {500, 61}, {600, 149}};
+    auto param_slot = [] {
+        sound_record r;
+        return sound_record_read(47, &r) ? r.slot2 : -1;
+    };
+    bad_rows_walk(rows, [&] { return slot_param_set(param_slot(), 0xBEEF); }, [&](const auto& row, bool) {
+        uint32_t word = 0;
+        ASSERT_TRUE(slot_param(param_slot(), &word));
+        EXPECT_EQ(word, row.param == KEEP ? 0xBEEFu : uint32_t(row.param)) << row.t;
+    });
 }
 
 TEST(EndingPictures, PortraitCaption) {
