@@ -719,19 +719,24 @@ TEST(EndingBad, FallingRiderInTheSkySlotFromFrame420) {
     }
 }
 
-// The bad ending's first frame sets the pose level (pitch and heading 0) whatever the
-// scene before left; thrown off (local frames 240..419), each frame the pose turns by
-// the spin in pitch and roll and twice it in heading: each hit sets the spin, which then
-// runs down to rest by 33 a frame (31 from below). Each hit also throws the rider up by
+// The bad ending's first frame sets the pose level (pitch and heading 0) at the circle's
+// height and the zoom to 0x780, whatever the scene before left; thrown off (local frames
+// 240..419), each frame the pose turns by the spin in pitch and roll and twice it in
+// heading: each hit sets the spin, which then runs down to rest by 33 a frame (31 from
+// below). Each hit also throws the rider up by
 // its lift: the height climbs by the lift / 256 a frame while the pull takes 4800 from it.
 TEST(EndingBad, PoseStartsLevelAndSpinsDownToRestWhenThrown) {
     auto pose_of = [](uint32_t k) { return wram_long(W_ENDING_POSE + 4 * k); };
     ending_enter(2, 9, BAD_FIRST);
     wram_long_set(W_ENDING_POSE + 12, 1234);
     wram_long_set(W_ENDING_POSE + 16, 567);
+    wram_long_set(W_ENDING_POSE + 4, 89);
+    w_word_set(W_ENDING_ZOOM, 0x123);
     ending_dispatch();
     EXPECT_EQ(pose_of(3), 0);
     EXPECT_EQ(pose_of(4), 0);
+    EXPECT_EQ(pose_of(1), bus_read32(0x38480));  // the circle's height
+    EXPECT_EQ(w_word(W_ENDING_ZOOM), 0x780);
     int32_t last_spin = 0, spins = 0, lift = 0;
     for (int32_t t = 1; t < 420; t++) {
         const int32_t height = pose_of(1), pitch = pose_of(3), heading = pose_of(4), roll = pose_of(5);
