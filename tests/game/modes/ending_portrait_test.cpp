@@ -21,12 +21,16 @@
 #include "game/services/object_ram.h"
 #include "game/services/rig_ram.h"
 #include "game/services/sound_commands.h"
+#include "game/services/sound_ram.h"
 #include "game/services/sound_tables.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <cstring>
 #include <set>
+#include <string>
 #include <vector>
 
 namespace {
@@ -181,6 +185,39 @@ TEST(EndingPortrait, AimSpringsTakeTheShortWayRoundFromAHalfTurnBack) {
     }
 }
 
+// The solver reads and writes its longs anywhere in work RAM, its first and last whole
+// long included; a state long outside it reads 0 and keeps what it held. From a held
+// state the first step leaves half of it plus 16 times the wanted angle.
+TEST(EndingPortrait, AimSpringReachesEveryWholeLongOfWorkRam) {
+    ending_board(1);
+    const uint32_t node = WRAM_BASE + 0x17100, angle = WRAM_BASE + 0x17120;
+    const int32_t target[3] = {0, 0, 0x10000};
+    constexpr int32_t HELD = 0x40000, WANTED = 0x100;
+    const struct {
+        uint32_t state;
+        bool reached;
+    } rows[] = {
+        {WRAM_BASE - 4, false},
+        {WRAM_BASE, true},
+        {WRAM_BASE + WRAM_SIZE - 8, true},
+        {WRAM_BASE + WRAM_SIZE - 4, true},
+        {WRAM_BASE + WRAM_SIZE - 2, false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(int64_t(r.state) - WRAM_BASE);
+        for (uint32_t k = 0; k < 4; k++) {
+            w_write32(node + 4 * k, 0);
+            w_write32(angle + 4 * k, 0);
+        }
+        if (r.reached) w_write32(r.state, HELD);
+        const int32_t held = w_read32(r.state);
+        portrait_aim_spring(node, angle, r.state, target, 0, 0, WANTED);
+        const int32_t state = r.reached ? HELD / 2 + 16 * WANTED : held;
+        EXPECT_EQ(w_read32(r.state), state);
+        EXPECT_EQ(w_read32(angle), (r.reached ? state : 16 * WANTED) >> 9);
+    }
+}
+
 // The hanging limb: a segment whose end would pass its floor rests on it, the second
 // segment's end taken along the sum of both joints' angles.
 TEST(EndingPortrait, LimbsSecondSegmentRestsOnItsFloor) {
@@ -207,6 +244,34 @@ TEST(EndingPortrait, LimbsSecondSegmentRestsOnItsFloor) {
     EXPECT_NEAR(end1, FLOOR1, 0x800);
 }
 
+// A first segment whose end sits exactly on its floor is left alone; one unit below, it is
+// set to rest on the floor and its speed (5, too slow to turn it this frame) becomes 16
+// times the angle it was moved by.
+TEST(EndingPortrait, LimbsFirstSegmentRestsOnlyBelowItsFloor) {
+    constexpr uint32_t LIMB = WRAM_BASE + 0xAB04;  // the rig's node array
+    constexpr int32_t FLOOR0 = 0xB0000;
+    const struct {
+        int32_t y;
+        bool rests;
+    } rows[] = {{FLOOR0 + 1, false}, {FLOOR0, false}, {FLOOR0 - 1, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.y - FLOOR0);
+        ending_board(1);
+        wram_long_set(W_PORTRAIT_NODES + 4, 0);  // no second model to follow
+        for (uint32_t k = 0; k < 3; k++) {
+            wram_long_set(W_LIMB_V + 4 * k, 0);
+            wram_long_set(W_LIMB_ACC + 4 * k, 0);
+            w_write32(LIMB + (k + 1) * 128 + 0x30, 0);
+        }
+        wram_long_set(W_LIMB_V, 5);
+        w_write32(LIMB + 0x24 + 4, r.y);  // the first joint level: its end at the limb's height
+        portrait_limb_solve(LIMB, 0);
+        const int32_t rest = 0x4000 - math_slope_angle(r.y - FLOOR0, 70 << 12);
+        EXPECT_EQ(w_read32(LIMB + 128 + 0x30), r.rests ? rest : 0);
+        EXPECT_EQ(wram_long(W_LIMB_V), r.rests ? 16 * rest : 5);
+    }
+}
+
 // The limb's first joint gathers speed from the drive: level (no pull) and at rest, one
 // frame gives it the drive as its acceleration and its speed, and turns it by a sixteenth
 // of that.
@@ -227,11 +292,16 @@ TEST(EndingPortrait, TheLimbsFirstJointGathersSpeedFromTheDrive) {
     EXPECT_EQ(w_read32(LIMB + 128 + 0x30), DRIVE / 16);
 }
 
-// The limb's third joint starts swinging at 4096, a sixteenth of it a frame; nothing pulls
-// on it, so it keeps turning by 256.
-TEST(EndingPortrait, TheLimbsThirdJointKeepsItsStartSpeed) {
+// The limb's joints start at the speeds 0, 2048 and 4096. On the first frame each speed
+// takes its acceleration, and a floor contact changes both by the same amount, so the
+// speed less the acceleration is still the start speed. Nothing pulls on the third joint,
+// so it keeps turning by 4096 / 16 a frame.
+TEST(EndingPortrait, TheLimbsJointsStartAtTheirSpeedsAndTheThirdKeepsItsOwn) {
     ending_enter(1, 8, PORTRAIT_FIRST);
+    for (uint32_t k = 0; k < 6; k++) wram_long_set(W_LIMB_V + 4 * k, 0x5A5);
     ending_dispatch();  // frame 0: the start and the first solve
+    const int32_t start[3] = {0, 2048, 4096};
+    for (uint32_t j = 0; j < 3; j++) EXPECT_EQ(wram_long(W_LIMB_V + 4 * j) - wram_long(W_LIMB_ACC + 4 * j), start[j]) << j;
     uint32_t limb = uint32_t(wram_long(W_SWEEP_OBJECT));
     for (int t = 1; t < 4; t++) {
         int32_t before = w_read32(limb + 3 * 128 + 0x30);
@@ -258,8 +328,8 @@ void portrait_rows_walk(const Row (&rows)[N], Check check) {
 TEST(EndingPortrait, ThirdModelsFaceByFrame) {
     const struct {
         int32_t t, face;
-    } rows[] = {{0, 1072},   {29, 1072},  {30, 1072},  {68, 1074},  {200, 1066}, {204, 1074},
-                {389, 1066}, {390, 1074}, {449, 1074}, {450, 1066}, {716, 1074}};
+    } rows[] = {{0, 1072},   {29, 1072},  {30, 1072},  {68, 1074},  {180, 1072}, {181, 1066}, {200, 1066},
+                {204, 1074}, {389, 1066}, {390, 1074}, {449, 1074}, {450, 1066}, {716, 1074}};
     portrait_rows_walk(rows, [](const auto &row) {
         uint32_t third = uint32_t(wram_long(W_PORTRAIT_NODES + 8));
         EXPECT_EQ(w_read32(third + 1920), row.face) << row.t;
@@ -282,6 +352,140 @@ TEST(EndingPortrait, FirstModelsMouthAndEyesByFrame) {
     });
 }
 
+// Plays the first portrait from its start (leftovers set after the entry) and hands each
+// row to check on the row's frame, with what snap took before that frame (rows in frame
+// order).
+template <class Row, size_t N, class Snap, class Check>
+void portrait_rows_walk_from(const Row (&rows)[N], Snap snap, Check check) {
+    size_t next = 0;
+    for (int32_t t = 0; next < N; t++) {
+        const auto before = snap();
+        ending_dispatch();
+        if (rows[next].t == t) check(rows[next++], before);
+    }
+}
+
+// The fourth model's pitch spring: v += 8 x target - (v / 4 + 8 x pitch), kicked by 1024
+// up to frame 309; the pitch then moves by v / 512.
+TEST(EndingPortrait, PitchSpringIsKickedUpToFrame309) {
+    const struct {
+        int32_t t;
+        bool kicked;
+    } rows[] = {{1, true}, {308, true}, {309, true}, {310, false}, {311, false}};
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    const int32_t target = bus_read32(0x38438);
+    portrait_rows_walk_from(rows, [] { return wram_long(W_ANCHOR_A); }, [&](const auto& row, int32_t v_before) {
+        const int32_t v = wram_long(W_ANCHOR_A);
+        const int32_t pitch = w_read32(uint32_t(wram_long(W_SWEEP_OBJECT)) + 0x30) - (v >> 9);  // as the spring read it
+        EXPECT_EQ(v, v_before + 8 * target - (v_before / 4 + 8 * pitch) + (row.kicked ? 1024 : 0)) << row.t;
+    });
+}
+
+// The second model hops from counter 5495 to 5584 (frames 140..229): velocity += 0x18000
+// - 16 x height - velocity / 2, height += velocity / 512; before and after, both rest.
+TEST(EndingPortrait, SecondModelHopsFromCounter5495To5584) {
+    const struct {
+        int32_t t;
+        bool hops;
+    } rows[] = {{139, false}, {140, true}, {141, true}, {228, true}, {229, true}, {230, false}};
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    struct hop {
+        int32_t v, height;
+    };
+    portrait_rows_walk_from(rows, [] { return hop{wram_long(W_HOP_V), wram_long(W_HOP_HEIGHT)}; },
+                            [](const auto& row, hop was) {
+                                const int32_t v = row.hops ? was.v + 0x18000 - 16 * was.height - was.v / 2 : was.v;
+                                EXPECT_EQ(wram_long(W_HOP_V), v) << row.t;
+                                EXPECT_EQ(wram_long(W_HOP_HEIGHT), was.height + (row.hops ? v >> 9 : 0)) << row.t;
+                            });
+}
+
+// Words by frame: the view centre swings 0 to 128 over frames 45..95; the third model's
+// lift word comes down from the ROM's + 4096 to the ROM's over 30..150 and its two bend
+// words from -6144 to 0 over 120..150. KEEP: the word as the frame before left it.
+TEST(EndingPortrait, ViewCentreLiftAndBendWordsByFrame) {
+    constexpr int32_t KEEP = INT32_MIN, ANY = INT32_MAX;
+    const struct {
+        int32_t t, centre, lift, bend;
+    } rows[] = {{29, KEEP, KEEP, KEEP},    {30, KEEP, 4096, KEEP}, {44, KEEP, ANY, KEEP}, {45, 0, ANY, KEEP},
+                {95, 128, ANY, KEEP},      {96, KEEP, ANY, KEEP},  {119, KEEP, ANY, KEEP}, {120, KEEP, ANY, -6144},
+                {150, KEEP, 0, 0},         {151, KEEP, ANY, KEEP}};
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    w_word_set(W_VIEW_CENTRE, 77);
+    const int32_t lift = bus_read32(0x38424);
+    struct words {
+        int32_t centre, lift, bend[2];
+    };
+    auto now = [] {
+        const uint32_t third = uint32_t(wram_long(W_PORTRAIT_NODES + 8));
+        return words{w_word(W_VIEW_CENTRE), w_read32(third + 0x28), {w_read32(third + 1080), w_read32(third + 1464)}};
+    };
+    portrait_rows_walk_from(rows, now, [&](const auto& row, words was) {
+        const words is = now();
+        auto want = [](int32_t value, int32_t kept) { return value == KEEP ? kept : value; };
+        EXPECT_EQ(is.centre, want(row.centre, was.centre)) << row.t;
+        if (row.lift != ANY) {
+            EXPECT_EQ(is.lift, row.lift == KEEP ? was.lift : lift + row.lift) << row.t;
+        }
+        for (int k = 0; k < 2; k++) EXPECT_EQ(is.bend[k], want(row.bend, was.bend[k])) << row.t << " " << k;
+    });
+}
+
+// The second model's words: +1792 is 1023 four frames in every 64 (t AND 0x3C = 24),
+// else 1017; +1664 becomes 1022 from frame 480.
+TEST(EndingPortrait, SecondModelsWordsByFrame) {
+    const struct {
+        int32_t t, eye;
+        bool late;
+    } rows[] = {{23, 1017, false}, {24, 1023, false}, {27, 1023, false}, {28, 1017, false},
+                {479, 1017, false}, {480, 1017, true}, {481, 1017, true}};
+    portrait_rows_walk(rows, [](const auto& row) {
+        const uint32_t second = uint32_t(wram_long(W_PORTRAIT_NODES + 4));
+        EXPECT_EQ(w_read32(second + 1792), row.eye) << row.t;
+        EXPECT_EQ(w_read32(second + 1664) == 1022, row.late) << row.t;
+    });
+}
+
+// The line of out that begins with head, or "" when there is none.
+std::string portrait_line_of(const std::string& out, const std::string& head) {
+    size_t at = out.find(head);
+    return at == std::string::npos ? "" : out.substr(at, out.find('\n', at) - at);
+}
+
+// With SKYVOLTA_VERBOSE the portrait logs its frame every 60 frames and on the frame it
+// hands over to the END card, and its springs at counters 5399, 5699, 5999 and 6069 (the
+// scale long among them running down by 192 a frame from 0x20000, the other scratch long
+// keeping its start); without it, nothing.
+TEST(EndingPortrait, VerboseLogsEverySixtyFramesTheHandOverAndFourSpringLines) {
+    for (const char* env : {"SKYVOLTA_VERBOSE=1", "SKYVOLTA_VERBOSE=0"}) {
+        SCOPED_TRACE(env);
+        std::string out;
+        ASSERT_EQ(test_child_run(env, "EndingPortrait.WholePortraitChild", &out), 0) << out;
+        const bool verbose = env[17] == '1';
+        EXPECT_EQ(count_of(out, "[END9] "), verbose ? 13 : 0) << out;
+        EXPECT_EQ(count_of(out, "[END9S] "), verbose ? 4 : 0) << out;
+        if (!verbose) continue;
+        for (int32_t t = 0; t < PORTRAIT_FRAMES; t += 60)
+            EXPECT_EQ(count_of(out, "[END9] c=" + std::to_string(t) + " ctr=" + std::to_string(PORTRAIT_FIRST + t) +
+                                        " phase=8 fade=0 "),
+                      1)
+                << t;
+        EXPECT_EQ(count_of(out, "[END9] c=719 ctr=6074 phase=11 fade=255 "), 1) << out;
+        for (int32_t t : {44, 344, 644, 714}) {
+            const std::string line = portrait_line_of(out, "[END9S] c=" + std::to_string(t) + " ");
+            const std::string scale = std::to_string(std::max(0, 0x20000 - 192 * (t + 1)));
+            EXPECT_NE(line.find(",1966080,"), std::string::npos) << line;
+            EXPECT_NE(line.find("," + scale + " v="), std::string::npos) << line;
+        }
+    }
+}
+
+TEST(EndingPortrait, WholePortraitChild) {
+    if (!test_child()) GTEST_SKIP() << "run by EndingPortrait.VerboseLogsEverySixtyFramesTheHandOverAndFourSpringLines";
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    for (int32_t t = 0; t < PORTRAIT_FRAMES; t++) ending_dispatch();
+}
+
 // Four lists of 64 records each, the most the loader takes: the blocks follow one
 // another from W 0xAB04 and the last one ends inside work RAM.
 TEST(EndingPortrait, FourLongestObjectListsStayInsideWorkRam) {
@@ -302,6 +506,63 @@ TEST(EndingPortrait, FourLongestObjectListsStayInsideWorkRam) {
     EXPECT_EQ(fourth, WRAM_BASE + 0xAB04 + 3 * 64 * 128);
     EXPECT_LE(fourth + 64 * 128 + 4, WRAM_BASE + WRAM_SIZE);
     EXPECT_EQ(w_read32(fourth + 64 * 128), -1);  // the end mark after the last block
+}
+
+// The caption's palette (bank 5 from record 97) is loaded once, at counter 5394 (frame
+// 39): bank 5's colours, marked before each frame, change on that frame only.
+TEST(EndingPortrait, CaptionPaletteLoadsOnceAtCounter5394) {
+    static constexpr uint32_t BANK = 0x7F00 + 16 * 5;
+    static constexpr uint8_t MARK = 0xEE;
+    const struct {
+        int32_t t;
+        bool loads;
+    } rows[] = {{0, false}, {38, false}, {39, true}, {40, false}};
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    portrait_rows_walk_from(rows, [] { return memset(palette_ram + BANK, MARK, 16); }, [](const auto& row, void*) {
+        EXPECT_EQ(std::count(palette_ram + BANK, palette_ram + BANK + 16, MARK) < 16, row.loads) << row.t;
+    });
+}
+
+// The portrait's first frame starts its springs, limb, scratch, views and fade afresh:
+// whatever the scenes before left in them, the frame's list and words are those of a
+// clean start.
+TEST(EndingPortrait, FirstFrameStartsFromCleanWordsWhateverWasLeft) {
+    std::vector<uint32_t> longs;
+    for (uint32_t s : W_SPRINGS)
+        for (uint32_t k = 0; k < 3; k++) longs.push_back(s + 4 * k);
+    for (uint32_t w : {W_ANCHOR_A, W_HOP_V, W_HOP_HEIGHT, W_PORTRAIT_AIM_FORCE}) longs.push_back(w);
+    for (uint32_t k : {8u, 16u, 20u}) longs.push_back(W_ENDING_SCRATCH + k);
+    for (uint32_t k = 0; k < 6; k++) longs.push_back(W_LIMB_V + 4 * k);
+    const uint32_t words[] = {W_OBJECT_LIST_VIEW, W_VIEW_NUMBER};
+    const uint32_t cells[] = {W_FADE_AMOUNT, W_FADE_RED, W_FADE_RED + 2, W_FADE_RED + 4};
+    auto first_frame = [&](int32_t leftover) {
+        ending_enter(1, 8, PORTRAIT_FIRST);
+        for (uint32_t w : longs) wram_long_set(w, leftover);
+        for (uint32_t w : words) w_word_set(w, leftover);
+        for (uint32_t w : cells) w_cell_set(w, leftover);
+        ending_dispatch();
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        std::vector<int32_t> seen(area, static_cast<const int32_t*>(dl_cursor_get()));
+        for (uint32_t w : longs) seen.push_back(wram_long(w));
+        for (uint32_t w : words) seen.push_back(w_word(w));
+        for (uint32_t w : cells) seen.push_back(w_cell(w));
+        return seen;
+    };
+    const std::vector<int32_t> clean = first_frame(0);
+    for (int32_t leftover : {0x5A5, -0x3C3C}) EXPECT_EQ(first_frame(leftover), clean) << leftover;
+}
+
+// The fourth model takes its position and roll from the six ROM longs at 0x38420 (its
+// pitch and heading are the springs' from then on).
+TEST(EndingPortrait, FourthModelTakesItsPoseFromTheRom) {
+    constexpr uint32_t FOURTH_POSE = 0x38420;
+    const int32_t pose[6] = {0x345, 0x67, 0x891, 0x11, 0x22, 0x1234};
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    for (uint32_t k = 0; k < 6; k++)
+        for (uint32_t b = 0; b < 4; b++) program_rom[FOURTH_POSE + 4 * k + b] = uint8_t(uint32_t(pose[k]) >> (24 - 8 * b));
+    ending_dispatch();
+    const uint32_t fourth = uint32_t(wram_long(W_SWEEP_OBJECT));
+    for (uint32_t k : {0u, 1u, 2u, 5u}) EXPECT_EQ(w_read32(fourth + 0x24 + 4 * k), pose[k]) << k;
 }
 
 // The command word of sound id's slot, cleared before each frame to see new plays.
@@ -458,19 +719,24 @@ TEST(EndingBad, FallingRiderInTheSkySlotFromFrame420) {
     }
 }
 
-// The bad ending's first frame sets the pose level (pitch and heading 0) whatever the
-// scene before left; thrown off (local frames 240..419), each frame the pose turns by
-// the spin in pitch and roll and twice it in heading: each hit sets the spin, which then
-// runs down to rest by 33 a frame (31 from below). Each hit also throws the rider up by
+// The bad ending's first frame sets the pose level (pitch and heading 0) at the circle's
+// height and the zoom to 0x780, whatever the scene before left; thrown off (local frames
+// 240..419), each frame the pose turns by the spin in pitch and roll and twice it in
+// heading: each hit sets the spin, which then runs down to rest by 33 a frame (31 from
+// below). Each hit also throws the rider up by
 // its lift: the height climbs by the lift / 256 a frame while the pull takes 4800 from it.
 TEST(EndingBad, PoseStartsLevelAndSpinsDownToRestWhenThrown) {
     auto pose_of = [](uint32_t k) { return wram_long(W_ENDING_POSE + 4 * k); };
     ending_enter(2, 9, BAD_FIRST);
     wram_long_set(W_ENDING_POSE + 12, 1234);
     wram_long_set(W_ENDING_POSE + 16, 567);
+    wram_long_set(W_ENDING_POSE + 4, 89);
+    w_word_set(W_ENDING_ZOOM, 0x123);
     ending_dispatch();
     EXPECT_EQ(pose_of(3), 0);
     EXPECT_EQ(pose_of(4), 0);
+    EXPECT_EQ(pose_of(1), bus_read32(0x38480));  // the circle's height
+    EXPECT_EQ(w_word(W_ENDING_ZOOM), 0x780);
     int32_t last_spin = 0, spins = 0, lift = 0;
     for (int32_t t = 1; t < 420; t++) {
         const int32_t height = pose_of(1), pitch = pose_of(3), heading = pose_of(4), roll = pose_of(5);
@@ -508,6 +774,76 @@ TEST(EndingBad, FirstFrameClearsTheSceneFlagsItFinds) {
     std::vector<int32_t> clean = first_list(0);
     ASSERT_FALSE(clean.empty());
     EXPECT_EQ(first_list(0x4F), clean);
+}
+
+// Plays the bad ending from its start and hands each row to check on the row's frame,
+// with what snap took before that frame (rows in frame order).
+template <class Row, size_t N, class Snap, class Check>
+void bad_rows_walk(const Row (&rows)[N], Snap snap, Check check) {
+    ending_enter(2, 9, BAD_FIRST);
+    size_t next = 0;
+    for (int32_t t = 0; next < N; t++) {
+        const auto before = snap();
+        ending_dispatch();
+        if (rows[next].t == t) check(rows[next++], before);
+    }
+}
+
+// The wind goes through the throttled player each frame up to local frame 159 (each call
+// counts the hold level down by one); from the burst at 160 on, no more.
+TEST(EndingBad, WindThroughTheThrottleUpToFrame159) {
+    const struct {
+        int32_t t;
+        bool wind;
+    } rows[] = {{1, true}, {158, true}, {159, true}, {160, false}, {161, false}};
+    bad_rows_walk(rows, [] { return w_word(W_SOUND_HOLD_LEVEL); }, [](const auto& row, int32_t level) {
+        EXPECT_EQ(w_word(W_SOUND_HOLD_LEVEL), level - (row.wind ? 1 : 0)) << row.t;
+    });
+}
+
+// Circling (frames 1..239) the heading is t x the ROM rate; the first thrown frame (240)
+// leaves the pose where the circle left it (no spin yet), and from it on the throw has the
+// player mirror the pose. Each frame also clears bit 1 of the scene flags, whatever set it.
+TEST(EndingBad, CirclesUpTo239ThenThePlayerMirrorsThePose) {
+    const struct {
+        int32_t t, heading, mirrored;  // INT32_MIN, -1: not checked
+    } rows[] = {{0, 0, -1}, {1, 0x100, -1}, {239, 239 * 0x100, -1}, {240, 239 * 0x100, 1},
+                {241, 239 * 0x100 + 2 * 600, 1}, {419, INT32_MIN, 1}};
+    bad_rows_walk(rows, [] {
+        w_word_set(W_OBJECT_MODE, 0x4F);
+        return 0;
+    },
+                  [](const auto& row, int) {
+                      ASSERT_EQ(bus_read32(0x3848C), 0x100);  // the circle's rate
+                      EXPECT_EQ(w_word(W_OBJECT_MODE), row.t == 0 ? 0 : 0x4D) << row.t;
+                      if (row.heading != INT32_MIN) {
+                          EXPECT_EQ(wram_long(W_ENDING_POSE + 16), row.heading) << row.t;
+                      }
+                      bool same = true;
+                      for (uint32_t k = 0; k < 6; k++) same &= wram_long(W_PLAYER_X + 4 * k) == wram_long(W_ENDING_POSE + 4 * k);
+                      if (row.mirrored >= 0) {
+                          EXPECT_EQ(same, row.mirrored == 1) << row.t;
+                      }
+                  });
+}
+
+// The falling whine: sound 47 starts at frame 420 with 30 as its second parameter, which
+// from frame 464 rises as ((225 t - 104400) >> 8) + 30. The parameter slot is marked
+// before each frame; KEEP: the frame leaves the mark.
+TEST(EndingBad, FallingWhineRisesFromFrame464) {
+    constexpr int32_t KEEP = -1;
+    const struct {
+        int32_t t, param;
+    } rows[] = {{421, KEEP}, {463, KEEP}, {464, 30}, {500, 61}, {600, 149}};
+    auto param_slot = [] {
+        sound_record r;
+        return sound_record_read(47, &r) ? r.slot2 : -1;
+    };
+    bad_rows_walk(rows, [&] { return slot_param_set(param_slot(), 0xBEEF); }, [&](const auto& row, bool) {
+        uint32_t word = 0;
+        ASSERT_TRUE(slot_param(param_slot(), &word));
+        EXPECT_EQ(word, row.param == KEEP ? 0xBEEFu : uint32_t(row.param)) << row.t;
+    });
 }
 
 TEST(EndingPictures, PortraitCaption) {
