@@ -310,16 +310,23 @@ TEST(EndingPortrait, TheLimbsJointsStartAtTheirSpeedsAndTheThirdKeepsItsOwn) {
     }
 }
 
-// Plays the first portrait from its start and hands each row to check on the row's frame
-// (rows in frame order).
+// Plays the entered ending from its current frame 0 and hands each row to check on the
+// row's frame, with what snap took before that frame (rows in frame order).
+template <class Row, size_t N, class Snap, class Check>
+void ending_rows_walk(const Row (&rows)[N], Snap snap, Check check) {
+    size_t next = 0;
+    for (int32_t t = 0; next < N; t++) {
+        const auto before = snap();
+        ending_dispatch();
+        if (rows[next].t == t) check(rows[next++], before);
+    }
+}
+
+// The same from the first portrait's start, with nothing taken before each frame.
 template <class Row, size_t N, class Check>
 void portrait_rows_walk(const Row (&rows)[N], Check check) {
     ending_enter(1, 8, PORTRAIT_FIRST);
-    size_t next = 0;
-    for (int32_t t = 0; next < N; t++) {
-        ending_dispatch();
-        if (rows[next].t == t) check(rows[next++]);
-    }
+    ending_rows_walk(rows, [] { return 0; }, [&](const Row& row, int) { check(row); });
 }
 
 // The third model's face word by frame: 1072 to frame 29, then the nod (1074 round its
@@ -330,7 +337,7 @@ TEST(EndingPortrait, ThirdModelsFaceByFrame) {
         int32_t t, face;
     } rows[] = {{0, 1072},   {29, 1072},  {30, 1072},  {68, 1074},  {180, 1072}, {181, 1066}, {200, 1066},
                 {204, 1074}, {389, 1066}, {390, 1074}, {449, 1074}, {450, 1066}, {716, 1074}};
-    portrait_rows_walk(rows, [](const auto &row) {
+    portrait_rows_walk(rows, [](const auto& row) {
         uint32_t third = uint32_t(wram_long(W_PORTRAIT_NODES + 8));
         EXPECT_EQ(w_read32(third + 1920), row.face) << row.t;
     });
@@ -343,26 +350,13 @@ TEST(EndingPortrait, FirstModelsMouthAndEyesByFrame) {
         int32_t t, mouth, eye;  // eye -1: the blink, which runs on the counter
     } rows[] = {{4, 992, -1},    {118, 994, -1},  {119, 994, -1}, {120, 986, 985},
                 {449, 986, 985}, {450, 994, 991}, {451, 994, 991}};
-    portrait_rows_walk(rows, [](const auto &row) {
+    portrait_rows_walk(rows, [](const auto& row) {
         uint32_t first = uint32_t(wram_long(W_PORTRAIT_NODES));
         EXPECT_EQ(w_read32(first + 1920), row.mouth) << row.t;
         if (row.eye >= 0) {
             EXPECT_EQ(w_read32(first + 1792), row.eye) << row.t;
         }
     });
-}
-
-// Plays the first portrait from its start (leftovers set after the entry) and hands each
-// row to check on the row's frame, with what snap took before that frame (rows in frame
-// order).
-template <class Row, size_t N, class Snap, class Check>
-void portrait_rows_walk_from(const Row (&rows)[N], Snap snap, Check check) {
-    size_t next = 0;
-    for (int32_t t = 0; next < N; t++) {
-        const auto before = snap();
-        ending_dispatch();
-        if (rows[next].t == t) check(rows[next++], before);
-    }
 }
 
 // The fourth model's pitch spring: v += 8 x target - (v / 4 + 8 x pitch), kicked by 1024
@@ -374,7 +368,7 @@ TEST(EndingPortrait, PitchSpringIsKickedUpToFrame309) {
     } rows[] = {{1, true}, {308, true}, {309, true}, {310, false}, {311, false}};
     ending_enter(1, 8, PORTRAIT_FIRST);
     const int32_t target = bus_read32(0x38438);
-    portrait_rows_walk_from(rows, [] { return wram_long(W_ANCHOR_A); }, [&](const auto& row, int32_t v_before) {
+    ending_rows_walk(rows, [] { return wram_long(W_ANCHOR_A); }, [&](const auto& row, int32_t v_before) {
         const int32_t v = wram_long(W_ANCHOR_A);
         const int32_t pitch = w_read32(uint32_t(wram_long(W_SWEEP_OBJECT)) + 0x30) - (v >> 9);  // as the spring read it
         EXPECT_EQ(v, v_before + 8 * target - (v_before / 4 + 8 * pitch) + (row.kicked ? 1024 : 0)) << row.t;
@@ -392,12 +386,12 @@ TEST(EndingPortrait, SecondModelHopsFromCounter5495To5584) {
     struct hop {
         int32_t v, height;
     };
-    portrait_rows_walk_from(rows, [] { return hop{wram_long(W_HOP_V), wram_long(W_HOP_HEIGHT)}; },
-                            [](const auto& row, hop was) {
-                                const int32_t v = row.hops ? was.v + 0x18000 - 16 * was.height - was.v / 2 : was.v;
-                                EXPECT_EQ(wram_long(W_HOP_V), v) << row.t;
-                                EXPECT_EQ(wram_long(W_HOP_HEIGHT), was.height + (row.hops ? v >> 9 : 0)) << row.t;
-                            });
+    auto now = [] { return hop{wram_long(W_HOP_V), wram_long(W_HOP_HEIGHT)}; };
+    ending_rows_walk(rows, now, [](const auto& row, hop was) {
+        const int32_t v = row.hops ? was.v + 0x18000 - 16 * was.height - was.v / 2 : was.v;
+        EXPECT_EQ(wram_long(W_HOP_V), v) << row.t;
+        EXPECT_EQ(wram_long(W_HOP_HEIGHT), was.height + (row.hops ? v >> 9 : 0)) << row.t;
+    });
 }
 
 // Words by frame: the view centre swings 0 to 128 over frames 45..95; the third model's
@@ -420,7 +414,7 @@ TEST(EndingPortrait, ViewCentreLiftAndBendWordsByFrame) {
         const uint32_t third = uint32_t(wram_long(W_PORTRAIT_NODES + 8));
         return words{w_word(W_VIEW_CENTRE), w_read32(third + 0x28), {w_read32(third + 1080), w_read32(third + 1464)}};
     };
-    portrait_rows_walk_from(rows, now, [&](const auto& row, words was) {
+    ending_rows_walk(rows, now, [&](const auto& row, words was) {
         const words is = now();
         auto want = [](int32_t value, int32_t kept) { return value == KEEP ? kept : value; };
         EXPECT_EQ(is.centre, want(row.centre, was.centre)) << row.t;
@@ -518,7 +512,7 @@ TEST(EndingPortrait, CaptionPaletteLoadsOnceAtCounter5394) {
         bool loads;
     } rows[] = {{0, false}, {38, false}, {39, true}, {40, false}};
     ending_enter(1, 8, PORTRAIT_FIRST);
-    portrait_rows_walk_from(rows, [] { return memset(palette_ram + BANK, MARK, 16); }, [](const auto& row, void*) {
+    ending_rows_walk(rows, [] { return memset(palette_ram + BANK, MARK, 16); }, [](const auto& row, void*) {
         EXPECT_EQ(std::count(palette_ram + BANK, palette_ram + BANK + 16, MARK) < 16, row.loads) << row.t;
     });
 }
@@ -776,19 +770,6 @@ TEST(EndingBad, FirstFrameClearsTheSceneFlagsItFinds) {
     EXPECT_EQ(first_list(0x4F), clean);
 }
 
-// Plays the bad ending from its start and hands each row to check on the row's frame,
-// with what snap took before that frame (rows in frame order).
-template <class Row, size_t N, class Snap, class Check>
-void bad_rows_walk(const Row (&rows)[N], Snap snap, Check check) {
-    ending_enter(2, 9, BAD_FIRST);
-    size_t next = 0;
-    for (int32_t t = 0; next < N; t++) {
-        const auto before = snap();
-        ending_dispatch();
-        if (rows[next].t == t) check(rows[next++], before);
-    }
-}
-
 // The wind goes through the throttled player each frame up to local frame 159 (each call
 // counts the hold level down by one); from the burst at 160 on, no more.
 TEST(EndingBad, WindThroughTheThrottleUpToFrame159) {
@@ -796,7 +777,8 @@ TEST(EndingBad, WindThroughTheThrottleUpToFrame159) {
         int32_t t;
         bool wind;
     } rows[] = {{1, true}, {158, true}, {159, true}, {160, false}, {161, false}};
-    bad_rows_walk(rows, [] { return w_word(W_SOUND_HOLD_LEVEL); }, [](const auto& row, int32_t level) {
+    ending_enter(2, 9, BAD_FIRST);
+    ending_rows_walk(rows, [] { return w_word(W_SOUND_HOLD_LEVEL); }, [](const auto& row, int32_t level) {
         EXPECT_EQ(w_word(W_SOUND_HOLD_LEVEL), level - (row.wind ? 1 : 0)) << row.t;
     });
 }
@@ -809,22 +791,23 @@ TEST(EndingBad, CirclesUpTo239ThenThePlayerMirrorsThePose) {
         int32_t t, heading, mirrored;  // INT32_MIN, -1: not checked
     } rows[] = {{0, 0, -1}, {1, 0x100, -1}, {239, 239 * 0x100, -1}, {240, 239 * 0x100, 1},
                 {241, 239 * 0x100 + 2 * 600, 1}, {419, INT32_MIN, 1}};
-    bad_rows_walk(rows, [] {
+    ending_enter(2, 9, BAD_FIRST);
+    auto flags_marked = [] {
         w_word_set(W_OBJECT_MODE, 0x4F);
         return 0;
-    },
-                  [](const auto& row, int) {
-                      ASSERT_EQ(bus_read32(0x3848C), 0x100);  // the circle's rate
-                      EXPECT_EQ(w_word(W_OBJECT_MODE), row.t == 0 ? 0 : 0x4D) << row.t;
-                      if (row.heading != INT32_MIN) {
-                          EXPECT_EQ(wram_long(W_ENDING_POSE + 16), row.heading) << row.t;
-                      }
-                      bool same = true;
-                      for (uint32_t k = 0; k < 6; k++) same &= wram_long(W_PLAYER_X + 4 * k) == wram_long(W_ENDING_POSE + 4 * k);
-                      if (row.mirrored >= 0) {
-                          EXPECT_EQ(same, row.mirrored == 1) << row.t;
-                      }
-                  });
+    };
+    ending_rows_walk(rows, flags_marked, [](const auto& row, int) {
+        ASSERT_EQ(bus_read32(0x3848C), 0x100);  // the circle's rate
+        EXPECT_EQ(w_word(W_OBJECT_MODE), row.t == 0 ? 0 : 0x4D) << row.t;
+        if (row.heading != INT32_MIN) {
+            EXPECT_EQ(wram_long(W_ENDING_POSE + 16), row.heading) << row.t;
+        }
+        bool same = true;
+        for (uint32_t k = 0; k < 6; k++) same &= wram_long(W_PLAYER_X + 4 * k) == wram_long(W_ENDING_POSE + 4 * k);
+        if (row.mirrored >= 0) {
+            EXPECT_EQ(same, row.mirrored == 1) << row.t;
+        }
+    });
 }
 
 // The falling whine: sound 47 starts at frame 420 with 30 as its second parameter, which
@@ -839,7 +822,8 @@ TEST(EndingBad, FallingWhineRisesFromFrame464) {
         sound_record r;
         return sound_record_read(47, &r) ? r.slot2 : -1;
     };
-    bad_rows_walk(rows, [&] { return slot_param_set(param_slot(), 0xBEEF); }, [&](const auto& row, bool) {
+    ending_enter(2, 9, BAD_FIRST);
+    ending_rows_walk(rows, [&] { return slot_param_set(param_slot(), 0xBEEF); }, [&](const auto& row, bool) {
         uint32_t word = 0;
         ASSERT_TRUE(slot_param(param_slot(), &word));
         EXPECT_EQ(word, row.param == KEEP ? 0xBEEFu : uint32_t(row.param)) << row.t;
