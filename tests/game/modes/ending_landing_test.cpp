@@ -20,10 +20,13 @@
 #include "game/services/object_ram.h"
 #include "game/services/run_ram.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <string>
 #include <vector>
 
 namespace {
@@ -74,6 +77,12 @@ TEST(EndingLanding, ApproachEndsAtRadius4096ThenGlidesTouchesDownAndBounces) {
         for (int k = 0; k < 2; k++) decayed_before[k] = wram_long(TOUCHDOWN_DECAYS[k]);
         const int32_t roll_speed_before = wram_long(W_LAND_ROLL_V), roll_before = pose(5);
         ending_dispatch();
+        if (t == 0) {
+            EXPECT_EQ(pose(4), -0x28000);  // the approach's first heading
+        }
+        if (t > 477 && t < 600) {  // off its height path the approach hands the glide the roll's speed
+            ASSERT_EQ(wram_long(W_LAND_ROLL_V), int32_t(uint32_t(pose(5) - roll_before) << 9)) << t;
+        }
         if (glide) {
             // The roll is a damped spring back to level: its speed loses 4 x the roll and
             // a 16th of itself, and the roll moves by the speed / 512.
@@ -199,6 +208,156 @@ TEST(EndingLanding, DrawsTheTimedObjectListInItsBank) {
     EXPECT_EQ(found, 1);
 }
 
+// The landing's first frame puts the five ground points' contacts on the floor, none past
+// them, and the race's course number back to 0.
+TEST(EndingLanding, FirstFrameSetsTheFiveContactsOnTheFloorAndCourseZero) {
+    ending_enter(1, 7, LANDING_FIRST);
+    constexpr uint32_t PAST = W_GROUND_POINTS + 5 * GROUND_POINT_BYTES + 8;  // the word a sixth contact would take
+    wram_long_set(PAST, 0x5A5A);
+    wram_long_set(W_COURSE_NUMBER, 3);
+    ending_dispatch();
+    for (uint32_t k = 0; k < 5; k++) EXPECT_EQ(wram_long(ground_point_contact(k)), LANDING_FLOOR) << k;
+    EXPECT_EQ(wram_long(PAST), 0x5A5A);
+    EXPECT_EQ(wram_long(W_COURSE_NUMBER), 0);
+}
+
+// Through the approach the camera takes the aimed landing record each frame, zoom and
+// all, whatever camera the frame before left; the record's copy stops at its seven longs
+// and leaves the glide's speed after them alone.
+TEST(EndingLanding, ApproachCameraTakesTheAimedRecordEachFrame) {
+    for (int32_t t : {0, 300, 599}) {
+        SCOPED_TRACE(t);
+        ending_enter(1, 7, LANDING_FIRST + t);
+        for (uint32_t k = 0; k < 6; k++) wram_long_set(W_CAMERA_X + 4 * k, 12345);
+        w_word_set(W_ENDING_ZOOM, 77);
+        ending_scratch_set(LAND_SPEED, 0x5A5A);
+        ending_dispatch();
+        for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(W_CAMERA_X + 4 * k), ending_object(4 * k)) << k;
+        EXPECT_EQ(uint16_t(w_word(W_ENDING_ZOOM)), uint16_t(ending_object(24)));
+        EXPECT_EQ(ending_scratch(LAND_SPEED), 0x5A5A);
+    }
+}
+
+// The glide starts from the rig as the approach left it: the leg targets x 64, the scale
+// and the touchdown's scale target from the rig's scale, whatever the scratch held; the
+// first glide frame then eases them.
+TEST(EndingLanding, GlideStartsFromTheRigTheApproachLeft) {
+    ending_enter(1, 7, LANDING_FIRST);
+    for (int32_t t = 0; t < 600; t++) ending_dispatch();
+    const int32_t ik_c = wram_long(W_ENDING_IK_C) * 64, ik_d = wram_long(W_ENDING_IK_D) * 64,
+                  scale = wram_long(W_RIG_SCALE);
+    for (uint32_t f : {LAND_IK_C, LAND_IK_D, LAND_SCALE, LAND_SCALE_TARGET}) ending_scratch_set(f, 0x5A5A5);
+    ending_dispatch();
+    ASSERT_GT(ending_scratch(LAND_SPEED), 256);  // still gliding
+    EXPECT_EQ(ending_scratch(LAND_IK_C), ik_c + ((3968 - ik_c) >> 3));
+    EXPECT_EQ(ending_scratch(LAND_IK_D), ik_d + ((3840 - ik_d) >> 3));
+    EXPECT_EQ(ending_scratch(LAND_SCALE), scale + ((-5120 - scale) >> 4));
+    EXPECT_EQ(ending_scratch(LAND_SCALE_TARGET), scale);
+}
+
+// On the ground the pitch loses a 16th a frame once the model starts the frame no higher
+// than 255 above the floor; a fall (here 163 / 64 = 2) that ends below the floor is held
+// at the floor and stops the run, one that ends on it is not.
+TEST(EndingLanding, TouchdownDecaysThePitchNearTheFloorAndHoldsBelowIt) {
+    struct row {
+        int32_t y;  // the model's height before the frame
+        bool decays, held;
+    };
+    const row rows[] = {{LANDING_FLOOR + 256, false, false}, {LANDING_FLOOR + 255, true, false},
+                        {LANDING_FLOOR + 254, true, false},  {LANDING_FLOOR + 3, true, false},
+                        {LANDING_FLOOR + 2, true, false},    {LANDING_FLOOR + 1, true, true}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.y - LANDING_FLOOR);
+        ending_enter(1, 7, LANDING_FIRST + 700);
+        ending_scratch_set(LAND_SPEED, 200);  // too slow to glide
+        ending_scratch_set(LAND_FALL, 0);
+        ending_scratch_set(LAND_PITCH, 6400);
+        ending_pose_set(1, r.y);
+        ending_dispatch();
+        EXPECT_EQ(ending_scratch(LAND_PITCH), r.decays ? 6000 : 6400);
+        EXPECT_EQ(pose(1), r.held ? LANDING_FLOOR : r.y - 2);
+        EXPECT_EQ(ending_scratch(LAND_SPEED), r.held ? 0 : 200);
+    }
+}
+
+// After the approach a run faster than 256 glides on, its fall speed standing; one of 256 or
+// less falls, the fall speed growing by 163 a frame.
+TEST(EndingLanding, GlidesOnlyFasterThan256) {
+    for (int32_t speed : {255, 256, 257}) {
+        SCOPED_TRACE(speed);
+        ending_enter(1, 7, LANDING_FIRST + 700);
+        ending_scratch_set(LAND_SPEED, speed);
+        ending_scratch_set(LAND_FALL, 0);
+        ending_pose_set(1, LANDING_FLOOR + 0x10000);
+        ending_dispatch();
+        EXPECT_EQ(ending_scratch(LAND_FALL), speed > 256 ? 0 : 163);
+    }
+}
+
+// The approach's last aim pitch is folded into 0..0xFFFF on the first frame after it and
+// only then; the pitch then eases by a 64th toward the landing camera's (+12).
+TEST(EndingLanding, CameraPitchFoldedOnlyAtTheApproachsEnd) {
+    struct row {
+        int32_t t, pitch;
+        bool folded;
+    };
+    for (const row& r : {row{600, -256, true}, row{601, -256, false}, row{600, 256, false}}) {
+        SCOPED_TRACE(r.t);
+        ending_enter(1, 7, LANDING_FIRST + r.t);
+        ending_object_set(12, r.pitch);
+        ending_dispatch();
+        const int32_t v = r.folded ? r.pitch & 0xFFFF : r.pitch;
+        EXPECT_EQ(ending_object(12), v + ((int32_t(bus_read32(0x381F4 + 12)) - v) >> 6));
+    }
+}
+
+// With SKYVOLTA_VERBOSE the landing logs a [PH7] line on the frames 50 apart, 14 after
+// them and on frame 868, and on no other frame.
+TEST(EndingLanding, VerboseLogsItsFrameLines) {
+    for (const char* env : {"SKYVOLTA_VERBOSE=1", "SKYVOLTA_VERBOSE=0"}) {
+        SCOPED_TRACE(env);
+        std::string out;
+        ASSERT_EQ(test_child_run(env, "EndingLanding.FramesAroundTheLoggedOnesChild", &out), 0) << out;
+        std::vector<int32_t> logged;
+        for (size_t at = out.find("[PH7] k="); at != std::string::npos; at = out.find("[PH7] k=", at + 1))
+            logged.push_back(std::atoi(out.c_str() + at + 8));
+        const std::vector<int32_t> want = env[17] == '1' ? std::vector<int32_t>{14, 50, 868} : std::vector<int32_t>{};
+        EXPECT_EQ(logged, want) << out;
+    }
+}
+
+TEST(EndingLanding, FramesAroundTheLoggedOnesChild) {
+    if (!test_child()) GTEST_SKIP() << "run by EndingLanding.VerboseLogsItsFrameLines";
+    for (int32_t t : {13, 14, 15, 49, 50, 51, 867, 868, 869}) {
+        ending_enter(1, 7, LANDING_FIRST + t);
+        ending_dispatch();
+    }
+}
+
+// Each steering switch moves the free camera from where it stands: 0x10 / 0x20 turn it by
+// -256 / +256, 0x80 / 0x40 pitch it by -256 / +256, 0x400 / 0x4 move it back / forward by
+// 128 along its new view (back wins when both are held).
+TEST(EndingFreeCamera, EachSteeringSwitchMovesTheCamera) {
+    struct row {
+        int32_t held, heading, pitch, speed;
+    };
+    const row rows[] = {{0x10, -256, 0, 0}, {0x20, 256, 0, 0},  {0x80, 0, -256, 0},
+                        {0x40, 0, 256, 0},  {0x400, 0, 0, -128}, {0x4, 0, 0, 128}, {0x404, 0, 0, -128}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.held);
+        ending_enter(1, 10, FREE_FIRST);
+        int32_t c[6];
+        for (uint32_t k = 0; k < 6; k++) c[k] = wram_long(W_CAMERA_X + 4 * k);
+        w_cell_set(W_SWITCH_PORT0 + SP_CURRENT, r.held);
+        ending_dispatch();
+        EXPECT_EQ(wram_long(W_CAMERA_PITCH), c[3] + r.pitch);
+        EXPECT_EQ(wram_long(W_CAMERA_HEADING), c[4] + r.heading);
+        int32_t d[3];
+        vec_rotate_rph(0, 0, r.speed, c[3] + r.pitch, c[4] + r.heading, c[5], &d[0], &d[1], &d[2]);
+        for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(wram_long(W_CAMERA_X + 4 * k), c[k] + d[k]) << k;
+    }
+}
+
 struct free_case {
     const char* name;
     int32_t held;     // port 0's current bits through the pass (0: none)
@@ -244,7 +403,9 @@ TEST(EndingFreeCamera, EachPassRebuildsTheObjectListFromItsFirstStage) {
 TEST(EndingFreeCamera, PresetFromRomBytesThenSteering) {
     ending_enter(1, 10, FREE_FIRST);
     w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0x200);
+    wram_long_set(W_CAMERA_CELL, 0x5A5A);  // the long after the camera's six
     ending_dispatch();
+    EXPECT_EQ(wram_long(W_CAMERA_CELL), 0x5A5A);
     w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0);
     for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(0x0CDC + 4 * k), SYNTH_FREE_PRESET[k]) << k;
     w_cell_set(W_SWITCH_PORT0 + SP_CURRENT, 0x20 | 0x40 | 0x4);  // heading +, pitch +, forward
@@ -357,6 +518,7 @@ TEST(EndingCrew, EntriesStepEveryFourAndTwoFrames) {
     ending_enter(1, 5, 3375);
     for (int32_t t = 0; t < 12; t++) {
         ending_dispatch();
+        EXPECT_EQ(w_word(W_ENDING_LOCAL_FRAME), t);  // the scene's frame, from its first
         int32_t crew = ((3375 + t - 15) >> 1) & 15 & 3;  // the synthetic steps are k mod 4
         std::vector<int32_t> m = models_in_list(326, 373);
         const std::vector<int32_t> want = {326 + crew, 340 + (t / 4) % 16, 334 + (t / 4) % 6,
@@ -391,6 +553,7 @@ TEST(EndingCrew, GroundClosesItsBankEachFrame) {
         std::vector<int32_t> closed = ground;
         closed.insert(closed.end(), {DL_LINK, DL_END});
         EXPECT_TRUE(list_has(closed));
+        EXPECT_EQ(std::vector<int32_t>(dl_cursor_get() - closed.size(), dl_cursor_get()), closed);  // one bank end, last
         std::vector<int32_t> opened = {DL_LINK, 3, -0x7000, DL_END};
         opened.insert(opened.end(), ground.begin(), ground.end());
         EXPECT_EQ(list_has(opened), r.low);
@@ -409,8 +572,9 @@ std::vector<int32_t> cell_entries(std::initializer_list<int32_t> cells, const in
 }
 
 // The crew's scene each frame: the backdrop's two models under a 4-word header after the
-// bank's end, the scene's cells 1 and 2 round the fixed anchor, and the plain object's
-// body (model 499) at anchor a, whatever object the frame before pointed at.
+// bank's end, the scene's cells 1 and 2 round the fixed anchor, the scene's third list and
+// the plain object's body (model 499) at anchor a and its first list at anchor b, whatever
+// object the frame before pointed at.
 TEST(EndingCrew, BackdropSceneCellsAndPlainObjectEachFrame) {
     ending_enter(1, 5, 3375);
     for (int32_t t = 0; t < 3; t++) {
@@ -421,8 +585,23 @@ TEST(EndingCrew, BackdropSceneCellsAndPlainObjectEachFrame) {
         for (uint32_t k = 0; k < 4; k++) anchor[k] = bus_read32(0x37AB4 + 4 * k);
         EXPECT_TRUE(list_has(backdrop_marker()));
         EXPECT_TRUE(list_has(cell_entries({1, 2}, anchor)));
+        int32_t a[4], b[4];
+        for (uint32_t k = 0; k < 4; k++) a[k] = wram_long(W_ANCHOR_A + 4 * k), b[k] = wram_long(W_ANCHOR_B + 4 * k);
+        EXPECT_TRUE(list_has(cell_entries({SYNTH_SCENE_LIST_CELLS[2]}, a)));
+        EXPECT_TRUE(list_has(cell_entries({SYNTH_SCENE_LIST_CELLS[0]}, b)));
         EXPECT_TRUE(list_has({499, dl_relative_x(wram_long(W_ANCHOR_A)), dl_relative_y(wram_long(W_ANCHOR_A + 4)),
                               dl_relative_z(wram_long(W_ANCHOR_A + 8))}));
+    }
+}
+
+// The crew scene hides the banks in fog (bias -128) on its third frame, and only then.
+TEST(EndingCrew, FogHidesTheBanksOnTheThirdFrame) {
+    for (int32_t counter : {3376, 3377, 3378}) {
+        SCOPED_TRACE(counter);
+        ending_enter(1, 5, counter);
+        for (uint32_t k = 0; k < 4; k++) bus_write16(CZ_BIAS_0 + 2 * k, 0x1234);
+        ending_dispatch();
+        for (uint32_t k = 0; k < 4; k++) EXPECT_EQ(bus_read16(CZ_BIAS_0 + 2 * k), counter == 3377 ? 0xFF80u : 0x1234u) << k;
     }
 }
 
@@ -528,6 +707,39 @@ TEST(EndingCrew, SwayMiddleDivisorGrowsBySixteenthsAfterItsRestart) {
         wram_long_set(W_ENDING_OBJECT + 12, r.before);
         ending_dispatch();
         EXPECT_EQ(wram_long(W_ENDING_OBJECT + 12), r.after != 0 ? r.after : bus_read32(0x381E8));
+    }
+}
+
+// Phase 6 opens the scene list's bank and the ground's by the anchor's height relative to
+// the camera: the scene list's in the low band (-102911 up to -1, compared unsigned), the
+// ground's below -102911 (signed); the crew follows in bank 19200 and the list ends with
+// its entry and one bank end.
+TEST(EndingCrew, SinkingSceneBanksByTheAnchorsBand) {
+    constexpr int32_t BAND_LOW = -102911;
+    struct row {
+        int32_t rel;  // anchor a's height relative to the camera, through the ROM's start height
+        int32_t list_bank, ground_bank;  // added to the band's height long
+    };
+    const row rows[] = {{BAND_LOW - 1, -8432, 4096}, {BAND_LOW, 20400, -8192}, {BAND_LOW + 1, 20400, -8192},
+                        {-1, 20400, -8192},          {0, -8432, -8192}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.rel);
+        ending_enter(1, 6, 3915);
+        const int32_t y = r.rel + int32_t(bus_read32(0x38188 + 4));  // the phase's camera height
+        for (uint32_t b = 0; b < 4; b++) program_rom[0x381D4 + b] = uint8_t(uint32_t(y) >> (24 - 8 * b));
+        ending_dispatch();
+        ASSERT_EQ(wram_long(W_ANCHOR_A + 4) - wram_long(W_CAMERA_Y), r.rel);
+        const int32_t bank_y = wram_long(W_BAND_HEIGHT + 4);
+        const int32_t other = r.list_bank == 20400 ? -8432 : 20400;
+        EXPECT_TRUE(list_has({DL_LINK, 3, bank_y + r.list_bank, DL_END}));
+        EXPECT_FALSE(list_has({DL_LINK, 3, bank_y + other, DL_END}));
+        int32_t rel[3];
+        for (uint32_t k = 0; k < 3; k++) rel[k] = wram_long(W_ANCHOR_A + 4 * k) - wram_long(W_CAMERA_X + 4 * k);
+        EXPECT_TRUE(list_has({DL_LINK, 3, bank_y + r.ground_bank, DL_END, 500, rel[0], rel[1], rel[2]}));
+        EXPECT_TRUE(list_has({DL_LINK, 3, 19200, DL_END}));  // the crew's own bank
+        const int32_t* end = dl_cursor_get();
+        EXPECT_EQ(std::vector<int32_t>(end - 2, end), (std::vector<int32_t>{DL_LINK, DL_END}));
+        EXPECT_NE(std::vector<int32_t>(end - 4, end - 2), (std::vector<int32_t>{DL_LINK, DL_END}));
     }
 }
 
