@@ -22,6 +22,37 @@ constexpr int32_t P = KIND_PASS, S = KIND_SOLID;
 
 class ProbeTest : public TerrainTest {
 protected:
+    void SetUp() override {
+        TerrainTest::SetUp();
+        probe_layer_steps_reset();
+    }
+    struct zone_pair {
+        int32_t top, bottom, surface;
+    };
+    // Probe 0 alone at height y over the flat ground through one frame's column steps: its
+    // terrain walked, these zone pairs added, then classified, its special region resolved
+    // and its edge hold counted.
+    static void flat_frame(int32_t y, const std::vector<zone_pair>& pairs) {
+        place(SYNTH_CELL_FLAT, 0x8100, y, 0x8100);
+        probe_layer_steps_reset();
+        probe_positions_update();
+        w_cell_set(W_PROBE_COUNT, 1);
+        probe_walk(0);
+        for (const zone_pair& z : pairs) probe_column_zone_pair(0, z.top, z.bottom, z.surface);
+        probe_column_classify();
+        probe_surface_shift();
+        terrain_collision_zone_resolve();
+        probe_edge_flags();
+    }
+    // Probe 0's column entries written from index 0, its count set to theirs.
+    static void column_set(const std::vector<entry>& entries) {
+        for (uint32_t i = 0; i < entries.size(); i++) {
+            probe_set(0, PROBE_COLUMN + 4 * i, entries[i].height * 16 | entries[i].kind);
+            probe_set(0, PROBE_COLUMN_BYTES + i, entries[i].surface);
+            probe_set(0, PROBE_ZONE_FLAGS + i, entries[i].zone);
+        }
+        probe_set(0, PROBE_COLUMN_COUNT, int32_t(entries.size()));
+    }
     // The player (probe 0) at (dx, y, dz) of the cell, all probes run.
     static void probes_at(int cell, int32_t dx, int32_t y, int32_t dz) {
         place(cell, dx, y, dz);
@@ -136,14 +167,17 @@ TEST_F(ProbeTest, ColumnMergeRules) {
         {3, 2, {e(4, S), e(30, S)}, {}},                              // course 3: second above the first
         {3, 2, {e(30, P), e(4, S)}, {e(30, P), e(4, S)}},
         {3, 3, {e(30, S), e(4, S)}, {e(4, S)}},                       // then the two-SOLID rule
+        {3, 2, {e(30, S), e(30, S)}, {e(30, S), e(30, S)}},          // course 3: level with the first stays
         {0, 3, {e(30, S), e(4, S)}, {e(4, S)}},
         {0, 3, {e(4, S), e(30, S)}, {e(4, S)}},
+        {0, 3, {e(30, S), e(30, S)}, {e(30, S)}, {1}},                // level ones keep the first
         {0, 2, {e(30, S), e(4, S)}, {e(30, S), e(4, S)}},             // only with three layers
         {0, 3, {e(30, S), e(4, P)}, {e(30, S), e(4, P)}},
         {0, 3, {e(4, S), e(50, P), e(30, S)}, {e(4, S)}},             // P, S, S from the top
         {0, 3, {e(4, S), e(30, P), e(50, S)}, {e(50, S), e(30, P), e(4, S)}},
         {0, 3, {e(30, P), e(30, P), e(4, S)}, {e(30, P), e(30, P), e(4, S)}, {1, 2, 3}},  // equal ones keep their order
         {0, 3, {e(4, S), e(30, P), e(30, P)}, {e(30, P), e(30, P), e(4, S)}, {2, 3, 1}},
+        {0, 3, {e(-2, S), e(4, P), e(30, S)}, {e(30, S), e(4, P), e(-2, S)}, {3, 2, 1}},  // below 0 stays last
     };
     for (const sort_case& c : cases) {
         w_cell_set(W_COURSE_NUMBER, c.course);
@@ -318,8 +352,8 @@ TEST_F(ProbeTest, AHistoryCursorOutOfRangeStartsAgainAtTheFirstEntry) {
     }
 }
 
-// While the look-ahead search runs probe 0 alone, the column walk leaves the wing probe's
-// results as they were.
+// While the look-ahead search runs probe 0 alone, the column walk and the steps after it
+// leave the wing probe's results as they were.
 TEST_F(ProbeTest, TheWalkReachesOnlyTheProbesInUse) {
     probes_at(SYNTH_CELL_FLAT, 0x8100, 5000, 0x8100);
     w_cell_set(W_PROBE_COUNT, 1);
@@ -328,6 +362,92 @@ TEST_F(ProbeTest, TheWalkReachesOnlyTheProbesInUse) {
     probe_walk_all();
     EXPECT_GT(probe(0, PROBE_COLUMN_COUNT), 0);
     EXPECT_EQ(probe(1, PROBE_COLUMN_COUNT), 0);
+    const struct {
+        uint32_t field;
+        int32_t value;
+    } held[] = {{PROBE_SPECIAL, 7}, {PROBE_SPECIAL_TYPE, 0x33}, {PROBE_LAST_SPECIAL_TYPE, 0}, {PROBE_EDGE_HOLD, 5}};
+    for (const auto& h : held) probe_set(1, h.field, h.value);
+    probe_column_classify();
+    probe_surface_shift();
+    terrain_collision_zone_resolve();
+    probe_edge_flags();
+    EXPECT_EQ(probe(0, PROBE_COLUMN_COUNT), 3);
+    EXPECT_EQ(probe(1, PROBE_COLUMN_COUNT), 0);
+    for (const auto& h : held) EXPECT_EQ(probe(1, h.field), h.value) << std::hex << h.field;
+}
+
+// Probes outside 0..5 have no slot: placing the probes writes nothing past probe 5's, and
+// a walk of one leaves the work list as it was.
+TEST_F(ProbeTest, NoProbeBeyondTheSixIsPlacedOrWalked) {
+    place(SYNTH_CELL_FLAT, 0x8100, 20000, 0x8100);
+    const uint32_t past = probe_field(PROBE_COUNT, 0);
+    for (uint32_t i = 0; i < PROBE_STRIDE; i += 4) w_cell_set(past + i, 0x5A5A);
+    probe_positions_update();
+    for (int32_t n : {-1, PROBE_COUNT, PROBE_COUNT - 1}) {
+        w_cell_set(W_WORK_COUNT, 7);
+        probe_walk(n);
+        EXPECT_EQ(w_cell(W_WORK_COUNT), n == PROBE_COUNT - 1 ? 1 : 7) << n;
+    }
+    for (uint32_t i = 0; i < PROBE_STRIDE; i += 4) EXPECT_EQ(w_cell(past + i), 0x5A5A) << i;
+}
+
+// A cell walks only its own layers, however many the last cell held or the layer count
+// claims beyond the three the stage keeps (no layer past them is searched: no bail line).
+TEST_F(ProbeTest, ACellWalksOnlyItsOwnLayers) {
+    probes_at(SYNTH_CELL_LAYERS, 0x4100, 40000, 0x8100);
+    probes_at(SYNTH_CELL_FLAT, 0x8100, 20000, 0x8100);
+    EXPECT_EQ(column(0), (std::vector<entry>{{COLUMN_TOP, P, 1, 0}, {FLAT, S, 5, 0}, {COLUMN_BOTTOM, S, 1, 0}}));
+    probes_at(SYNTH_CELL_LAYERS, 0x4100, 40000, 0x8100);
+    w_cell_set(W_STAGE_LAYER_COUNT, STAGE_LAYERS + 1);
+    testing::internal::CaptureStderr();
+    probe_update();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(column(0), (std::vector<entry>{{COLUMN_TOP, P, 1, 0},
+                                             {50 * 1024, S, 3, 0},
+                                             {30 * 1024, P, 2, 0},
+                                             {4 * 1024, S, 1, 0},
+                                             {COLUMN_BOTTOM, S, 1, 0}}));
+}
+
+// The runaway guard lets a frame's 10000th layer step through and stops the next.
+TEST_F(ProbeTest, TheWalkGuardStopsAfterTenThousandSteps) {
+    place(SYNTH_CELL_FLAT, 0x8100, 20000, 0x8100);
+    probe_positions_update();
+    ASSERT_EQ(w_cell(W_STAGE_LAYER_COUNT), 1);  // one step a walk
+    for (int32_t step = 1; step <= 10001; step++) {
+        probe_walk(0);
+        if (step >= 9999) {
+            EXPECT_EQ(probe(0, PROBE_COLUMN_COUNT), step <= 10000 ? 1 : 0) << step;
+        }
+    }
+}
+
+// A layer keeps the last two triangles found: a point in either is not searched for again
+// (the store cursor stays), and back from another cell the entries, though they still
+// hold the point, are searched afresh.
+TEST_F(ProbeTest, TheHistoryHoldsALayersLastTwoTriangles) {
+    place(SYNTH_CELL_SLOPE, 0x8100, 200000, 0x8100);
+    probe_positions_update();
+    const int32_t a = origin_x(SYNTH_CELL_SLOPE) + 0x8100, b = origin_x(SYNTH_CELL_SLOPE) + 0x14000;
+    auto walk_at = [](int32_t x) {
+        probe_set(0, PROBE_POS, x);
+        probe_walk(0);
+    };
+    ASSERT_EQ(w_cell(W_HISTORY_NEXT), 0);
+    walk_at(a);
+    walk_at(b);
+    ASSERT_EQ(w_cell(W_HISTORY_HELD), 2);
+    ASSERT_EQ(w_cell(W_HISTORY_NEXT), 0);  // a in the first entry, b in the second
+    for (int32_t x : {a, b, a}) {
+        walk_at(x);
+        EXPECT_EQ(w_cell(W_HISTORY_NEXT), 0) << x;
+    }
+    place(SYNTH_CELL_FLAT, 0x8100, 200000, 0x8100);
+    place(SYNTH_CELL_SLOPE, 0x8100, 200000, 0x8100);
+    ASSERT_EQ(w_cell(W_HISTORY_HELD), 0);
+    walk_at(a);
+    EXPECT_EQ(w_cell(W_HISTORY_HELD), 1);
+    EXPECT_EQ(w_cell(W_HISTORY_NEXT), 1);
 }
 
 // A zone box (halves 0x180 x 16 = 6144 each way) holds a probe strictly inside its
@@ -439,6 +559,135 @@ TEST_F(ProbeTest, DynamicZonesFromAnimatedObjectSlots) {
     EXPECT_EQ(probe(0, PROBE_HIT), 0);
 }
 
+// A column closes within its 30 entries: held full, or one short of full, its last
+// entries give way to the two end entries.
+TEST_F(ProbeTest, TheEndEntriesCloseAFullColumnWithinItsEntries) {
+    w_cell_set(W_PROBE_COUNT, 1);
+    std::vector<entry> full;
+    for (int32_t i = 0; i < PROBE_COLUMN_MAX; i++) full.push_back({1000 + i, S, 0x30, 1});
+    for (int32_t held : {PROBE_COLUMN_MAX - 3, PROBE_COLUMN_MAX - 2, PROBE_COLUMN_MAX - 1, PROBE_COLUMN_MAX}) {
+        SCOPED_TRACE(held);
+        column_set(full);
+        probe_set(0, PROBE_COLUMN_COUNT, held);
+        probe_set(0, PROBE_PARITY, 0);
+        probe_column_classify();
+        const int32_t kept = held < PROBE_COLUMN_MAX - 2 ? held : PROBE_COLUMN_MAX - 2;
+        ASSERT_EQ(probe(0, PROBE_COLUMN_COUNT), kept + 2);
+        const std::vector<entry> c = column(0);
+        EXPECT_EQ(c.front(), (entry{COLUMN_TOP, P, 1, 0}));
+        EXPECT_EQ(c[1], (entry{1000 + kept - 1, S, 0x30, 1}));
+        EXPECT_EQ(c[size_t(kept)], (entry{1000, S, 0x30, 1}));
+        EXPECT_EQ(c.back(), (entry{COLUMN_BOTTOM, S, 1, 0}));
+    }
+}
+
+// Surfaces 0xE0..0xEF mark special regions: the probe collects their entries and passes
+// through them; the surfaces beside them block like any zone.
+TEST_F(ProbeTest, SpecialRegionsTakeTheSurfacesE0ToEF) {
+    for (int32_t surface : {0xDF, 0xE0, 0xEF, 0xF0}) {
+        SCOPED_TRACE(surface);
+        const bool special = surface >= 0xE0 && surface <= 0xEF;
+        probe_set(0, PROBE_SPECIAL_TYPE, 0);  // no edge hold from the row before
+        probe_set(0, PROBE_EDGE_HOLD, 0);
+        flat_frame(20000, {{25000, 15000, surface}});
+        EXPECT_EQ(probe(0, PROBE_SPECIAL_COUNT), special ? 2 : 0);
+        EXPECT_EQ(probe(0, PROBE_SPECIAL), special ? 1 : 0);
+        EXPECT_EQ(probe(0, PROBE_SPECIAL_TYPE), special ? surface : 0);
+        EXPECT_EQ(probe(0, PROBE_HIT), special ? 0 : 1);
+        EXPECT_EQ(probe(0, PROBE_CONTACT), special ? FLAT : 20000);
+        EXPECT_EQ(probe(0, PROBE_SURFACE), special ? 0 : surface);
+    }
+}
+
+// Of more than ten special entries the ten highest count: six boxes over the probe, the
+// lowest four bottoms dropped, leave it outside all of them.
+TEST_F(ProbeTest, TheTenHighestSpecialEntriesPlaceTheProbe) {
+    std::vector<zone_pair> boxes;
+    for (int32_t i = 0; i < 6; i++) boxes.push_back({30000 + 100 * i, 20000 - 100 * i, 0xE2});
+    const struct {
+        int32_t y, special;
+    } rows[] = {{15000, 0}, {25000, 1}, {40000, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.y);
+        flat_frame(r.y, boxes);
+        EXPECT_EQ(probe(0, PROBE_SPECIAL_COUNT), PROBE_SPECIAL_MAX);
+        EXPECT_EQ(probe(0, PROBE_SPECIAL), r.special);
+        EXPECT_EQ(probe(0, PROBE_SPECIAL_TYPE), r.special ? 0xE2 : 0);
+    }
+}
+
+// Inside a 0xE0 or 0xE1 region its type stays; leaving one holds 0xE5, leaving another
+// special region does not.
+TEST_F(ProbeTest, OnlyTheEdgeRegionsHoldE5WhenLeft) {
+    for (int32_t surface : {0xE0, 0xE1, 0xE2}) {
+        SCOPED_TRACE(surface);
+        const bool edge = surface != 0xE2;
+        probe_set(0, PROBE_SPECIAL_TYPE, 0);
+        probe_set(0, PROBE_EDGE_HOLD, 0);
+        for (int frame = 0; frame < 2; frame++) {
+            flat_frame(20000, {{25000, 15000, surface}});
+            EXPECT_EQ(probe(0, PROBE_SPECIAL_TYPE), surface) << frame;
+        }
+        flat_frame(20000, {});
+        EXPECT_EQ(probe(0, PROBE_SPECIAL_TYPE), edge ? 0xE5 : 0);
+        EXPECT_EQ(probe(0, PROBE_EDGE_HOLD), edge ? 19 : 0);
+    }
+}
+
+// Entries of equal height keep the order they came in (terrain before zones), so the
+// lowest ceiling over the probe, whose surface it reports, is the zone's.
+TEST_F(ProbeTest, EqualHeightsKeepTheirColumnOrder) {
+    const struct {
+        int32_t top, surface;
+    } rows[] = {{FLAT + 1, 5}, {FLAT, 0x20}, {FLAT - 1, 0x20}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.top);
+        flat_frame(7000, {{r.top, 5000, 0x20}});
+        const entry ground{FLAT, S, 5, 0}, zone{r.top, S, 0x20, 1};
+        const bool zone_first = r.top > FLAT;
+        EXPECT_EQ(column(0), (std::vector<entry>{{COLUMN_TOP, P, 1, 0}, zone_first ? zone : ground,
+                                                 zone_first ? ground : zone, {5000, P, 0x20, 1},
+                                                 {COLUMN_BOTTOM, S, 1, 0}}));
+        EXPECT_EQ(probe(0, PROBE_HIT), 1);
+        EXPECT_EQ(probe(0, PROBE_SURFACE), r.surface);
+    }
+}
+
+// A column shorter than last frame's reads none of the entries left past its end: not
+// as a special region, nor as the ceiling of a probe below the column's bottom.
+TEST_F(ProbeTest, EntriesPastTheColumnAreNotRead) {
+    for (int32_t surface : {0xE0, 0x20}) {
+        SCOPED_TRACE(surface);
+        flat_frame(-9000, {{8000, 6000, surface}});
+        ASSERT_EQ(probe(0, PROBE_COLUMN_COUNT), 5);
+        flat_frame(-9000, {});
+        EXPECT_EQ(column(0), (std::vector<entry>{{COLUMN_TOP, P, 1, 0}, {FLAT, S, 5, 0}, {COLUMN_BOTTOM, S, 1, 0}}));
+        EXPECT_EQ(probe(0, PROBE_SPECIAL_COUNT), 0);
+        EXPECT_EQ(probe(0, PROBE_HIT), 1);
+        EXPECT_EQ(probe(0, PROBE_CONTACT), -9000);
+        EXPECT_EQ(probe(0, PROBE_SURFACE), END_SURFACE);
+    }
+}
+
+// A walk that counts its way past the column's last entry (here a marker box reaching
+// below the bottom end, under a PASS surface that left the terrain count at -1) finds
+// its floor at height 0; a box ending above the bottom end leaves the probe inside.
+TEST_F(ProbeTest, AWalkPastTheLastEntryFindsItsFloorAtHeightZero) {
+    const struct {
+        int32_t marker_bottom, hit, contact;
+    } rows[] = {{COLUMN_BOTTOM - 1, 0, 0}, {COLUMN_BOTTOM + 1, 1, 28000}};
+    w_cell_set(W_PROBE_COUNT, 1);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.marker_bottom);
+        column_set({{30000, P, 2, 0}, {25000, S, 0xFD, 1}, {r.marker_bottom, P, 0xFD, 1}});
+        probe_set(0, PROBE_PARITY, 0);
+        probe_set(0, PROBE_POS + 4, 28000);
+        probe_column_classify();
+        EXPECT_EQ(probe(0, PROBE_HIT), r.hit);
+        EXPECT_EQ(probe(0, PROBE_CONTACT), r.contact);
+    }
+}
+
 std::vector<std::string> probe_log_lines(const std::string& text, const char* tag) {
     std::vector<std::string> lines;
     std::istringstream in(text);
@@ -528,12 +777,7 @@ TEST_F(ProbeVoteChild, Markers) {
                int(probe(0, PROBE_CONTACT)));
     }
     for (int32_t surface : {0xFD, 0xFE, 0xFF}) {
-        place(SYNTH_CELL_FLAT, 0x8100, 20000, 0x8100);
-        probe_positions_update();
-        w_cell_set(W_PROBE_COUNT, 1);
-        probe_walk(0);
-        probe_column_zone_pair(0, 25000, 15000, surface);
-        probe_column_classify();
+        flat_frame(20000, {{25000, 15000, surface}});
         printf("[T] %X alone: hit %d contact %d\n", unsigned(surface), int(probe(0, PROBE_HIT)),
                int(probe(0, PROBE_CONTACT)));
     }
