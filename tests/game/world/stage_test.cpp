@@ -17,6 +17,7 @@
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
 #include "game/services/object_ram.h"
+#include "game/services/probe_ram.h"
 #include "game/services/rig_ram.h"
 #include "game/services/run_ram.h"
 #include "game/services/sound_commands.h"
@@ -1093,6 +1094,12 @@ TEST_F(StageTest, TheApproachDrawsCourseZerosPropsAndTheRidersNodes) {
     } parts[] = {
         {"props", terrain_props_dispatch, 6},  // the header and an entry at least
         {"rider", player_rig_node_words, 24},  // one node's packet at least
+        {"nodes", [] {  // the two ridden nodes, then the plain header
+             for (uint32_t node : SYNTH_FLYIN_NODES) dl_model_from_object34(node, 21299);
+             w_cell_set(W_DL_LAST_HEADER, 0);
+             dl_header_8002_put(0);
+         },
+         8},
     };
     for (const auto& p : parts) {
         SCOPED_TRACE(p.name);
@@ -1110,6 +1117,24 @@ TEST_F(StageTest, TheApproachDrawsCourseZerosPropsAndTheRidersNodes) {
         const std::vector<int32_t> part(part_from, dl_cursor_get());
         ASSERT_GT(part.size(), p.more_than);
         EXPECT_NE(std::search(from, to, part.begin(), part.end()), to);
+    }
+}
+
+// Past x 106480 the approach runs the probes with the rider: probe 0 then stands where the
+// rider does. Short of it the probes keep what they held.
+TEST_F(StageTest, TheApproachRunsTheProbesOnlyPastTheRelease) {
+    constexpr int32_t RELEASE = 106480, HELD = 0x5A5A;
+    for (int32_t x : {RELEASE - 0x10000, RELEASE + 0x10000}) {
+        SCOPED_TRACE(x);
+        SetUp();
+        flyin_at(300);
+        w_cell_set(W_FLYIN_MODE, 2);
+        w_cell_set(W_PLAYER_SPEED, 0);
+        w_cell_set(W_PLAYER_X, x);
+        w_cell_set(probe_field(0, PROBE_POS), HELD);
+        stage_flyin_step();
+        ASSERT_EQ(w_cell(W_PLAYER_X) > RELEASE, x > RELEASE);
+        EXPECT_EQ(w_cell(probe_field(0, PROBE_POS)), x > RELEASE ? w_cell(W_PLAYER_X) : HELD);
     }
 }
 
@@ -1347,8 +1372,10 @@ TEST_F(StageTest, FlyInCounterPastTheEndFinishes) {
     SetUp();
     flyin_at(5000);
     w_cell_set(W_END_FLAG, 1);
+    w_word_set(W_HIT_TIMER, 9);
     stage_flyin_run();
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 0);
+    EXPECT_EQ(w_word(W_HIT_TIMER), 0);  // the race's animation loaded afresh
     EXPECT_EQ(w_read16(WRAM_BASE + W_RIG_FLAG), 1u);  // the loaded animation counts as played
     EXPECT_EQ(w_cell(W_END_FLAG), 0);
     w_cell_set(W_FLYIN_CRANK, 77);
@@ -1358,23 +1385,87 @@ TEST_F(StageTest, FlyInCounterPastTheEndFinishes) {
 }
 
 // The approach fades the picture in by 8 a frame, never below 0; the descent's first
-// frame clears the fade and raises its flags, later frames leave both alone.
+// frame clears the fade, raises its flags and fades toward white (255), later frames
+// leave all three alone.
 TEST_F(StageTest, FlyInFadeStepsDownUntilTheDescentClearsIt) {
     struct {
-        int32_t counter, fade, fade_after, flags_after;
-    } const rows[] = {{FLYIN_DESCENT_FROM - 1, 100, 92, 7},
-                      {FLYIN_DESCENT_FROM - 1, 5, 0, 7},
-                      {FLYIN_DESCENT_FROM, 100, 0, 1},
-                      {FLYIN_DESCENT_FROM + 1, 100, 100, 7}};
+        int32_t counter, fade, fade_after, flags_after, colour_after;
+    } const rows[] = {{FLYIN_DESCENT_FROM - 1, 100, 92, 7, 7},
+                      {FLYIN_DESCENT_FROM - 1, 5, 0, 7, 7},
+                      {FLYIN_DESCENT_FROM, 100, 0, 1, 255},
+                      {FLYIN_DESCENT_FROM + 1, 100, 100, 7, 7}};
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.counter << " " << r.fade);
         SetUp();
         flyin_at(r.counter);
         w_cell_set(W_FADE_AMOUNT, r.fade);
         w_cell_set(W_FADE_FLAGS, 7);
+        fade_colour_set(7);
         stage_flyin_run();
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.fade_after);
         EXPECT_EQ(w_cell(W_FADE_FLAGS), r.flags_after);
+        for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), r.colour_after) << c;
+    }
+}
+
+// Each sound of the fly-in starts on its own frame only: the approach's on the first, the
+// chime on 245, the descent's on the descent's first, and the countdown on the marks of
+// the last three seconds (180, 120, 60 and 0 frames left), not on the one at 240.
+TEST_F(StageTest, FlyInSoundsStartOnTheirFramesOnly) {
+    constexpr int32_t APPROACH = 50, CHIME = 3, DESCENT = 51, COUNTDOWN = 10, NONE = -1;
+    const struct {
+        int32_t counter, sound;
+    } rows[] = {{0, APPROACH},
+                {1, NONE},
+                {244, NONE},
+                {245, CHIME},
+                {246, NONE},
+                {FLYIN_DESCENT_FROM - 1, NONE},
+                {FLYIN_DESCENT_FROM, DESCENT},
+                {FLYIN_DESCENT_FROM + 1, NONE},
+                {FLYIN_FRAMES - 241, NONE},
+                {FLYIN_FRAMES - 181, COUNTDOWN},
+                {FLYIN_FRAMES - 1, COUNTDOWN}};
+    const auto started = [](int32_t id) {
+        sound_record r;
+        uint32_t command = 0;
+        return sound_record_read(id, &r) && slot_command(r.slot, &command) && (command & 0x4000) &&
+               (command & 0x7FF) == (r.command & 0x7FF);
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.counter);
+        SetUp();
+        flyin_at(r.counter);
+        w_cell_set(W_FLYIN_MODE, 2);
+        for (int32_t id : {APPROACH, CHIME, DESCENT, COUNTDOWN}) {
+            sound_record record;
+            ASSERT_TRUE(sound_record_read(id, &record));
+            slot_command_set(record.slot, 0);
+        }
+        stage_flyin_run();
+        for (int32_t id : {APPROACH, CHIME, DESCENT, COUNTDOWN}) EXPECT_EQ(started(id), id == r.sound) << id;
+    }
+}
+
+// The area sounds hear the descent's speed (as the frame leaves it) as at most 0x3800: the
+// speed sound's parameter is that speed's; the player keeps the speed itself.
+TEST_F(StageTest, FlyInAreaSoundsHearTheSpeedAtMost0x3800) {
+    constexpr int32_t HEARD_MAX = 0x3800, SPEED_BASE = 3703, SPEED_SPAN = 11851;
+    for (int32_t speed : {0x3000, 0x6000}) {
+        SCOPED_TRACE(speed);
+        SetUp();
+        w_cell_set(W_GAME_STATE, 3);
+        flyin_path_keys_set();
+        w_cell_set(W_FLYIN_COUNTER, FLYIN_DESCENT_FROM + 10);
+        w_cell_set(W_PLAYER_SPEED, speed);
+        slot_param_set(7, 0xBEEF);
+        stage_flyin_run();
+        const int32_t kept = w_cell(W_PLAYER_SPEED);
+        EXPECT_EQ(kept > HEARD_MAX, speed > HEARD_MAX) << kept;
+        uint32_t heard = 0;
+        ASSERT_TRUE(slot_param(7, &heard));
+        const int32_t s = std::clamp(std::min(kept, HEARD_MAX) - SPEED_BASE, 0, SPEED_SPAN);
+        EXPECT_EQ(heard, uint32_t(0x1400 + s * 5376 / SPEED_SPAN));
     }
 }
 
