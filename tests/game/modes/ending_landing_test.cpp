@@ -694,8 +694,8 @@ TEST(EndingCrew, SwayDropsItsOuterTermsAfterFrame401) {
 }
 
 // From phase 6's frame 283 the sway's middle divisor (record long 3) grows by a sixteenth
-// each frame, so the sway dies out; frame 282 starts the sway afresh from its ROM record;
-// before, the divisor stands.
+// each frame, so the sway dies out; frame 282 starts the sway afresh from its ROM record,
+// 287 frames long (one of them run that frame); before, the divisor stands.
 TEST(EndingCrew, SwayMiddleDivisorGrowsBySixteenthsAfterItsRestart) {
     struct row {
         int32_t t, before, after;  // after 0: the ROM record's
@@ -705,8 +705,32 @@ TEST(EndingCrew, SwayMiddleDivisorGrowsBySixteenthsAfterItsRestart) {
         SCOPED_TRACE(r.t);
         ending_enter(1, 6, 3915 + r.t);
         wram_long_set(W_ENDING_OBJECT + 12, r.before);
+        w_word_set(W_SWAY_LEFT, 0);
         ending_dispatch();
         EXPECT_EQ(wram_long(W_ENDING_OBJECT + 12), r.after != 0 ? r.after : bus_read32(0x381E8));
+        EXPECT_EQ(int16_t(w_word(W_SWAY_LEFT)), r.t == 282 ? 286 : -1);
+    }
+}
+
+// The crew stands 4608 below the sinking anchor's height over the floor while the anchor
+// is lower than 4608 above the floor; from there up it stands at 40960. The anchor starts
+// at the ROM's start height, here set round the bound.
+TEST(EndingCrew, CrewStandsBelowTheAnchorUnder4608AboveTheFloor) {
+    constexpr uint32_t ROM_START_Y = 0x381D4, ROM_FLOOR = 0x381D8;
+    for (int32_t above : {4607, 4608, 4609}) {
+        SCOPED_TRACE(above);
+        ending_enter(1, 6, 3915);
+        const int32_t floor = int32_t(bus_read32(ROM_FLOOR)) + wram_long(W_BAND_HEIGHT + 8);
+        const int32_t y = floor + above;
+        for (uint32_t b = 0; b < 4; b++) program_rom[ROM_START_Y + b] = uint8_t(uint32_t(y) >> (24 - 8 * b));
+        ending_dispatch();
+        ASSERT_EQ(wram_long(W_ANCHOR_A + 4), y);
+        const int32_t o = above < 4608 ? y - int32_t(bus_read32(ROM_FLOOR)) - 4608 : 40960;
+        const std::vector<int32_t> crew_bank = {DL_LINK, 3, 19200, DL_END};
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        const int32_t* at = std::search(area, static_cast<const int32_t*>(dl_cursor_get()), crew_bank.begin(), crew_bank.end());
+        ASSERT_LE(at + 8, dl_cursor_get());
+        EXPECT_EQ(at[6], o - wram_long(W_CAMERA_Y));  // the crew's entry: model, x, y, z
     }
 }
 

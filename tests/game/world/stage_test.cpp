@@ -27,6 +27,7 @@
 #include "game/world/balloon_ram.h"
 #include "game/world/camera.h"
 #include "game/world/course_start.h"
+#include "game/world/moving_objects.h"
 #include "game/world/player_rig.h"
 #include "game/world/stage_flyin.h"
 #include "game/world/stage_ram.h"
@@ -1506,8 +1507,8 @@ TEST_F(StageTest, EachFlyInFrameStartsItsHeadersAndBanksAfresh) {
     }
 }
 
-// The caption starts on frame 424: its first block's tiles are loaded (at tile 416) on that
-// frame, and drawn on the next.
+// The caption starts on frame 424: its first block's tiles (at tile 416) and colours are
+// loaded on that frame, and drawn on the next.
 TEST_F(StageTest, TheCaptionStartsOnFrame424) {
     for (int32_t counter : {423, 424}) {
         SCOPED_TRACE(counter);
@@ -1515,8 +1516,11 @@ TEST_F(StageTest, TheCaptionStartsOnFrame424) {
         flyin_at(counter);
         w_cell_set(W_FLYIN_MODE, 2);
         std::memset(CGRAM + 128 * 416, 0xEE, 128 * 4);
+        uint8_t* bank7 = palette_ram + 0x7F00 + 16 * 7;  // its colours, in bank 7 of group 127
+        std::memset(bank7, 0xEE, 16);
         stage_flyin_run();
         EXPECT_EQ(std::count(CGRAM + 128 * 416, CGRAM + 128 * 420, 0xEE) == 128 * 4, counter < 424);
+        EXPECT_EQ(std::count(bank7, bank7 + 16, 0xEE) == 16, counter < 424);
     }
     w_write16(WRAM_BASE + W_BAND_HEIGHT, 10);
     w_write16(WRAM_BASE + W_COURSE8_BANK, 12 << 8);
@@ -1721,6 +1725,32 @@ TEST_F(StageTest, EachFlyInFrameSetsViewBlockZeroFromItsCamera) {
         for (uint32_t w = 1; w <= 7; w++) words.push_back(dsp_word(first + w));
         EXPECT_EQ(words, expect);
         EXPECT_EQ(dsp_word(first + DL_VIEW_FOV_WORD), 1920);
+    }
+}
+
+// Each descent frame moves the moving objects and turns the machine's prop by its drive:
+// what the frames left give (at least a quarter of the speed), the frame before's drive
+// kept as the previous one.
+TEST_F(StageTest, EachDescentFrameDrivesThePropAndMovesTheObjects) {
+    constexpr int32_t COUNTER = FLYIN_DESCENT_FROM + 10;
+    for (int32_t speed : {0, 0x40000}) {
+        SCOPED_TRACE(speed);
+        SetUp();
+        flyin_at(COUNTER);
+        w_cell_set(W_PLAYER_SPEED, speed);
+        w_cell_set(W_DRIVE, 77);
+        w_cell_set(W_PROP_ANGLE, 1000);
+        const uint32_t mover = moving_object(3);
+        w_cell_set(mover + MO_RADIUS, 4096);
+        w_cell_set(mover + MO_TURN_RATE, 0x100);
+        w_cell_set(mover + MO_HEADING, 0);
+        w_cell_set(mover + MO_STATUS, 0);
+        stage_flyin_run();
+        const int32_t drive = std::max(((FLYIN_FRAMES - COUNTER) << 13) / 360 + 2048, speed >> 2);
+        EXPECT_EQ(w_cell(W_PREV_DRIVE), 77);
+        EXPECT_EQ(w_cell(W_DRIVE), drive);
+        EXPECT_EQ(w_cell(W_PROP_ANGLE), 1000 - drive);
+        EXPECT_EQ(w_cell(mover + MO_HEADING), 0x100);
     }
 }
 
