@@ -1728,9 +1728,9 @@ TEST_F(StageTest, EachFlyInFrameSetsViewBlockZeroFromItsCamera) {
     }
 }
 
-// Each descent frame moves the moving objects and turns the machine's prop by its drive:
-// what the frames left give (at least a quarter of the speed), the frame before's drive
-// kept as the previous one.
+// Each descent frame moves the moving objects, turns the machine's prop by its drive (what
+// the frames left give, at least a quarter of the speed; the frame before's drive kept as
+// the previous one) and sets the lamp's flight word from the speed's drag.
 TEST_F(StageTest, EachDescentFrameDrivesThePropAndMovesTheObjects) {
     constexpr int32_t COUNTER = FLYIN_DESCENT_FROM + 10;
     for (int32_t speed : {0, 0x40000}) {
@@ -1751,6 +1751,10 @@ TEST_F(StageTest, EachDescentFrameDrivesThePropAndMovesTheObjects) {
         EXPECT_EQ(w_cell(W_DRIVE), drive);
         EXPECT_EQ(w_cell(W_PROP_ANGLE), 1000 - drive);
         EXPECT_EQ(w_cell(mover + MO_HEADING), 0x100);
+        // The start lamp's flight word: minus the drag (the speed squared over 2^22, at
+        // least 1) less the slope term.
+        const int32_t drag = std::max<int32_t>(1, int32_t((int64_t(speed) * speed) >> 22));
+        EXPECT_EQ(w_cell(W_LAMP_FLIGHT_WORD), -drag - w_cell(W_SLOPE_TERM));
     }
 }
 
