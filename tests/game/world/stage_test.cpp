@@ -1758,6 +1758,23 @@ TEST_F(StageTest, EachDescentFrameDrivesThePropAndMovesTheObjects) {
     }
 }
 
+// Each descent frame draws the course's props as a race frame does: what the props walk
+// emits for the state the frame left stands in the frame's list.
+TEST_F(StageTest, EachDescentFrameDrawsTheProps) {
+    w_cell_set(W_GAME_STATE, 3);
+    flyin_path_keys_set();
+    w_cell_set(W_FLYIN_COUNTER, FLYIN_DESCENT_FROM + 10);
+    int32_t* from = dl_packet_area(0);
+    dl_cursor_set(from);
+    stage_flyin_run();
+    const int32_t* to = dl_cursor_get();
+    int32_t* props_from = dl_cursor_get();
+    terrain_props_dispatch();
+    const std::vector<int32_t> props(props_from, dl_cursor_get());
+    ASSERT_GT(props.size(), 6u);  // the header and an entry at least
+    EXPECT_NE(std::search(static_cast<const int32_t*>(from), to, props.begin(), props.end()), to);
+}
+
 // The descent's pitch velocity eases toward the start's pitch; from frame 721 one not
 // below -128 is held at -128. At the start's pitch a velocity of 4000 eases to 1000.
 TEST_F(StageTest, TheDescentHoldsItsPitchVelocityFromFrame721) {
