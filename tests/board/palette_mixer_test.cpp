@@ -78,6 +78,17 @@ TEST_F(PaletteMixerTest, TheFadeResetClearsTheSixRingsAndNothingAfterThem) {
     for (uint32_t x = W_FADE_RING_INDEX + 2; x < W_FADE_RING_INDEX + 0x20; x += 2) EXPECT_EQ(wram[x], 0x5A5) << std::hex << x;
 }
 
+// Each update steps its entry of the six rings and the index, nothing after them.
+TEST_F(PaletteMixerTest, AnUpdateWritesNothingAfterTheRingIndex) {
+    fade_state_reset();
+    for (uint32_t x = W_FADE_RING_INDEX + 2; x < W_FADE_RING_INDEX + 0x20; x += 2) wram[x] = 0x5A5;
+    for (int u = 0; u < 3; u++) {  // every ring position
+        mixer_fade_update();
+        for (uint32_t x = W_FADE_RING_INDEX + 2; x < W_FADE_RING_INDEX + 0x20; x += 2)
+            EXPECT_EQ(wram[x], 0x5A5) << u << " " << std::hex << x;
+    }
+}
+
 TEST_F(PaletteMixerTest, ATargetWrittenAtUpdateMShowsAtUpdateMPlusThree) {
     for (const target_case& c : TARGETS) {
         for (int m = 0; m < 4; m++) {  // every ring position

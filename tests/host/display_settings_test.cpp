@@ -156,7 +156,14 @@ TEST_F(DisplaySettings, WindowedModeLeavesFullscreen) {
             << "window mode " << mode;
     }
     std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_NE(said.find("[DISPLAY] mode 0 "), std::string::npos) << said;
+    const size_t windowed = said.find("[DISPLAY] mode 0 ");
+    ASSERT_NE(windowed, std::string::npos) << said;
+    // The line ends with the window's size as it stands after the switch.
+    int w = 0, h = 0;
+    SDL_GetWindowSize(window, &w, &h);
+    const std::string size = " -> window " + std::to_string(w) + "x" + std::to_string(h) + "\n";
+    EXPECT_GT(w, 0);
+    EXPECT_EQ(said.substr(said.find(" -> window ", windowed), size.size()), size) << said;
     SDL_DestroyWindow(window);
     SDL_QuitSubSystem(SDL_INIT_VIDEO);  // what the test started: the program's GL window keeps video
 }

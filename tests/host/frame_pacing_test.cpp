@@ -137,6 +137,9 @@ TEST_F(PacingTest, VsyncThatDoesNotBlockIsFoundWithin60Swaps) {
     EXPECT_NE(m.log.find("[HOST] vsync does not block here (1.0 ms a frame): timer-paced at 59.906 Hz\n"),
               std::string::npos)
         << m.log;
+    // The timer takes over from the switch, one period on: no burst of frames to catch up
+    // with the clock that stood still while vsync paced.
+    EXPECT_LT(m.t - pacing.game_clock, 100000u);
     uint64_t start = pacing.game_clock;
     run(10);
     EXPECT_EQ(pacing.game_clock, start + 10 * GAME_PERIOD_NS);

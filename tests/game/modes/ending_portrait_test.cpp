@@ -810,6 +810,33 @@ TEST(EndingBad, CirclesUpTo239ThenThePlayerMirrorsThePose) {
     });
 }
 
+// Circling (frames 1..179) the camera takes the bad ending's ROM record (0x38460) each
+// frame, whatever camera the frame before left; from 180 it follows the model.
+TEST(EndingBad, CirclingCameraTakesItsRecordUpToFrame179) {
+    constexpr uint32_t ROM_CAMERA = 0x38460;
+    constexpr int32_t LEFT = 12345;
+    const struct {
+        int32_t t;
+        bool record;
+    } rows[] = {{1, true}, {178, true}, {179, true}, {180, false}};
+    ending_enter(2, 9, BAD_FIRST);
+    auto camera_left = [] {
+        for (uint32_t k = 0; k < 6; k++) wram_long_set(W_CAMERA_X + 4 * k, LEFT);
+        return 0;
+    };
+    ending_rows_walk(rows, camera_left, [&](const auto& row, int) {
+        for (uint32_t k = 0; k < 6; k++) {
+            const int32_t camera = wram_long(W_CAMERA_X + 4 * k);
+            if (row.record) {
+                EXPECT_EQ(camera, int32_t(bus_read32(ROM_CAMERA + 4 * k))) << row.t << " " << k;
+            }
+        }
+        if (!row.record) {
+            EXPECT_NE(wram_long(W_CAMERA_X), LEFT) << "followed";
+        }
+    });
+}
+
 // The falling whine: sound 47 starts at frame 420 with 30 as its second parameter, which
 // from frame 464 rises as ((225 t - 104400) >> 8) + 30. The parameter slot is marked
 // before each frame; KEEP: the frame leaves the mark.

@@ -168,6 +168,7 @@ TEST(ServiceSettings, BookkeepingSumsItsLastView) {
     EXPECT_EQ(service_text(8, 10, 4), "0001");
     EXPECT_EQ(service_text(34, 10, 4), "0015");  // 1 + 2 + 3 + 4 + 5
     EXPECT_EQ(service_text(34, 22, 4), "0115");  // 21 + ... + 25
+    EXPECT_EQ(service_text(13, 25, 9), std::string(9, ' '));  // five rows: no sixth between the keys
 }
 
 // Clear: from bookkeeping with UP + START; only YES (item 0) clears.
