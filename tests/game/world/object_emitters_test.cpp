@@ -264,6 +264,9 @@ TEST_F(ObjectEmitterTest, ObjectListLoadMarksABadListAndExpandsAGoodOne) {
     wram_long_set(0, 7);
     EXPECT_EQ(rom_object_list_load(WRAM_BASE, empty_list), WRAM_BASE);
     EXPECT_EQ(wram[0], -1);
+    wram_long_set(0, 7);  // a bad list too
+    EXPECT_EQ(rom_object_list_load(WRAM_BASE, 0x400000), WRAM_BASE);
+    EXPECT_EQ(wram_long(0), -1);
 
     wram_long_set(0x3FFC0, 7);
     EXPECT_EQ(rom_object_list_load(WRAM_BASE + 0x3FFC0, empty_list), WRAM_BASE + 0x3FFC0);
