@@ -590,6 +590,48 @@ TEST(EndingRing, EightObjectsStayAnEighthTurnApartAndClimbOneAfterAnother) {
         }
     }
 }
+// The ring's camera record (W_ENDING_OBJECT, seven longs): its first frame takes the
+// whole record from the ROM (0x380B0), whatever was left in it; each frame then sets the
+// position and heading afresh and keeps the roll and zoom the first frame set. The long
+// after the record is not the ring's.
+TEST(EndingRing, CameraRecordFromTheRomOnItsFirstFrame) {
+    constexpr uint32_t ROM_RECORD = 0x380B0;
+    constexpr int32_t LEFT = 12345;
+    flight_run run;
+    for (int32_t t : {0, 1, 300}) {
+        SCOPED_TRACE(t);
+        run.at(4, 2775 + t);
+        for (uint32_t k = 0; k < 8; k++) wram_long_set(W_ENDING_OBJECT + 4 * k, LEFT);
+        run.frame();
+        auto rom = [](uint32_t k) { return int32_t(bus_read32(ROM_RECORD + 4 * k)); };
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT), rom(0));
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 4), rom(1) + linear_map(int32_t(bus_read32(0x380CC)),
+                                                                      int32_t(bus_read32(0x380D0)), 0, 600, t));
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 8), rom(2));
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 16), rom(4));
+        for (uint32_t k : {5u, 6u}) EXPECT_EQ(wram_long(W_ENDING_OBJECT + 4 * k), t == 0 ? rom(k) : LEFT) << k;
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 28), LEFT);
+    }
+}
+
+// The ring's bank (-0x7000) opens while its anchor stands no lower than 102911 below the
+// camera: its first frame's anchor height (the ROM long at 0x380E4) set round the bound.
+TEST(EndingRing, BankOpensWhileTheAnchorIsNoLowerThan102911BelowTheCamera) {
+    constexpr uint32_t ROM_ANCHOR_Y = 0x380E4;
+    for (int32_t below : {102912, 102911, 102910}) {
+        SCOPED_TRACE(below);
+        flight_run run;
+        const int32_t camera_y = int32_t(bus_read32(0x380B4)) + int32_t(bus_read32(0x380CC));  // frame 0's
+        const int32_t y = camera_y - below;
+        for (uint32_t b = 0; b < 4; b++) program_rom[ROM_ANCHOR_Y + b] = uint8_t(uint32_t(y) >> (24 - 8 * b));
+        run.at(4, 2775);
+        run.frame();
+        ASSERT_EQ(wram_long(W_CAMERA_Y), camera_y);
+        const std::vector<int32_t> link = {DL_LINK, 3, -0x7000, DL_END};
+        EXPECT_EQ(std::search(run.area, run.end, link.begin(), link.end()) != run.end, below <= 102911);
+    }
+}
+
 // The companion object's models stand off the ring's anchor, whatever object the frame
 // before pointed at.
 TEST(EndingRing, CompanionObjectAtTheRingsAnchor) {
