@@ -3,6 +3,7 @@
 # after 60 seconds of fuzzing the ROM archive installer and 30 of the scores file (clang,
 # libFuzzer, the two side by side) and a ThreadSanitizer run of the ring and audio tests;
 # then each test program runs whole in a Release build, as many at once as there are cores.
+# (ctest in build/asan still runs each case alone, for a developer who wants that.)
 set -euo pipefail
 top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/tools/install_deps.sh"
@@ -35,43 +36,67 @@ wait "$scores_and_tsan" || status=1
 cat "$logs/zip_walk_fuzz.txt" "$logs/scores_fuzz_and_tsan.txt"
 [ "$status" -eq 0 ]
 
+# Test runs go through one pool: at most $jobs at once, each run's log shown when it ends.
+declare -A label_of
+running=0
+started=0
+run_start() {  # label, then the command line
+  local log="$logs/run_$started.txt"
+  "${@:2}" > "$log" 2>&1 &
+  label_of[$!]="$1|$log"
+  running=$((running + 1))
+  started=$((started + 1))
+}
+run_end() {
+  local pid code=0
+  wait -n -p pid || code=$?
+  local label=${label_of[$pid]%|*} log=${label_of[$pid]#*|}
+  echo "== $label"
+  cat "$log"
+  [ "$code" -eq 0 ] || { echo "== $label failed (exit status $code)"; status=1; }
+  running=$((running - 1))
+}
+run_slot() { [ "$running" -lt "$jobs" ] || run_end; }
+
 # Line tables are all a sanitizer report needs of the debug information (-g1 builds and
 # links faster than -g).
 cmake -S "$top" -B "$top/build/asan" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSKYVOLTA_SANITIZE=ON \
   -DCMAKE_C_FLAGS_DEBUG=-g1 -DCMAKE_CXX_FLAGS_DEBUG=-g1
 cmake --build "$top/build/asan" -j "$jobs"
-cd "$top/build/asan"
-ctest --output-on-failure -j "$jobs"
+
+# Every case under the sanitizers, each program in shards run side by side, its cases
+# shuffled: a sanitized program takes over a second to start, which one process per case
+# paid two thousand times over. test_host's programs open atlas pages of 1024 x 1024, as
+# under ctest (tests/CMakeLists.txt says why).
+cd "$top/build/asan/tests"
+shards=$((jobs > 4 ? jobs : 4))
+for program in $(ls -S test_*); do
+  [ -f "$program" ] && [ -x "$program" ] || continue
+  atlas=()
+  [ "$program" != test_host ] || atlas=(ENG_ATLAS_DIM=1024)
+  for ((shard = 0; shard < shards; shard++)); do
+    run_slot
+    run_start "$program, shard $((shard + 1)) of $shards, sanitizers" env SDL_AUDIODRIVER=dummy "${atlas[@]}" \
+      GTEST_TOTAL_SHARDS=$shards GTEST_SHARD_INDEX=$shard "./$program" --gtest_shuffle --gtest_brief=1
+  done
+done
+while [ "$running" -gt 0 ]; do run_end; done
 
 # Each test program once more as one whole program in a Release build without sanitizers:
 # a test that leans on an earlier test's leftovers, or on the build, fails here. The
-# largest programs start first; each one's log is shown when it ends. test_host, the
-# longest run, is built first and runs while the rest builds.
+# largest programs start first. test_host, the longest run, is built first and runs while
+# the rest builds.
 rel="$top/build/rel"
 cmake -S "$top" -B "$rel" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSKYVOLTA_BENCH=OFF
 cmake --build "$rel" -j "$jobs" --target test_host
 cd "$rel/tests"
-declare -A program_of
-running=0
-whole_run_start() {
-  SDL_AUDIODRIVER=dummy "./$1" --gtest_brief=1 > "$logs/$1.txt" 2>&1 &
-  program_of[$!]=$1
-  running=$((running + 1))
-}
-whole_run_end() {
-  local pid code=0
-  wait -n -p pid || code=$?
-  echo "== ${program_of[$pid]}, whole, Release"
-  cat "$logs/${program_of[$pid]}.txt"
-  [ "$code" -eq 0 ] || { echo "== ${program_of[$pid]} failed (exit status $code)"; status=1; }
-  running=$((running - 1))
-}
-whole_run_start test_host
+whole_run() { run_start "$1, whole, Release" env SDL_AUDIODRIVER=dummy "./$1" --gtest_brief=1; }
+whole_run test_host
 cmake --build "$rel" -j "$jobs" || { echo "== the Release build failed"; status=1; }
 for program in $(ls -S test_*); do
   [ -f "$program" ] && [ -x "$program" ] && [ "$program" != test_host ] || continue
-  [ "$running" -lt "$jobs" ] || whole_run_end
-  whole_run_start "$program"
+  run_slot
+  whole_run "$program"
 done
-while [ "$running" -gt 0 ]; do whole_run_end; done
+while [ "$running" -gt 0 ]; do run_end; done
 exit "$status"
