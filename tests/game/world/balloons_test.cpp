@@ -140,6 +140,7 @@ TEST_F(BalloonTest, LayoutChoice) {
         {"stage 0", 3, -1, 1, 0, 0, 5, 0, 0, 2, 0},
         {"stage 0 on course 3", 3, -1, 1, 0, 3, 5, 0, 0, 3, 2},
         {"chosen already", 3, 1, 1, 1, 0, 4, 0, 0, 2, 1},
+        {"chosen already as 0", 3, 0, 1, 1, 0, 5, 0, 0, 2, 0},
         {"outside gameplay", 1, -1, 1, 1, 0, 5, 0, 0, 2, -1},
         {"no layouts", 3, -1, 1, 1, 0, 5, 0, 0, 0, 0},
         {"negative layouts", 3, -1, 1, 1, 0, 5, 0, 0, -5, 0},
@@ -379,14 +380,33 @@ TEST_F(BalloonTest, PopEndingEarlyInTheCountStaysGone) {
     }
 }
 
+// A pop ending at play frame f leaves 16 - f while a word holds it (down to -32768, the
+// absent state the demo renews), -1 beyond.
+TEST_F(BalloonTest, PopEndStateHoldsSixteenMinusTheFrameWhileAWordCan) {
+    const struct {
+        int32_t frame, state;
+    } rows[] = {{32783, -32767}, {32784, -32768}, {32785, -1}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.frame);
+        SetUp();
+        small_layout();
+        frame(r.frame);
+        word_put(W_BALLOON_STATES, 15);
+        step();
+        EXPECT_EQ(state_of(0), r.state);
+    }
+}
+
 TEST_F(BalloonTest, TestOffDrawsAndReadsReachZero) {
     small_layout();
     w_cell_set(W_RUN_OVER, 1);
     player_beside(0, 0, 0, 0);
     wram_long_set(W_DL_LAST_HEADER, 0);
+    wram_long_set(W_DL_LAST_BANK, 5);
     std::vector<balloon_entry> e = step();
     EXPECT_NE(small_entry(e, 0), nullptr);
     EXPECT_EQ(wram_long(W_DL_LAST_HEADER), DL_HEADER_11);  // the header the entries were written under
+    EXPECT_EQ(wram_long(W_DL_LAST_BANK), 0);  // the step ends in the base bank
     for (int i = 0; i < 4; i++) EXPECT_EQ(reach_of(i), 0) << i;  // cell 9's hit list
     EXPECT_EQ(w_cell(W_RUN_SCORE), SCORE0);
     EXPECT_EQ(state_of(0), 0);
@@ -416,6 +436,7 @@ TEST_F(BalloonTest, StandingBalloonsBobAndBlinkOnCoursesZeroToTwo) {
         int32_t phase = word(W_BALLOON_PHASES + 4);  // balloon 2, the 5-second one
         std::vector<balloon_entry> e = step();
         phase += SYNTH_BALLOON_STEP;
+        EXPECT_EQ(word(W_BALLOON_PHASES + 4), int16_t(uint16_t(phase)));  // the next frame bobs on from it
         const balloon_entry* b = small_entry(e, 2);
         ASSERT_NE(b, nullptr);
         bool blink = (f & 0x2C) == 0;
@@ -533,14 +554,17 @@ TEST_F(BalloonTest, CursorNearTheBufferEndStopsWithOneGuardLine) {
     small_layout();
     player_at(0, 0x70000000, 0);
     int32_t* end = at(DL_BUFFER_BASE + DL_BUFFER_SIZE);  // buffer 0 is current
-    testing::internal::CaptureStderr();
     for (int run = 0; run < 2; run++) {
+        SCOPED_TRACE(run);
+        testing::internal::CaptureStderr();
         dl_cursor_set(end - 64);  // 256 bytes from the end
         balloon_render_and_hit_check();
         EXPECT_EQ(words_t(end - 64, dl_cursor_get()), (words_t{0x8002, 0, 0x8010, -1, 0x8010, -1}));
+        std::string err = testing::internal::GetCapturedStderr();
+        // The first full cursor says so, the later ones are quiet.
+        EXPECT_EQ(err, run == 0 ? "[GUARD] balloon_render_and_hit_check: DSP cursor full -- remaining objects dropped\n"
+                                : "");
     }
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "[GUARD] balloon_render_and_hit_check: DSP cursor full -- remaining objects dropped\n");
     // With room, everything is drawn.
     dl_cursor_set(end - 1024);
     balloon_render_and_hit_check();
@@ -600,6 +624,39 @@ TEST_F(BalloonTest, MovingBalloonIsDrawnTurnedAndPopsWhenHit) {
     EXPECT_EQ(w_cell(r + MO_POSITION), x);  // gone: never moved again
     EXPECT_EQ(moving_entry(step(), 0), nullptr);
     EXPECT_EQ(w_cell(W_RUN_SCORE), SCORE0 + 50);
+}
+
+// Only a moving balloon worth less than nothing is a time balloon that blinks.
+TEST_F(BalloonTest, MovingBalloonBlinksOnlyBelowZeroWorth) {
+    for (int32_t value : {-1, 0, 1}) {
+        SCOPED_TRACE(value);
+        SetUp();
+        small_layout();
+        player_at(0, 0x70000000, 0);
+        w_cell_set(moving_object(0) + MO_VALUE, value);
+        frame(0x40);
+        std::vector<balloon_entry> e = step();
+        const balloon_entry* b = moving_entry(e, 0);
+        ASSERT_NE(b, nullptr);
+        EXPECT_EQ(b->model, value < 0 ? 739 : SYNTH_MOVING_MODEL_BASE + 1);
+    }
+}
+
+// The base bank is closed before the riding balloons only when some ride.
+TEST_F(BalloonTest, BaseBankClosedOnlyWhenBalloonsRide) {
+    for (int32_t riding : {-1, 0, 1}) {
+        SCOPED_TRACE(riding);
+        SetUp();
+        small_layout();
+        player_at(0, 0x70000000, 0);
+        w_cell_set(W_MOVING_BALLOONS, riding);
+        std::vector<balloon_entry> e = step();
+        const words_t w = written();
+        ASSERT_GE(w.size(), 4u);
+        EXPECT_EQ(w[2] == DL_LINK && w[3] == DL_END, riding > 0);
+        EXPECT_EQ(moving_entry(e, 0) != nullptr, riding > 0);
+        EXPECT_EQ(e.size(), size_t(8 + std::max(riding, 0)));
+    }
 }
 
 TEST_F(BalloonTest, MovingBalloonOutOfViewIsNeitherTestedNorDrawn) {
@@ -706,9 +763,11 @@ TEST_F(BalloonTest, HostileTablesStayInsideTheirArrays) {
         SCOPED_TRACE(c);
         SetUp();
         w_cell_set(W_COURSE_NUMBER, c);
+        w_cell_set(W_MOVING_BALLOONS, 5);
         balloon_system_init();
         EXPECT_EQ(w_cell(W_BALLOON_COUNT), 0);
         EXPECT_EQ(w_cell(W_BALLOON_TABLE), 0);
+        EXPECT_EQ(w_cell(W_MOVING_BALLOONS), 5);  // no moving list read: the count stays
     }
 }
 
