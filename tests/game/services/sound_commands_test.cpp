@@ -392,6 +392,13 @@ TEST_F(SoundGates, IndexedPlays) {
     param_put(30, 0x99);
     sound_play_indexed(4);
     EXPECT_EQ(param(30), 0u);
+    // An index past the table plays nothing, also straight after an index that played.
+    SetUp();
+    game(5);
+    sound_play_indexed(2);
+    sound_play_indexed(7);
+    EXPECT_EQ(command(30), 0u);
+    EXPECT_EQ(param(30), 0u);
 }
 
 TEST_F(SoundGates, PresetRestartsOnlyItsRunningCommand) {
