@@ -16,6 +16,7 @@
 #include "game/modes/results_ram.h"
 #include "game/modes/results_screens.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/run_ram.h"
 #include "game/services/sound_commands.h"
 #include "game/services/sound_ram.h"
 #include "game/services/sound_tables.h"
@@ -92,6 +93,25 @@ TEST_F(AfterResults, FreePlayContinueIsPayableAtOnceAndTakesNoCredit) {
     EXPECT_EQ(w_cell(W_ENDING_TOTAL), 0);  // the missed stage is flown again
 }
 
+// Entering the continue screen clears the text the screen before left, forgets whether an
+// earlier continue screen of the game was payable (the deduction notice shows again) and
+// plays the once-a-game sound.
+TEST_F(AfterResults, EnteringTheContinueClearsTheTextThePayableMarkAndPlaysTheOnceSound) {
+    enter(28, {false, 0, 2});
+    w_word_set(W_CONTINUE_ENABLED + 2, 1);  // as a payable continue screen left it
+    w_word_set(W_SOUND_ONCE_FLAG, 0);
+    select_sound_clear();
+    text_block_draw(251, 40, 5, 480, 5);
+    words_set(W_GAME_SUB_STATE, 28);
+    screen_frame();
+    ASSERT_EQ(screen_sub_state(), 29);
+    EXPECT_EQ(screen_text_cell(40, 5), TEXT_BLANK_CELL);
+    EXPECT_EQ(w_word(W_CONTINUE_ENABLED + 2), 0);
+    EXPECT_EQ(screen_text_cell(2, 24), 1 << 12 | 416);
+    EXPECT_EQ(select_sound_param(38), 0x76u);
+    EXPECT_EQ(w_word(W_SOUND_ONCE_FLAG), 1);
+}
+
 TEST_F(AfterResults, CoinRestartsTheTimerAndAtThePriceSetsContinue) {
     enter(28, {false, 0, 2});
     EXPECT_EQ(w_word(W_CONTINUE_ENABLED + 2), 0);
@@ -132,6 +152,78 @@ TEST_F(AfterResults, StartOnGiveUpEndsTheScreenInTheSameFrame) {
     EXPECT_EQ(w_cell(W_ATTRACT_SEQ_INDEX), 11);
 }
 
+// Once payable, the needle follows the handle's new directions or the repeating buttons:
+// continue on bit 1 or button 0x20, give up on bit 0 or button 0x10 (give up winning
+// when both come); the choice sound (16) only when the needle moves.
+TEST_F(AfterResults, NeedleFollowsTheHandleOrTheButtons) {
+    struct row {
+        int32_t was, handle, buttons, now;
+    };
+    const row rows[] = {{0, 0x2, 0, 1},    {0, 0, 0x20, 1},    {0, 0x2, 0x20, 1}, {1, 0x1, 0, 0},
+                        {1, 0, 0x10, 0},   {1, 0x3, 0, 0},     {1, 0, 0x30, 0},   {1, 0x2, 0x10, 0},
+                        {1, 0x2, 0, 1},    {0, 0x1, 0x10, 0},  {0, 0, 0, 0},      {1, 0, 0, 1}};
+    enter(28, {true, 0, 2});
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.was << " handle " << r.handle << " buttons " << r.buttons);
+        select_sound_clear();
+        w_word_set(W_NEEDLE, r.was);
+        w_word_set(W_DIRECTION + 2, r.handle);
+        w_cell_set(W_SWITCH_PORT0 + SP_REPEAT, r.buttons);
+        w_cell_set(W_CONTINUE_TIMER, 600);
+        continue_screen_run();
+        ASSERT_EQ(screen_sub_state(), 29);
+        EXPECT_EQ(choice(), r.now);
+        EXPECT_EQ(select_sound_command(16) != 0, r.now != r.was);
+    }
+}
+
+// Start or the button on the choice: on give up either ends the screen at once; on
+// continue either pays when payable, and otherwise Start cuts the time to whole seconds
+// while the button leaves it alone. A paid continue clears the text, plays the continue
+// sound (15) and lets the once-a-game sound play again.
+TEST_F(AfterResults, StartOrTheButtonPaysOrEndsByTheNeedle) {
+    struct row {
+        const char* name;
+        bool start, button, free_play;
+        int32_t credits, needle, sub, time;  // time -1: not looked at
+    };
+    const row rows[] = {
+        {"button, continue, free play: paid", false, true, true, 0, 1, 0, -1},
+        {"button, continue, the price inserted: paid", false, true, false, 2, 1, 0, -1},
+        {"button, continue, a credit short: the time runs on", false, true, false, 1, 1, 29, 629},
+        {"button, give up, payable: over", false, true, true, 0, 0, 30, -1},
+        {"button, give up, a credit short: over", false, true, false, 1, 0, 30, -1},
+        {"start, continue, a credit short: whole seconds", true, false, false, 1, 1, 29, 599},
+        {"start, give up, a credit short: over", true, false, false, 1, 0, 30, -1},
+        {"neither, give up: the time runs on", false, false, false, 1, 0, 29, 629},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.name);
+        enter(28, {r.free_play, r.credits, 2});
+        w_word_set(W_NEEDLE, r.needle);
+        w_cell_set(W_START_EDGE, r.start ? 1 : 0);
+        w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, r.button ? 1 : 0);
+        w_cell_set(W_CONTINUE_TIMER, 630);
+        w_word_set(W_STAGE_COUNT, 2);
+        w_word_set(W_SOUND_ONCE_FLAG, 1);
+        select_sound_clear();
+        text_block_draw(251, 40, 5, 480, 5);
+        continue_screen_run();
+        EXPECT_EQ(screen_sub_state(), r.sub);
+        const bool paid = r.sub == 0, over = r.sub == 30;
+        EXPECT_EQ(w_cell(W_COIN_COUNT), paid ? 0 : r.credits);
+        EXPECT_EQ(w_word(W_STAGE_COUNT), paid ? 3 : 2);  // a paid continue books its stage
+        EXPECT_EQ(select_sound_command(15) != 0, paid);
+        EXPECT_EQ(w_word(W_SOUND_ONCE_FLAG), paid || over ? 0 : 1);
+        if (!over) {
+            EXPECT_EQ(screen_text_cell(40, 5) == TEXT_BLANK_CELL, paid);
+        }
+        if (r.time >= 0) {
+            EXPECT_EQ(timer(), r.time);
+        }
+    }
+}
+
 TEST_F(AfterResults, TimeoutLeadsToNameEntryOrTheTotal) {
     struct row {
         int32_t points, total, sub;
@@ -139,11 +231,13 @@ TEST_F(AfterResults, TimeoutLeadsToNameEntryOrTheTotal) {
     for (const row& r : {row{200, 500, 30}, row{500, 1000, 16}, row{0, 0, 30}}) {
         SCOPED_TRACE(r.total);
         enter(28, {true, 0, 2, r.points, r.total});
+        ASSERT_EQ(w_word(W_SOUND_ONCE_FLAG), 1);  // the once sound played on entering
         words_set(W_CONTINUE_TIMER, 3);
         EXPECT_EQ(frames_in(29, 10), 4);
         EXPECT_EQ(screen_sub_state(), r.sub);
         EXPECT_EQ(w_cell(W_ENDING_TOTAL), r.points + r.total);
         EXPECT_EQ(w_cell(W_ATTRACT_SEQ_INDEX), 11);
+        EXPECT_EQ(w_word(W_SOUND_ONCE_FLAG), 0);  // the next game's plays again
     }
 }
 
@@ -167,6 +261,25 @@ TEST_F(AfterResults, ContinueTimeBySettingAndTheFirstOutsideTheTable) {
         screen_frame();
         EXPECT_EQ(timer(), r.time - 1);
     }
+}
+
+// A continue-time setting outside its table is reported once per process, however many
+// times the time is read. The report's flag lives for the process: the frames run in a
+// child of their own.
+TEST_F(AfterResults, ContinueTimeOutsideItsTableIsReportedOnce) {
+    std::string out;
+    ASSERT_EQ(test_child_run("", "AfterResults.ContinueTimeOutsideItsTableChild", &out), 0) << out;
+    EXPECT_EQ(count_of(out, "[GUARD] continue_screen: continue-time setting 7 outside its table"), 1) << out;
+}
+
+TEST_F(AfterResults, ContinueTimeOutsideItsTableChild) {
+    if (!test_child()) GTEST_SKIP() << "run by AfterResults.ContinueTimeOutsideItsTableIsReportedOnce";
+    enter(28, {false, 0, 2});
+    w_word_set(W_GAME_VALUE1, 7);
+    wram_export();
+    screen_press(COIN);
+    screen_press(COIN);
+    EXPECT_EQ(timer(), SYNTH_CONTINUE_TIMES[0] - 2);
 }
 
 // The seconds left: the units always, the tens from ten seconds on, 99 at most.
@@ -213,6 +326,26 @@ TEST_F(AfterResults, DeductionNoticeUpToTwoContinues) {
     }
 }
 
+// The continue screen's credit line: "FREE PLAY" in free play, otherwise "CREDIT" and the
+// credits (9 at most) over the price of a continue, the price as a hex digit.
+TEST_F(AfterResults, CreditLineShowsTheCreditsOverThePrice) {
+    struct row {
+        bool free_play;
+        int32_t credits, price;
+        const char* caption;  // columns 25..30 of row 28
+        const char* count;    // columns 32..37
+    };
+    const row rows[] = {{true, 0, 2, "   FRE", " PLAY "}, {false, 1, 2, "CREDIT", "   1/2"},
+                        {false, 9, 3, "CREDIT", "   9/3"}, {false, 12, 3, "CREDIT", "   9/3"},
+                        {false, 0, 10, "CREDIT", "   0/A"}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.caption << " " << r.count);
+        enter(28, {r.free_play, r.credits, r.price});
+        EXPECT_EQ(screen_text_row(28).substr(25, 6), r.caption);
+        EXPECT_EQ(screen_text_row(28).substr(32, 6), r.count);
+    }
+}
+
 // Short of the price, the missing credits (9 at most) and their caption show while bit 5
 // of the tick is clear and are cleared while it is set.
 TEST_F(AfterResults, MissingCreditsBlinkWithTheirCountUpToNine) {
@@ -239,7 +372,8 @@ TEST_F(AfterResults, MissingCreditsBlinkWithTheirCountUpToNine) {
 }
 
 // Once revealed, the chosen side is lit and the other flashes: lit while bits 3 and 4 of
-// the screen's frame word are both set.
+// the screen's frame word are both set, plain otherwise. The plain blocks the reveal left
+// are cleared but for the other side's when it shows plain.
 TEST_F(AfterResults, OtherSideFlashesOnBitsThreeAndFour) {
     struct row {
         int32_t needle, frame;
@@ -251,6 +385,8 @@ TEST_F(AfterResults, OtherSideFlashesOnBitsThreeAndFour) {
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.needle << " " << r.frame);
         textram_clear();
+        text_block_draw(283, 5, 13, 480, 5);
+        text_block_draw(284, 23, 13, 576, 7);
         w_word_set(W_NEEDLE, r.needle);
         w_word_set(W_CONTINUE_REVEAL, -1);
         w_word_set(W_CONTINUE_REVEAL + 2, r.frame);
@@ -262,6 +398,23 @@ TEST_F(AfterResults, OtherSideFlashesOnBitsThreeAndFour) {
         bool continue_shown = screen_text_cell(24, 14) == continue_lit;
         EXPECT_EQ(r.needle == 1 ? continue_shown : give_up_shown, true);
         EXPECT_EQ(r.needle == 1 ? give_up_shown : continue_shown, r.flash);
+        const bool give_up_plain = r.needle == 1 && !r.flash, continue_plain = r.needle == 0 && !r.flash;
+        EXPECT_EQ(screen_text_cell(5, 13), give_up_plain ? 5 << 12 | 480 : TEXT_BLANK_CELL);
+        EXPECT_EQ(screen_text_cell(23, 13), continue_plain ? 7 << 12 | 576 : TEXT_BLANK_CELL);
+    }
+}
+
+// The game-over and continue screens spin model 39 behind them, once a frame, at
+// (0x8000, -0x88000, -0xBF600).
+TEST_F(AfterResults, GameOverAndContinueSpinTheirModel) {
+    for (int32_t sub : {10, 28}) {
+        SCOPED_TRACE(sub);
+        enter(sub, {true, 0, 2});
+        screen_frame();
+        std::vector<std::vector<int32_t>> spun;
+        for (const dl_packet& p : select_packets())
+            if (p.model == 39) spun.push_back({p.code, p.x, p.y, p.z});
+        EXPECT_EQ(spun, (std::vector<std::vector<int32_t>>{{0x8002, 0x8000, -0x88000, -0xBF600}}));
     }
 }
 
@@ -320,6 +473,54 @@ TEST_F(AfterResults, TotalShows240FramesThenFadesOutToGameOver) {
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 255);
 }
 
+// Entering the total screen sets the start lamp's idle blink (pattern 0), puts the camera
+// back at the origin and fades in from full: 255, less 8 on the entering frame.
+TEST_F(AfterResults, EnteringTheTotalSetsTheIdleLampTheCameraAndTheFade) {
+    for (int32_t tick : {0, 1}) {
+        SCOPED_TRACE(tick);
+        enter(30, {true, 0, 2, 0, 4321});
+        w_cell_set(W_FRAME_TICK, tick);
+        commsram[0x7D2F] = uint8_t(SYNTH_LAMP_PATTERNS[0][tick] ? 0 : 2);
+        for (uint32_t w = W_CAMERA_X; w <= W_CAMERA_ROLL; w += 4) wram_long_set(w, 0x1234);
+        w_cell_set(W_FADE_AMOUNT, 0);
+        w_cell_set(W_FADE_FLAGS, 0);
+        total_screen_enter();
+        ASSERT_EQ(screen_sub_state(), 31);
+        EXPECT_EQ((commsram[0x7D2F] & 2) != 0, SYNTH_LAMP_PATTERNS[0][tick] != 0);
+        for (uint32_t w = W_CAMERA_X; w <= W_CAMERA_ROLL; w += 4) EXPECT_EQ(wram_long(w), 0) << w;
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), 247);
+        EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
+    }
+}
+
+// The total screen stops the results' sound (67) on the frame that finds the screens'
+// sound counter at 0 and starts it on the one that finds it at 2; its fade out stops it
+// again on the frame that reaches full, and on no frame before.
+TEST_F(AfterResults, TotalStopsAndStartsTheResultsSound) {
+    struct row {
+        int32_t counter, frames, fade, sub;
+        bool stopped, played;  // sound 67 found running (command 0x8000)
+    };
+    const row rows[] = {{0, 10, 0, 31, true, false},      {1, 10, 0, 31, false, false},
+                        {2, 10, 0, 31, false, true},      {3, 10, 0, 31, false, false},
+                        {10, 300, 240, 31, false, false}, {10, 300, 247, 31, false, false},
+                        {10, 300, 248, 10, true, false},  {10, 300, 250, 10, true, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "counter " << r.counter << " fade " << r.fade);
+        enter(30, {true, 0, 2, 0, 4321});
+        sound_record results_sound;
+        ASSERT_TRUE(sound_record_read(67, &results_sound));
+        const uint32_t play = results_sound.command | 0x4000;
+        w_cell_set(W_TOTAL_FRAMES, r.frames);
+        w_cell_set(W_FADE_AMOUNT, r.fade);
+        w_word_set(W_POINT_COOLDOWN, r.counter);
+        slot_command_set(results_sound.slot, 0x8000);
+        total_screen_run();
+        EXPECT_EQ(screen_sub_state(), r.sub);
+        EXPECT_EQ(select_sound_command(67), r.played ? play : r.stopped ? 0 : 0x8000u);
+    }
+}
+
 // SKYVOLTA_CONTDBG logs a line for each frame of the continue and total screens, their
 // first frames too, and none when it begins with '0'. It is read once per process: the
 // frames run in a child of their own.
@@ -344,6 +545,21 @@ TEST_F(AfterResults, ContinueAndTotalFramesChild) {
     screen_frames(2);
     enter(30, {true, 0, 2, 0, 12345});
     screen_frames(3);
+}
+
+// The log line shows the choice and the last frame's choice: the entering frame on
+// continue, then the frame the handle gives up.
+TEST_F(AfterResults, ContinueLogShowsTheChoiceAndTheLastChoice) {
+    std::string out;
+    ASSERT_EQ(test_child_run("SKYVOLTA_CONTDBG=1", "AfterResults.ContinueChoiceFramesChild", &out), 0) << out;
+    EXPECT_EQ(count_of(out, " sel=1 cnt=14 blk=1 prev=1 en=1 "), 1) << out;
+    EXPECT_EQ(count_of(out, " sel=0 cnt=13 blk=2 prev=0 en=1 "), 1) << out;
+}
+
+TEST_F(AfterResults, ContinueChoiceFramesChild) {
+    if (!test_child()) GTEST_SKIP() << "run by AfterResults.ContinueLogShowsTheChoiceAndTheLastChoice";
+    enter(28, {true, 0, 2});
+    screen_frame(GIVE_UP);
 }
 
 TEST_F(AfterResults, GameOverHandsOverToTheDemoOnlyAfterTheGoal) {
@@ -394,6 +610,33 @@ TEST_F(AfterResults, StartOrCoinDuringTheGameOverHoldStartsTheFadeOutAtOnce) {
     }
 }
 
+// The game over fades in from black at 4 x its timer (63 down to 0), then, after the hold,
+// sets the fade colour to black and fades out at 4 x (63 - timer); the fade out's last
+// frame closes the game's timing (the played stage booked).
+TEST_F(AfterResults, GameOverFadesInAndOutAndBooksTheGameAtItsEnd) {
+    struct row {
+        int32_t step, timer, fade, colour;  // the fade and the fade colour after the frame
+        bool booked;
+    };
+    const row rows[] = {{0, 63, 252, 255, false}, {0, 1, 4, 255, false},   {0, 0, 0, 255, false},
+                        {3, 63, 0, 0, false},     {3, 62, 4, 0, false},    {3, 1, 248, 0, false},
+                        {3, 0, 255, 0, true}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "step " << r.step << " timer " << r.timer);
+        enter(10, {true, 0, 2, 0, 900});
+        w_word_set(W_RESULTS_STEP_WORD, r.step);
+        w_cell_set(W_RESULTS_TIMER, r.timer);
+        fade_colour_set(255);
+        w_word_set(W_TIMING_ENABLED, 1);
+        w_word_set(W_STAGE_COUNT, 2);
+        game_over_screen();
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.fade);
+        for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), r.colour);
+        EXPECT_EQ(w_word(W_TIMING_ENABLED), r.booked ? 0 : 1);
+        EXPECT_EQ(w_word(W_STAGE_COUNT), r.booked ? 3 : 2);
+    }
+}
+
 TEST_F(AfterResults, DemoFlightScreenEndsByTimeOrStart) {
     struct row {
         const char* name;
@@ -422,15 +665,36 @@ TEST_F(AfterResults, DemoFlightScreenEndsByTimeOrStart) {
     }
 }
 
-// The demo flight's caption blinks from the screen's frame 3: shown while bit 3 or bit 5
-// of the frames since then is set, cleared from the text layer otherwise.
-TEST_F(AfterResults, DemoFlightCaptionBlinks) {
+// Until its fade out begins, the demo flight holds its fade clear (0), whatever the
+// screen before left.
+TEST_F(AfterResults, DemoFlightHoldsItsFadeClearUntilItsEnd) {
     enter(24, {true, 0, 2, 0, 5000});
-    for (int n = 0; n < 80 && screen_sub_state() == 25; n++) {
-        int32_t frames = w_cell(W_DEMO_SCREEN_FRAMES);
+    for (int32_t left : {255, 100}) {
+        SCOPED_TRACE(left);
+        words_set(W_FADE_AMOUNT, left);
         screen_frame();
-        bool shown = frames >= 3 && ((frames - 3) & 0x28) != 0;
-        EXPECT_EQ(screen_text_cell(30, 2) != TEXT_BLANK_CELL, shown) << "frame " << frames;
+        ASSERT_EQ(screen_sub_state(), 25);
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+    }
+}
+
+// The demo flight's caption blinks from the screen's frame 3: shown while bit 3 or bit 5
+// of the frames since then is set, cleared from the text layer otherwise; before frame 3
+// the text layer is left as it was.
+TEST_F(AfterResults, DemoFlightCaptionBlinks) {
+    for (bool left_shown : {false, true}) {
+        SCOPED_TRACE(left_shown);
+        enter(24, {true, 0, 2, 0, 5000});
+        for (int n = 0; n < 80 && screen_sub_state() == 25; n++) {
+            int32_t frames = w_cell(W_DEMO_SCREEN_FRAMES);
+            if (left_shown)
+                text_block_draw(246, 30, 2, 624, 5);
+            else
+                text_block_clear(246, 30, 2);
+            screen_frame();
+            bool shown = frames >= 3 ? ((frames - 3) & 0x28) != 0 : left_shown;
+            EXPECT_EQ(screen_text_cell(30, 2) != TEXT_BLANK_CELL, shown) << "frame " << frames;
+        }
     }
 }
 
@@ -455,8 +719,9 @@ TEST_F(AfterResults, CyclePaletteEntryStepsEvery64Frames) {
     }
 }
 
-// The choice's reveal counts down once a frame; the frame that takes it below 0 loads the
-// choice's four palette banks, and no frame before it.
+// The choice's reveal counts down once a frame, each of its frames clearing the text drawn
+// before it (the seconds); the frame that takes it below 0 loads the choice's four palette
+// banks, and no frame before it.
 TEST_F(AfterResults, RevealLoadsTheChoiceColoursWhenItPassesZero) {
     enter(28, {true, 0, 2});
     const uint32_t bank_11 = 0x7F00 + 16 * 11;
@@ -469,6 +734,7 @@ TEST_F(AfterResults, RevealLoadsTheChoiceColoursWhenItPassesZero) {
         ASSERT_EQ(screen_sub_state(), 29);
         EXPECT_EQ(w_word(W_CONTINUE_REVEAL), was < 0 ? -1 : was - 1);
         EXPECT_EQ(palette_written[bank_11] != 0, was == 0);
+        EXPECT_EQ(screen_text_cell(19, 13) == TEXT_BLANK_CELL, was >= 0);
     }
 }
 
