@@ -1,5 +1,6 @@
 #include "board/scores_file.h"
 
+#include "base/byte_order.h"
 #include "base/run_flags.h"
 #include "base/user_files.h"
 #include "board/rankings.h"
@@ -81,7 +82,7 @@ protected:
     static bytes with_sum(bytes image) {
         uint32_t sum = 0;
         for (int i = 8; i < 129; i++) sum += image[i];
-        for (int i = 0; i < 4; i++) image[129 + i] = uint8_t(sum >> (24 - 8 * i));
+        store_be32(&image[129], sum);
         return image;
     }
 

@@ -2,6 +2,7 @@
 // the lamp word.
 #include "board/text_print.h"
 
+#include "base/byte_order.h"
 #include "board/bus.h"
 #include "board/palette_mixer.h"
 #include "board/wram.h"
@@ -334,7 +335,7 @@ void block_record_put(int block, int32_t width, int32_t height) {
     const uint32_t at = BLOCK_TABLE + 16 * uint32_t(block);
     const int32_t longs[3] = {0, width, height};
     for (uint32_t k = 0; k < 3; k++)
-        for (uint32_t b = 0; b < 4; b++) program_rom[at + 4 * k + b] = uint8_t(uint32_t(longs[k]) >> (24 - 8 * b));
+        store_be32(&program_rom[at + 4 * k], uint32_t(longs[k]));
 }
 
 // A block draws and clears from 1 to 64 cells on each side; a side of 0 or 65 draws
@@ -389,7 +390,7 @@ TEST_F(TextPrintTest, MessageBlockLongsReadUpToTheRomsEdges) {
     constexpr uint32_t MESSAGE_BLOCKS = 0x354D4;
     const int32_t small = SYNTH_BLOCK_SMALL.number;
     for (uint32_t at : {0u, PROGRAM_ROM_END - 4})
-        for (uint32_t b = 0; b < 4; b++) program_rom[at + b] = uint8_t(uint32_t(small) >> (24 - 8 * b));
+        store_be32(&program_rom[at], uint32_t(small));
     wram_bytes[3] = uint8_t(small);  // the first bytes after the ROM's image
     struct row {
         int64_t address;

@@ -1,6 +1,7 @@
 // The work-RAM slot image: slot-aware access, owned ranges, import and export.
 #include "board/wram.h"
 
+#include "base/byte_order.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/synth_rom_tables.h"
 
@@ -12,15 +13,6 @@ using WramTest = BoardTest;
 
 uint32_t low32(int64_t v) {
     return uint32_t(uint64_t(v));
-}
-
-void bytes_put32(uint32_t offset, uint32_t v) {
-    for (int k = 0; k < 4; k++) wram_bytes[offset + k] = uint8_t(v >> (24 - 8 * k));
-}
-
-uint32_t bytes_get32(uint32_t offset) {
-    return uint32_t(wram_bytes[offset]) << 24 | uint32_t(wram_bytes[offset + 1]) << 16 |
-           uint32_t(wram_bytes[offset + 2]) << 8 | wram_bytes[offset + 3];
 }
 
 TEST(WramPointers, SlotValuesTellHostPointersFromBoardValues) {
@@ -174,24 +166,24 @@ TEST_F(WramTest, ImportFillsBothSlotsOfEveryLong) {
     wram_import();
     EXPECT_GT(wram_import_seconds, before);
     for (uint32_t x = 0; x + 4 <= WRAM_SIZE; x += 2) {
-        if (wram[x] != int32_t(bytes_get32(x))) {
+        if (wram[x] != int32_t(load_be32(&wram_bytes[x]))) {
             ADD_FAILURE() << "slot " << std::hex << x;
             break;
         }
     }
     EXPECT_EQ(wram[0x3FFFE], 99);  // never refreshed
-    EXPECT_EQ(wram[0x80], int32_t(bytes_get32(0x80)));  // sign-extended when negative
+    EXPECT_EQ(wram[0x80], int32_t(load_be32(&wram_bytes[0x80])));  // sign-extended when negative
 }
 
 TEST_F(WramTest, OwnedSlotsAndHostPointersSurviveImport) {
     wram_owned_mark_rest();
-    bytes_put32(0x2C10, 0x11112222);
-    bytes_put32(0x2C14, 0x33334444);
+    store_be32(&wram_bytes[0x2C10], 0x11112222);
+    store_be32(&wram_bytes[0x2C14], 0x33334444);
     wram[0x2C12] = 0x1234;
     int host = 0;
     wram[0x500] = w_pointer(&host);
     wram[0x502] = w_pointer(&wram[7]);
-    bytes_put32(0x500, 0xFFFFFFFF);
+    store_be32(&wram_bytes[0x500], 0xFFFFFFFF);
     wram_import();
     EXPECT_EQ(wram[0x2C12], 0x1234);
     EXPECT_EQ(wram[0x2C10], 0x11112222);  // its neighbours are not owned
@@ -216,7 +208,7 @@ TEST_F(WramTest, LegacySyncIgnoresTheMarks) {
                 else
                     unsetenv("SKYVOLTA_LEGACY_SYNC");
                 wram_owned_mark_rest();
-                bytes_put32(0x2C12, 0x55667788);
+                store_be32(&wram_bytes[0x2C12], 0x55667788);
                 wram[0x2C12] = 0x1234;
                 wram_import();
                 bool survived = wram[0x2C12] == 0x1234;
@@ -236,9 +228,9 @@ TEST_F(WramTest, ExportWritesAlignedSlotsOnly) {
     double before = wram_export_seconds;
     wram_export();
     EXPECT_GT(wram_export_seconds, before);
-    EXPECT_EQ(bytes_get32(0x0CA0), 1u);
-    EXPECT_EQ(bytes_get32(0x0CA4), low32(w_pointer(&dspram[0x10400])));
-    EXPECT_EQ(bytes_get32(0x0CA8), 0xFFFFFFFEu);
+    EXPECT_EQ(load_be32(&wram_bytes[0x0CA0]), 1u);
+    EXPECT_EQ(load_be32(&wram_bytes[0x0CA4]), low32(w_pointer(&dspram[0x10400])));
+    EXPECT_EQ(load_be32(&wram_bytes[0x0CA8]), 0xFFFFFFFEu);
     EXPECT_EQ(bus_read32(0xE00CA0), 1);
 
     // The byte image changed, but dl_buffer_index is owned: the slot keeps its value.

@@ -1,5 +1,6 @@
 #include "render/sprite_layer.h"
 
+#include "base/byte_order.h"
 #include "base/rom_files.h"
 #include "board/board_memory.h"
 #include "render/palette_source.h"
@@ -441,8 +442,7 @@ TEST_F(sprite_fixture, SecondListFromTheRegionAndRegisters) {
         uint8_t* d = region.data() + 4 * (0x100 + 4 * k);
         uint32_t words[4] = {uint32_t(640 + 100 + 100 * k) << 16 | (810 + 200), 32u << 16 | 32, 0x00FF0011,
                              TILE_ROWS << 16};
-        for (int w = 0; w < 4; w++)
-            for (int b = 0; b < 4; b++) d[4 * w + b] = uint8_t(words[w] >> (24 - 8 * b));
+        for (int w = 0; w < 4; w++) store_be32(d + 4 * w, words[w]);
         region[4 * (0x200 + 2 * k) + 3] = uint8_t(50 + k);  // key
     }
     auto l = layers();

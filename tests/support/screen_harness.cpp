@@ -13,6 +13,8 @@
 #include "board/wram_cell.h"
 #include "game/flow/frame_step.h"
 #include "game/flow/game_init.h"
+#include "game/services/sound_commands.h"
+#include "game/services/sound_tables.h"
 #include "host/main_loop.h"
 #include "render/cz_fog.h"
 #include "render/graphics_rom.h"
@@ -158,4 +160,16 @@ int32_t screen_state() {
 
 int32_t screen_sub_state() {
     return w_cell(W_GAME_SUB_STATE);
+}
+
+void screen_sound_clear(int32_t id) {
+    sound_record r;
+    if (sound_record_read(id, &r)) slot_command_set(r.slot, 0);
+}
+
+bool screen_sound_started(int32_t id) {
+    sound_record r;
+    uint32_t command = 0;
+    return sound_record_read(id, &r) && slot_command(r.slot, &command) && (command & 0x4000) &&
+           (command & 0x7FF) == (r.command & 0x7FF);
 }

@@ -62,3 +62,8 @@ std::string screen_golden_check(const rgb_picture& picture, const char* test_fil
 // game_state (W 0x0CBC) and the gameplay sub-state (W 0x0CC0).
 int32_t screen_state();
 int32_t screen_sub_state();
+
+// Sound `id`'s slot cleared, and whether the game has asked for the sound since: the slot
+// holds the sound's command with the play bit.
+void screen_sound_clear(int32_t id);
+bool screen_sound_started(int32_t id);

@@ -104,8 +104,8 @@ void staff_roll(synth_rom_set* set, data_writer& data) {
 
 // The camera 0x20000 above and 0x30000 before the ring's centre, climbing with it.
 void ring(synth_rom_set* set) {
-    longs_at(set, 0x380B0, {RING_CENTRE_X, 0x36000, RING_CENTRE_Z - 0x30000, 0, 0, 0, ZOOM});
-    longs_at(set, 0x380CC, {0, 0x20000, RING_CENTRE_X, 0x16000, RING_CENTRE_Z, 0, 0, 0x20000});
+    longs_at(set, SYNTH_RING_CAMERA, {RING_CENTRE_X, 0x36000, RING_CENTRE_Z - 0x30000, 0, 0, 0, ZOOM});
+    longs_at(set, SYNTH_RING_CLIMB, {0, 0x20000, RING_CENTRE_X, 0x16000, RING_CENTRE_Z, 0, 0, 0x20000});
     longs_at(set, 0x380EC, {3000, 0, 0, 4000, 0x1800, 0x1000});
     words_at(set, 0x38104, {0x400, 0x800, 0xC00, 0x1000, 0x1400, 0x1800, 0x1C00, 0x2000});
     words_at(set, 0x38114, {0x2000, -0x2000, 0x2000, -0x2000, 0x2000, -0x2000, 0x2000, -0x2000});

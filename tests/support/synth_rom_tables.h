@@ -1333,11 +1333,14 @@ void synth_ending_crew_steps(synth_rom_set* set);
 // 0x38174 / 0x38180) and phase 6 (camera 0x38188, list 0x381C0, chain height 0x381D0,
 // heights 0x381D4 / 0x381D8, sway record 0x381DC whose +12 at 0x381E8 is the chain's rate).
 constexpr int32_t SYNTH_SINKING_START = 0x40000;  // 0x381D4: phase 6's anchor height at its start
+constexpr uint32_t SYNTH_CREW_CAMERA = 0x38134, SYNTH_CREW_B_HEIGHTS = 0x38174;
+constexpr uint32_t SYNTH_SINKING_CAMERA = 0x38188, SYNTH_SINKING_HEIGHTS = 0x381D4, SYNTH_SINKING_SWAY = 0x381DC;
 void synth_ending_crew_scenes(synth_rom_set* set);
 // Program ROM 0x381F4 .. 0x383AF: the landing: camera 0x381F4 (its +12, +16 the settled
 // aim), aim height 0x38214, start pose 0x38228 (SYNTH_LANDING_POSE; +16 at 0x38238 the
 // approach's last heading), anchor 0x38240, list 0x38250, object list 0x3826C (one cube).
 constexpr int32_t SYNTH_LANDING_POSE[6] = {0x100000, 92000, 0x100000, 0, 0x4000, 0};
+constexpr uint32_t SYNTH_LANDING_CAMERA = 0x381F4, SYNTH_LANDING_ANCHOR = 0x38240, SYNTH_LANDING_OBJECTS = 0x3826C;
 void synth_ending_landing(synth_rom_set* set);
 // Program ROM 0x383B0 .. 0x383F5 (phase 10's scenery word cycles, word k of a table =
 // 0x100 x table + k), 0x384E0 (the camera preset bytes SYNTH_FREE_PRESET) and the list
@@ -1349,6 +1352,7 @@ void synth_ending_free_camera(synth_rom_set* set);
 // and fourth object lists (SYNTH_PORTRAIT_RECORDS records each, from SYNTH_SCENE_DATA).
 // The caption's tile blocks 96, 97 and 106 are synth_attract_blocks' letter blocks.
 constexpr uint32_t SYNTH_SCENE_DATA = 0x1FE800;
+constexpr uint32_t SYNTH_FOURTH_POSE = 0x38420, SYNTH_SPRING_TARGET = 0x38438;
 constexpr int SYNTH_PORTRAIT_RECORDS = 16;
 void synth_ending_portrait(synth_rom_set* set);
 // Program ROM 0x38460 .. 0x384DF: the bad ending's camera, circle (x, y, z, radius,
@@ -1357,6 +1361,7 @@ void synth_ending_portrait(synth_rom_set* set);
 struct synth_bad_hit {
     int16_t frame, spin, angle, debris_angle, lift;
 };
+constexpr uint32_t SYNTH_BAD_CAMERA = 0x38460, SYNTH_BAD_CIRCLE = 0x3847C;
 constexpr synth_bad_hit SYNTH_BAD_HITS[2] = {{240, 600, 0x2000, 0x1000, 60}, {300, -500, 0x6000, 0x3000, 40}};
 constexpr int16_t SYNTH_BAD_EVENTS[2][2] = {{20, 3}, {100, 5}};
 void synth_ending_bad(synth_rom_set* set);
@@ -1386,6 +1391,8 @@ constexpr uint32_t SYNTH_ROLL_EYES = 0x3805C;
 // Phase 4: 0x380B0..0x38134 the ring: camera record, its climb, the aimed point, the
 // anchor's climb, the radius, angle and lift at the start and the end, and the eight
 // objects' extra turns, spins and lifts (words).
+constexpr uint32_t SYNTH_RING_CAMERA = 0x380B0, SYNTH_RING_CLIMB = 0x380CC, SYNTH_RING_AIM = 0x380D4,
+                   SYNTH_RING_ANCHOR_CLIMB = 0x380E0;
 // The node records, cameras and lists' targets lie from SYNTH_FLIGHT_DATA on.
 constexpr uint32_t SYNTH_FLIGHT_DATA = 0x1EE000;
 void synth_ending_flights(synth_rom_set* set);

@@ -2,6 +2,7 @@
 // program ROM of random bytes: what does not fit is dropped, the words that land are the
 // leading words of the full output, and the images on either side of dspram keep every
 // byte.
+#include "base/byte_order.h"
 #include "game/flow/debug_pages.h"
 #include "game/services/emitter_tables.h"
 #include "game/services/ending_emitters.h"
@@ -25,7 +26,7 @@ protected:
         // One range record that holds t = 50, so that the range emitter writes.
         const int32_t record[5] = {0, 100, 1000, 2000, 0x1234};
         for (uint32_t k = 0; k < 5; k++)
-            for (uint32_t i = 0; i < 4; i++) program_rom[RANGE_RECORDS + 4 * k + i] = uint8_t(uint32_t(record[k]) >> (24 - 8 * i));
+            store_be32(&program_rom[RANGE_RECORDS + 4 * k], uint32_t(record[k]));
         for (uint32_t k = 0; k < 12; k++) wram_long_set(OBJECT_AT + 4 * k, int32_t(rng()));
     }
 

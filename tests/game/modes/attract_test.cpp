@@ -2,6 +2,7 @@
 // the screen harness: the scene lengths, Start, the phase-0 toggle, the score report,
 // the idle phases, the log, the demo's closing text, the course demo's restarts, the
 // replay list's place tens and stage marks, hostile tables, and the pictures.
+#include "base/byte_order.h"
 #include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
@@ -140,7 +141,7 @@ TEST(AttractScenes, DemoCaptionsFollowTheirStartsToTheLast) {
     screen_frame();
     ASSERT_EQ(w_cell(W_ATTRACT_PHASE), 5);
     auto put32 = [](uint32_t at, int32_t v) {
-        for (uint32_t b = 0; b < 4; b++) program_rom[at + b] = uint8_t(uint32_t(v) >> (24 - 8 * b));
+        store_be32(&program_rom[at], uint32_t(v));
     };
     for (uint32_t k = 0; k < 12; k++) {
         put32(0x353A0 + 4 * k, 10 + 40 * int32_t(k));
@@ -680,7 +681,7 @@ TEST(AttractScenes, CaptionBlockIsRevealedIntoItsTiles) {
         EXPECT_EQ(screen_text_cell(1, 25), TEXT_BLANK_CELL);
         screen_frame();
         EXPECT_EQ(screen_text_cell(1, 25), cell_word(1, 288));
-        for (uint32_t k = 0; k < 4; k++) program_rom[0x35484 + k] = uint8_t(block >> (24 - 8 * k));
+        store_be32(&program_rom[0x35484], block);
         while (w_cell(W_MODEL_SCENE_FRAMES) < 3 + SYNTH_MODEL_B_TEXTS[1]) screen_frame();
         memset(CGRAM + 128 * 416, 0xEE, 128 * 64);  // caption 0's tiles
         screen_frames(15);

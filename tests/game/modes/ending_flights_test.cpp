@@ -3,6 +3,7 @@
 // zoom-in, the ring of eight objects, and the pictures of the flash and the ring.
 #include "tests/game/modes/ending_fixture.h"
 
+#include "base/byte_order.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/display_list.h"
@@ -18,7 +19,6 @@
 #include "game/modes/ending_ram.h"
 #include "game/services/camera_ram.h"
 #include "game/services/object_ram.h"
-#include "game/services/sound_commands.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
@@ -44,18 +44,15 @@ struct flight_run {
     void at(int32_t phase, int32_t counter) { ending_phase_set(phase, counter); }
     // One frame with the given sounds' slots cleared first; returns those played.
     std::set<int32_t> frame(std::initializer_list<int32_t> sounds = {}) {
-        for (int32_t id : sounds) slot_command_set(synth_sound_record(id).slot, 0);
+        for (int32_t id : sounds) screen_sound_clear(id);
         wram_long_set(W_GAME_SUB_STATE, 15);
         area = dl_packet_area(dl_buffer_current());
         dl_cursor_set(area);
         ending_phase_dispatch();
         end = dl_cursor_get();
         std::set<int32_t> played;
-        for (int32_t id : sounds) {
-            uint32_t word = 0;
-            slot_command(synth_sound_record(id).slot, &word);
-            if ((word & 0x4000) && (word & 0x7FF) == synth_sound_record(id).command) played.insert(id);
-        }
+        for (int32_t id : sounds)
+            if (screen_sound_started(id)) played.insert(id);
         return played;
     }
     // Index of each list word for which match(words at it) holds.
@@ -591,11 +588,10 @@ TEST(EndingRing, EightObjectsStayAnEighthTurnApartAndClimbOneAfterAnother) {
     }
 }
 // The ring's camera record (W_ENDING_OBJECT, seven longs): its first frame takes the
-// whole record from the ROM (0x380B0), whatever was left in it; each frame then sets the
+// whole record from the ROM, whatever was left in it; each frame then sets the
 // position and heading afresh and keeps the roll and zoom the first frame set. The long
 // after the record is not the ring's.
 TEST(EndingRing, CameraRecordFromTheRomOnItsFirstFrame) {
-    constexpr uint32_t ROM_RECORD = 0x380B0;
     constexpr int32_t LEFT = 12345;
     flight_run run;
     for (int32_t t : {0, 1, 300}) {
@@ -603,10 +599,11 @@ TEST(EndingRing, CameraRecordFromTheRomOnItsFirstFrame) {
         run.at(4, 2775 + t);
         for (uint32_t k = 0; k < 8; k++) wram_long_set(W_ENDING_OBJECT + 4 * k, LEFT);
         run.frame();
-        auto rom = [](uint32_t k) { return int32_t(bus_read32(ROM_RECORD + 4 * k)); };
+        auto rom = [](uint32_t k) { return int32_t(bus_read32(SYNTH_RING_CAMERA + 4 * k)); };
         EXPECT_EQ(wram_long(W_ENDING_OBJECT), rom(0));
-        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 4), rom(1) + linear_map(int32_t(bus_read32(0x380CC)),
-                                                                      int32_t(bus_read32(0x380D0)), 0, 600, t));
+        const int32_t climb =
+            linear_map(int32_t(bus_read32(SYNTH_RING_CLIMB)), int32_t(bus_read32(SYNTH_RING_CLIMB + 4)), 0, 600, t);
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 4), rom(1) + climb);
         EXPECT_EQ(wram_long(W_ENDING_OBJECT + 8), rom(2));
         EXPECT_EQ(wram_long(W_ENDING_OBJECT + 16), rom(4));
         for (uint32_t k : {5u, 6u}) EXPECT_EQ(wram_long(W_ENDING_OBJECT + 4 * k), t == 0 ? rom(k) : LEFT) << k;
@@ -615,15 +612,16 @@ TEST(EndingRing, CameraRecordFromTheRomOnItsFirstFrame) {
 }
 
 // The ring's bank (-0x7000) opens while its anchor stands no lower than 102911 below the
-// camera: its first frame's anchor height (the ROM long at 0x380E4) set round the bound.
+// camera: its first frame's anchor height (a ROM long) set round the bound.
 TEST(EndingRing, BankOpensWhileTheAnchorIsNoLowerThan102911BelowTheCamera) {
-    constexpr uint32_t ROM_ANCHOR_Y = 0x380E4;
+    constexpr uint32_t ROM_ANCHOR_Y = SYNTH_RING_ANCHOR_CLIMB + 4;
     for (int32_t below : {102912, 102911, 102910}) {
         SCOPED_TRACE(below);
         flight_run run;
-        const int32_t camera_y = int32_t(bus_read32(0x380B4)) + int32_t(bus_read32(0x380CC));  // frame 0's
+        // frame 0's camera height
+        const int32_t camera_y = int32_t(bus_read32(SYNTH_RING_CAMERA + 4)) + int32_t(bus_read32(SYNTH_RING_CLIMB));
         const int32_t y = camera_y - below;
-        for (uint32_t b = 0; b < 4; b++) program_rom[ROM_ANCHOR_Y + b] = uint8_t(uint32_t(y) >> (24 - 8 * b));
+        store_be32(&program_rom[ROM_ANCHOR_Y], uint32_t(y));
         run.at(4, 2775);
         run.frame();
         ASSERT_EQ(wram_long(W_CAMERA_Y), camera_y);
@@ -660,8 +658,9 @@ TEST(EndingRing, ModelCirclesAboveTheRing) {
         run.at(4, 2775 + t);
         run.frame();
         int32_t h = 192 * t + 0x3800;
-        const int32_t want[6] = {bus_read32(0x380D4) + 2 * math_cos(h) + 0x1A000, bus_read32(0x380D8),
-                                 bus_read32(0x380DC) + 2 * math_sin(h) - 88064, -512, h,
+        const int32_t want[6] = {bus_read32(SYNTH_RING_AIM) + 2 * math_cos(h) + 0x1A000,
+                                 bus_read32(SYNTH_RING_AIM + 4),
+                                 bus_read32(SYNTH_RING_AIM + 8) + 2 * math_sin(h) - 88064, -512, h,
                                  math_atan2(0x1000000, 42394512) - 0x10000};
         for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(W_ENDING_POSE + 4 * k), want[k]) << k;
         EXPECT_EQ(wram_long(W_PLAYER_X + 16), h);

@@ -3,6 +3,7 @@
 // steps, and the landing's picture.
 #include "tests/game/modes/ending_fixture.h"
 
+#include "base/byte_order.h"
 #include "base/host_hooks.h"
 #include "board/board_memory.h"
 #include "board/display_list.h"
@@ -192,10 +193,10 @@ TEST(EndingLanding, GroundContactsTurnWithTheModel) {
 // in bank -0x8000, each model stepped by the record's place in the 8-frame cycle.
 TEST(EndingLanding, DrawsTheTimedObjectListInItsBank) {
     ending_enter(1, 7, LANDING_FIRST);
-    constexpr uint32_t RECORD = 0x3826C + 20 * (LANDING_FIRST / 8);
+    constexpr uint32_t RECORD = SYNTH_LANDING_OBJECTS + 20 * (LANDING_FIRST / 8);
     const int32_t longs[6] = {700, 0x1000, 0x2000, 0x3000, 0, -1};
     for (uint32_t k = 0; k < 6; k++)
-        for (uint32_t b = 0; b < 4; b++) program_rom[RECORD + 4 * k + b] = uint8_t(uint32_t(longs[k]) >> (24 - 8 * b));
+        store_be32(&program_rom[RECORD + 4 * k], uint32_t(longs[k]));
     ending_dispatch();
     const int32_t model = 700 + ((LANDING_FIRST / 8 + 1) & 7);
     const int32_t want[10] = {DL_LINK, 3, -0x8000, DL_END, model,
@@ -307,7 +308,7 @@ TEST(EndingLanding, CameraPitchFoldedOnlyAtTheApproachsEnd) {
         ending_object_set(12, r.pitch);
         ending_dispatch();
         const int32_t v = r.folded ? r.pitch & 0xFFFF : r.pitch;
-        EXPECT_EQ(ending_object(12), v + ((int32_t(bus_read32(0x381F4 + 12)) - v) >> 6));
+        EXPECT_EQ(ending_object(12), v + ((int32_t(bus_read32(SYNTH_LANDING_CAMERA + 12)) - v) >> 6));
     }
 }
 
@@ -544,7 +545,7 @@ TEST(EndingCrew, GroundClosesItsBankEachFrame) {
         // Both ends of anchor b's path at the wanted height: the next frame puts it there.
         int32_t y = r.by + wram_long(W_CAMERA_Y);
         for (uint32_t k = 0; k < 2; k++)
-            for (uint32_t b = 0; b < 4; b++) program_rom[0x38174 + 4 * k + b] = uint8_t(uint32_t(y) >> (24 - 8 * b));
+            store_be32(&program_rom[SYNTH_CREW_B_HEIGHTS + 4 * k], uint32_t(y));
         wram_long_set(W_DL_LAST_BANK, 1234);
         ending_dispatch();
         ASSERT_EQ(wram_long(W_ANCHOR_B + 4) - wram_long(W_CAMERA_Y), r.by);
@@ -615,7 +616,7 @@ TEST(EndingLanding, SceneListsRoundTheirAnchorsEachFrame) {
         int32_t fixed[4], land[4];
         for (uint32_t k = 0; k < 4; k++) {
             fixed[k] = bus_read32(0x37AB4 + 4 * k);
-            land[k] = bus_read32(0x38240 + 4 * k);
+            land[k] = bus_read32(SYNTH_LANDING_ANCHOR + 4 * k);
         }
         EXPECT_TRUE(list_has(cell_entries({4, 5}, fixed)));
         EXPECT_TRUE(list_has(cell_entries({SYNTH_SCENE_LIST_CELLS[0]}, land)));
@@ -657,7 +658,8 @@ TEST(EndingCrew, CameraFromItsRomRecordEachFrame) {
         int32_t phase, counter;
         uint32_t record;
     };
-    for (const row& r : {row{5, 3385, 0x38134}, row{5, 3900, 0x38134}, row{6, 3925, 0x38188}}) {
+    for (const row& r :
+         {row{5, 3385, SYNTH_CREW_CAMERA}, row{5, 3900, SYNTH_CREW_CAMERA}, row{6, 3925, SYNTH_SINKING_CAMERA}}) {
         SCOPED_TRACE(r.counter);
         ending_enter(1, r.phase, r.counter);
         for (uint32_t k = 0; k < 6; k++) wram_long_set(W_CAMERA_X + 4 * k, 12345);
@@ -707,7 +709,7 @@ TEST(EndingCrew, SwayMiddleDivisorGrowsBySixteenthsAfterItsRestart) {
         wram_long_set(W_ENDING_OBJECT + 12, r.before);
         w_word_set(W_SWAY_LEFT, 0);
         ending_dispatch();
-        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 12), r.after != 0 ? r.after : bus_read32(0x381E8));
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 12), r.after != 0 ? r.after : bus_read32(SYNTH_SINKING_SWAY + 12));
         EXPECT_EQ(int16_t(w_word(W_SWAY_LEFT)), r.t == 282 ? 286 : -1);
     }
 }
@@ -716,13 +718,13 @@ TEST(EndingCrew, SwayMiddleDivisorGrowsBySixteenthsAfterItsRestart) {
 // is lower than 4608 above the floor; from there up it stands at 40960. The anchor starts
 // at the ROM's start height, here set round the bound.
 TEST(EndingCrew, CrewStandsBelowTheAnchorUnder4608AboveTheFloor) {
-    constexpr uint32_t ROM_START_Y = 0x381D4, ROM_FLOOR = 0x381D8;
+    constexpr uint32_t ROM_START_Y = SYNTH_SINKING_HEIGHTS, ROM_FLOOR = SYNTH_SINKING_HEIGHTS + 4;
     for (int32_t above : {4607, 4608, 4609}) {
         SCOPED_TRACE(above);
         ending_enter(1, 6, 3915);
         const int32_t floor = int32_t(bus_read32(ROM_FLOOR)) + wram_long(W_BAND_HEIGHT + 8);
         const int32_t y = floor + above;
-        for (uint32_t b = 0; b < 4; b++) program_rom[ROM_START_Y + b] = uint8_t(uint32_t(y) >> (24 - 8 * b));
+        store_be32(&program_rom[ROM_START_Y], uint32_t(y));
         ending_dispatch();
         ASSERT_EQ(wram_long(W_ANCHOR_A + 4), y);
         const int32_t o = above < 4608 ? y - int32_t(bus_read32(ROM_FLOOR)) - 4608 : 40960;
@@ -749,8 +751,8 @@ TEST(EndingCrew, SinkingSceneBanksByTheAnchorsBand) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.rel);
         ending_enter(1, 6, 3915);
-        const int32_t y = r.rel + int32_t(bus_read32(0x38188 + 4));  // the phase's camera height
-        for (uint32_t b = 0; b < 4; b++) program_rom[0x381D4 + b] = uint8_t(uint32_t(y) >> (24 - 8 * b));
+        const int32_t y = r.rel + int32_t(bus_read32(SYNTH_SINKING_CAMERA + 4));  // the phase's camera height
+        store_be32(&program_rom[SYNTH_SINKING_HEIGHTS], uint32_t(y));
         ending_dispatch();
         ASSERT_EQ(wram_long(W_ANCHOR_A + 4) - wram_long(W_CAMERA_Y), r.rel);
         const int32_t bank_y = wram_long(W_BAND_HEIGHT + 4);

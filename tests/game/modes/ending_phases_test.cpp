@@ -3,6 +3,7 @@
 // and the story-end test drive.
 #include "tests/game/modes/ending_fixture.h"
 
+#include "base/byte_order.h"
 #include "base/host_hooks.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
@@ -469,7 +470,7 @@ TEST(EndingRoll, TextsArePutSixtyFourBytesAtMost) {
     for (size_t k = 0; k <= text.size(); k++) program_rom[TEXT + k] = uint8_t(k < text.size() ? text[k] : 0);
     program_rom[RECORD + 8] = 0xFF;  // column -1
     program_rom[RECORD + 9] = 0xFF;
-    for (uint32_t b = 0; b < 4; b++) program_rom[RECORD + 12 + b] = uint8_t(TEXT >> (24 - 8 * b));
+    store_be32(&program_rom[RECORD + 12], TEXT);
     ending_init();
     const synth_roll_record& edge = SYNTH_ROLL_RECORDS[2];
     ending_phase_set(3, edge.first);

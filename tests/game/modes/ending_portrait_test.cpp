@@ -4,6 +4,7 @@
 // pictures.
 #include "tests/game/modes/ending_fixture.h"
 
+#include "base/byte_order.h"
 #include "base/host_hooks.h"
 #include "board/board_memory.h"
 #include "board/display_list.h"
@@ -367,7 +368,7 @@ TEST(EndingPortrait, PitchSpringIsKickedUpToFrame309) {
         bool kicked;
     } rows[] = {{1, true}, {308, true}, {309, true}, {310, false}, {311, false}};
     ending_enter(1, 8, PORTRAIT_FIRST);
-    const int32_t target = bus_read32(0x38438);
+    const int32_t target = bus_read32(SYNTH_SPRING_TARGET);
     ending_rows_walk(rows, [] { return wram_long(W_ANCHOR_A); }, [&](const auto& row, int32_t v_before) {
         const int32_t v = wram_long(W_ANCHOR_A);
         const int32_t pitch = w_read32(uint32_t(wram_long(W_SWEEP_OBJECT)) + 0x30) - (v >> 9);  // as the spring read it
@@ -406,7 +407,7 @@ TEST(EndingPortrait, ViewCentreLiftAndBendWordsByFrame) {
                 {150, KEEP, 0, 0},         {151, KEEP, ANY, KEEP}};
     ending_enter(1, 8, PORTRAIT_FIRST);
     w_word_set(W_VIEW_CENTRE, 77);
-    const int32_t lift = bus_read32(0x38424);
+    const int32_t lift = bus_read32(SYNTH_FOURTH_POSE + 4);
     struct words {
         int32_t centre, lift, bend[2];
     };
@@ -487,10 +488,10 @@ TEST(EndingPortrait, FourLongestObjectListsStayInsideWorkRam) {
     constexpr uint32_t RECORD = 0x1FF000, LIST = 0x1FF100;
     for (uint32_t k = 0; k < 36; k++) program_rom[RECORD + k] = 0;
     for (uint32_t r = 0; r < 64; r++)
-        for (uint32_t b = 0; b < 4; b++) program_rom[LIST + 4 * r + b] = uint8_t(RECORD >> (24 - 8 * b));
+        store_be32(&program_rom[LIST + 4 * r], RECORD);
     for (uint32_t b = 0; b < 4; b++) program_rom[LIST + 256 + b] = 0;
     for (uint32_t rom : ROM_PORTRAIT_LISTS)
-        for (uint32_t b = 0; b < 4; b++) program_rom[rom + b] = uint8_t(LIST >> (24 - 8 * b));
+        store_be32(&program_rom[rom], LIST);
     ending_init();
     ending_phase_set(8, PORTRAIT_FIRST);
     for (int t = 0; t < 3; t++) ending_dispatch();
@@ -546,32 +547,16 @@ TEST(EndingPortrait, FirstFrameStartsFromCleanWordsWhateverWasLeft) {
     for (int32_t leftover : {0x5A5, -0x3C3C}) EXPECT_EQ(first_frame(leftover), clean) << leftover;
 }
 
-// The fourth model takes its position and roll from the six ROM longs at 0x38420 (its
+// The fourth model takes its position and roll from the six ROM longs of its pose (its
 // pitch and heading are the springs' from then on).
 TEST(EndingPortrait, FourthModelTakesItsPoseFromTheRom) {
-    constexpr uint32_t FOURTH_POSE = 0x38420;
     const int32_t pose[6] = {0x345, 0x67, 0x891, 0x11, 0x22, 0x1234};
     ending_enter(1, 8, PORTRAIT_FIRST);
     for (uint32_t k = 0; k < 6; k++)
-        for (uint32_t b = 0; b < 4; b++) program_rom[FOURTH_POSE + 4 * k + b] = uint8_t(uint32_t(pose[k]) >> (24 - 8 * b));
+        store_be32(&program_rom[SYNTH_FOURTH_POSE + 4 * k], uint32_t(pose[k]));
     ending_dispatch();
     const uint32_t fourth = uint32_t(wram_long(W_SWEEP_OBJECT));
     for (uint32_t k : {0u, 1u, 2u, 5u}) EXPECT_EQ(w_read32(fourth + 0x24 + 4 * k), pose[k]) << k;
-}
-
-// The command word of sound id's slot, cleared before each frame to see new plays.
-uint32_t sound_slot_of(int32_t id) {
-    sound_record r;
-    return sound_record_read(id, &r) ? uint32_t(r.slot) : 0;
-}
-uint32_t command_of(int32_t id) {
-    uint32_t c = 0;
-    slot_command(int32_t(sound_slot_of(id)), &c);
-    return c;
-}
-bool played(int32_t id) {
-    sound_record r;
-    return sound_record_read(id, &r) && (command_of(id) & 0x4000) && (command_of(id) & 0x7FF) == (r.command & 0x7FF);
 }
 
 TEST(EndingBad, SoundsAtTheirFramesAndTheFadeOutFrom592) {
@@ -579,10 +564,11 @@ TEST(EndingBad, SoundsAtTheirFramesAndTheFadeOutFrom592) {
     const int32_t ids[3] = {86, 44, 47};
     const int32_t at[3] = {0, 160, 420};
     for (int32_t t = 0; t < 720 && ending_phase() == 9; t++) {
-        for (int32_t id : ids) slot_command_set(int32_t(sound_slot_of(id)), 0);
+        for (int32_t id : ids) screen_sound_clear(id);  // to see new plays
         int32_t fade_before = w_cell(W_FADE_AMOUNT);
         ending_dispatch();
-        for (int k = 0; k < 3; k++) EXPECT_EQ(played(ids[k]), t == at[k]) << "sound " << ids[k] << " t " << t;
+        for (int k = 0; k < 3; k++)
+            EXPECT_EQ(screen_sound_started(ids[k]), t == at[k]) << "sound " << ids[k] << " t " << t;
         if (t == 592) {
             EXPECT_EQ(w_cell(W_FADE_AMOUNT), 1);
         }
@@ -729,7 +715,7 @@ TEST(EndingBad, PoseStartsLevelAndSpinsDownToRestWhenThrown) {
     ending_dispatch();
     EXPECT_EQ(pose_of(3), 0);
     EXPECT_EQ(pose_of(4), 0);
-    EXPECT_EQ(pose_of(1), bus_read32(0x38480));  // the circle's height
+    EXPECT_EQ(pose_of(1), bus_read32(SYNTH_BAD_CIRCLE + 4));  // the circle's height
     EXPECT_EQ(w_word(W_ENDING_ZOOM), 0x780);
     int32_t last_spin = 0, spins = 0, lift = 0;
     for (int32_t t = 1; t < 420; t++) {
@@ -797,7 +783,7 @@ TEST(EndingBad, CirclesUpTo239ThenThePlayerMirrorsThePose) {
         return 0;
     };
     ending_rows_walk(rows, flags_marked, [](const auto& row, int) {
-        ASSERT_EQ(bus_read32(0x3848C), 0x100);  // the circle's rate
+        ASSERT_EQ(bus_read32(SYNTH_BAD_CIRCLE + 16), 0x100);  // the circle's rate
         EXPECT_EQ(w_word(W_OBJECT_MODE), row.t == 0 ? 0 : 0x4D) << row.t;
         if (row.heading != INT32_MIN) {
             EXPECT_EQ(wram_long(W_ENDING_POSE + 16), row.heading) << row.t;
@@ -810,10 +796,9 @@ TEST(EndingBad, CirclesUpTo239ThenThePlayerMirrorsThePose) {
     });
 }
 
-// Circling (frames 1..179) the camera takes the bad ending's ROM record (0x38460) each
+// Circling (frames 1..179) the camera takes the bad ending's ROM record each
 // frame, whatever camera the frame before left; from 180 it follows the model.
 TEST(EndingBad, CirclingCameraTakesItsRecordUpToFrame179) {
-    constexpr uint32_t ROM_CAMERA = 0x38460;
     constexpr int32_t LEFT = 12345;
     const struct {
         int32_t t;
@@ -828,7 +813,7 @@ TEST(EndingBad, CirclingCameraTakesItsRecordUpToFrame179) {
         for (uint32_t k = 0; k < 6; k++) {
             const int32_t camera = wram_long(W_CAMERA_X + 4 * k);
             if (row.record) {
-                EXPECT_EQ(camera, int32_t(bus_read32(ROM_CAMERA + 4 * k))) << row.t << " " << k;
+                EXPECT_EQ(camera, int32_t(bus_read32(SYNTH_BAD_CAMERA + 4 * k))) << row.t << " " << k;
             }
         }
         if (!row.record) {

@@ -1,6 +1,7 @@
 // The intro, the mode select and the day card on the synthetic ROM set: the intro's steps
 // from its start table and its early end, the mode select's choice by handle, Start and
 // countdown, the day card's time and fade, and their pictures.
+#include "base/byte_order.h"
 #include "board/board_memory.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
@@ -116,7 +117,7 @@ TEST(Intro, StepTextsAndBlocks) {
 }
 
 void intro_rom_put32(uint32_t at, int32_t v) {
-    for (uint32_t b = 0; b < 4; b++) program_rom[at + b] = uint8_t(uint32_t(v) >> (24 - 8 * b));
+    store_be32(&program_rom[at], uint32_t(v));
 }
 
 // A step's text record names a block from 0 up (block 0 is one tile); a negative one

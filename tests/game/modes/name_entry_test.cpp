@@ -507,7 +507,9 @@ TEST_F(NameEntry, FirstLetterByItsWord) {
         uint32_t command = 0;
         ASSERT_TRUE(slot_command(land.slot, &command));
         EXPECT_EQ((command & 0x4000) != 0, r.landed);
-        if (!r.landed) EXPECT_EQ((command & 0x8000) == 0, r.stopped);  // a play writes the whole word
+        if (!r.landed) {
+            EXPECT_EQ((command & 0x8000) == 0, r.stopped);  // a play writes the whole word
+        }
     }
 }
 

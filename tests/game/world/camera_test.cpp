@@ -1,5 +1,6 @@
 // Cameras: the chase camera's easing and eyes, the grid cell, the demo camera's types,
 // and the view words of the display list.
+#include "base/byte_order.h"
 #include "board/fixed_math.h"
 #include "board/rig_packets.h"
 #include "game/services/camera_ram.h"
@@ -223,7 +224,7 @@ TEST_F(CameraTest, DemoPathRecordsAreReadOnlyInsideTheRomOrWorkRam) {
         for (uint32_t i = 0; i < 3 && r.stands; i++) {
             uint32_t at = r.path + 4 * i;
             if (at < PROGRAM_ROM_END) {
-                for (uint32_t b = 0; b < 4; b++) program_rom[at + b] = uint8_t(uint32_t(point[i]) >> (24 - 8 * b));
+                store_be32(&program_rom[at], uint32_t(point[i]));
             } else {
                 w_cell_set(at - WRAM_BASE, point[i]);
             }

@@ -1,6 +1,7 @@
 // The world-frame tests of the chunks and the balloons: the display-list fixture with a
 // course set up and the camera placed in a cell, the visible list as cells.
 #pragma once
+#include "base/byte_order.h"
 #include "board/display_list.h"
 #include "board/game_state_ram.h"
 #include "board/wram_cell.h"
@@ -47,7 +48,7 @@ protected:
         for (uint32_t b = 0; b < CELL_COUNT * CHUNK_MASK_ROWS; b++) program_rom[CHUNK_MASK_ADDRESS[n] + b] = 0xFF;
     }
     static void rom_put32(uint32_t address, uint32_t v) {
-        for (int k = 0; k < 4; k++) program_rom[address + uint32_t(k)] = uint8_t(v >> (24 - 8 * k));
+        store_be32(&program_rom[address], v);
     }
     static void rom_put16(uint32_t address, uint16_t v) {
         program_rom[address] = uint8_t(v >> 8);

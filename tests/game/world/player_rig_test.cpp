@@ -1,5 +1,6 @@
 // The rig: the words of one race frame, the hit animations and their streams, the node
 // sets, and a long race over filler tables.
+#include "base/byte_order.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
 #include "board/rig_packets.h"
@@ -307,7 +308,7 @@ TEST_F(PlayerRigTest, AnAnimatedFieldWithoutAStreamInTheRomHoldsZero) {
     for (uint32_t pointer : pointers) {
         SCOPED_TRACE(testing::Message() << std::hex << pointer);
         SetUp();
-        for (uint32_t b = 0; b < 4; b++) program_rom[record + PITCH_POINTER + b] = uint8_t(pointer >> (24 - 8 * b));
+        store_be32(&program_rom[record + PITCH_POINTER], pointer);
         scene_node_array_animate(1);
         EXPECT_EQ(node(NODE_BODY, NODE_STREAMS + 4 * 3), 0);
         EXPECT_EQ(node(NODE_BODY, NODE_PITCH), 0);
@@ -338,7 +339,7 @@ TEST_F(PlayerRigTest, AnAnimatedFieldReadsUpToTheRomsLastByte) {
         const uint32_t list = uint32_t(bus_read32(ROM_RIG_LISTS + 4));
         const uint32_t record = uint32_t(bus_read32(list + 4 * BODY_RECORD_INDEX));
         const uint32_t pointer = PROGRAM_ROM_END - r.back;
-        for (uint32_t b = 0; b < 4; b++) program_rom[record + PITCH_POINTER + b] = uint8_t(pointer >> (24 - 8 * b));
+        store_be32(&program_rom[record + PITCH_POINTER], pointer);
         scene_node_array_animate(1);
         EXPECT_EQ(node(NODE_BODY, NODE_PITCH), r.loaded);
         for (int f = 0; f < 2; f++) {
@@ -420,11 +421,11 @@ TEST_F(PlayerRigTest, ALongNodeListEndsOnTheLastWholeNode) {
         SetUp();
         for (uint32_t i = 0; i <= r.records; i++) {
             const uint32_t v = i < r.records ? machine_part : 0;
-            for (uint32_t b = 0; b < 4; b++) program_rom[LIST + 4 * i + b] = uint8_t(v >> (24 - 8 * b));
+            store_be32(&program_rom[LIST + 4 * i], v);
         }
         program_rom[LIST + 4 * r.records + 4] = 0;
         program_rom[LIST + 4 * r.records + 5] = 9;
-        for (uint32_t b = 0; b < 4; b++) program_rom[ROM_RIG_LISTS + 4 + b] = uint8_t(LIST >> (24 - 8 * b));
+        store_be32(&program_rom[ROM_RIG_LISTS + 4], LIST);
         player_model_load_animation(1);
         EXPECT_EQ(node(last - 1, NODE_MODEL), r.before_end);
         EXPECT_EQ(node(last, NODE_MODEL), -1);
@@ -441,11 +442,11 @@ TEST_F(PlayerRigTest, AStreamLengthFollowsAtMost256Pointers) {
         SetUp();
         for (uint32_t i = 0; i <= pointers; i++) {
             const uint32_t v = i < pointers ? 0xFFFFFFFFu : 0;  // no record: nothing loads
-            for (uint32_t b = 0; b < 4; b++) program_rom[LIST + 4 * i + b] = uint8_t(v >> (24 - 8 * b));
+            store_be32(&program_rom[LIST + 4 * i], v);
         }
         program_rom[LIST + 4 * pointers + 4] = 0;
         program_rom[LIST + 4 * pointers + 5] = 0x42;
-        for (uint32_t b = 0; b < 4; b++) program_rom[ROM_RIG_LISTS + 4 + b] = uint8_t(LIST >> (24 - 8 * b));
+        store_be32(&program_rom[ROM_RIG_LISTS + 4], LIST);
         scene_node_array_animate(1);
         EXPECT_EQ(node(RIG_SET_FIRST_NODE, NODE_MODEL), -1);
         EXPECT_EQ(word(rig_node(RIG_SET_FIRST_NODE) + NODE_LINK), pointers < 256 ? 0x42 : 0);
@@ -517,7 +518,7 @@ TEST_F(PlayerRigTest, NodeWordsHangFromThePlayersPlace) {
 // would name a record.
 TEST_F(PlayerRigTest, ANodeListAtTheRomsLastWordLoadsNothing) {
     auto set_list = [](uint32_t list) {
-        for (uint32_t b = 0; b < 4; b++) program_rom[ROM_RIG_LISTS + 4 + b] = uint8_t(list >> (24 - 8 * b));
+        store_be32(&program_rom[ROM_RIG_LISTS + 4], list);
     };
     set_list(0);
     // A zero pointer is no list, not one at address 0 (whose second long ends a "list").
@@ -568,7 +569,7 @@ TEST_F(PlayerRigTest, BadSelectorLoadsNothing) {
         SCOPED_TRACE(r.selector);
         SetUp();
         const uint32_t list = uint32_t(bus_read32(ROM_RIG_LISTS + 4));
-        for (uint32_t b = 0; b < 4; b++) program_rom[ROM_RIG_LISTS + 4 * 62 + b] = uint8_t(list >> (24 - 8 * b));
+        store_be32(&program_rom[ROM_RIG_LISTS + 4 * 62], list);
         word_set(W_RIG_FLAG, 1);
         int32_t before = node(6, NODE_MODEL);
         testing::internal::CaptureStdout();

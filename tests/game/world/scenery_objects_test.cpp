@@ -14,6 +14,7 @@
 #include "game/world/terrain_props.h"
 #include "tests/game/world/object_fixture.h"
 #include "tests/support/program_run.h"
+#include "tests/support/screen_harness.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -116,17 +117,13 @@ TEST_F(SceneryTest, AKindFiveRecordSoundsOnItsFrameThreeEveryEighthFrame) {
     course(1);
     camera_at(0x1000, 0x2000, 0x3000);
     visible({{0, 0x100, 0x2000}});  // just ahead of the camera
-    sound_record scenery;
-    ASSERT_TRUE(sound_record_read(SOUND_SCENERY, &scenery));
     int sounded = 0, frame_three = 0;
     for (int32_t n = 0; n < 64; n++) {
-        slot_command_set(scenery.slot, 0);
+        screen_sound_clear(SOUND_SCENERY);
         cursor_at(PACKETS0);
         frame(n);
         scenery_lod_select();
-        uint32_t word = 0;
-        slot_command(scenery.slot, &word);
-        bool played = (word & 0x4000) && (word & 0x7FF) == uint32_t(scenery.command);
+        bool played = screen_sound_started(SOUND_SCENERY);
         bool three = models().at(5) == 590 + 3;
         EXPECT_EQ(played, three && (n + 1) % 8 == 0) << "frame " << n;
         sounded += played;

@@ -1427,24 +1427,15 @@ TEST_F(StageTest, FlyInSoundsStartOnTheirFramesOnly) {
                 {FLYIN_FRAMES - 241, NONE},
                 {FLYIN_FRAMES - 181, COUNTDOWN},
                 {FLYIN_FRAMES - 1, COUNTDOWN}};
-    const auto started = [](int32_t id) {
-        sound_record r;
-        uint32_t command = 0;
-        return sound_record_read(id, &r) && slot_command(r.slot, &command) && (command & 0x4000) &&
-               (command & 0x7FF) == (r.command & 0x7FF);
-    };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.counter);
         SetUp();
         flyin_at(r.counter);
         w_cell_set(W_FLYIN_MODE, 2);
-        for (int32_t id : {APPROACH, CHIME, DESCENT, COUNTDOWN}) {
-            sound_record record;
-            ASSERT_TRUE(sound_record_read(id, &record));
-            slot_command_set(record.slot, 0);
-        }
+        for (int32_t id : {APPROACH, CHIME, DESCENT, COUNTDOWN}) screen_sound_clear(id);
         stage_flyin_run();
-        for (int32_t id : {APPROACH, CHIME, DESCENT, COUNTDOWN}) EXPECT_EQ(started(id), id == r.sound) << id;
+        for (int32_t id : {APPROACH, CHIME, DESCENT, COUNTDOWN})
+            EXPECT_EQ(screen_sound_started(id), id == r.sound) << id;
     }
 }
 
