@@ -5,6 +5,7 @@
 #include "board/bus.h"
 #include "board/dspram.h"
 #include "board/game_state_ram.h"
+#include "board/palette_marks.h"
 #include "board/text_print.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
@@ -99,6 +100,19 @@ TEST_F(TitleScreen, DigitBlocksLoadedFirstToLast) {
             for (uint32_t i = 0; i < 128; i++)
                 ASSERT_EQ(CGRAM[128 * (tile + k) + i], synth_block_tile_byte(source + k, i)) << "tile " << tile + k;
     }
+}
+
+// Entering the title loads its two colour sets: bank record 25 into bank 3 and record 247
+// into bank 5 of group 127, every colour of both marked for the renderer.
+TEST_F(TitleScreen, ColourSetsLoadedIntoBanksThreeAndFive) {
+    screen_frame();
+    std::memset(palette_written + 0x7F00, 0, 256);  // whatever the attract loaded
+    both_long(W_GAME_STATE, 12);
+    screen_frame();
+    ASSERT_EQ(screen_state(), 13);
+    for (int bank : {2, 3, 4, 5, 6})
+        for (int k = 0; k < 16; k++)
+            EXPECT_EQ(palette_written[0x7F00 + 16 * bank + k] != 0, bank == 3 || bank == 5) << bank << " " << k;
 }
 
 TEST_F(TitleScreen, FourCoinsAreACredit) {
