@@ -272,4 +272,20 @@ TEST_F(PacingTest, FpsLogEvery600Frames) {
         << m.log;
 }
 
+// At another picture rate the log counts every picture shown: each frame's fresh one and
+// the re-shows after it.
+TEST_F(PacingTest, FpsLogCountsEveryPictureAtOtherRates) {
+    for (int rate : {30, 120}) {
+        SCOPED_TRACE(rate);
+        SetUp();
+        pacing_setup(60, -1, true, true);
+        set_picture_rate(rate);
+        m.log.clear();
+        run(1201);
+        const size_t at = m.log.rfind("[FPS] locked: ");
+        ASSERT_NE(at, std::string::npos) << m.log;
+        EXPECT_NEAR(std::stod(m.log.substr(at + 14)), rate * 59.906 / 60, 0.5) << m.log;
+    }
+}
+
 }  // namespace
