@@ -3,6 +3,7 @@
 // countdown, the day card's time and fade, and their pictures.
 #include "base/byte_order.h"
 #include "board/board_memory.h"
+#include "board/fixed_math.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
 #include "board/palette_mixer.h"
@@ -186,6 +187,24 @@ TEST(Intro, PictureOfStepOne) {
     EXPECT_EQ(select_golden_check(__FILE__, "intro_step_1"), "");
 }
 
+// The text layer is cleared on the text's first frame (intro frame 3, with the intro's
+// tiles and colours loaded) and on each step's first frame, step 0's too; a cell put there
+// before any other frame stays.
+TEST(Intro, TextLayerClearedOnTheTextsFirstFrameAndEachStepsFirst) {
+    game_start();
+    const uint32_t at = (29 * 64 + 1) * 2;
+    for (int32_t frame = 0; frame <= SYNTH_INTRO_STARTS[0] + 1; frame++) {
+        textram[at] = 0x30;
+        textram[at + 1] = 0x41;
+        screen_frame();
+        ASSERT_EQ(w_cell(W_INTRO_STEP), frame + 1);
+        bool cleared = frame == 3 || frame == SYNTH_INTRO_STARTS[0];
+        EXPECT_EQ(screen_text_cell(1, 29), cleared ? TEXT_BLANK_CELL : cell_word(3, 0x41)) << frame;
+    }
+    EXPECT_TRUE(select_palette_bank_holds(1, 184));
+    EXPECT_TRUE(select_palette_bank_holds(5, 244));
+}
+
 // Only steps 0 to 6 have a text: before the first step and on step 7's frame the text
 // table is not read (a refused read would name block 0 at the corner).
 TEST(Intro, OnlyStepsZeroToSixDrawTheirText) {
@@ -205,7 +224,9 @@ TEST(Intro, OnlyStepsZeroToSixDrawTheirText) {
         screen_frames(r.frames);
         ASSERT_EQ(w_cell(W_INTRO_STEP_NUMBER), r.step);
         EXPECT_EQ(screen_text_cell(0, 0), TEXT_BLANK_CELL);
-        if (r.column >= 0) EXPECT_EQ(screen_text_cell(r.column, 18), cell_word(1, 352));
+        if (r.column >= 0) {
+            EXPECT_EQ(screen_text_cell(r.column, 18), cell_word(1, 352));
+        }
     }
 }
 
@@ -362,6 +383,46 @@ TEST(ModeSelect, LampBlinksWhileChoosingAndGoesOutOnConfirmation) {
     mode_select_run();
     ASSERT_TRUE(select_confirmed());
     EXPECT_FALSE(lamp_on());
+}
+
+// The two choices and their stands are the frame's only models; once confirmed the one not
+// chosen drops f * f (f the frames since confirmation) and the chosen one stays. The
+// pointer's sprite stands where its words say.
+TEST(ModeSelect, OtherChoiceDropsOnceConfirmed) {
+    mode_select();
+    select_turn(HANDLE_LOW);
+    ASSERT_EQ(w_cell(W_SELECT_CURSOR), 1);
+    auto objects = [] {
+        std::vector<dl_packet> p;
+        for (const dl_packet& q : select_packets())
+            if (q.code == 0x8002) p.push_back(q);
+        return p;
+    };
+    w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 1);
+    for (int32_t f = 0; f < 4; f++) {
+        SCOPED_TRACE(f);
+        size_t before = objects().size();  // the run adds to the frame's list
+        sprites_clear();
+        mode_select_run();
+        w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0);
+        ASSERT_TRUE(select_confirmed());
+        ASSERT_EQ(w_cell(W_SELECT_FRAMES), f);
+        std::vector<dl_packet> p = objects();
+        p.erase(p.begin(), p.begin() + std::ptrdiff_t(before));
+        ASSERT_EQ(p.size(), 4u);
+        const int32_t models[4] = {873, 877, 875, 877}, y[4] = {168 - f * f, 152 - f * f, 168, 152};
+        for (size_t k = 0; k < 4; k++) {
+            EXPECT_EQ(p[k].model, models[k]) << k;
+            EXPECT_EQ(p[k].y, y[k]) << k;
+        }
+        std::vector<sprite_made> made;
+        for (const sprite_made& m : sprites_made())
+            if (m.tile == 343) made.push_back(m);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].x, w_cell(W_SELECT_POINTER_X));
+        EXPECT_EQ(made[0].y, w_cell(W_SELECT_POINTER_Y));
+        EXPECT_EQ(made[0].y, SYNTH_POINTER_BASE_Y + 8 * f + math_sin(2048 * ((w_cell(W_SELECT_ANIM) - 1) & 31)) / 2048);
+    }
 }
 
 TEST(ModeSelect, StartAfterConfirmationSkipsTheWait) {
