@@ -3,6 +3,7 @@
 // countdown, the day card's time and fade, and their pictures.
 #include "base/byte_order.h"
 #include "board/board_memory.h"
+#include "board/fixed_math.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
 #include "board/palette_mixer.h"
@@ -186,6 +187,95 @@ TEST(Intro, PictureOfStepOne) {
     EXPECT_EQ(select_golden_check(__FILE__, "intro_step_1"), "");
 }
 
+// The text layer is cleared on the text's first frame (intro frame 3, with the intro's
+// tiles and colours loaded) and on each step's first frame, step 0's too; a cell put there
+// before any other frame stays.
+TEST(Intro, TextLayerClearedOnTheTextsFirstFrameAndEachStepsFirst) {
+    game_start();
+    const uint32_t at = (29 * 64 + 1) * 2;
+    for (int32_t frame = 0; frame <= SYNTH_INTRO_STARTS[0] + 1; frame++) {
+        textram[at] = 0x30;
+        textram[at + 1] = 0x41;
+        screen_frame();
+        ASSERT_EQ(w_cell(W_INTRO_STEP), frame + 1);
+        bool cleared = frame == 3 || frame == SYNTH_INTRO_STARTS[0];
+        EXPECT_EQ(screen_text_cell(1, 29), cleared ? TEXT_BLANK_CELL : cell_word(3, 0x41)) << frame;
+    }
+    EXPECT_TRUE(select_palette_bank_holds(1, 184));
+    EXPECT_TRUE(select_palette_bank_holds(5, 244));
+}
+
+// Only steps 0 to 6 have a text: before the first step and on step 7's frame the text
+// table is not read (a refused read would name block 0 at the corner).
+TEST(Intro, OnlyStepsZeroToSixDrawTheirText) {
+    const struct {
+        int32_t frames, step;
+        int column;  // the text's first cell on row 18, -1 for none
+    } rows[] = {
+        {10, -1, -1},
+        {SYNTH_INTRO_STARTS[0] + 21, 0, 2},
+        {SYNTH_INTRO_STARTS[6] + 21, 6, 8},
+        {SYNTH_INTRO_STARTS[7] + 1, 7, -1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.step);
+        game_start();
+        intro_rom_put32(SYNTH_INTRO_TEXTS, SYNTH_INTRO_TEXT_BLOCK + 1);  // step 0 given a text
+        screen_frames(r.frames);
+        ASSERT_EQ(w_cell(W_INTRO_STEP_NUMBER), r.step);
+        EXPECT_EQ(screen_text_cell(0, 0), TEXT_BLANK_CELL);
+        if (r.column >= 0) {
+            EXPECT_EQ(screen_text_cell(r.column, 18), cell_word(1, 352));
+        }
+    }
+}
+
+// Steps 1 to 4 load their blinking block on their first frame and show it from then;
+// step 5 loads both its blocks on its first frame and shows one 16 frames, then the other.
+TEST(Intro, StepBlocksLoadOnTheStepsFirstFrame) {
+    struct step_block {
+        int32_t block, tile, column, row;
+    };
+    const struct {
+        int32_t step, frames;
+        step_block shown, hidden;  // hidden: loaded but not drawn (block 0: none)
+    } rows[] = {
+        {1, 0, {201, 576, 27, 14}, {}},
+        {2, 0, {199, 576, 7, 14}, {}},
+        {4, 0, {204, 576, 7, 14}, {}},
+        {5, 0, {243, 528, 21, 19}, {244, 512, 16, 14}},
+        {5, 16, {244, 512, 16, 14}, {243, 528, 21, 19}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "step " << r.step << " frame " << r.frames);
+        game_start();
+        screen_frames(SYNTH_INTRO_STARTS[r.step] + r.frames + 1);
+        ASSERT_EQ(w_cell(W_INTRO_STEP_NUMBER), r.step);
+        ASSERT_EQ(w_cell(W_INTRO_STEP_FRAMES), r.frames);
+        EXPECT_TRUE(select_block_loaded(r.shown.block, r.shown.tile));
+        EXPECT_EQ(screen_text_cell(r.shown.column, r.shown.row), cell_word(1, r.shown.tile));
+        if (r.hidden.block != 0) {
+            EXPECT_TRUE(select_block_loaded(r.hidden.block, r.hidden.tile));
+            EXPECT_EQ(screen_text_cell(r.hidden.column, r.hidden.row), TEXT_BLANK_CELL);
+        }
+    }
+}
+
+// With the debug switch the intro shows its frame, step and step frame in hex on rows
+// 2 to 4, and nothing below.
+TEST(Intro, DebugSwitchShowsThreeLines) {
+    select_setting s;
+    s.debug_switch = true;
+    select_enter(s);
+    w_cell_set(W_GAME_STATE, 2);
+    select_frame_after_edits();
+    ASSERT_EQ(screen_sub_state(), 21);
+    screen_frames(SYNTH_INTRO_STARTS[0] + 4);  // intro frame 19: step 0, its frame 3
+    const uint16_t rows[4][4] = {{0, 0, 1, 3}, {0, 0, 0, 0}, {0, 0, 0, 3}, {TEXT_BLANK_CELL, TEXT_BLANK_CELL, TEXT_BLANK_CELL, TEXT_BLANK_CELL}};
+    for (int row = 0; row < 4; row++)
+        for (int k = 0; k < 4; k++) EXPECT_EQ(screen_text_cell(2 + k, 2 + row), rows[row][k]) << row << " " << k;
+}
+
 // The mode select entered with its words left dirty by an earlier visit: the entry resets each.
 void mode_select() {
     select_setting s;
@@ -208,10 +298,12 @@ TEST(ModeSelect, NoInputConfirmsModeZeroAfterSixHundredFrames) {
     mode_select();
     int frames = 1;  // the set-up's frame ran the first
     while (!select_confirmed() && frames < 700) {
+        select_sound_clear();
         screen_frame();
         frames++;
     }
     EXPECT_EQ(frames, 600);
+    EXPECT_NE(select_sound_command(17) & 0x4000, 0u);  // the confirmation's sound
     EXPECT_EQ(game_mode(), 0);
     EXPECT_EQ(select_frames_while(13, 100), 46);
     EXPECT_EQ(screen_sub_state(), 0);  // the course select
@@ -274,6 +366,62 @@ TEST(ModeSelect, DebugButtonsStepTheStageAndShowItsNumber) {
         mode_select_run();
         EXPECT_EQ(w_word(W_COURSE_PAIR), r.after);
         EXPECT_EQ(screen_text_cell(5, 6), r.shown);
+    }
+}
+
+// While choosing, lamp bit 2 follows bits 3 and 6 of the frame tick; the confirmation puts
+// it out.
+TEST(ModeSelect, LampBlinksWhileChoosingAndGoesOutOnConfirmation) {
+    mode_select();
+    auto lamp_on = [] { return ((uint32_t(commsram[0x7D2E]) << 8 | commsram[0x7D2F]) & 4) != 0; };
+    for (int32_t tick : {0x08, 0x37, 0x40, 0x00, 0x48}) {
+        w_cell_set(W_FRAME_TICK, tick);
+        mode_select_run();
+        EXPECT_EQ(lamp_on(), (tick & 0x48) != 0) << tick;
+    }
+    w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 1);
+    mode_select_run();
+    ASSERT_TRUE(select_confirmed());
+    EXPECT_FALSE(lamp_on());
+}
+
+// The two choices and their stands are the frame's only models; once confirmed the one not
+// chosen drops f * f (f the frames since confirmation) and the chosen one stays. The
+// pointer's sprite stands where its words say.
+TEST(ModeSelect, OtherChoiceDropsOnceConfirmed) {
+    mode_select();
+    select_turn(HANDLE_LOW);
+    ASSERT_EQ(w_cell(W_SELECT_CURSOR), 1);
+    auto objects = [] {
+        std::vector<dl_packet> p;
+        for (const dl_packet& q : select_packets())
+            if (q.code == 0x8002) p.push_back(q);
+        return p;
+    };
+    w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 1);
+    for (int32_t f = 0; f < 4; f++) {
+        SCOPED_TRACE(f);
+        size_t before = objects().size();  // the run adds to the frame's list
+        sprites_clear();
+        mode_select_run();
+        w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 0);
+        ASSERT_TRUE(select_confirmed());
+        ASSERT_EQ(w_cell(W_SELECT_FRAMES), f);
+        std::vector<dl_packet> p = objects();
+        p.erase(p.begin(), p.begin() + std::ptrdiff_t(before));
+        ASSERT_EQ(p.size(), 4u);
+        const int32_t models[4] = {873, 877, 875, 877}, y[4] = {168 - f * f, 152 - f * f, 168, 152};
+        for (size_t k = 0; k < 4; k++) {
+            EXPECT_EQ(p[k].model, models[k]) << k;
+            EXPECT_EQ(p[k].y, y[k]) << k;
+        }
+        std::vector<sprite_made> made;
+        for (const sprite_made& m : sprites_made())
+            if (m.tile == 343) made.push_back(m);
+        ASSERT_EQ(made.size(), 1u);
+        EXPECT_EQ(made[0].x, w_cell(W_SELECT_POINTER_X));
+        EXPECT_EQ(made[0].y, w_cell(W_SELECT_POINTER_Y));
+        EXPECT_EQ(made[0].y, SYNTH_POINTER_BASE_Y + 8 * f + math_sin(2048 * ((w_cell(W_SELECT_ANIM) - 1) & 31)) / 2048);
     }
 }
 
