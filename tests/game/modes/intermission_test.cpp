@@ -611,4 +611,25 @@ TEST_F(Intermission, CameraLogChild) {
     run_to(31);
 }
 
+// A subtitle whose frame has passed is never preloaded again: a script that stalls on an
+// entry behind its frame (block 26 for frame 3, after block 27 at frame 5) leaves bank
+// 1's tiles (from 400) alone once frame 3 is past.
+TEST_F(Intermission, PassedSubtitleIsNotPreloaded) {
+    enter(2);
+    uint32_t at = SYNTH_INTER_SOUND_SCRIPTS;
+    w_cell_set(W_INTER_TEXT_CURSOR, int32_t(at));
+    const uint16_t entries[3][3] = {{5, uint16_t(SYNTH_INTER_TEXT_2[0].block), 4},
+                                    {3, uint16_t(SYNTH_INTER_TEXT_2[2].block), 6}, {0xFFFF, 0, 0}};
+    for (const auto& e : entries)
+        for (uint16_t w : e) {
+            program_rom[at++] = uint8_t(w >> 8);
+            program_rom[at++] = uint8_t(w);
+        }
+    wram_export();
+    run_to(6);
+    memset(CGRAM + 128 * 400, 0xEE, 128 * 64);
+    run_to(8);
+    EXPECT_EQ(CGRAM[128 * 400], 0xEE);
+}
+
 }  // namespace
