@@ -1409,6 +1409,7 @@ constexpr synth_box SYNTH_FLIGHT_BOXES[] = {
 };
 // ---- Intermission and name entry (synth_rom_intermission.cpp) -------------------------
 // Program ROM 0x399A4 + 8 d: the day records (first set, last set, script, end frame).
+constexpr uint32_t SYNTH_INTER_DAY_RECORDS = 0x399A4;
 struct synth_inter_day {
     int16_t first_set, last_set, script, end_frame;
 };
@@ -1425,6 +1426,7 @@ void synth_inter_sets(synth_rom_set* set);
 // Program ROM 0x399FC + 8 n: raw sound records 1 (slot 40, command 0x0155, parameter
 // slot 40, word 0x0042), 2 (slot 0x4000: outside the sound RAM), 3 (parameter slot
 // 0x3F80: outside).
+constexpr uint32_t SYNTH_INTER_RAW_SOUND_RECORDS = 0x399FC;
 struct synth_raw_sound {
     uint16_t slot, command, param_slot, param;
 };

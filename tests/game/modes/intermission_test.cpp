@@ -18,12 +18,14 @@
 #include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/synth_rom_tables.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 namespace {
@@ -97,7 +99,7 @@ TEST_F(Intermission, SoundScriptEntriesRunOnTheirFrames) {
     run_to(6);  // frame 5: raw record 1
     EXPECT_EQ(command(40), PLAYING | 0x0155);
     EXPECT_EQ(param(40), 0x42u);
-    EXPECT_EQ(uint32_t(w_cell(W_INTER_RAW_SOUND)), 0x399FCu + 8);
+    EXPECT_EQ(uint32_t(w_cell(W_INTER_RAW_SOUND)), SYNTH_INTER_RAW_SOUND_RECORDS + 8);
     running_set(40);
     run_to(9);  // frame 8: both negative, the raw sound stopped
     EXPECT_EQ(command(40), 0x0155u);
@@ -105,7 +107,7 @@ TEST_F(Intermission, SoundScriptEntriesRunOnTheirFrames) {
     std::vector<uint8_t> before(commsram, commsram + sizeof commsram);
     run_to(10);  // frame 9: records naming slots outside the sound RAM start nothing
     EXPECT_EQ(std::vector<uint8_t>(commsram, commsram + sizeof commsram), before);
-    EXPECT_EQ(uint32_t(w_cell(W_INTER_RAW_SOUND)), 0x399FCu + 8);
+    EXPECT_EQ(uint32_t(w_cell(W_INTER_RAW_SOUND)), SYNTH_INTER_RAW_SOUND_RECORDS + 8);
 
     run_to(11);  // frame 10: 33 entries, the last one waits
     EXPECT_EQ(param(13), 32u);
@@ -120,7 +122,7 @@ TEST_F(Intermission, SoundScriptEntryKindAtEachBound) {
         uint32_t command_10, raw;  // sound 10's command; the raw record started (0: none)
     };
     const row rows[] = {{10, 1, PLAYING | 0x010A, 0}, {10, 0, PLAYING | 0x010A, 0},
-                        {1, -1, 0, 0x399FC + 8},      {0, -1, 0, 0x399FC},
+                        {1, -1, 0, SYNTH_INTER_RAW_SOUND_RECORDS + 8},      {0, -1, 0, SYNTH_INTER_RAW_SOUND_RECORDS},
                         {-1, -1, 0, 0}};
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.a << " " << r.b);
@@ -157,7 +159,7 @@ TEST_F(Intermission, RawRecordsStartUpToTheSoundRamsLastSlots) {
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << r.slot << " " << r.param_slot);
         for (uint32_t record : {2u, 3u}) {
-            uint32_t at = 0x399FC + 8 * record;
+            uint32_t at = SYNTH_INTER_RAW_SOUND_RECORDS + 8 * record;
             const uint16_t words[4] = {r.slot, 0x0111, r.param_slot, 0x0055};
             for (uint32_t k = 0; k < 4; k++) {
                 program_rom[at + 2 * k] = uint8_t(words[k] >> 8);
@@ -470,6 +472,164 @@ TEST_F(Intermission, RandomTablesStayInsideTheImages) {
         int sub = screen_sub_state();
         EXPECT_TRUE(sub == 27 || sub == 22 || sub == 23 || sub == 0 || sub == 1) << day << " " << sub;
     }
+}
+
+// The raw sound's stop reaches a slot up to the sound RAM's last, 0x3FFF (0x4000 never
+// starts): raw record 1 moved to each row's slot, started on frame 5, stopped on frame 8.
+TEST_F(Intermission, RawSoundStopReachesTheSoundRamsLastSlot) {
+    for (uint16_t slot : {uint16_t(0x3FFE), uint16_t(0x3FFF)}) {
+        SCOPED_TRACE(slot);
+        enter(2);
+        const uint32_t record1 = SYNTH_INTER_RAW_SOUND_RECORDS + 8;
+        program_rom[record1] = uint8_t(slot >> 8);
+        program_rom[record1 + 1] = uint8_t(slot);
+        slot_command_set(slot, 0);
+        run_to(6);
+        EXPECT_EQ(command(slot), PLAYING | 0x0155);
+        running_set(slot);
+        run_to(9);
+        EXPECT_EQ(command(slot), 0x0155u);
+    }
+}
+
+// With no raw sound started the scene's end stops no raw slot, not even the one the
+// ROM's first word would name were record 0 read as a record.
+TEST_F(Intermission, EndWithNoRawSoundLeavesTheSlotsAlone) {
+    enter(3);
+    program_rom[0] = 0;
+    program_rom[1] = 40;
+    running_set(40);
+    screen_frame(START_HELD);
+    screen_frame();
+    ASSERT_EQ(screen_sub_state(), 22);
+    EXPECT_NE(command(40) & RUNNING, 0u);
+}
+
+// A refused raw record is reported once per process: frame 9's two records, run twice,
+// give one line.
+TEST_F(Intermission, RefusedRawRecordsAreReportedOnce) {
+    std::string out;
+    ASSERT_EQ(test_child_run("", "Intermission.RefusedRawRecordsChild", &out), 0) << out;
+    EXPECT_EQ(count_of(out, "[GUARD] intermission: raw sound"), 1) << out;
+}
+
+TEST_F(Intermission, RefusedRawRecordsChild) {
+    if (!test_child()) GTEST_SKIP() << "run by Intermission.RefusedRawRecordsAreReportedOnce";
+    enter(2);
+    for (int pass = 0; pass < 2; pass++) {
+        run_to(9);
+        w_word_set(W_INTER_FRAME, 9);
+        w_cell_set(W_INTER_SOUND_CURSOR, int32_t(SYNTH_INTER_SOUND_SCRIPTS + 0x200 + 4 * 6));  // frame 9's entries
+        wram_export();
+        screen_frame();
+    }
+}
+
+// Day 1 fades toward its end frame over the last 257 frames, over the white fade where
+// the two meet: its end frame moved to 267, the fade from frame 10 on.
+TEST_F(Intermission, DayOneEndFadeStartsTwoHundredFiftySevenFramesAhead) {
+    enter(1);
+    const uint32_t end_frame = SYNTH_INTER_DAY_RECORDS + 8 * 1 + 6;
+    program_rom[end_frame] = uint8_t(267 >> 8);
+    program_rom[end_frame + 1] = uint8_t(267 & 0xFF);
+    const struct {
+        int next;  // the frame after the one run
+        int32_t amount;
+    } rows[] = {{10, 255 - 8 * 9}, {11, 0}, {12, 1}};
+    for (const auto& r : rows) {
+        run_to(r.next);
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.amount) << r.next - 1;
+    }
+}
+
+// A subtitle's colours are loaded on the frame before it and not earlier: day 2's first
+// (block 27 at frame 30, palette bank 7).
+TEST_F(Intermission, SubtitleColoursLoadOneFrameAhead) {
+    enter(2);
+    run_to(29);
+    EXPECT_FALSE(select_palette_bank_holds(7, uint32_t(SYNTH_INTER_TEXT_2[0].block)));
+    run_to(30);
+    EXPECT_TRUE(select_palette_bank_holds(7, uint32_t(SYNTH_INTER_TEXT_2[0].block)));
+}
+
+// The preload readies the next two subtitles only: a third on the same frame loads
+// nothing into the other palette's tiles (from 528) nor a bank beyond the two.
+TEST_F(Intermission, SubtitlePreloadReadiesTwoSubtitles) {
+    enter(2);
+    uint32_t at = SYNTH_INTER_SOUND_SCRIPTS;
+    w_cell_set(W_INTER_TEXT_CURSOR, int32_t(at));
+    const uint16_t block = uint16_t(SYNTH_INTER_TEXT_2[0].block);
+    const uint16_t entries[4][3] = {{10, block, 2}, {10, block, 12}, {10, block, 22}, {0xFFFF, 0, 0}};
+    for (const auto& e : entries)
+        for (uint16_t w : e) {
+            program_rom[at++] = uint8_t(w >> 8);
+            program_rom[at++] = uint8_t(w);
+        }
+    memset(CGRAM + 128 * 528, 0xEE, 128 * 64);
+    wram_export();
+    run_to(10);  // frame 9: the colours and tiles of frame 10's subtitles
+    EXPECT_TRUE(select_block_loaded(block, 272));
+    EXPECT_TRUE(select_palette_bank_holds(7, block));
+    EXPECT_TRUE(select_palette_bank_holds(9, block));
+    EXPECT_EQ(CGRAM[128 * 528], 0xEE);
+    EXPECT_FALSE(select_palette_bank_holds(11, block));
+}
+
+// While the rig builds, each frame's objects open with view 0's header.
+TEST_F(Intermission, RigFramesOpenWithTheViewHeader) {
+    enter(2);
+    w_cell_set(W_RIG_FLAG, 0);
+    wram_export();
+    screen_frame();
+    const int32_t header[2] = {DL_HEADER_11, 0};
+    const int32_t* area = dl_packet_area(dl_buffer_current());
+    const int32_t* end = area + (DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4;
+    EXPECT_NE(std::search(area, end, header, header + 2), end);
+}
+
+// The stage switch logs the camera and the rig's six nodes every 30 frames, a line each.
+TEST_F(Intermission, StageSwitchLogsTheCameraEveryThirtyFrames) {
+    std::string out;
+    ASSERT_EQ(test_child_run("SKYVOLTA_STAGEDBG=1", "Intermission.CameraLogChild", &out), 0) << out;
+    int lines = 0;
+    for (size_t from = 0; (from = out.find("[CAM] k=", from)) != std::string::npos; from++) {
+        size_t eol = out.find('\n', from);
+        ASSERT_NE(eol, std::string::npos);
+        const std::string line = out.substr(from, eol - from);
+        EXPECT_TRUE(from == 0 || out[from - 1] == '\n') << line;
+        EXPECT_EQ(line.back(), ']') << line;
+        EXPECT_NE(line.find(" [5 m="), std::string::npos) << line;
+        EXPECT_EQ(line.find(" [6 m="), std::string::npos) << line;
+        lines++;
+    }
+    EXPECT_EQ(lines, 2) << out;  // frames 0 and 30
+}
+
+TEST_F(Intermission, CameraLogChild) {
+    if (!test_child()) GTEST_SKIP() << "run by Intermission.StageSwitchLogsTheCameraEveryThirtyFrames";
+    enter(2);
+    run_to(31);
+}
+
+// A subtitle whose frame has passed is never preloaded again: a script that stalls on an
+// entry behind its frame (block 26 for frame 3, after block 27 at frame 5) leaves bank
+// 1's tiles (from 400) alone once frame 3 is past.
+TEST_F(Intermission, PassedSubtitleIsNotPreloaded) {
+    enter(2);
+    uint32_t at = SYNTH_INTER_SOUND_SCRIPTS;
+    w_cell_set(W_INTER_TEXT_CURSOR, int32_t(at));
+    const uint16_t entries[3][3] = {{5, uint16_t(SYNTH_INTER_TEXT_2[0].block), 4},
+                                    {3, uint16_t(SYNTH_INTER_TEXT_2[2].block), 6}, {0xFFFF, 0, 0}};
+    for (const auto& e : entries)
+        for (uint16_t w : e) {
+            program_rom[at++] = uint8_t(w >> 8);
+            program_rom[at++] = uint8_t(w);
+        }
+    wram_export();
+    run_to(6);
+    memset(CGRAM + 128 * 400, 0xEE, 128 * 64);
+    run_to(8);
+    EXPECT_EQ(CGRAM[128 * 400], 0xEE);
 }
 
 }  // namespace
