@@ -6,6 +6,7 @@
 
 #include "board/area_environment.h"
 #include "board/board_memory.h"
+#include "board/bus.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
 #include "board/palette_mixer.h"
@@ -142,6 +143,29 @@ TEST_F(Intermission, SoundScriptEntryKindAtEachBound) {
             EXPECT_EQ(param(10), uint32_t(r.b));
         }
         EXPECT_EQ(uint32_t(w_cell(W_INTER_RAW_SOUND)), r.raw);
+    }
+}
+
+// A script entry is read while its six bytes lie inside the program ROM: one in the ROM's
+// last six bytes plays on its frame, one a byte later is never read. Frame 3's script
+// cursor moved to each place.
+TEST_F(Intermission, SoundScriptEntryInTheRomsLastBytes) {
+    for (uint32_t at : {PROGRAM_ROM_END - 6, PROGRAM_ROM_END - 5}) {
+        SCOPED_TRACE(at);
+        enter(2);
+        run_to(3);
+        const uint16_t words[3] = {3, 10, 1};
+        for (uint32_t k = 0; k < 3 && at + 2 * k + 1 < PROGRAM_ROM_END; k++) {
+            program_rom[at + 2 * k] = uint8_t(words[k] >> 8);
+            program_rom[at + 2 * k + 1] = uint8_t(words[k]);
+        }
+        slot_command_set(10, 0);
+        w_cell_set(W_INTER_SOUND_CURSOR, int32_t(at));
+        wram_export();
+        run_to(4);
+        const bool fits = at == PROGRAM_ROM_END - 6;
+        EXPECT_EQ(command(10), fits ? PLAYING | 0x010A : 0u);
+        EXPECT_EQ(uint32_t(w_cell(W_INTER_SOUND_CURSOR)), fits ? PROGRAM_ROM_END : at);
     }
 }
 
