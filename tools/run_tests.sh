@@ -37,22 +37,23 @@ cat "$logs/zip_walk_fuzz.txt" "$logs/scores_fuzz_and_tsan.txt"
 [ "$status" -eq 0 ]
 
 # Test runs go through one pool: at most $jobs at once, each run's log shown when it ends.
-declare -A label_of
+declare -A label_of log_of
 running=0
 started=0
 run_start() {  # label, then the command line
   local log="$logs/run_$started.txt"
   "${@:2}" > "$log" 2>&1 &
-  label_of[$!]="$1|$log"
+  label_of[$!]=$1
+  log_of[$!]=$log
   running=$((running + 1))
   started=$((started + 1))
 }
 run_end() {
   local pid code=0
   wait -n -p pid || code=$?
-  local label=${label_of[$pid]%|*} log=${label_of[$pid]#*|}
+  local label=${label_of[$pid]}
   echo "== $label"
-  cat "$log"
+  cat "${log_of[$pid]}"
   [ "$code" -eq 0 ] || { echo "== $label failed (exit status $code)"; status=1; }
   running=$((running - 1))
 }

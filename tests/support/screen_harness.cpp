@@ -1,5 +1,6 @@
 #include "tests/support/screen_harness.h"
 
+#include "base/byte_order.h"
 #include "base/rom_files.h"
 #include "board/board_memory.h"
 #include "board/display_list.h"
@@ -160,6 +161,10 @@ int32_t screen_state() {
 
 int32_t screen_sub_state() {
     return w_cell(W_GAME_SUB_STATE);
+}
+
+uint32_t screen_lamp_word() {
+    return load_be16(&commsram[0x7D2E]);
 }
 
 void screen_sound_clear(int32_t id) {

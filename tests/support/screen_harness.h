@@ -63,6 +63,9 @@ std::string screen_golden_check(const rgb_picture& picture, const char* test_fil
 int32_t screen_state();
 int32_t screen_sub_state();
 
+// The output lamp word (commsram 0x7D2E): bit 2 the lamp, bit 1 the start lamp.
+uint32_t screen_lamp_word();
+
 // Sound `id`'s slot cleared, and whether the game has asked for the sound since: the slot
 // holds the sound's command with the play bit.
 void screen_sound_clear(int32_t id);

@@ -486,7 +486,7 @@ TEST_F(AfterResults, EnteringTheTotalSetsTheIdleLampTheCameraAndTheFade) {
         w_cell_set(W_FADE_FLAGS, 0);
         total_screen_enter();
         ASSERT_EQ(screen_sub_state(), 31);
-        EXPECT_EQ((commsram[0x7D2F] & 2) != 0, SYNTH_LAMP_PATTERNS[0][tick] != 0);
+        EXPECT_EQ((screen_lamp_word() & 2) != 0, SYNTH_LAMP_PATTERNS[0][tick] != 0);
         for (uint32_t w = W_CAMERA_X; w <= W_CAMERA_ROLL; w += 4) EXPECT_EQ(wram_long(w), 0) << w;
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), 247);
         EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);

@@ -25,6 +25,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -68,6 +69,14 @@ protected:
         uint32_t w = 0;
         slot_param(slot, &w);
         return w;
+    }
+    // Big-endian words into the program ROM from `at`, as far as the ROM goes.
+    static void rom_words_put(uint32_t at, std::initializer_list<uint16_t> words) {
+        for (uint16_t w : words)
+            for (int shift : {8, 0}) {
+                if (at < PROGRAM_ROM_END) program_rom[at] = uint8_t(w >> shift);
+                at++;
+            }
     }
     // The driver's running bit, as if the sound board had started the slot.
     static void running_set(int32_t slot) { slot_command_set(slot, command(slot) | RUNNING); }
@@ -123,16 +132,12 @@ TEST_F(Intermission, SoundScriptEntryKindAtEachBound) {
         uint32_t command_10, raw;  // sound 10's command; the raw record started (0: none)
     };
     const row rows[] = {{10, 1, PLAYING | 0x010A, 0}, {10, 0, PLAYING | 0x010A, 0},
-                        {1, -1, 0, SYNTH_INTER_RAW_SOUND_RECORDS + 8},      {0, -1, 0, SYNTH_INTER_RAW_SOUND_RECORDS},
+                        {1, -1, 0, SYNTH_INTER_RAW_SOUND_RECORDS + 8}, {0, -1, 0, SYNTH_INTER_RAW_SOUND_RECORDS},
                         {-1, -1, 0, 0}};
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.a << " " << r.b);
         enter(2);
-        const uint16_t words[3] = {3, uint16_t(r.a), uint16_t(r.b)};
-        for (uint32_t k = 0; k < 3; k++) {
-            program_rom[SYNTH_INTER_SOUND_SCRIPTS + 0x200 + 2 * k] = uint8_t(words[k] >> 8);
-            program_rom[SYNTH_INTER_SOUND_SCRIPTS + 0x200 + 2 * k + 1] = uint8_t(words[k]);
-        }
+        rom_words_put(SYNTH_INTER_SOUND_SCRIPTS + 0x200, {3, uint16_t(r.a), uint16_t(r.b)});
         run_to(3);
         slot_command_set(10, 0);
         w_cell_set(W_INTER_RAW_SOUND, 0);
@@ -154,11 +159,7 @@ TEST_F(Intermission, SoundScriptEntryInTheRomsLastBytes) {
         SCOPED_TRACE(at);
         enter(2);
         run_to(3);
-        const uint16_t words[3] = {3, 10, 1};
-        for (uint32_t k = 0; k < 3 && at + 2 * k + 1 < PROGRAM_ROM_END; k++) {
-            program_rom[at + 2 * k] = uint8_t(words[k] >> 8);
-            program_rom[at + 2 * k + 1] = uint8_t(words[k]);
-        }
+        rom_words_put(at, {3, 10, 1});
         slot_command_set(10, 0);
         w_cell_set(W_INTER_SOUND_CURSOR, int32_t(at));
         wram_export();
@@ -183,12 +184,7 @@ TEST_F(Intermission, RawRecordsStartUpToTheSoundRamsLastSlots) {
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << std::hex << r.slot << " " << r.param_slot);
         for (uint32_t record : {2u, 3u}) {
-            uint32_t at = SYNTH_INTER_RAW_SOUND_RECORDS + 8 * record;
-            const uint16_t words[4] = {r.slot, 0x0111, r.param_slot, 0x0055};
-            for (uint32_t k = 0; k < 4; k++) {
-                program_rom[at + 2 * k] = uint8_t(words[k] >> 8);
-                program_rom[at + 2 * k + 1] = uint8_t(words[k]);
-            }
+            rom_words_put(SYNTH_INTER_RAW_SOUND_RECORDS + 8 * record, {r.slot, 0x0111, r.param_slot, 0x0055});
         }
         if (r.slot <= 0x3FFF) slot_command_set(r.slot, 0);
         if (r.param_slot <= 0x3F7F) slot_param_set(r.param_slot, 0);
@@ -256,8 +252,7 @@ TEST_F(Intermission, EarlySubtitleLoadsItsWholeBlockAhead) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.at);
         enter(2);
-        program_rom[first_entry] = 0;
-        program_rom[first_entry + 1] = uint8_t(r.at);
+        rom_words_put(first_entry, {uint16_t(r.at)});
         memset(CGRAM + 128 * 272, 0xEE, 128 * 64);
         run_to(2);
         EXPECT_EQ(select_block_loaded(SYNTH_INTER_TEXT_2[0].block, 272), r.whole);
@@ -275,11 +270,8 @@ TEST_F(Intermission, SubtitlePreloadLooksThirtyTwoEntriesAhead) {
         uint32_t at = SYNTH_INTER_SOUND_SCRIPTS;
         w_cell_set(W_INTER_TEXT_CURSOR, int32_t(at));
         auto entry = [&](uint16_t frame, uint16_t block) {
-            const uint16_t words[3] = {frame, block, 4};
-            for (uint16_t w : words) {
-                program_rom[at++] = uint8_t(w >> 8);
-                program_rom[at++] = uint8_t(w);
-            }
+            rom_words_put(at, {frame, block, 4});
+            at += 6;
         };
         for (int k = 0; k < blanks; k++) entry(100, 0);
         entry(10, uint16_t(SYNTH_INTER_TEXT_2[0].block));
@@ -505,8 +497,7 @@ TEST_F(Intermission, RawSoundStopReachesTheSoundRamsLastSlot) {
         SCOPED_TRACE(slot);
         enter(2);
         const uint32_t record1 = SYNTH_INTER_RAW_SOUND_RECORDS + 8;
-        program_rom[record1] = uint8_t(slot >> 8);
-        program_rom[record1 + 1] = uint8_t(slot);
+        rom_words_put(record1, {slot});
         slot_command_set(slot, 0);
         run_to(6);
         EXPECT_EQ(command(slot), PLAYING | 0x0155);
@@ -520,8 +511,7 @@ TEST_F(Intermission, RawSoundStopReachesTheSoundRamsLastSlot) {
 // ROM's first word would name were record 0 read as a record.
 TEST_F(Intermission, EndWithNoRawSoundLeavesTheSlotsAlone) {
     enter(3);
-    program_rom[0] = 0;
-    program_rom[1] = 40;
+    rom_words_put(0, {40});
     running_set(40);
     screen_frame(START_HELD);
     screen_frame();
@@ -554,8 +544,7 @@ TEST_F(Intermission, RefusedRawRecordsChild) {
 TEST_F(Intermission, DayOneEndFadeStartsTwoHundredFiftySevenFramesAhead) {
     enter(1);
     const uint32_t end_frame = SYNTH_INTER_DAY_RECORDS + 8 * 1 + 6;
-    program_rom[end_frame] = uint8_t(267 >> 8);
-    program_rom[end_frame + 1] = uint8_t(267 & 0xFF);
+    rom_words_put(end_frame, {267});
     const struct {
         int next;  // the frame after the one run
         int32_t amount;
@@ -580,15 +569,9 @@ TEST_F(Intermission, SubtitleColoursLoadOneFrameAhead) {
 // nothing into the other palette's tiles (from 528) nor a bank beyond the two.
 TEST_F(Intermission, SubtitlePreloadReadiesTwoSubtitles) {
     enter(2);
-    uint32_t at = SYNTH_INTER_SOUND_SCRIPTS;
-    w_cell_set(W_INTER_TEXT_CURSOR, int32_t(at));
+    w_cell_set(W_INTER_TEXT_CURSOR, int32_t(SYNTH_INTER_SOUND_SCRIPTS));
     const uint16_t block = uint16_t(SYNTH_INTER_TEXT_2[0].block);
-    const uint16_t entries[4][3] = {{10, block, 2}, {10, block, 12}, {10, block, 22}, {0xFFFF, 0, 0}};
-    for (const auto& e : entries)
-        for (uint16_t w : e) {
-            program_rom[at++] = uint8_t(w >> 8);
-            program_rom[at++] = uint8_t(w);
-        }
+    rom_words_put(SYNTH_INTER_SOUND_SCRIPTS, {10, block, 2, 10, block, 12, 10, block, 22, 0xFFFF, 0, 0});
     memset(CGRAM + 128 * 528, 0xEE, 128 * 64);
     wram_export();
     run_to(10);  // frame 9: the colours and tiles of frame 10's subtitles
@@ -607,7 +590,8 @@ TEST_F(Intermission, RigFramesOpenWithTheViewHeader) {
     screen_frame();
     const int32_t header[2] = {DL_HEADER_11, 0};
     const int32_t* area = dl_packet_area(dl_buffer_current());
-    const int32_t* end = area + (DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4;
+    const int32_t* end = dl_cursor_get();
+    ASSERT_GT(end, area);
     EXPECT_NE(std::search(area, end, header, header + 2), end);
 }
 
@@ -640,15 +624,9 @@ TEST_F(Intermission, CameraLogChild) {
 // 1's tiles (from 400) alone once frame 3 is past.
 TEST_F(Intermission, PassedSubtitleIsNotPreloaded) {
     enter(2);
-    uint32_t at = SYNTH_INTER_SOUND_SCRIPTS;
-    w_cell_set(W_INTER_TEXT_CURSOR, int32_t(at));
-    const uint16_t entries[3][3] = {{5, uint16_t(SYNTH_INTER_TEXT_2[0].block), 4},
-                                    {3, uint16_t(SYNTH_INTER_TEXT_2[2].block), 6}, {0xFFFF, 0, 0}};
-    for (const auto& e : entries)
-        for (uint16_t w : e) {
-            program_rom[at++] = uint8_t(w >> 8);
-            program_rom[at++] = uint8_t(w);
-        }
+    w_cell_set(W_INTER_TEXT_CURSOR, int32_t(SYNTH_INTER_SOUND_SCRIPTS));
+    const uint16_t later = uint16_t(SYNTH_INTER_TEXT_2[0].block), passed = uint16_t(SYNTH_INTER_TEXT_2[2].block);
+    rom_words_put(SYNTH_INTER_SOUND_SCRIPTS, {5, later, 4, 3, passed, 6, 0xFFFF, 0, 0});
     wram_export();
     run_to(6);
     memset(CGRAM + 128 * 400, 0xEE, 128 * 64);

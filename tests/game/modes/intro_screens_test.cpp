@@ -271,7 +271,8 @@ TEST(Intro, DebugSwitchShowsThreeLines) {
     select_frame_after_edits();
     ASSERT_EQ(screen_sub_state(), 21);
     screen_frames(SYNTH_INTRO_STARTS[0] + 4);  // intro frame 19: step 0, its frame 3
-    const uint16_t rows[4][4] = {{0, 0, 1, 3}, {0, 0, 0, 0}, {0, 0, 0, 3}, {TEXT_BLANK_CELL, TEXT_BLANK_CELL, TEXT_BLANK_CELL, TEXT_BLANK_CELL}};
+    constexpr uint16_t B = TEXT_BLANK_CELL;
+    const uint16_t rows[4][4] = {{0, 0, 1, 3}, {0, 0, 0, 0}, {0, 0, 0, 3}, {B, B, B, B}};
     for (int row = 0; row < 4; row++)
         for (int k = 0; k < 4; k++) EXPECT_EQ(screen_text_cell(2 + k, 2 + row), rows[row][k]) << row << " " << k;
 }
@@ -373,7 +374,7 @@ TEST(ModeSelect, DebugButtonsStepTheStageAndShowItsNumber) {
 // it out.
 TEST(ModeSelect, LampBlinksWhileChoosingAndGoesOutOnConfirmation) {
     mode_select();
-    auto lamp_on = [] { return ((uint32_t(commsram[0x7D2E]) << 8 | commsram[0x7D2F]) & 4) != 0; };
+    auto lamp_on = [] { return (screen_lamp_word() & 4) != 0; };
     for (int32_t tick : {0x08, 0x37, 0x40, 0x00, 0x48}) {
         w_cell_set(W_FRAME_TICK, tick);
         mode_select_run();

@@ -63,7 +63,7 @@ protected:
         }
         return -1;
     }
-    static bool lamp_on() { return ((uint32_t(commsram[0x7D2E]) << 8 | commsram[0x7D2F]) & 4) != 0; }
+    static bool lamp_on() { return (screen_lamp_word() & 4) != 0; }
     // A fresh HUD with the map showing and one target of `value` at screen point (sx, sy)
     // (origin (100, 200), a point per 1024 world units).
     void map_with_one_target(int32_t sx, int32_t sy, int32_t value) {
