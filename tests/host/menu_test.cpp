@@ -425,6 +425,12 @@ TEST_F(Menu, FailedSaveIsToldOnceTheMenuCloses) {
     toggle_menu();
     EXPECT_STREQ(menu.toast_text, "Settings not saved");
     EXPECT_GT(menu.toast_frames, 0);
+    // Told once: the next opening and closing, with nothing saved, shows no toast.
+    menu_toast("", 0);
+    toggle_menu();
+    menu_frame(window);
+    toggle_menu();
+    EXPECT_EQ(menu.toast_frames, 0);
 }
 
 TEST_F(Menu, LevelsItemsQueueTheirJumpAndClose) {

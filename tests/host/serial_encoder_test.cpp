@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
+#include <termios.h>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -263,6 +264,40 @@ TEST(SerialPort, AWriteToAHungUpDeviceFails) {
     close(slave);
     EXPECT_EQ(serial_write(&port, "ab", 2), -1);
     serial_close(&port);
+}
+
+// Whatever line settings a device was left with (7 bits, even parity, two stop bits,
+// hardware flow control, line editing), it opens raw at 8N1 with the asked speed.
+TEST(SerialPort, OpenSetsTheLineRawAtEightNoneOne) {
+    int master = -1, slave = -1;
+    char path[128];
+    ASSERT_EQ(openpty(&master, &slave, path, nullptr, nullptr), 0) << strerror(errno);
+    termios left;
+    ASSERT_EQ(tcgetattr(slave, &left), 0);
+    left.c_cflag = (left.c_cflag & ~tcflag_t(CSIZE)) | CS7 | PARENB | CSTOPB | CRTSCTS;
+    left.c_lflag |= ICANON | ECHO;
+    left.c_cc[VMIN] = 1;
+    cfsetispeed(&left, B1200);
+    cfsetospeed(&left, B1200);
+    ASSERT_EQ(tcsetattr(slave, TCSANOW, &left), 0);
+    ASSERT_EQ(tcgetattr(slave, &left), 0);
+    ASSERT_EQ(left.c_cflag & (CSTOPB | CRTSCTS), CSTOPB | CRTSCTS) << "the pty keeps these two";
+
+    serial_port port;
+    serial_init(&port);
+    ASSERT_EQ(serial_open(&port, path, 115200), 0) << port.error;
+    termios t;
+    ASSERT_EQ(tcgetattr(port.fd, &t), 0);
+    EXPECT_EQ(t.c_cflag & (CSIZE | PARENB | CSTOPB | CRTSCTS), tcflag_t(CS8));
+    EXPECT_EQ(t.c_cflag & (CLOCAL | CREAD), CLOCAL | CREAD);
+    EXPECT_EQ(t.c_lflag & (ICANON | ECHO), 0u);
+    EXPECT_EQ(t.c_cc[VMIN], 0);
+    EXPECT_EQ(t.c_cc[VTIME], 0);
+    EXPECT_EQ(cfgetispeed(&t), speed_t(B115200));
+    EXPECT_EQ(cfgetospeed(&t), speed_t(B115200));
+    serial_close(&port);
+    close(master);
+    close(slave);
 }
 
 TEST(SerialPort, AnEmptyPathIsReportedOnce) {

@@ -694,6 +694,7 @@ constexpr synth_zone SYNTH_ZONES[] = {
     {2, 2, 0, 0, 0x30, 8192, 0, 0x180, 0x200, 0x200, 0, 0, 0},    // a floating box ...
     {2, 2, 0, 0, 0xFE, 10000, 0, 0x100, 0x200, 0x80, 0, 0, 0},    // ... with a hole in it
     {3, 2, 0, 0, 0xFF, -6000, 0, 0x180, 0x200, 0x300, 0, 0, 0},   // hole through both
+    {3, 1, 3, 0, 0x27, 4096, 0, 0x180, 0x200, 0x100, 256, 64, 0},  // type 3, its axes swapped
 };
 void synth_terrain_zones(synth_rom_set* set);
 

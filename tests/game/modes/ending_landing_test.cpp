@@ -209,6 +209,21 @@ TEST(EndingLanding, DrawsTheTimedObjectListInItsBank) {
     EXPECT_EQ(found, 1);
 }
 
+// Each landing frame draws the chain's eight segments level at the anchor's height.
+TEST(EndingLanding, DrawsTheLevelChainAtTheAnchorsHeight) {
+    ending_enter(1, 7, LANDING_FIRST + 100);
+    ending_dispatch();
+    const int32_t chain_y = int32_t(load_be32(&program_rom[SYNTH_LANDING_ANCHOR + 4]));
+    const int32_t y = dl_relative_y(wrap_add(chain_y, 99840));
+    const int32_t* area = dl_packet_area(dl_buffer_current());
+    for (int32_t k = 0; k < 8; k++) {
+        int32_t found = 0;
+        for (const int32_t* p = area; p + 6 <= dl_cursor_get(); p++)
+            found += p[0] == DL_NODE_MODEL && p[1] == SYNTH_SEGMENT_MODELS[k] && p[2] == 3 && p[4] == y;
+        EXPECT_EQ(found, 1) << k;
+    }
+}
+
 // The landing's first frame puts the five ground points' contacts on the floor, none past
 // them, and the race's course number back to 0.
 TEST(EndingLanding, FirstFrameSetsTheFiveContactsOnTheFloorAndCourseZero) {

@@ -1147,6 +1147,7 @@ TEST_F(Results, SetUpStartsTheSingleCourseBoardAfresh) {
     ASSERT_EQ(w_word(W_COURSE_GRADE), 4);
     ASSERT_EQ(w_cell(W_GRADE_SLIDE), 848);
     ASSERT_EQ(w_word(W_FINAL_TEXT_FLAG), 1);
+    ASSERT_EQ(w_word(W_PATH_DONE), 1);
     w_cell_set(W_NEEDLE_HOLD, 5);
     for (uint32_t w = W_CAMERA_X; w <= W_CAMERA_ROLL; w += 4) w_cell_set(w, 0x1234);  // a race's camera
     w_cell_set(W_RESULTS_NEXT_STEP, STEP_POINTS);  // as a tally cut short by the test switch leaves it
@@ -1161,6 +1162,7 @@ TEST_F(Results, SetUpStartsTheSingleCourseBoardAfresh) {
     EXPECT_EQ(w_cell(W_NEEDLE_HOLD), -1);
     EXPECT_EQ(w_cell(W_GRADE_SLIDE), 0);
     EXPECT_EQ(w_word(W_FINAL_TEXT_FLAG), 0);
+    EXPECT_EQ(w_word(W_PATH_DONE), 0);  // the path is drawn again before the best record swings in
     EXPECT_EQ(w_word(W_POINT_COOLDOWN), 1);
     EXPECT_EQ(w_cell(W_TIME_SCORE), 0);     // the count from 0 again
     EXPECT_EQ(w_cell(W_RESULTS_FRAMES), 1);  // the set-up's frame

@@ -292,6 +292,7 @@ TEST_F(ProbeTest, ZoneTypesGiveTheirTopsAndBottoms) {
         {3, 0, 8320, 4096, 0x23},   // type 3: the lower of the p (256) and q (128) slopes
         {0, 1, 9024, 5440, 0x24},   // type 4, selector 1: bottom 0x20 x 16 + the slope
         {1, 1, 9088, 5752, 0x25},   // type 5, selector 3: bottom |a| 100 >> 9 + 0x10 x 16
+        {3, 1, 8320, 4096, 0x27},   // type 3, selector 0: axes swapped, the lower of e x 256 and dx x 64
     };
     for (const zone_case& c : cases) {
         zone_probe(c.a, c.b, 1024, 6000, 512);
