@@ -843,9 +843,11 @@ void synth_rig_angle_base(synth_rom_set* set);
 constexpr int32_t synth_keyframe_z(uint32_t record, uint32_t frame) {
     return int32_t(1000 * record + frame);
 }
+constexpr uint32_t SYNTH_KEYFRAMES = 0x144A5C;  // the 36 record pointers
 void synth_keyframes(synth_rom_set* set);
 // Program ROM 0x3AC8C: the leg longs: hip (70, -20, 0), a 0, b 24, e 0, f 0, c 0x400, d 0x200.
 constexpr int32_t SYNTH_LEG_CONSTANTS[9] = {70, -20, 0, 0, 24, 0, 0, 0x400, 0x200};
+constexpr uint32_t SYNTH_LEG_LONGS = 0x3AC8C;
 void synth_leg_constants(synth_rom_set* set);
 // Program ROM 0x123C4C: pointer to the second model's node list (three records).
 void synth_second_model(synth_rom_set* set);
