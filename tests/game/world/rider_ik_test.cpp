@@ -419,7 +419,7 @@ TEST_F(RiderKeyframeTest, StoresReachTheRidersNodesAndArmTargetsOnly) {
     const struct {
         uint32_t target;
         bool taken;
-    } rows[] = {{rig_node(RIG_RIDER_FIRST_NODE) - 4, false}, {rig_node(RIG_RIDER_FIRST_NODE) + 8, true},
+    } rows[] = {{rig_node(RIG_RIDER_FIRST_NODE) - 4, false}, {rig_node(RIG_RIDER_FIRST_NODE), true},
                 {rig_node(NODE_LEG_R + 3) - 4, true},       {rig_node(NODE_LEG_R + 3), false},
                 {W_ARM_B_TARGET, true},                     {W_RIG_MODE - 4, true},
                 {W_RIG_MODE, false}};
@@ -550,6 +550,22 @@ TEST_F(RiderLegTest, TheFootReachesItsTargetAlongEveryAxis) {
         const std::vector<int32_t> a = ankle();
         for (uint32_t i = 0; i < 3; i++) EXPECT_NEAR(a[i] - hip[i], r.aim[i], 0.02 * reach) << i;
     }
+}
+
+// Below the hip or above it, the knee bends to the same side: for a foot above, the
+// thigh's plane turns half way round, not its aim.
+TEST_F(RiderLegTest, TheKneeBendsTheSameWayForAFootAboveOrBelow) {
+    std::vector<int64_t> side;
+    for (int32_t y : {-400, 400}) {
+        SetUp();
+        const int32_t step[3] = {0, y, 0};
+        step_solve(step);
+        const int32_t thigh_end[3] = {0, -LEG_UPPER, 0};
+        int32_t knee[3];
+        rig_node_point(NODE_LEG_L, thigh_end, knee);
+        side.push_back(knee[2] - node(NODE_LEG_L, NODE_Z));
+    }
+    EXPECT_GT(side[0] * side[1], 0) << side[0] << " " << side[1];
 }
 
 // The hips are carried from the body's frame through its parents while the links lead
