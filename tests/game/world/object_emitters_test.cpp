@@ -4,6 +4,8 @@
 #include "game/services/emitter_tables.h"
 #include "game/services/object_ram.h"
 #include "game/world/object_emitters.h"
+#include "game/services/rig_ram.h"
+#include "game/world/node_lists.h"
 #include "tests/game/services/emitter_fixture.h"
 
 #include <cstdlib>
@@ -389,6 +391,30 @@ TEST_F(ObjectEmitterTest, StatusLongsAreClearedAndCopied) {
     status_longs_clear();
     EXPECT_EQ(wram_long(W_STATUS_A), 0);
     EXPECT_EQ(wram_long(W_STATUS_B), 0);
+}
+
+// Before the list's last stage the staged list walks its nodes at the stage's time, then
+// rezooms the display objects, under the view header.
+TEST_F(ObjectEmitterTest, AStagedListWalksItsNodesAndRezoomsItsObjects) {
+    w_write16(WRAM_BASE + W_OBJECT_LIST_VIEW + 2, 5);
+    for (uint32_t b = 0; b < DISPLAY_OBJECT_BYTES; b += 4) wram_long_set(W_RIG_NODES + b, 0);
+    wram_long_set(W_RIG_NODES + RIG_NODE_BYTES, -1);  // a list of one node
+    wram_long_set(W_RIG_NODES + DISPLAY_OBJECT_BYTES, -1);
+    // What each part writes alone: the node's words, and the header with the rezoom's.
+    cursor_at(PACKETS0);
+    node_list_walk(int32_t(W_RIG_NODES), 0);
+    const words_t nodes = written();
+    cursor_at(PACKETS0);
+    object_list_emit();
+    const words_t listed = written();
+    ASSERT_FALSE(nodes.empty());
+    ASSERT_GT(listed.size(), 2u);
+    wram_long_set(W_OBJECT_LIST_LENGTH, 2);
+    w_cell_set(W_KEYFRAME_COUNTER, 0);
+    cursor_at(PACKETS0);
+    object_list_emit_staged();
+    EXPECT_EQ(written(), words_t(listed.begin(), listed.begin() + 2) + nodes + words_t(listed.begin() + 2, listed.end()));
+    EXPECT_EQ(w_cell(W_KEYFRAME_COUNTER), 1);
 }
 
 }  // namespace
