@@ -4,7 +4,6 @@
 namespace {
 
 constexpr uint32_t SPAWN_RECORDS = 0xB2B78, SPAWN_BYTES = 28;
-constexpr uint32_t TIER_TABLES = 0xAD8D8, SCENERY_RECORDS = 0xAF0D8, CHUNK_SPAWNS = 0xB0938;
 constexpr int CELLS = 128, COURSES = 4, TIERS = 3;
 constexpr uint16_t NONE = 0x8000;
 
@@ -65,7 +64,7 @@ struct scenery {
 };
 
 void scenery_put(synth_rom_set* set, int32_t w, const scenery& s) {
-    uint32_t at = SCENERY_RECORDS + 32 * uint32_t(w);
+    uint32_t at = SYNTH_SCENERY_RECORDS + 32 * uint32_t(w);
     for (uint32_t t = 0; t < 3; t++) {
         synth_put16(set, at + 2 * t, uint16_t(s.base[t]));
         synth_put16(set, at + 6 + 2 * t, uint16_t(s.frames[t]));
@@ -74,7 +73,7 @@ void scenery_put(synth_rom_set* set, int32_t w, const scenery& s) {
     synth_put16(set, at + 14, uint16_t(s.z));
     synth_put32(set, at + 16, uint32_t(s.y));
     synth_put16(set, at + 20, uint16_t(s.p));
-    synth_put16(set, at + 22, uint16_t(s.q));
+    synth_put16(set, at + SYNTH_SCENERY_Q, uint16_t(s.q));
     synth_put16(set, at + 24, uint16_t(s.r));
     synth_put8(set, at + 26, s.kind);
     synth_put8(set, at + 27, s.shift);
@@ -180,7 +179,7 @@ void synth_course_objects(synth_rom_set* set) {
 void synth_chunk_spawns(synth_rom_set* set) {
     for (int c = 0; c < COURSES; c++)
         for (int cell = 0; cell < CELLS; cell++) {
-            uint32_t at = CHUNK_SPAWNS + 512 * uint32_t(c) + 4 * uint32_t(cell);
+            uint32_t at = SYNTH_CHUNK_SPAWNS + 512 * uint32_t(c) + 4 * uint32_t(cell);
             bool offers = c == 0 && cell == SYNTH_SPAWN_CELL;
             synth_put8(set, at, offers ? uint8_t(SYNTH_RECORD_MOVE) : 0x80);
             synth_put8(set, at + 1, offers ? 1 : 0);
@@ -192,7 +191,7 @@ void synth_tier_tables(synth_rom_set* set) {
     for (int c = 0; c < COURSES; c++)
         for (int t = 0; t < TIERS; t++)
             for (int cell = 0; cell < CELLS; cell++) {
-                uint32_t at = TIER_TABLES + 1536 * uint32_t(c) + 512 * uint32_t(t) + 4 * uint32_t(cell);
+                uint32_t at = SYNTH_TIER_TABLES + 1536 * uint32_t(c) + 512 * uint32_t(t) + 4 * uint32_t(cell);
                 uint16_t first = NONE, count = 0;
                 if (c == 0 && !(t == 2 && cell == SYNTH_EMPTY_CELL)) first = uint16_t(cell), count = 1;
                 if (c == 1) first = SYNTH_KIND_RECORDS, count = 8;
@@ -233,7 +232,7 @@ void synth_scenery_frame_tables(synth_rom_set* set) {
     for (uint32_t i = 0; i < 32; i++) synth_put16(set, 0x36144 + 2 * i, uint16_t(3 - i % 4));
     const uint16_t six[6] = {0, 1, 2, 3, 2, 1};
     for (uint32_t i = 0; i < 6; i++) synth_put16(set, 0x36184 + 2 * i, six[i]);
-    for (uint32_t cell = 0; cell < uint32_t(CELLS); cell++) synth_put8(set, 0x36394 + cell, cell == 90 ? 1 : 0);
+    for (uint32_t cell = 0; cell < uint32_t(CELLS); cell++) synth_put8(set, SYNTH_FLAG_CELLS + cell, cell == 90 ? 1 : 0);
 }
 
 void synth_effect_records(synth_rom_set* set) {

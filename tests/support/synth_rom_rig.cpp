@@ -7,7 +7,6 @@
 namespace {
 
 constexpr uint32_t RIG_LISTS = 0x12ABB0, SECOND_LIST = 0x12ACAC;
-constexpr uint32_t KEYFRAMES = 0x144A5C;
 constexpr uint32_t KEYFRAME_DATA = 0x146000;
 constexpr uint32_t HIT_SETS = 7;
 constexpr uint32_t RIG_LIST_COUNT = 63;
@@ -115,7 +114,7 @@ void synth_keyframes(synth_rom_set* set) {
     for (uint32_t r = 0; r < 36; r++) {
         uint32_t table = w.at;
         for (uint32_t f = 0; f < 64; f++) w.put32(uint32_t(synth_keyframe_z(r, f)));
-        synth_put32(set, KEYFRAMES + 4 * r, w.at);
+        synth_put32(set, SYNTH_KEYFRAMES + 4 * r, w.at);
         if (r == 0) {
             w.put32(PLAYER_X);
             w.put32(table);
@@ -127,7 +126,7 @@ void synth_keyframes(synth_rom_set* set) {
 }
 
 void synth_leg_constants(synth_rom_set* set) {
-    for (uint32_t i = 0; i < 9; i++) synth_put32(set, 0x3AC8C + 4 * i, uint32_t(SYNTH_LEG_CONSTANTS[i]));
+    for (uint32_t i = 0; i < 9; i++) synth_put32(set, SYNTH_LEG_LONGS + 4 * i, uint32_t(SYNTH_LEG_CONSTANTS[i]));
 }
 
 void synth_second_model(synth_rom_set* set) {

@@ -844,9 +844,11 @@ void synth_rig_angle_base(synth_rom_set* set);
 constexpr int32_t synth_keyframe_z(uint32_t record, uint32_t frame) {
     return int32_t(1000 * record + frame);
 }
+constexpr uint32_t SYNTH_KEYFRAMES = 0x144A5C;  // the 36 record pointers
 void synth_keyframes(synth_rom_set* set);
 // Program ROM 0x3AC8C: the leg longs: hip (70, -20, 0), a 0, b 24, e 0, f 0, c 0x400, d 0x200.
 constexpr int32_t SYNTH_LEG_CONSTANTS[9] = {70, -20, 0, 0, 24, 0, 0, 0x400, 0x200};
+constexpr uint32_t SYNTH_LEG_LONGS = 0x3AC8C;
 void synth_leg_constants(synth_rom_set* set);
 // Program ROM 0x123C4C: pointer to the second model's node list (three records).
 void synth_second_model(synth_rom_set* set);
@@ -1274,11 +1276,13 @@ void synth_course_objects(synth_rom_set* set);
 // Program ROM 0xB0938 + 512 c: the chunk spawn table; every cell none (0x80) but course
 // 0's cell SYNTH_SPAWN_CELL, which offers SYNTH_RECORD_MOVE.
 constexpr int32_t SYNTH_SPAWN_CELL = 10;
+constexpr uint32_t SYNTH_CHUNK_SPAWNS = 0xB0938;
 void synth_chunk_spawns(synth_rom_set* set);
 // Program ROM 0xAD8D8 + 1536 c + 512 t: tier tables. Course 0: cell n has record n in
 // each tier, but SYNTH_EMPTY_CELL's near word is 0x8000; course 1: every cell the eight
 // records from SYNTH_KIND_RECORDS in every tier; courses 2, 3: none.
 constexpr int32_t SYNTH_EMPTY_CELL = 5;
+constexpr uint32_t SYNTH_TIER_TABLES = 0xAD8D8;
 void synth_tier_tables(synth_rom_set* set);
 // Program ROM 0xAF0D8 + 32 w: scenery records. w = 0..127: kind 1, one frame, bases
 // SYNTH_TIER_BASE(t) + w, at (+0x100, +0x200) x 2 from the chunk, y 0x3000, angles 0x1000,
@@ -1286,9 +1290,11 @@ void synth_tier_tables(synth_rom_set* set);
 // count and bank SYNTH_SCENERY_BANK (see synth_rom_objects.cpp for their fields).
 constexpr int32_t SYNTH_KIND_RECORDS = 128, SYNTH_SCENERY_BANK = 0x1234;
 constexpr int32_t SYNTH_TIER_BASE(int32_t tier) { return 1000 + 1000 * tier; }
+constexpr uint32_t SYNTH_SCENERY_RECORDS = 0xAF0D8, SYNTH_SCENERY_Q = 22;  // the records, a record's q angle
 void synth_scenery_records(synth_rom_set* set);
 // Program ROM 0x36144: 32 kind-5 frame words, 3 - i % 4; 0x36184: the six-step cycle 0, 1,
 // 2, 3, 2, 1; 0x36394: course 3's flag bytes, 0 but cell 90 (1).
+constexpr uint32_t SYNTH_FLAG_CELLS = 0x36394;
 void synth_scenery_frame_tables(synth_rom_set* set);
 // Program ROM 0x361DC: course 2's 16 ring records (phase 0x1000 i, radii 10000 and
 // 20000, centre 400000, 690000); 0x36190: three effect-list records, then 0.

@@ -1,8 +1,11 @@
 // Objects with a companion, their ring of sub-models, the banded objects, the landmark,
 // the train, the marker and the object lists, word by word on the synthetic ROM.
+#include "board/block_list.h"
 #include "game/services/emitter_tables.h"
 #include "game/services/object_ram.h"
 #include "game/world/object_emitters.h"
+#include "game/services/rig_ram.h"
+#include "game/world/node_lists.h"
 #include "tests/game/services/emitter_fixture.h"
 
 #include <cstdlib>
@@ -136,6 +139,7 @@ TEST_F(ObjectEmitterTest, RotatingObjectFillsOnlyTheSubPartSlotsThatExist) {
     mode_word(0x0002);  // the record's mask: the 4-word entry
     wram_long_set(W_SUBPART_COUNT, 10);
     wram_long_set(W_SUBPART_Y, 777);  // where a slot 12 of the x row would land
+    wram_long_set(W_SUBPART_SIZE + 3 * SUBPART_ROW_BYTES + 4 * 10, 777);  // a fourth size row's
     object_packet_emit_rotating();
     int32_t heading = -3 * 128;
     words_t expect = words_t{0x8000, 0, 0x8010, 3, -0x4400, -1, 511, 0, 0, 0, 0x8010, -1, 522, 0, 0, 0} +
@@ -154,6 +158,7 @@ TEST_F(ObjectEmitterTest, RotatingObjectFillsOnlyTheSubPartSlotsThatExist) {
         EXPECT_EQ(wram_long(W_SUBPART_SIZE + 2 * SUBPART_ROW_BYTES + k), 39000);
     }
     EXPECT_EQ(wram_long(W_SUBPART_Y), 777);
+    EXPECT_EQ(wram_long(W_SUBPART_SIZE + 3 * SUBPART_ROW_BYTES + 4 * 10), 777);
     EXPECT_EQ(wram_long(W_SUBPART_COUNT), 14);
 }
 
@@ -283,6 +288,7 @@ TEST_F(ObjectEmitterTest, ObjectListsWriteTheViewHeaderAndAStayingEndWord) {
         EXPECT_EQ(w_cell(W_KEYFRAME_COUNTER), stage);
     }
     *at(PACKETS0 + 16) = 0x77;
+    *at(PACKETS0 + 24) = 0x77;
     object_list_emit_staged();
     testing::internal::GetCapturedStderr();
     EXPECT_EQ(written(), (words_t{0x8002, 5, 0x8002, 5, 0x8002, 5}));
@@ -305,13 +311,110 @@ TEST_F(ObjectEmitterTest, MarkerBobsAroundItsPoint) {
         SCOPED_TRACE(frame);
         play_frame(frame);
         cursor_at(PACKETS0);
-        int32_t point[3];
+        int32_t point[4] = {0, 0, 0, 77};  // the fourth long stays
         marker_object_render(point);
         int32_t s = rom_pair(frame * 64)[0] >> 2;
         const int32_t expect[3] = {176304 + (s * 0x29000 >> 13), 125872 + s / 2, 550171 + 3 * s / 2};
         EXPECT_EQ(written(), (words_t{0x8000, 0, 439, expect[0] - 1000, expect[1] - 2000, expect[2] - 3000}));
-        EXPECT_EQ(words_t(point, point + 3), words_t(expect, expect + 3));
+        EXPECT_EQ(words_t(point, point + 4), (words_t{expect[0], expect[1], expect[2], 77}));
     }
+}
+
+// Only a list from ROM address 1 up to the ROM's end is walked (its address kept), and
+// only into work RAM with a whole 128-byte block left from the place on; otherwise a
+// list is marked bad there, or nothing is done.
+TEST_F(ObjectEmitterTest, OnlyAListInTheRomIsWalkedAndOnlyWhereABlockFits) {
+    const uint32_t place = WRAM_BASE + 0xA000;
+    const struct {
+        uint32_t dest;
+        int64_t list;
+        bool walked;
+    } rows[] = {{place, 0, false},
+                {place, 1, true},
+                {place, int64_t(PROGRAM_ROM_END) - 4, true},
+                {place, int64_t(PROGRAM_ROM_END), false},
+                {WRAM_BASE + WRAM_SIZE - 128, 1, true},
+                {WRAM_BASE + WRAM_SIZE - 124, 1, false},
+                {0, 1, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.dest << " " << r.list);
+        wram_long_set(W_LIST_ADDRESS, 0x77);
+        const uint32_t back = rom_object_list_load(r.dest, r.list);
+        EXPECT_EQ(wram_long(W_LIST_ADDRESS), r.walked ? int32_t(r.list) : 0x77);
+        if (!r.walked) EXPECT_EQ(back, r.dest);
+    }
+}
+
+// The rotating object takes its band from 141039 below the camera up, the compound one
+// from 102399 below; the rotating one fills four sub-part slots, no fifth, and leaves
+// the 0x8002 header the last one.
+TEST_F(ObjectEmitterTest, RotatingAndCompoundObjectsTakeTheirBandsUpFromTheirBounds) {
+    struct row {
+        void (*emit)();
+        int32_t dy, band;
+        int32_t model;
+    };
+    const row rows[] = {{object_packet_emit_rotating, -141038, -0x4400, 511},
+                        {object_packet_emit_rotating, -141039, -0x4400, 511},
+                        {object_packet_emit_rotating, -141040, 0, 511},
+                        {object_packet_emit_compound, -102398, -0x7000, 500},
+                        {object_packet_emit_compound, -102399, -0x7000, 500},
+                        {object_packet_emit_compound, -102400, 0, 500}};
+    mode_word(0x0003);  // the records' masks: 4-word entries
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.model << " " << r.dy);
+        position_at(OBJECT_AT, 1000, 2000 + r.dy, 3000);
+        wram_long_set(W_DL_LAST_BANK, 0);
+        wram_long_set(W_DL_LAST_HEADER, 0);
+        wram_long_set(W_SUBPART_COUNT, 0);
+        wram_long_set(W_SUBPART_X + 4 * 4, 777);
+        cursor_at(PACKETS0);
+        r.emit();
+        const words_t w = written();
+        const words_t body = {r.model, 0, r.dy, 0};
+        const words_t head = r.band ? words_t{0x8000, 0, 0x8010, 3, r.band, -1} + body : words_t{0x8000, 0} + body;
+        ASSERT_GE(w.size(), head.size());
+        EXPECT_EQ(words_t(w.begin(), w.begin() + long(head.size())), head);
+        if (r.model == 511) {
+            EXPECT_EQ(wram_long(W_SUBPART_COUNT), 4);
+            EXPECT_EQ(wram_long(W_SUBPART_X + 4 * 4), 777);
+            EXPECT_EQ(wram_long(W_DL_LAST_HEADER), 0x8002);
+        }
+    }
+}
+
+TEST_F(ObjectEmitterTest, StatusLongsAreClearedAndCopied) {
+    wram_long_set(W_STATUS_A, 5);
+    wram_long_set(W_STATUS_B, 6);
+    status_longs_copy();
+    EXPECT_EQ(wram_long(W_STATUS_B), 5);
+    status_longs_clear();
+    EXPECT_EQ(wram_long(W_STATUS_A), 0);
+    EXPECT_EQ(wram_long(W_STATUS_B), 0);
+}
+
+// Before the list's last stage the staged list walks its nodes at the stage's time, then
+// rezooms the display objects, under the view header.
+TEST_F(ObjectEmitterTest, AStagedListWalksItsNodesAndRezoomsItsObjects) {
+    w_write16(WRAM_BASE + W_OBJECT_LIST_VIEW + 2, 5);
+    for (uint32_t b = 0; b < DISPLAY_OBJECT_BYTES; b += 4) wram_long_set(W_RIG_NODES + b, 0);
+    wram_long_set(W_RIG_NODES + RIG_NODE_BYTES, -1);  // a list of one node
+    wram_long_set(W_RIG_NODES + DISPLAY_OBJECT_BYTES, -1);
+    // What each part writes alone: the node's words, and the header with the rezoom's.
+    cursor_at(PACKETS0);
+    node_list_walk(int32_t(W_RIG_NODES), 0);
+    const words_t nodes = written();
+    cursor_at(PACKETS0);
+    object_list_emit();
+    const words_t listed = written();
+    ASSERT_FALSE(nodes.empty());
+    ASSERT_GT(listed.size(), 2u);
+    wram_long_set(W_OBJECT_LIST_LENGTH, 2);
+    w_cell_set(W_KEYFRAME_COUNTER, 0);
+    cursor_at(PACKETS0);
+    object_list_emit_staged();
+    EXPECT_EQ(written(), words_t(listed.begin(), listed.begin() + 2) + nodes + words_t(listed.begin() + 2, listed.end()));
+    EXPECT_EQ(w_cell(W_KEYFRAME_COUNTER), 1);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include "game/world/player_flight.h"
 
 #include "base/host_hooks.h"
+#include "board/fixed_math.h"
 #include "board/inputs.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
@@ -242,7 +243,13 @@ TEST_F(FlightTest, SlowHandlingStartsBelowSpeed2987) {
 TEST_F(FlightTest, SlowHandlingFloorsTheTargetPitchAtMinus0x3000) {
     // Speed 105 lowers the target by 2882; the floor compares its low 16 bits and
     // replaces the whole long.
-    const before_after rows[] = {{-0x2000, -0x2000 - 2882}, {-0x2500, -0x3000}, {0x10000 - 0x2500, -0x3000}};
+    // A long whose low half lands on the floor itself stays whole.
+    const before_after rows[] = {{-0x2000, -0x2000 - 2882},
+                                 {-0x2500, -0x3000},
+                                 {0x10000 - 0x2500, -0x3000},
+                                 {-0x3000 + 2881, -0x3000},
+                                 {-0x3000 + 2882, -0x3000},
+                                 {0x10000 - 0x3000 + 2882, 0x10000 - 0x3000}};
     for (const before_after& r : rows) EXPECT_EQ(one_step(100, W_TARGET_PITCH, r.before), r.after) << r.before;
 }
 
@@ -548,6 +555,40 @@ TEST_F(FlightTest, RandomFlightKeepsItsInvariants) {
         }
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+// A machine that stands keeps its nose; the frame a pedal count restarts it already flies,
+// the frame-start pitch's sine nudging the smoothed pitch input.
+TEST_F(FlightTest, TheRestartFrameAlreadyFlies) {
+    const struct {
+        int32_t pedal, pitch;
+        bool flies;
+    } rows[] = {{0, 0x1000, false}, {1, 0x1000, true}, {1, -0x800, true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.pedal << " " << r.pitch);
+        fresh();
+        cruise(5000);
+        set({{W_STOP_FLAG, 1}, {W_PEDAL_DELTA, r.pedal}, {W_PLAYER_PITCH, r.pitch}});
+        player_flight_step();
+        EXPECT_EQ(w_cell(W_STOP_FLAG), r.flies ? 0 : 1);
+        EXPECT_EQ(w_cell(W_PITCH_INPUT_SMOOTH), r.flies ? (-math_sin(r.pitch)) >> 5 : 0);
+    }
+}
+
+// The decay that brings the dive pull to 0 or below ends it, its peak with it.
+TEST_F(FlightTest, ADivePullDecayedToZeroClearsItsPeak) {
+    const struct {
+        int32_t pull, pull_after, peak_after;
+    } rows[] = {{33, 1, 1024}, {32, 0, 0}, {31, 0, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.pull);
+        fresh();
+        cruise(4000);
+        set({{W_DIVE_PULL, r.pull}, {W_DIVE_PULL_PEAK, 1024}});
+        player_flight_step();
+        EXPECT_EQ(w_cell(W_DIVE_PULL), r.pull_after);
+        EXPECT_EQ(w_cell(W_DIVE_PULL_PEAK), r.peak_after);
+    }
 }
 
 }  // namespace

@@ -1,9 +1,13 @@
 // The rider: limbs placed as the renderer composes the node words, the crank's sway of
 // the body, and the keyframe grid's hysteresis.
+#include "base/byte_order.h"
 #include "board/fixed_math.h"
 #include "board/inputs.h"
 #include "game/world/player_rig.h"
 #include "game/world/rider_ik.h"
+#include "game/services/probe_ram.h"
+#include "game/services/sound_ram.h"
+#include "board/rig_packets.h"
 #include "render/rotation_math.h"
 #include "tests/game/world/rig_fixture.h"
 #include "tests/support/synth_rom_tables.h"
@@ -189,15 +193,17 @@ TEST_F(RiderTest, SolvedTargetsFollowTheCrankAngle) {
 TEST_F(RiderTest, CrankSwaysTheBodyMoreAtHigherPedal) {
     struct {
         int32_t pedal, shift;
-    } const rows[] = {{0, 14}, {3, 11}, {5, 10}, {9, 10}};
+    } const rows[] = {{0, 14}, {3, 11}, {5, 10}, {9, 10}, {-17, 31}, {-18, 32}, {-1000, 1014}};
     for (const auto& r : rows)
-        for (int32_t f : {8, 16, 40}) {
+        for (int32_t f : {0, 8, 16, 40}) {
             SCOPED_TRACE(testing::Message() << "pedal " << r.pedal << " frame " << f);
             w_cell_set(W_PEDAL_DELTA, r.pedal);
             w_cell_set(W_TURN_INPUT, 0);
             w_cell_set(W_RIDER_TURN, 0);
             rider_frame(f);
-            EXPECT_EQ(node(NODE_BODY, NODE_X), SYNTH_BODY_OFFSET[0] + (rom_pair(f * 1024)[0] >> r.shift));
+            // A shift of 31 or more leaves the sine's sign.
+            const int32_t s = rom_pair(f * 1024)[0];
+            EXPECT_EQ(node(NODE_BODY, NODE_X), SYNTH_BODY_OFFSET[0] + (r.shift >= 31 ? (s < 0 ? -1 : 0) : s >> r.shift));
         }
 }
 
@@ -206,8 +212,9 @@ TEST_F(RiderTest, KeyframeRowsAndColumnsChangeOnlyPastTheirHysteresis) {
     // - 256 pedal for pitch input 16 m. Rows change at L = -3072 (+-128 once moved).
     struct lean_step {
         int32_t l, pedal, m, row;
-    } const rows[] = {{-3200, 12, -85, 0}, {-3072, 12, 0, 1}, {-3200, 12, -85, 1},
-                      {-3201, 12, -86, 0}, {-2945, 11, -86, 0}, {-2944, 11, -85, 1}};
+    } const rows[] = {{-3200, 12, -85, 0}, {-3072, 12, 0, 1}, {-3200, 12, -85, 1},  {-3201, 12, -86, 0},
+                      // Staying in row 0 keeps the bias of the move down.
+                      {-3100, 11, -189, 0}, {-3100, 11, -189, 0}, {-2945, 11, -86, 0}, {-2944, 11, -85, 1}};
     w_cell_set(W_TURN_INPUT, 0);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.l);
@@ -309,6 +316,301 @@ TEST_F(RiderTest, IkDumpPrintsEachSolve) {
         EXPECT_EQ(count_of(out, std::string(arms) + "\n"), lines) << out;
         EXPECT_EQ(count_of(out, std::string(legs) + "\n"), lines) << out;
     }
+}
+
+// The body and torso from lean l, turn t, height b and depth c with the drive smoothed an
+// eighth of the way to 256 pedal; the eight inputs copied out for a look, the ninth word
+// after them untouched.
+TEST_F(RiderTest, TheBodyAndTorsoFollowLeanTurnHeightAndDepth) {
+    player_rig_set_crank(0);  // no sway
+    w_cell_set(W_PEDAL_DELTA, 4);
+    w_cell_set(W_RIDER_DRIVE, 8000);
+    w_cell_set(W_PITCH_INPUT, 111);
+    w_cell_set(W_TURN_INPUT, 222);
+    w_cell_set(W_SOUND_BYTE_COPIES + 32, 77);
+    const int32_t base[6] = {node(NODE_BODY, NODE_BASE_X), node(NODE_BODY, NODE_BASE_Y), node(NODE_BODY, NODE_BASE_Z),
+                             node(NODE_BODY, NODE_BASE_ROLL), node(NODE_TORSO, NODE_BASE_PITCH),
+                             node(NODE_TORSO, NODE_BASE_ROLL)};
+    player_rig_targets_set(640, 320, 5, 7);
+    const int32_t d = 8000 + ((1024 - 8000) >> 3);  // 7128
+    EXPECT_EQ(w_cell(W_RIDER_DRIVE), d);
+    EXPECT_EQ(node(NODE_BODY, NODE_X), base[0] + 320 / 16);
+    EXPECT_EQ(node(NODE_BODY, NODE_Y), base[1] + 5 + d / 1024);
+    EXPECT_EQ(node(NODE_BODY, NODE_Z), base[2] + 7 + 640 / 32);
+    EXPECT_EQ(node(NODE_BODY, NODE_ROLL), base[3] - 320);
+    const int32_t torso_pitch = base[4] + 640 + 320 - d;
+    EXPECT_EQ(node(NODE_TORSO, NODE_PITCH), torso_pitch);
+    EXPECT_EQ(node(NODE_TORSO, NODE_ROLL), base[5] + 320);
+    const int32_t inputs[8] = {111, 640, 222, 320, 4, d, base[4], torso_pitch};
+    for (uint32_t i = 0; i < 8; i++) EXPECT_EQ(w_cell(W_SOUND_BYTE_COPIES + 4 * i), inputs[i]) << i;
+    EXPECT_EQ(w_cell(W_SOUND_BYTE_COPIES + 32), 77);
+}
+
+// The head shows its hit model while the top probe is in solid matter; the spinning
+// model steps every 2^q frames, q = 3 less speed / 2048 (0 from 8192 on, at most 31), from
+// the second wing set's models while it is on.
+TEST_F(RiderTest, HeadAndSpinModelsFollowTheHitTheSpeedAndTheWingSet) {
+    const struct {
+        int32_t hit, speed, wing, frame;
+        int32_t head, spin;
+    } rows[] = {{0, 0, 0, 56, 92, 110 + 7},          {1, 0, 0, 56, 93, 110 + 7},
+                {0, 2048, 0, 56, 92, 110 + 6},       {0, 8191, 0, 57, 92, 110 + 1},
+                {0, 8192, 0, 57, 92, 110 + 1},       {0, 0, 1, 56, 92, 119 + 7},
+                {0, -65536, 0, 56, 92, 110}};  // a stray negative speed: q 31
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.hit << " " << r.speed << " " << r.wing << " " << r.frame);
+        w_cell_set(probe_field(PROBE_TOP, PROBE_HIT), r.hit);
+        w_cell_set(W_PLAYER_SPEED, r.speed);
+        w_cell_set(W_WING_SET, r.wing);
+        w_cell_set(W_PLAY_FRAME_COUNTER, r.frame);
+        w_cell_set(rig_node(NODE_HEAD) + NODE_MODEL, 0);
+        w_cell_set(rig_node(NODE_SPIN) + NODE_MODEL, 0);
+        player_rig_targets_set(0, 0, 0, 0);
+        EXPECT_EQ(node(NODE_HEAD, NODE_MODEL), r.head);
+        EXPECT_EQ(node(NODE_SPIN, NODE_MODEL), r.spin);
+    }
+}
+
+// Each solve links the limbs' upper segments and the feet to the machine's frame, whatever
+// their link words held, and turns the feet by leg longs 7 and 8 (mirrored on the right).
+TEST_F(RiderTest, EachSolveLinksTheLimbsAndTurnsTheFeet) {
+    const uint32_t limbs[] = {NODE_ARM_A, NODE_ARM_B, NODE_LEG_L, NODE_LEG_L + 2, NODE_LEG_R, NODE_LEG_R + 2};
+    for (uint32_t k : limbs) word_set(rig_node(k) + NODE_LINK, 3);
+    rider_ik_pose();
+    for (uint32_t k : limbs) EXPECT_EQ(word(rig_node(k) + NODE_LINK), -int32_t(k)) << k;
+    const int32_t c = SYNTH_LEG_CONSTANTS[7], d = SYNTH_LEG_CONSTANTS[8];
+    EXPECT_EQ(V({node(NODE_LEG_L + 2, NODE_PITCH), node(NODE_LEG_L + 2, NODE_HEADING), node(NODE_LEG_L + 2, NODE_ROLL)}),
+              V({-c, d, 0}));
+    EXPECT_EQ(V({node(NODE_LEG_R + 2, NODE_PITCH), node(NODE_LEG_R + 2, NODE_HEADING), node(NODE_LEG_R + 2, NODE_ROLL)}),
+              V({c, -d, 0}));
+}
+
+// Keyframe records at row 0, column 0 (the lean and turn far down): stores are taken into
+// the rider's nodes (6 to 22) and the arm targets up to the rig's mode word only, at most
+// 32 pairs, and only from pairs and table entries wholly inside the ROM.
+class RiderKeyframeTest : public RiderTest {
+protected:
+    void SetUp() override {
+        RiderTest::SetUp();
+        w_cell_set(W_RIDER_TURN, -2000);
+        w_cell_set(W_TURN_INPUT, -64000);
+        w_cell_set(W_RIDER_LEAN, -8000);
+        w_cell_set(W_PITCH_INPUT, 0);
+        w_cell_set(W_PEDAL_DELTA, 40);
+    }
+    // Record 0 at `at`: (target, table) pairs, then 0 unless it would pass the ROM's end.
+    static void record_put(uint32_t at, const std::vector<std::pair<uint32_t, uint32_t>>& pairs) {
+        store_be32(&program_rom[SYNTH_KEYFRAMES], at);
+        for (const auto& [target, table] : pairs) {
+            store_be32(&program_rom[at], target);
+            store_be32(&program_rom[at + 4], table);
+            at += 8;
+        }
+        if (at + 4 <= PROGRAM_ROM_END) store_be32(&program_rom[at], 0);
+    }
+    // The table of record 0 as the synthetic ROM has it: entry f holds f.
+    static uint32_t table0() {
+        uint32_t record = load_be32(&program_rom[SYNTH_KEYFRAMES]);
+        return load_be32(&program_rom[record + 4]);
+    }
+};
+
+TEST_F(RiderKeyframeTest, StoresReachTheRidersNodesAndArmTargetsOnly) {
+    const struct {
+        uint32_t target;
+        bool taken;
+    } rows[] = {{rig_node(RIG_RIDER_FIRST_NODE) - 4, false}, {rig_node(RIG_RIDER_FIRST_NODE), true},
+                {rig_node(NODE_LEG_R + 3) - 4, true},       {rig_node(NODE_LEG_R + 3), false},
+                {W_ARM_B_TARGET, true},                     {W_RIG_MODE - 4, true},
+                {W_RIG_MODE, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.target);
+        SetUp();
+        const uint32_t table = table0(), record = load_be32(&program_rom[SYNTH_KEYFRAMES]);
+        record_put(record, {{r.target, table}});
+        w_cell_set(r.target, 77);
+        rider_keyframe_pose(5);
+        EXPECT_EQ(w_cell(r.target), r.taken ? 5 : 77);
+    }
+}
+
+TEST_F(RiderKeyframeTest, ARecordStopsAfter32Pairs) {
+    const uint32_t table = table0(), record = load_be32(&program_rom[SYNTH_KEYFRAMES]);
+    std::vector<std::pair<uint32_t, uint32_t>> pairs;
+    for (uint32_t i = 0; i < 33; i++) pairs.push_back({rig_node(NODE_ARM_A) + 4 * i, table});
+    record_put(record, pairs);
+    for (uint32_t i = 0; i < 33; i++) w_cell_set(rig_node(NODE_ARM_A) + 4 * i, 77);
+    rider_keyframe_pose(6);
+    for (uint32_t i = 0; i < 33; i++) EXPECT_EQ(w_cell(rig_node(NODE_ARM_A) + 4 * i), i < 32 ? 6 : 77) << i;
+}
+
+TEST_F(RiderKeyframeTest, PairsAndEntriesMustLieInsideTheRom) {
+    const uint32_t target = rig_node(NODE_ARM_A) + NODE_X;
+    // The last pair's entry 5 is the pair's own table word, the ROM's last long.
+    const struct {
+        uint32_t record, table;
+        bool taken;
+    } rows[] = {{PROGRAM_ROM_END - 8, PROGRAM_ROM_END - 4 - 4 * 5, true},
+                {PROGRAM_ROM_END - 8, PROGRAM_ROM_END - 3 - 4 * 5, false},  // the entry a byte past
+                {PROGRAM_ROM_END - 7, 0, false}};                           // the pair a byte past
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.record << " " << r.table);
+        SetUp();
+        store_be32(&program_rom[SYNTH_KEYFRAMES], r.record);
+        store_be32(&program_rom[r.record], target);
+        if (r.table) store_be32(&program_rom[r.record + 4], r.table);
+        w_cell_set(target, 77);
+        rider_keyframe_pose(5);
+        EXPECT_EQ(w_cell(target), r.taken ? int32_t(r.table) : 77);
+    }
+}
+
+// A record pointer of 0 stores nothing, though the ROM's first pairs name a node.
+TEST_F(RiderKeyframeTest, ARecordPointerOfZeroStoresNothing) {
+    const uint32_t target = rig_node(NODE_ARM_A) + NODE_X, table = table0();
+    record_put(0, {{target, table}, {target, table}});
+    w_cell_set(target, 77);
+    rider_keyframe_pose(5);
+    EXPECT_EQ(w_cell(target), 77);
+}
+
+// The pedals turn back the other way from 9102 as the crank turns.
+TEST_F(RiderTest, ThePedalsTurnAgainstTheCrank) {
+    for (int32_t a : {0, 0x1000, 0x9000}) {
+        player_rig_set_crank(a);
+        EXPECT_EQ(node(NODE_CRANK, NODE_PITCH), a);
+        EXPECT_EQ(node(NODE_PEDAL_L, NODE_PITCH), 9102 - a) << a;
+        EXPECT_EQ(node(NODE_PEDAL_R, NODE_PITCH), 9102 - a) << a;
+    }
+}
+
+// From the inputs the lean moves a quarter of the way to the pitch input / 16, the turn
+// half the way to the turn input / 32.
+TEST_F(RiderTest, InputsMoveTheLeanAQuarterAndTheTurnHalfWay) {
+    w_cell_set(W_RIDER_LEAN, 40);
+    w_cell_set(W_PITCH_INPUT, 16 * 840);
+    w_cell_set(W_RIDER_TURN, -20);
+    w_cell_set(W_TURN_INPUT, 32 * 180);
+    player_rig_targets_from_input();
+    EXPECT_EQ(w_cell(W_RIDER_LEAN), 40 + 800 / 4);
+    EXPECT_EQ(w_cell(W_RIDER_TURN), -20 + 200 / 2);
+}
+
+// The left leg solved for a foot target a given step from its hip: the foot's offsets
+// (leg longs 3-5) are moved so that the target lands there.
+class RiderLegTest : public RiderTest {
+protected:
+    static std::vector<int32_t> point(uint32_t k, uint32_t f) {
+        return {node(k, f), node(k, f + 4), node(k, f + 8)};
+    }
+    // The shin's end, carried from the shin's frame through the thigh's to the machine's.
+    static std::vector<int32_t> ankle() {
+        const int32_t end[3] = {0, -LEG_LOWER, 0};
+        int32_t knee_frame[3], out[3];
+        rig_node_point(NODE_LEG_L + 1, end, knee_frame);
+        rig_node_point(NODE_LEG_L, knee_frame, out);
+        return {out[0], out[1], out[2]};
+    }
+    void step_solve(const int32_t step[3]) {
+        rider_ik_pose();
+        const std::vector<int32_t> hip = point(NODE_LEG_L, NODE_X), foot = point(NODE_LEG_L + 2, NODE_X);
+        for (uint32_t i = 0; i < 3; i++) {
+            uint32_t at = SYNTH_LEG_LONGS + 4 * (3 + i);
+            store_be32(&program_rom[at], uint32_t(int32_t(load_be32(&program_rom[at])) + step[i] - (foot[i] - hip[i])));
+        }
+        player_ik_legs();
+    }
+};
+
+// Targets straight along each axis and off them are reached; one past the leg's reach
+// gets it straight towards it, and a target beyond 0x10000 on an axis is taken at 0x10000
+// on it.
+TEST_F(RiderLegTest, TheFootReachesItsTargetAlongEveryAxis) {
+    const double reach = LEG_UPPER + LEG_LOWER;
+    const struct {
+        int32_t step[3];
+        double aim[3];  // where the ankle goes: the step, or a straight leg's end
+    } rows[] = {{{400, 0, 0}, {400, 0, 0}},
+                {{-400, 0, 0}, {-400, 0, 0}},
+                {{0, 400, 0}, {0, 400, 0}},
+                {{0, -400, 0}, {0, -400, 0}},
+                {{0, 0, 400}, {0, 0, 400}},
+                {{0, 0, -400}, {0, 0, -400}},
+                {{300, -200, 150}, {300, -200, 150}},
+                {{0, -800, 0}, {0, -reach, 0}},
+                {{0x30000, -0x8000, 0}, {reach * 2 / std::sqrt(5.0), -reach / std::sqrt(5.0), 0}},
+                {{0x8000, -0x30000, 0}, {reach / std::sqrt(5.0), -reach * 2 / std::sqrt(5.0), 0}},
+                {{0, -0x8000, 0x30000}, {0, -reach / std::sqrt(5.0), reach * 2 / std::sqrt(5.0)}}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.step[0] << " " << r.step[1] << " " << r.step[2]);
+        SetUp();
+        step_solve(r.step);
+        const std::vector<int32_t> hip = point(NODE_LEG_L, NODE_X), foot = point(NODE_LEG_L + 2, NODE_X);
+        for (uint32_t i = 0; i < 3; i++) ASSERT_EQ(foot[i] - hip[i], r.step[i]) << i;
+        const std::vector<int32_t> a = ankle();
+        for (uint32_t i = 0; i < 3; i++) EXPECT_NEAR(a[i] - hip[i], r.aim[i], 0.02 * reach) << i;
+    }
+}
+
+// Below the hip or above it, the knee bends to the same side: for a foot above, the
+// thigh's plane turns half way round, not its aim.
+TEST_F(RiderLegTest, TheKneeBendsTheSameWayForAFootAboveOrBelow) {
+    std::vector<int64_t> side;
+    for (int32_t y : {-400, 400}) {
+        SetUp();
+        const int32_t step[3] = {0, y, 0};
+        step_solve(step);
+        const int32_t thigh_end[3] = {0, -LEG_UPPER, 0};
+        int32_t knee[3];
+        rig_node_point(NODE_LEG_L, thigh_end, knee);
+        side.push_back(knee[2] - node(NODE_LEG_L, NODE_Z));
+    }
+    EXPECT_GT(side[0] * side[1], 0) << side[0] << " " << side[1];
+}
+
+// The hips are carried from the body's frame through its parents while the links lead
+// down towards node 0, eight nodes at most; node 0 itself, a link of 0 or more and one
+// past node 0 end the walk.
+TEST_F(RiderTest, HipsAreCarriedThroughAtMostEightParents) {
+    struct row {
+        std::vector<std::pair<uint32_t, int32_t>> links;
+        std::vector<uint32_t> through;
+    };
+    const row rows[] = {{{{NODE_BODY, 0}}, {NODE_BODY}},
+                        {{{NODE_BODY, 1}}, {NODE_BODY}},
+                        {{{NODE_BODY, -int32_t(NODE_BODY) - 1}}, {NODE_BODY}},
+                        {{{NODE_BODY, -int32_t(NODE_BODY)}}, {NODE_BODY}},
+                        {{{NODE_BODY, -3}, {NODE_CRANK, -int32_t(NODE_CRANK)}}, {NODE_BODY, NODE_CRANK}},
+                        {{{9, -1}, {8, -1}, {7, -1}, {6, -1}, {5, -1}, {4, -1}, {3, -1}, {2, -1}, {1, -1}},
+                         {9, 8, 7, 6, 5, 4, 3, 2}}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.links.front().second << " links, " << r.through.size() << " nodes");
+        SetUp();
+        for (uint32_t k = 0; k <= NODE_BODY; k++) w_cell_set(rig_node(k) + NODE_X, 1000 + 100 * int32_t(k));
+        for (const auto& [k, link] : r.links) word_set(rig_node(k) + NODE_LINK, link);
+        player_ik_legs();
+        int32_t hip[3] = {SYNTH_LEG_CONSTANTS[0], SYNTH_LEG_CONSTANTS[1], SYNTH_LEG_CONSTANTS[2]};
+        for (uint32_t k : r.through) rig_node_point(k, hip, hip);
+        for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(node(NODE_LEG_L, NODE_X + 4 * i), hip[i]) << i;
+    }
+}
+
+// The keyframed pose sets the head and spinning models as the solved one does.
+TEST_F(RiderKeyframeTest, TheKeyframedPoseSetsTheModels) {
+    w_cell_set(probe_field(PROBE_TOP, PROBE_HIT), 1);
+    w_cell_set(rig_node(NODE_HEAD) + NODE_MODEL, 0);
+    rider_keyframe_pose(5);
+    EXPECT_EQ(node(NODE_HEAD, NODE_MODEL), 93);
+}
+
+// A solve from given targets places the arms too: their target words are the shoulders
+// less the grips (crank 0: arm A's at (152, 406, -154 + 120)).
+TEST_F(RiderTest, ASolveFromTargetsPlacesTheArms) {
+    for (uint32_t i = 0; i < 3; i++) w_cell_set(W_ARM_A_TARGET + 4 * i, 77);
+    rider_ik_pose_targets(0, -256, 0, 0, 0);
+    const int32_t grip[3] = {152, 406, -154 + 120};
+    for (uint32_t i = 0; i < 3; i++)
+        EXPECT_EQ(w_cell(W_ARM_A_TARGET + 4 * i), node(NODE_ARM_A, NODE_X + 4 * i) - grip[i]) << i;
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "game/services/rom_table.h"
 #include "game/services/sound_tables.h"
 #include "game/world/balloon_ram.h"
+#include "game/world/object_emitters.h"
 #include "game/world/scenery_hooks.h"
 #include "game/world/terrain_props.h"
 #include "tests/game/world/object_fixture.h"
@@ -124,6 +125,8 @@ TEST_F(SceneryTest, AKindFiveRecordSoundsOnItsFrameThreeEveryEighthFrame) {
         frame(n);
         scenery_lod_select();
         bool played = screen_sound_started(SOUND_SCENERY);
+        // The ROM frame of step n + 1: 3, 2, 1, 0 round.
+        EXPECT_EQ(models().at(5), 590 + 3 - (n + 1) % 4) << "frame " << n;
         bool three = models().at(5) == 590 + 3;
         EXPECT_EQ(played, three && (n + 1) % 8 == 0) << "frame " << n;
         sounded += played;
@@ -183,6 +186,280 @@ TEST_F(SceneryTest, CourseThreeFlagPassTogglesTheModeAndClosesWithAHeader) {
         ASSERT_EQ(w.size(), 2u);
         EXPECT_EQ(w[0], DL_HEADER_11);
         EXPECT_EQ(wram_long(W_DL_LAST_HEADER), DL_HEADER_11);
+    }
+}
+
+// Cells outside the course's 128 neither spawn nor draw, though the ROM words beside the
+// course's own (the next course's first cell, the previous course's last) would offer both.
+TEST_F(SceneryTest, OnlyTheCoursesOwnCellsSpawnAndDraw) {
+    const struct {
+        int32_t course, cell;
+        int32_t offer_course, offer_cell;  // the spawn entry that offers an object
+        words_t models;
+    } rows[] = {{0, 0, 0, 0, {SYNTH_TIER_BASE(2)}},
+                {0, CELL_COUNT - 1, 0, CELL_COUNT - 1, {SYNTH_TIER_BASE(2) + CELL_COUNT - 1}},
+                {0, CELL_COUNT, 1, 0, {}},
+                {1, -1, 0, CELL_COUNT - 1, {}}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.course << " " << r.cell);
+        SetUp();
+        course(r.course);
+        uint32_t offer = SYNTH_CHUNK_SPAWNS + 4 * uint32_t(r.offer_course * CELL_COUNT + r.offer_cell);
+        program_rom[offer] = uint8_t(SYNTH_RECORD_MOVE);
+        program_rom[offer + 1] = 1;
+        w_cell_set(W_VISIBLE_CHUNKS, r.cell);
+        w_cell_set(W_VISIBLE_COUNT, 1);
+        scenery_lod_select();
+        EXPECT_EQ(live_count(), r.models.empty() ? 0 : 1);
+        EXPECT_EQ(models(), r.models);
+    }
+}
+
+// The far tier's table starts the tier tables: its cell 0 (the table's first word) draws
+// like cell 1 beside it.
+TEST_F(SceneryTest, TheFarTiersFirstCellIsDrawn) {
+    for (int32_t cell : {0, 1}) {
+        SetUp();
+        course(0);
+        visible_cells(17);
+        // Swap `cell` into place 16, the first far one.
+        w_cell_set(W_VISIBLE_CHUNKS + VISIBLE_CHUNK_BYTES * uint32_t(cell), 16);
+        w_cell_set(W_VISIBLE_CHUNKS + VISIBLE_CHUNK_BYTES * 16, cell);
+        scenery_lod_select();
+        EXPECT_EQ(models().back(), SYNTH_TIER_BASE(0) + cell) << cell;
+    }
+}
+
+// A tier word outside 0..2 (a far-tier switch over a stray low word) draws the far tier's
+// models.
+TEST_F(SceneryTest, ATierOutsideTheThreeDrawsTheFarModels) {
+    const struct {
+        int32_t tier, model;
+    } rows[] = {{-1, SYNTH_TIER_BASE(0)}, {0, SYNTH_TIER_BASE(0)}, {2, SYNTH_TIER_BASE(2)}, {3, SYNTH_TIER_BASE(0)}};
+    for (const auto& r : rows) {
+        SetUp();
+        course(0);
+        visible_cells(1);
+        w_word_set(W_TIER, r.tier);
+        scenery_object_render(W_VISIBLE_CHUNKS, SYNTH_TIER_TABLES + 4 * 7);
+        EXPECT_EQ(models(), words_t{r.model + 7}) << r.tier;
+    }
+}
+
+// The probe names the camera-facing (kind 0) and plain (kind 1) records whose model lies
+// from its low end up, a low end of 0 included; a negative one switches it off.
+TEST_F(SceneryTest, TheProbeNamesKindZeroAndOneRecordsFromItsLowEnd) {
+    const struct {
+        int32_t lo;
+        int lines;
+    } rows[] = {{-1, 0}, {0, 3}, {1, 3}, {525, 3}, {526, 2}};
+    for (const auto& r : rows) {
+        SetUp();
+        course(1);
+        visible({{0, 0, 0}});
+        frame(23);  // kind 0 shows 525, kind 1 553 and 611
+        object_switches.probe_lo = r.lo;
+        object_switches.probe_hi = 1000;
+        testing::internal::CaptureStderr();
+        scenery_lod_select();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count_of(err, "[SCEN] f"), r.lines) << r.lo << "\n" << err;
+        EXPECT_EQ(count_of(err, " kind0 model 525 "), r.lo >= 0 && r.lo <= 525) << r.lo;
+    }
+}
+
+// The "[LOD]" line stops taking cells once fewer than 24 of its 512 bytes are left: with
+// a 22-byte header and 22-byte cells, the 21st cell ends at byte 488 and closes the line.
+TEST_F(SceneryTest, TheLodLineStopsShortOfItsEnd) {
+    const struct {
+        uint32_t frame;
+        int cells;
+    } rows[] = {{1234, 22}, {12345, 21}, {123456, 21}};
+    for (const auto& r : rows) {
+        SetUp();
+        course(0);
+        camera_at(0, 0, 0);
+        // Cell 100000000 lies 12500000 rows down: 1228800000k away.
+        for (uint32_t i = 0; i < 23; i++) w_cell_set(W_VISIBLE_CHUNKS + VISIBLE_CHUNK_BYTES * i, 100000000);
+        w_cell_set(W_VISIBLE_COUNT, 23);
+        host_frame = r.frame;
+        object_switches.lod_log = true;
+        testing::internal::CaptureStderr();
+        for (int call = 0; call < 120; call++) scenery_lod_select();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count_of(err, "[LOD] f"), 1) << err;
+        EXPECT_EQ(count_of(err, "100000000:1228800000k"), r.cells) << r.frame << "\n" << err;
+    }
+}
+
+// The master opens with the 0x8002 header and no bank, whatever the last frame left, and
+// closes the bank the eight-left model (drawn off course 3 only) selects.
+TEST_F(SceneryTest, TheMasterStartsFreshAndClosesTheEightLeftModelsBank) {
+    const struct {
+        int32_t course, balloons;
+        bool model;
+    } rows[] = {{2, 8, true}, {3, 8, false}, {2, 7, false}};
+    const words_t bank = {DL_LINK, 3, 7, DL_END, 592};
+    const words_t close = {DL_LINK, DL_END};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.course << " " << r.balloons);
+        SetUp();
+        course(r.course);
+        camera_at(0, 5000, 0);
+        w_cell_set(W_VISIBLE_COUNT, 0);
+        w_cell_set(W_EFFECT_COUNTER, 16);  // course 2 draws no effects
+        w_write16(WRAM_BASE + W_BALLOONS_LEFT, uint32_t(r.balloons));
+        wram_long_set(W_COURSE8_NODE + 4, 0);  // below the drop: its bank is selected
+        wram_long_set(W_COURSE8_BANK, 20480 + 7);
+        wram_long_set(W_DL_LAST_HEADER, DL_HEADER_4);
+        wram_long_set(W_DL_LAST_BANK, 9);
+        objects_render_master();
+        const words_t w = written();
+        ASSERT_GE(w.size(), 2u);
+        EXPECT_EQ(words_t(w.begin(), w.begin() + 2), (words_t{DL_HEADER_11, 0}));
+        // Course 3's flag pass forgets the header and puts it again.
+        EXPECT_EQ(std::count(w.begin(), w.end(), DL_HEADER_11), r.course == 3 ? 2 : 1);
+        EXPECT_EQ(std::search(w.begin(), w.end(), bank.begin(), bank.end()) != w.end(), r.model);
+        EXPECT_EQ(std::search(w.begin(), w.end(), close.begin(), close.end()) != w.end(), r.model);
+        EXPECT_EQ(wram_long(W_DL_LAST_BANK), 0);
+        EXPECT_EQ(wram_long(W_DL_LAST_HEADER), DL_HEADER_11);
+    }
+}
+
+// Course 1's hook closes the bank left open, then draws its four-frame model 40960 up
+// under the 0x8000 header.
+TEST_F(SceneryTest, CourseOnesHookClosesTheBankAndDrawsItsModel) {
+    const struct {
+        int32_t frame, model;
+    } rows[] = {{0, 426}, {4, 427}, {15, 429}, {16, 426}};
+    for (const auto& r : rows) {
+        SetUp();
+        course(1);
+        camera_at(100, 200, 300);
+        frame(r.frame);
+        wram_long_set(W_DL_LAST_BANK, 7);
+        scenery_hooks_render();
+        EXPECT_EQ(written(), (words_t{DL_LINK, DL_END, DL_HEADER_4, 0, r.model, -100, 40960 - 200, -300})) << r.frame;
+        EXPECT_EQ(wram_long(W_DL_LAST_BANK), 0);
+        EXPECT_EQ(wram_long(W_DL_LAST_HEADER), DL_HEADER_4);
+    }
+}
+
+// Course 3's flag bytes of the visible cells choose the packets: bit 0 the compound
+// object, bit 1 the rotating one, bit 2 the plain one; a cell past the list's count
+// adds none.
+TEST_F(SceneryTest, CourseThreeFlagBytesOfTheListedCellsChooseThePackets) {
+    struct row {
+        uint8_t first, second;
+        void (*emit[3])();
+    };
+    const row rows[] = {{0, 0, {}},
+                        {1, 0, {object_packet_emit_compound}},
+                        {0, 2, {object_packet_emit_rotating}},
+                        {4, 0, {object_packet_emit}},
+                        {2, 5, {object_packet_emit_compound, object_packet_emit_rotating, object_packet_emit}}};
+    auto setup = [this](const row& r) {
+        SetUp();
+        course(3);
+        camera_at(0, 0, 0);
+        frame(5);
+        w_word_set(W_OBJECT_MODE, 0x000E);
+        wram_long_set(W_PLAYER_X, 2);  // keeps the mode
+        program_rom[SYNTH_FLAG_CELLS + 0] = r.first;
+        program_rom[SYNTH_FLAG_CELLS + 1] = r.second;
+        // Cell 90's flag byte is 1, but it lies past the count.
+        visible({{0, 0, 0}, {1, 0, 0}, {90, 0, 0}});
+        w_cell_set(W_VISIBLE_COUNT, 2);
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << int(r.first) << " " << int(r.second));
+        setup(r);
+        wram_long_set(W_DL_LAST_HEADER, 0);
+        wram_long_set(W_SUBPART_COUNT, 0);
+        for (auto emit : r.emit)
+            if (emit) emit();
+        dl_header_8002();
+        const words_t expected = written();
+        setup(r);
+        scenery_flag_packets();
+        EXPECT_EQ(written(), expected);
+    }
+}
+
+// The record objects are drawn by the hooks of courses 0 and 2, course 2's effect ring by
+// its own; the train by every course's while its switch is on.
+TEST_F(SceneryTest, EachCoursesHooksDrawTheirOwnObjects) {
+    const struct {
+        int32_t course;
+        bool record, ring;
+    } rows[] = {{0, true, false}, {1, false, false}, {2, true, true}, {3, false, false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.course);
+        SetUp();
+        course(r.course);
+        camera_at(0, 0, 0);
+        w_cell_set(W_VISIBLE_COUNT, 0);
+        w_cell_set(W_EFFECT_COUNTER, 3);
+        wram_long_set(W_CAMERA_CELL, 40);
+        slots_set({{0, 0}});
+        spawn(SYNTH_RECORD_JUMPS);  // slot 9, a record slot, in cell 0
+        const int s = SYNTH_RECORD_SLOT[SYNTH_RECORD_JUMPS];
+        scenery_hooks_render();
+        const words_t w = written();
+        EXPECT_EQ(std::find(w.begin(), w.end(), field(s, AO_MODEL)) != w.end(), r.record);
+        EXPECT_EQ(std::find(w.begin(), w.end(), 0x1D8) != w.end(), r.ring);
+    }
+}
+
+// A child: the train's switch is read once a process.
+TEST_F(SceneryTest, EveryCoursesHooksDrawTheTrainWhileItsSwitchIsOn) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    const words_t car = {DL_HEADER_11, 0, 904};
+    for (int32_t c : {0, 3}) {
+        EXPECT_EXIT(
+            {
+                setenv("SKYVOLTA_TRAIN", "1", 1);
+                SetUp();
+                course(c);
+                w_cell_set(W_VISIBLE_COUNT, 0);
+                scenery_hooks_render();
+                const words_t w = written();
+                std::exit(std::search(w.begin(), w.end(), car.begin(), car.end()) != w.end() ? 0 : 1);
+            },
+            testing::ExitedWithCode(0), "")
+            << c;
+    }
+}
+
+// A bobbing record turns by its own q alone, pitch and roll flat, whatever the record
+// drawn before it left.
+TEST_F(SceneryTest, ABobbingRecordTurnsByItsOwnAngle) {
+    course(1);
+    camera_at(0x1000, 0x2000, 0x3000);
+    visible({{0, 0x10000, 0x20000}});
+    rom_put16(SYNTH_SCENERY_RECORDS + SCENERY_RECORD_BYTES * (SYNTH_KIND_RECORDS + 4) + SYNTH_SCENERY_Q, 0x1800);
+    scenery_lod_select();
+    const words_t w = written();
+    ASSERT_GE(w.size(), 5u * 11u);
+    const words_t flat = {0, 0x7FFF};
+    EXPECT_EQ(words_t(w.begin() + 4 * 11 + 4, w.begin() + 4 * 11 + 10), flat + rom_pair(0x1800) + flat);
+}
+
+// Only courses 0-3 have tier tables: another leaves the tier words as they were (course
+// 3's selection ends on its far table).
+TEST_F(SceneryTest, OnlyTheFourCoursesSetATier) {
+    const struct {
+        int32_t course;
+        bool set;
+    } rows[] = {{-1, false}, {0, true}, {3, true}, {4, false}};
+    for (const auto& r : rows) {
+        SetUp();
+        w_cell_set(W_COURSE_NUMBER, r.course);
+        w_cell_set(W_VISIBLE_COUNT, 0);
+        wram_long_set(W_TIER_TABLE, 0x1234);
+        scenery_lod_select();
+        EXPECT_EQ(wram_long(W_TIER_TABLE), r.set ? int32_t(SYNTH_TIER_TABLES + COURSE_TIER_BYTES * uint32_t(r.course)) : 0x1234)
+            << r.course;
     }
 }
 
@@ -248,7 +525,8 @@ TEST_F(SceneryTest, OnlyCourseZerosHooksDrawTheLandmark) {
 }
 
 // With eight balloons left the course's model selects its bank (its long less 20480) only
-// while it hangs more than 972 below the camera's height.
+// while it hangs more than 972 below the camera's height; it is drawn 972 below its node
+// under the 0x8002 header, turned by its angles (the first less 0x4000).
 TEST_F(SceneryTest, TheEightLeftModelSelectsItsBankOnlyBelowItsDrop) {
     const struct {
         int32_t y;
@@ -261,9 +539,20 @@ TEST_F(SceneryTest, TheEightLeftModelSelectsItsBankOnlyBelowItsDrop) {
         w_write16(WRAM_BASE + W_BALLOONS_LEFT, 8);
         wram_long_set(W_COURSE8_NODE + 4, r.y);
         wram_long_set(W_COURSE8_BANK, 20480 + 7);
+        wram_long_set(W_COURSE8_NODE, 100);
+        wram_long_set(W_COURSE8_NODE + 8, 300);
+        wram_long_set(W_COURSE8_NODE + 12, 0x4000 + 0x400);
+        wram_long_set(W_COURSE8_NODE + 16, 0x800);
+        wram_long_set(W_COURSE8_NODE + 20, 0xC03);
         wram_long_set(W_DL_LAST_BANK, 0);
+        wram_long_set(W_DL_LAST_HEADER, DL_HEADER_4);
+        const int32_t prio = dl_header_prio();
         scenery_course8_packets();
         EXPECT_EQ(wram_long(W_DL_LAST_BANK), r.selected ? 7 : 0);
+        words_t expected = words_t{DL_HEADER_11, prio} + (r.selected ? words_t{DL_LINK, 3, 7, DL_END} : words_t{}) +
+                           words_t{592, 100, r.y - 5000 - 972, 300} + rom_pair(0x400) + rom_pair(0x800) +
+                           rom_pair(0xC00) + words_t{4};
+        EXPECT_EQ(written(), expected);
     }
 }
 
