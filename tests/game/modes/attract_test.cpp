@@ -1035,8 +1035,8 @@ TEST(AttractScenes, CourseDemoRevealsTheBestScoreRowByRow) {
 }
 
 // The replay's set-up starts from course 0 whatever the scene before left (another
-// course set up in game mode 1, text on the screen, a white fade): the same display list,
-// text and black fade as from the attract's own state.
+// course set up in game mode 1, its frame count, text on the screen, a white fade): the
+// same display list, text and black fade as from the attract's own state.
 TEST(AttractScenes, ReplaySetUpForgetsTheSceneBefore) {
     attract_enter(INDEX_REPLAY);
     auto setup = [] {
@@ -1052,12 +1052,16 @@ TEST(AttractScenes, ReplaySetUpForgetsTheSceneBefore) {
     course_start_position();
     gameplay_init_state_vars();
     w_word_set(W_GAME_MODE, 1);
+    w_cell_set(W_PAGE_TIMER, 500);
+    w_cell_set(W_FADE_FLAGS, 1);
     textram[128 * 40 + 2 * 60] = 0x12;
     for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 255);
     EXPECT_EQ(setup(), words);
     EXPECT_TRUE(std::equal(text.begin(), text.end(), textram));
     EXPECT_EQ(w_cell(W_COURSE_NUMBER), 0);
     EXPECT_EQ(w_word(W_GAME_MODE), 0);
+    EXPECT_EQ(w_cell(W_PAGE_TIMER), 1);
+    EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
     for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;
 }
 
@@ -1113,6 +1117,43 @@ TEST(AttractScenes, CourseDemoSetUpStartsItsCountStopsTheSoundsAndBlanksTheScore
         attract_course_demo_run();
         EXPECT_EQ(screen_text_cell(3, 3), c >= 3 ? cell_word(1, 512) : TEXT_BLANK_CELL) << c;
         EXPECT_EQ(w_cell(W_PLAY_FRAME_COUNTER), played + 1) << c;  // the models' animation steps on
+    }
+}
+
+// The demo's captions 3, 5 and 6 add a block (248, 247, 247) in tile 544: revealed a
+// pixel row a frame with the caption over its first 16 frames, then at its place in
+// palette 5 while frame bit 4 of the caption is set and cleared while it is not; caption
+// 4 clears caption 3's block and caption 7 caption 6's. Text stays between the rows, as
+// between frames.
+TEST(AttractScenes, DemoCaptionExtrasBlinkUntilTheNextCaptionClearsThem) {
+    struct row {
+        int32_t text, f;      // the caption, frames after its start
+        int32_t column, row;  // the block's place
+        bool shown;
+    };
+    const row rows[] = {{3, 15, 24, 5, false}, {3, 16, 24, 5, true}, {3, 31, 24, 5, true}, {3, 32, 24, 5, false},
+                        {3, 48, 24, 5, true},  {4, 15, 24, 5, true}, {4, 16, 24, 5, false}, {5, 16, 9, 6, true},
+                        {6, 16, 20, 7, true},  {7, 15, 20, 7, true}, {7, 16, 20, 7, false}, {2, 16, 9, 6, true}};
+    auto caption_frame = [](int32_t text, int32_t f) {
+        w_cell_set(W_DEMO_TEXT_INDEX, text);
+        w_cell_set(W_DEMO_TEXT_NEXT, INT32_MAX);
+        w_cell_set(W_DEMO_SCENE_FRAMES, 3 + rom_table_long(DEMO_TEXT_STARTS, text, 0) + f);
+        w_cell_set(W_ATTRACT_SCENE_FLAG, 0);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_demo_run();
+    };
+    attract_enter(INDEX_DEMO);
+    screen_frame();
+    ASSERT_EQ(w_cell(W_ATTRACT_PHASE), 5);
+    memset(CGRAM + 128 * 544, 0xEE, 128 * 8);
+    for (int32_t f = 0; f < 16; f++) caption_frame(3, f);
+    EXPECT_TRUE(select_block_loaded(248, 544));
+    textram_clear();
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.text << " " << r.f);
+        caption_frame(r.text, r.f);
+        ASSERT_EQ(w_cell(W_DEMO_TEXT_INDEX), r.text);
+        EXPECT_EQ(screen_text_cell(r.column, r.row), r.shown ? cell_word(5, 544) : TEXT_BLANK_CELL);
     }
 }
 
