@@ -24,7 +24,10 @@
 #include "game/services/coin_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/object_ram.h"
 #include "game/services/sound_commands.h"
+#include "game/world/course_start.h"
+#include "game/world/gameplay_state.h"
 #include "tests/game/modes/select_fixture.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
@@ -528,6 +531,7 @@ TEST(AttractScenes, CourseDemoFadesAndSlidesItsNameByTheThresholds) {
         {135, 100, -256, 0}, {136, 0, -256, 0},  {137, 0, -256, 0},     {138, 4, -256, 0},   {199, 248, -256, 0},
         {200, 248, 768, 1},  {201, 240, 752, 1}, {231, 0, 272, 1},      {232, 100, 256, 1},  {263, 100, -240, 1},
         {264, 100, -256, 1}, {265, 100, -256, 1}, {600, 248, -1000, 3}, {599, 248, -256, 2},
+        {800, 252, -1000, 3},  // past the last threshold: still course 3
     };
     attract_enter(INDEX_COURSE_DEMO);
     screen_frame();
@@ -893,6 +897,263 @@ TEST(AttractPictures, EachScene) {
         rgb_picture picture = screen_picture();
         if (picture.width == 0) GTEST_SKIP() << "no GL window";
         EXPECT_EQ(screen_golden_check(picture, __FILE__, c.name), "") << c.name;
+    }
+}
+
+// The replay's lists follow the score table's links from its head; a head or a link past
+// the ten entries (a damaged table) reads as entry 0. A row shows its entry's initials
+// from tile 640 + 12 x the entry.
+TEST(AttractScenes, ReplayListReadsAnIndexPastTheTableAsEntryZero) {
+    struct row {
+        int32_t head, link;     // the head, and the link of the entry shown first
+        int32_t first, second;  // the entries of places 1 and 2
+    };
+    const row rows[] = {{9, 10, 9, 0}, {10, 11, 0, 0}, {11, 9, 0, 9}, {255, 3, 0, 3}};
+    attract_enter(INDEX_REPLAY);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_REPLAY);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.head);
+        w_cell_set(W_SCORE_HEAD, r.head);
+        w_cell_set(W_SCORE_TABLE + 8 * uint32_t(r.first) + 7, r.link);
+        w_cell_set(W_PAGE_TIMER, 300);  // places 1 to 5
+        textram_clear();
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_replay_run();
+        EXPECT_EQ(screen_text_cell(3, 8), cell_word(1, 640 + 12 * r.first));
+        EXPECT_EQ(screen_text_cell(3, 11), cell_word(1, 640 + 12 * r.second));
+    }
+}
+
+// The replay's set-up loads each score entry's three initials into the entry's own tiles
+// (640 + 12 x the entry) whatever the list's order, the ten stage marks from 592 and
+// nothing between them and the initials, and the marks' colours: palette record 288 in
+// bank 5 and 289 in bank 7. The orbit's four words leave the word after them alone.
+TEST(AttractScenes, ReplayLoadsEachEntrysInitialsTheStageMarksAndTheirColours) {
+    attract_enter(INDEX_REPLAY);
+    w_cell_set(W_SCORE_HEAD, 9);  // the list backwards, each entry with initials of its own
+    for (int32_t e = 0; e < 10; e++) {
+        uint32_t entry = W_SCORE_TABLE + 8 * uint32_t(e);
+        for (uint32_t i = 0; i < 3; i++) w_cell_set(entry + 4 + i, 3 * e + int32_t(i) + 1);
+        w_cell_set(entry + 7, e > 0 ? e - 1 : SCORE_LIST_END);
+    }
+    w_cell_set(W_REPLAY_RADIUS + 16, 0x12345);
+    wram_export();
+    memset(CGRAM, 0xEE, sizeof CGRAM);
+    for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_REPLAY);
+    for (int32_t e = 0; e < 10; e++)
+        for (int32_t i = 0; i < 3; i++)
+            EXPECT_TRUE(select_block_loaded(3 * e + i + 1 + 93, 640 + 12 * e + 4 * i)) << "entry " << e << " initial " << i;
+    for (int32_t s = 0; s < 10; s++) EXPECT_TRUE(select_block_loaded(288 + s, 592 + 4 * s)) << "mark " << s;
+    EXPECT_TRUE(std::all_of(CGRAM + 128 * 632, CGRAM + 128 * 640, [](uint8_t b) { return b == 0xEE; }));
+    EXPECT_TRUE(select_palette_bank_holds(5, 288));
+    EXPECT_TRUE(select_palette_bank_holds(7, 289));
+    EXPECT_EQ(w_cell(W_REPLAY_RADIUS + 16), 0x12345);
+}
+
+// A replay frame draws course 0's ground around the camera: the nine tile models of bank
+// -733 (1638 + 8 x row + column) at the corners of the camera's cell and its eight
+// neighbours, the replay's model 500 at the origin, then the marker packet (models 39 and
+// 40 under the origin, and the marker, 326 + the byte of tick / 2 & 15, at height 40960
+// over the camera); the camera's grid cell follows the orbit and the scenery turns with
+// the camera's heading.
+TEST(AttractScenes, ReplayFrameDrawsTheGroundGridItsModelAndTheMarker) {
+    constexpr int32_t CELL = 0x18000;
+    attract_enter(INDEX_REPLAY);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_REPLAY);
+    const int32_t rows[][2] = {{0, 326}, {2, 327}, {31, 329}};  // tick, marker model
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r[0]);
+        w_cell_set(W_PAGE_TIMER, 300);
+        w_cell_set(W_FRAME_TICK, r[0]);
+        w_cell_set(W_CAMERA_CELL, -1);
+        w_word_set(W_OBJECT_TURN_LIMIT, 0x7777);
+        int32_t* start = dl_packet_area(dl_buffer_current());
+        dl_cursor_set(start);
+        attract_replay_run();
+        const std::vector<int32_t> w(start, dl_cursor_get());
+        const int32_t x = w_cell(W_CAMERA_X), y = w_cell(W_CAMERA_Y), z = w_cell(W_CAMERA_Z);
+        const int32_t cx = x / CELL * CELL, cz = z / CELL * CELL;
+        std::vector<int32_t> ground = {DL_LINK, 3, -733, DL_END};
+        for (int32_t row = 0; row < 3; row++)
+            for (int32_t column = 0; column < 3; column++)
+                ground.insert(ground.end(), {DL_HEADER_4, 0, 1638 + 8 * row + column,
+                                             dl_relative_x(cx + (column - 1) * CELL), dl_relative_y(0),
+                                             dl_relative_z(cz + (row - 1) * CELL)});
+        ground.insert(ground.end(), {DL_LINK, DL_END, DL_HEADER_4, 0, 500, 0, 0, 0});
+        EXPECT_NE(std::search(w.begin(), w.end(), ground.begin(), ground.end()), w.end());
+        const std::vector<int32_t> marker = {DL_HEADER_4, 0, 39, 0, -0x16000, 0, 40, 0, -0x16000, 0, r[1], -x, 40960 - y, -z};
+        EXPECT_NE(std::search(w.begin(), w.end(), marker.begin(), marker.end()), w.end());
+        EXPECT_EQ(w_cell(W_CAMERA_CELL), x / CELL + 8 * (z / CELL));
+        EXPECT_EQ(w_word(W_OBJECT_TURN_LIMIT), -w_cell(W_CAMERA_HEADING) & 0xFFFF);
+    }
+}
+
+// The course demo reveals each block of the best score a pixel row at a time: on reveal
+// frame n (from the course's frame 67) row y of the block's tile column k takes reveal
+// mask n - y - k (0 hidden, 0xFF shown from 8 on), the rest of the row keeping what the
+// tile held. Only the score's five low digits are drawn, and the tiles around the blocks
+// keep their bytes.
+TEST(AttractScenes, CourseDemoRevealsTheBestScoreRowByRow) {
+    attract_enter(INDEX_COURSE_DEMO);
+    w_cell_set(W_BEST_RECORDS, 123456);
+    for (uint32_t i = 0; i < 3; i++) w_cell_set(W_BEST_RECORDS + 4 + i, int32_t(i) + 1);
+    wram_export();
+    screen_frame();
+    ASSERT_EQ(w_cell(W_ATTRACT_PHASE), 13);
+    uint8_t* area = CGRAM + 128 * 284;  // from the tile before the digits' 288 to the area's end
+    constexpr size_t AREA = 128 * (352 - 284);
+    auto reveal = [](int32_t n) {
+        w_cell_set(W_PAGE_TIMER, SYNTH_COURSE_DEMO_THRESHOLDS[0] + 67 + n);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_course_demo_run();
+    };
+    reveal(63);
+    const std::vector<uint8_t> shown(area, area + AREA);
+    struct row {
+        int32_t n, tile, y;  // tile: of the first digit's 2 x 2 block, column tile % 2
+        uint8_t mask;
+    };
+    const row rows[] = {{10, 0, 2, 0xFF}, {10, 0, 3, 0xFE}, {10, 1, 2, 0xFE}, {10, 2, 9, 0x80},
+                        {10, 0, 10, 0},   {10, 3, 9, 0},    {0, 0, 0, 0},     {63, 3, 15, 0xFF}};
+    const int32_t around[][2] = {{284, 288}, {324, 336}, {348, 352}};  // tiles outside the blocks
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.n << " " << r.tile << " " << r.y);
+        for (size_t i = 0; i < AREA; i++) area[i] = uint8_t(~shown[i]);
+        reveal(r.n);
+        for (uint32_t b = 0; b < 8; b++) {
+            size_t at = 128 * size_t(4 + r.tile) + 8 * size_t(r.y) + b;
+            EXPECT_EQ(uint8_t(area[at] ^ shown[at]), uint8_t(~r.mask)) << b;
+        }
+        for (const auto& t : around)
+            for (size_t i = 128 * size_t(t[0] - 284); i < 128 * size_t(t[1] - 284); i++)
+                ASSERT_EQ(area[i], uint8_t(~shown[i])) << "tile " << 284 + i / 128;
+    }
+}
+
+// The replay's set-up starts from course 0 whatever the scene before left (another
+// course set up in game mode 1, its frame count, text on the screen, a white fade): the
+// same display list, text and black fade as from the attract's own state.
+TEST(AttractScenes, ReplaySetUpForgetsTheSceneBefore) {
+    attract_enter(INDEX_REPLAY);
+    auto setup = [] {
+        w_cell_set(W_FRAME_TICK, 0);
+        int32_t* start = dl_packet_area(dl_buffer_current());
+        dl_cursor_set(start);
+        attract_replay_setup();
+        return std::vector<int32_t>(start, dl_cursor_get());
+    };
+    const std::vector<int32_t> words = setup();
+    const std::vector<uint8_t> text(textram, textram + sizeof textram);
+    w_cell_set(W_COURSE_NUMBER, 2);
+    course_start_position();
+    gameplay_init_state_vars();
+    w_word_set(W_GAME_MODE, 1);
+    w_cell_set(W_PAGE_TIMER, 500);
+    w_cell_set(W_FADE_FLAGS, 1);
+    textram[128 * 40 + 2 * 60] = 0x12;
+    for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 255);
+    EXPECT_EQ(setup(), words);
+    EXPECT_TRUE(std::equal(text.begin(), text.end(), textram));
+    EXPECT_EQ(w_cell(W_COURSE_NUMBER), 0);
+    EXPECT_EQ(w_word(W_GAME_MODE), 0);
+    EXPECT_EQ(w_cell(W_PAGE_TIMER), 1);
+    EXPECT_EQ(w_cell(W_FADE_FLAGS), 3);
+    for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;
+}
+
+// The replay's text by its frame d: the title and heading from frame 3, places 6 to 10
+// below frame 240, places 1 to 5 from 271 below 483, and the screen cleared on 243 and
+// 483 after that frame's drawing.
+TEST(AttractScenes, ReplayShowsItsTitleAndBothListsByTheFrame) {
+    struct row {
+        int32_t d;
+        bool title;
+        int32_t place;  // the place shown in the list's first row, 0 none
+    };
+    const row rows[] = {{2, false, 0},  {3, true, 6},   {239, true, 6},  {240, true, 0},  {242, true, 0},
+                        {243, false, 0}, {244, true, 0}, {270, true, 0}, {271, true, 1}, {482, true, 1},
+                        {483, false, 0}, {484, true, 0}};
+    attract_enter(INDEX_REPLAY);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_REPLAY);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.d);
+        textram_clear();
+        w_cell_set(W_PAGE_TIMER, r.d);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_replay_run();
+        EXPECT_EQ(screen_text_cell(13, 2), r.title ? cell_word(1, 528) : TEXT_BLANK_CELL);
+        EXPECT_EQ(screen_text_cell(15, 8), r.place ? cell_word(1, 352 + 4 * r.place) : TEXT_BLANK_CELL);
+    }
+}
+
+// The course demo's set-up starts its frame count from 0 whatever the scene before left,
+// stops the sounds still running and blanks the best score's tiles (288 to 351) over
+// what character RAM held; its heading shows from its frame 3, and each frame steps
+// the models' animation on.
+TEST(AttractScenes, CourseDemoSetUpStartsItsCountStopsTheSoundsAndBlanksTheScore) {
+    attract_enter(INDEX_COURSE_DEMO);
+    w_cell_set(W_PAGE_TIMER, 721);  // where the replay left it
+    wram_export();
+    slot_command_set(5, 0x8000 | 0x0123);  // a sound still running
+    memset(CGRAM, 0xEE, sizeof CGRAM);
+    screen_frame();
+    ASSERT_EQ(w_cell(W_ATTRACT_PHASE), 13);
+    EXPECT_EQ(w_cell(W_PAGE_TIMER), 1);
+    uint32_t command = 0;
+    slot_command(5, &command);
+    EXPECT_EQ(command, 0x0123u);  // stopped
+    EXPECT_TRUE(std::all_of(CGRAM + 128 * 288, CGRAM + 128 * 352, [](uint8_t b) { return b == 0xFF; }));
+    // Its heading at (3, 3) from frame 3.
+    for (int32_t c : {2, 3}) {
+        textram_clear();
+        w_cell_set(W_PAGE_TIMER, c);
+        const int32_t played = w_cell(W_PLAY_FRAME_COUNTER);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_course_demo_run();
+        EXPECT_EQ(screen_text_cell(3, 3), c >= 3 ? cell_word(1, 512) : TEXT_BLANK_CELL) << c;
+        EXPECT_EQ(w_cell(W_PLAY_FRAME_COUNTER), played + 1) << c;  // the models' animation steps on
+    }
+}
+
+// The demo's captions 3, 5 and 6 add a block (248, 247, 247) in tile 544: revealed a
+// pixel row a frame with the caption over its first 16 frames, then at its place in
+// palette 5 while frame bit 4 of the caption is set and cleared while it is not; caption
+// 4 clears caption 3's block and caption 7 caption 6's. Text stays between the rows, as
+// between frames.
+TEST(AttractScenes, DemoCaptionExtrasBlinkUntilTheNextCaptionClearsThem) {
+    struct row {
+        int32_t text, f;      // the caption, frames after its start
+        int32_t column, row;  // the block's place
+        bool shown;
+    };
+    const row rows[] = {{3, 15, 24, 5, false}, {3, 16, 24, 5, true}, {3, 31, 24, 5, true}, {3, 32, 24, 5, false},
+                        {3, 48, 24, 5, true},  {4, 15, 24, 5, true}, {4, 16, 24, 5, false}, {5, 16, 9, 6, true},
+                        {6, 16, 20, 7, true},  {7, 15, 20, 7, true}, {7, 16, 20, 7, false}, {2, 16, 9, 6, true}};
+    auto caption_frame = [](int32_t text, int32_t f) {
+        w_cell_set(W_DEMO_TEXT_INDEX, text);
+        w_cell_set(W_DEMO_TEXT_NEXT, INT32_MAX);
+        w_cell_set(W_DEMO_SCENE_FRAMES, 3 + rom_table_long(DEMO_TEXT_STARTS, text, 0) + f);
+        w_cell_set(W_ATTRACT_SCENE_FLAG, 0);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_demo_run();
+    };
+    attract_enter(INDEX_DEMO);
+    screen_frame();
+    ASSERT_EQ(w_cell(W_ATTRACT_PHASE), 5);
+    memset(CGRAM + 128 * 544, 0xEE, 128 * 8);
+    for (int32_t f = 0; f < 16; f++) caption_frame(3, f);
+    EXPECT_TRUE(select_block_loaded(248, 544));
+    textram_clear();
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.text << " " << r.f);
+        caption_frame(r.text, r.f);
+        ASSERT_EQ(w_cell(W_DEMO_TEXT_INDEX), r.text);
+        EXPECT_EQ(screen_text_cell(r.column, r.row), r.shown ? cell_word(5, 544) : TEXT_BLANK_CELL);
     }
 }
 
