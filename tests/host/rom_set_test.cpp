@@ -6,6 +6,7 @@
 #include "tests/support/zip_writer.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -35,6 +36,7 @@ protected:
     }
     void TearDown() override {
         rom_unpack_chunk_done = nullptr;
+        rom_test_sizes = nullptr;
         run_flag = 1;
         temp_dir_remove(dir);
     }
@@ -83,6 +85,18 @@ TEST_F(RomSetTest, CompleteOnlyWithEveryFileAtItsExactSize) {
     EXPECT_FALSE(rom_set_complete(roms.c_str()));
 }
 
+// 1 MB of zeros, then noise: deflated, one read of packed bytes makes more than a chunk of
+// member bytes, and the noise takes many reads.
+std::vector<uint8_t> zeros_then_noise(size_t size) {
+    std::vector<uint8_t> data(size, 0);
+    uint32_t seed = 77;
+    for (size_t i = 1 << 20; i < size; i++) {
+        seed = seed * 1103515245u + 12345u;
+        data[i] = uint8_t(seed >> 16);
+    }
+    return data;
+}
+
 struct unpack_case {
     const char* what;
     std::function<void(std::vector<zip_member>&)> damage;
@@ -96,6 +110,7 @@ TEST_F(RomSetTest, UnpackChecksEveryMember) {
         {"deflated members", [](auto& m) { for (auto& x : m) x.method = 8; }, 0, nullptr},
         {"upper-case aliases", [](auto& m) { for (int i = 0; i < 4; i++) m[i].name = "KV2VERA." + std::to_string(i + 1); }, 0, nullptr},
         {"65,535-byte comment", [](auto&) {}, 65535, nullptr},
+        {"deflated zeros then noise", [](auto& m) { m[26] = {m[26].name, zeros_then_noise(m[26].data.size()), 8}; }, 0, nullptr},
         {"extra foreign member", [](auto& m) { m.push_back({"readme.txt", {1, 2, 3}, 0}); }, 0, nullptr},
         {"members in a folder", [](auto& m) { for (auto& x : m) x.name = "skyvolta/" + x.name; }, 0, "kv2ver-a.1"},
         {"bad CRC-32", [](auto& m) { m[25].bad_crc = true; }, 0, "kv1data.8k"},
@@ -147,14 +162,35 @@ TEST_F(RomSetTest, DamagedArchivesGiveOneLine) {
 
 // An archive cut short while it is read (another program truncating it) ends the unpack
 // with one line: a read that finds the file's end is a failed read, not one to repeat.
+// So does one whose errno still says an earlier call was interrupted (only a read that
+// failed with EINTR is tried again), and one cut inside a deflated member.
 std::string archive_to_cut;
+bool cut_leaves_eintr;
 
 TEST_F(RomSetTest, AnArchiveCutShortWhileReadSaysSo) {
     archive_to_cut = dir + "/skyvolta.zip";
-    rom_unpack_chunk_done = [](int) { ASSERT_EQ(truncate(archive_to_cut.c_str(), 100), 0); };
-    std::string err;
-    EXPECT_FALSE(unpack(zip_build(members(), 0), &err));
-    EXPECT_EQ(err, "cannot read " + dir + "/skyvolta.zip");
+    rom_unpack_chunk_done = [](int) {
+        ASSERT_EQ(truncate(archive_to_cut.c_str(), 100), 0);
+        if (cut_leaves_eintr) errno = EINTR;
+    };
+    const zip_member wave{"kv1wavea.2l", zeros_then_noise(rom_table[26].size), 8};
+    const struct {
+        const char* what;
+        std::vector<zip_member> members;
+        bool eintr;
+    } cases[] = {
+        {"stored members", members(), false},
+        {"stored members, errno left at EINTR", members(), true},
+        {"inside a deflated member", {wave}, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        cut_leaves_eintr = c.eintr;
+        std::string err;
+        EXPECT_FALSE(unpack(zip_build(c.members, 0), &err));
+        EXPECT_EQ(err, "cannot read " + dir + "/skyvolta.zip");
+        temp_dir_remove(dir + "/out");
+    }
 }
 
 TEST_F(RomSetTest, HeadersPointingOutsideTheFileAreSkipped) {
@@ -183,6 +219,42 @@ TEST_F(RomSetTest, HeadersPointingOutsideTheFileAreSkipped) {
     }
 }
 
+// A member whose bytes end at the archive's last byte lies within it and is taken; one
+// that would run a byte past the end is passed over. With members of 16 bytes the
+// archive's comment holds the member's local header and bytes, at the end of the file.
+TEST_F(RomSetTest, AMemberEndingAtTheArchivesLastByteIsTaken) {
+    static uint32_t sixteen[ROM_COUNT];
+    std::fill(sixteen, sixteen + ROM_COUNT, 16u);
+    rom_test_sizes = sixteen;
+    const zip_member one{"kv1data.8k", std::vector<uint8_t>(16, 0x5A), 0};
+    const std::vector<uint8_t> plain = zip_build({one}, 0);
+    const size_t local_size = 30 + one.name.size() + one.data.size();
+    const struct {
+        const char* what;
+        size_t after;  // comment bytes after the member's last byte
+        size_t cut;    // member bytes missing at the file's end
+        bool kept;
+    } cases[] = {
+        {"its last byte the file's last", 0, 0, true},
+        {"a byte after it", 1, 0, true},
+        {"its last byte one past the file's end", 0, 1, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const size_t comment = local_size + c.after - c.cut;
+        std::vector<uint8_t> z = zip_build({one}, comment);
+        const size_t local_at = z.size() - comment;
+        std::copy(plain.begin(), plain.begin() + long(local_size - c.cut), z.begin() + long(local_at));
+        const size_t central = local_at - 22 - 46 - one.name.size();
+        for (int b = 0; b < 4; b++) z[central + 42 + size_t(b)] = uint8_t(local_at >> (8 * b));
+        std::string err;
+        EXPECT_FALSE(unpack(z, &err));
+        EXPECT_EQ(err, dir + "/skyvolta.zip is not the Sky Volta ROM set (missing or bad: kv2ver-a.1)");
+        EXPECT_EQ(file_size(dir + "/out/kv1data.8k"), c.kept ? 16 : -1);
+        temp_dir_remove(dir + "/out");
+    }
+}
+
 TEST_F(RomSetTest, UnwritableDirectoryFailsTheUnpack) {
     ASSERT_TRUE(file_write(dir + "/out", {1}));  // a file where the directory should be
     std::string err;
@@ -191,6 +263,20 @@ TEST_F(RomSetTest, UnwritableDirectoryFailsTheUnpack) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "ROM setup: cannot write " + dir + "/out/kv2ver-a.1: " + strerror(ENOTDIR) + "\n");
     EXPECT_EQ(err, "cannot write " + dir + "/out/kv2ver-a.1");
+
+    // Found by the search, the failure is said once: the door has said it.
+    ASSERT_TRUE(zip_write((dir + "/skyvolta.zip").c_str(), members(), 0));
+    std::string old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    char find_err[256] = "";
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(find_rom_zip("out", nullptr, find_err, sizeof find_err));
+    const std::string said = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(old);
+    EXPECT_EQ(said, std::string("ROM setup: cannot write out/kv2ver-a.1: ") + strerror(ENOTDIR) + "\n");
+    EXPECT_STREQ(find_err, "cannot write out/kv2ver-a.1");
 }
 
 // Links planted in the ROM folder at a member's temporary name and at its final name,

@@ -17,6 +17,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <vector>
 #include <string>
@@ -219,6 +220,28 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
              x.s.display_settings_changed = 1;
          },
          "widescreen=1\n"},
+        {"widescreen on", "widescreen=1\n", nullptr,
+         [](snapshot& x) {
+             x.s.widescreen = 1;
+             x.s.display_settings_changed = 1;
+         },
+         "widescreen=1\n"},
+        {"widescreen on for any number but 0", "widescreen=-1\n", nullptr,
+         [](snapshot& x) {
+             x.s.widescreen = 1;
+             x.s.display_settings_changed = 1;
+         },
+         "widescreen=1\n"},
+        {"widescreen off again", "widescreen=1\nwidescreen=0\n", nullptr,
+         [](snapshot& x) { x.s.display_settings_changed = 1; }, "widescreen=0\n"},
+        {"fullscreen 0 is windowed", "window_mode=2\nfullscreen=0\n", nullptr,
+         [](snapshot& x) { x.s.display_settings_changed = 1; }, "window_mode=0\n"},
+        {"fullscreen -1 is fullscreen", "fullscreen=-1\n", nullptr,
+         [](snapshot& x) {
+             x.s.window_mode = 1;
+             x.s.display_settings_changed = 1;
+         },
+         "window_mode=1\n"},
         {"fullscreen keeps exclusive", "window_mode=2\nfullscreen=1\n", nullptr,
          [](snapshot& x) {
              x.s.window_mode = 2;
@@ -315,6 +338,43 @@ TEST_F(SettingsFile, EngSetLinesAreAnnounced) {
               "[SET] fullscreen = 1 (command line, this run only)\n");
     EXPECT_EQ(key_bindings[CONTROL_PEDAL], 57);
     EXPECT_EQ(host_settings.window_mode, 1);
+}
+
+// An ENG_SET line's key and value lose their blanks at both ends; a key keeps 127
+// characters, and a line cut at its 255th character ends there even in a run of blanks.
+TEST_F(SettingsFile, EngSetKeysAndValuesAreTrimmedAndCut) {
+    auto set_line = [](const std::string& key, const std::string& value) {
+        return "[SET] " + key + " = " + value + " (command line, this run only)\n";
+    };
+    const std::string start = set_line("Start", "41");
+    const struct {
+        const char* what;
+        std::string eng_set, said;
+    } cases[] = {
+        {"a key of blanks is no key", " \t=5\nStart=41", start},
+        {"a value of blanks is empty", "Pedal= \t\nStart=41", set_line("Pedal", "") + start},
+        {"tabs and carriage returns after a value", "Pedal=57 \t\r\nStart=41\t\r", set_line("Pedal", "57") + start},
+        {"a key of 127 characters", std::string(127, 'k') + "=1\nStart=41", set_line(std::string(127, 'k'), "1") + start},
+        {"a key of 128 characters keeps 127", std::string(128, 'k') + "=1\nStart=41",
+         set_line(std::string(127, 'k'), "1") + start},
+        {"a key of 129 characters keeps 127", std::string(129, 'k') + "=1\nStart=41",
+         set_line(std::string(127, 'k'), "1") + start},
+        // "Pedal=" and the blanks: 255 characters, then one and two more cut off.
+        {"blanks up to the 255th character", "Pedal=" + std::string(249, ' ') + "\nStart=41", set_line("Pedal", "") + start},
+        {"blanks one past the 255th character", "Pedal=" + std::string(250, ' ') + "\nStart=41",
+         set_line("Pedal", "") + start},
+        {"blanks two past the 255th character", "Pedal=" + std::string(251, ' ') + "\nStart=41",
+         set_line("Pedal", "") + start},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        setenv("ENG_SET", c.eng_set.c_str(), 1);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(load_settings_file());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_EQ(key_bindings[CONTROL_START], 41);
+    }
 }
 
 TEST_F(SettingsFile, DefaultsSaveAsTheirTextAndReadBack) {
@@ -513,6 +573,49 @@ TEST_F(SettingsFile, DamagedFileLoadsAndIsKeptAsBackup) {
     ASSERT_TRUE(save_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(file_size(SETTINGS_BACKUP_FILE), -1);
+}
+
+// The descriptors this process holds open.
+int settings_open_descriptors() {
+    int n = 0;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) n += entry.exists() ? 1 : 0;
+    return n;
+}
+
+// A save keeps the file as the .bak only when the last load found a damaged line in it;
+// a load that finds no file forgets the damage of the one before. No load leaves the
+// file open.
+TEST_F(SettingsFile, OnlyAFileTheLastLoadFoundDamagedIsKeptAsBackup) {
+    const struct {
+        const char* what;
+        std::vector<const char*> loads;  // the file at each load (null: none)
+        const char* at_save;             // the file as the save finds it
+        bool kept;
+    } cases[] = {
+        {"a clean file", {"Pedal=57\n"}, "Pedal=57\n", false},
+        {"one damaged line", {"Pedal=57\njunk\n"}, "Pedal=57\njunk\n", true},
+        {"a damaged file, then none", {"junk\n", nullptr}, "Pedal=57\n", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        std::remove(SETTINGS_BACKUP_FILE);
+        const int open_before = settings_open_descriptors();
+        for (const char* file : c.loads) {
+            if (file) write(file);
+            else std::remove(SETTINGS_FILE);
+            testing::internal::CaptureStderr();
+            EXPECT_EQ(load_settings_file(), file != nullptr);
+            testing::internal::GetCapturedStderr();
+            EXPECT_EQ(settings_open_descriptors(), open_before);
+        }
+        write(c.at_save);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(save_settings_file());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.kept ? "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n" : "");
+        EXPECT_EQ(file_size(SETTINGS_BACKUP_FILE), c.kept ? long(strlen(c.at_save)) : -1);
+    }
 }
 
 // A save due to keep a damaged file as the .bak, on a nearly full disk: the copy fails,
