@@ -182,7 +182,8 @@ TEST(AttractScenes, DemoCaptionsFollowTheirStartsToTheLast) {
 
 // The sprite scene's figure (model 914, 915 from frame 135) walks in from x 460 by one a
 // frame to 400 (frame 60), stands to frame 89, walks on to 370 (frame 120) and stands,
-// at the scene's offsets (-32, -24 until the shake from frame 152).
+// at the scene's offsets (-32, -24 until the shake from frame 152), over the scene's six
+// sprites in two rows of three, 272 apart.
 TEST(AttractScenes, SpriteSceneFigureWalksStandsAndTurns) {
     struct row {
         int32_t frame, x, model;
@@ -196,7 +197,13 @@ TEST(AttractScenes, SpriteSceneFigureWalksStandsAndTurns) {
         SCOPED_TRACE(r.frame);
         w_cell_set(W_SPRITE_SCENE_FRAMES, r.frame);
         dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        sprites_clear();
         attract_sprite_scene_run();
+        std::vector<std::vector<int32_t>> tiles;
+        for (const sprite_made& m : sprites_made()) tiles.push_back({m.tile, m.x, m.y});
+        EXPECT_EQ(tiles, (std::vector<std::vector<int32_t>>{
+                             {442, -32, -24}, {443, 240, -24}, {444, 512, -24}, {445, -32, 248}, {446, 240, 248},
+                             {447, 512, 248}}));
         std::vector<dl_packet> figures;
         for (const dl_packet& p : select_packets())
             if (p.model == 914 || p.model == 915) figures.push_back(p);
@@ -266,17 +273,19 @@ TEST(AttractScenes, TitleDrawsSixLogoSpritesAndTwoCaptions) {
     EXPECT_EQ(logos, 1);
 }
 
-// The fly-by starts from rest whatever speed and inputs the scene before it left: the
-// course's turning objects spin with the player's speed.
+// The fly-by starts from rest and unfaded whatever speed, inputs and fade the scene
+// before it left: the course's turning objects spin with the player's speed.
 TEST(AttractScenes, FlybySetUpStopsThePlayer) {
     attract_enter(INDEX_FLYBY);
     const uint32_t words[] = {W_PLAYER_SPEED, W_PITCH_INPUT, W_PEDAL_DELTA, W_PLAYER_PITCH,
                               W_PITCH_INPUT_SMOOTH, W_TURN_INPUT_SMOOTH, W_TURN_INPUT_SMOOTH_2};
     for (uint32_t w : words) w_cell_set(w, 5000);
+    w_cell_set(W_FADE_AMOUNT, 200);
     wram_export();
     screen_frame();
     ASSERT_EQ(w_cell(W_FLYBY_FRAMES), 1);
     for (uint32_t w : words) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
+    EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
 }
 
 // Model scene a's model drops over its first 64 frames and rests from frame 64 on at its
