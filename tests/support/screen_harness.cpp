@@ -31,6 +31,7 @@
 #include <SDL_opengl.h>
 #include <cstdlib>
 #include <cstring>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -51,10 +52,22 @@ bool picture_window() {
     return layer_texture;
 }
 
+// The scores file's folder: one per test program, removed when the program that made it
+// exits (not by a forked death-test child, which inherits the exit handler).
+std::string scores_dir;
+pid_t scores_dir_owner = 0;
+
+void scores_dir_remove() {
+    if (getpid() == scores_dir_owner) temp_dir_remove(scores_dir);
+}
+
 }  // namespace
 
 void screen_start() {
-    static std::string scores_dir = temp_dir_make("screen");
+    if (scores_dir.empty() && !(scores_dir = temp_dir_make("screen")).empty()) {
+        scores_dir_owner = getpid();
+        atexit(scores_dir_remove);
+    }
     const synth_rom_set* rom = synth_rom_shared();
     board_memory_clear();
     palette_marks_clear();  // a fresh board: the last test's palette writes are not the game's

@@ -9,6 +9,10 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
 
 namespace {
 
@@ -43,6 +47,28 @@ TEST(ScreenHarness, StartForgetsTheLastRunsPaletteWrites) {
     screen_start();
     EXPECT_EQ(palette_written[0x7F30], 0);
     for (uint32_t k = 0; k < palette_written_count; k++) EXPECT_NE(palette_written_list[k], 0x7F30);
+}
+
+// The harness's scores folder lasts as long as the test program that made it: a forked
+// death-test child's exit leaves it, the program's own exit removes it, so runs leave no
+// folders behind.
+TEST(ScreenHarness, TheScoresFolderGoesWithTheProgram) {
+    std::string tmp = temp_dir_make("harness");
+    std::string out;
+    ASSERT_EQ(test_child_run("TMPDIR=" + tmp, "ScreenHarness.ScoresFolderChild", &out), 0) << out;
+    EXPECT_NE(out.find("scores in " + tmp + "/skyvolta-screen-"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::is_empty(tmp)) << out;
+    temp_dir_remove(tmp);
+}
+
+TEST(ScreenHarness, ScoresFolderChild) {
+    if (!test_child()) GTEST_SKIP() << "run by ScreenHarness.TheScoresFolderGoesWithTheProgram";
+    screen_start();
+    const std::string scores = getenv("SKYVOLTA_SCOREFILE");
+    const std::string dir = scores.substr(0, scores.rfind('/'));
+    EXPECT_EXIT(exit(0), testing::ExitedWithCode(0), "");
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << "a forked child's exit leaves it";
+    printf("scores in %s\n", dir.c_str());
 }
 
 }  // namespace
