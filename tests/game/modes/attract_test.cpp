@@ -1043,6 +1043,30 @@ TEST(AttractScenes, CourseDemoRevealsTheBestScoreRowByRow) {
     }
 }
 
+// A digit block bigger than the score area (2 x 40 tiles from the digit's tile 304) is
+// revealed over the area's 64 tiles at most: at row 0 the reveal hides those, the block's
+// tiles past them show as loaded, and nothing past the reveal's own buffer is touched.
+TEST(AttractScenes, CourseDemoRevealStopsAtTheScoreAreasSixtyFourTiles) {
+    attract_enter(INDEX_COURSE_DEMO);
+    w_cell_set(W_BEST_RECORDS, 6);  // one digit, drawn at tile 304
+    wram_export();
+    screen_frame();
+    ASSERT_EQ(w_cell(W_ATTRACT_PHASE), 13);
+    constexpr int32_t SIX = SYNTH_LETTER_BLOCKS_FIRST + 26 + 6;  // the digits follow the letters A..Z
+    constexpr uint32_t PAST = 128 * (304 + 64), PAST_END = 128 * (304 + 80);
+    store_be32(&program_rom[BLOCK_TABLE + 16 * SIX + 4], 2);
+    store_be32(&program_rom[BLOCK_TABLE + 16 * SIX + 8], 40);
+    const std::vector<uint8_t> before(CGRAM + PAST, CGRAM + PAST_END);
+    w_cell_set(W_PAGE_TIMER, SYNTH_COURSE_DEMO_THRESHOLDS[0] + 67);  // row 0: every mask 0
+    dl_cursor_set(dl_packet_area(dl_buffer_current()));
+    attract_course_demo_run();
+    const std::vector<uint8_t> got(CGRAM + PAST, CGRAM + PAST_END);
+    cgram_load_tile_block(SIX, 304);
+    const std::vector<uint8_t> loaded(CGRAM + PAST, CGRAM + PAST_END);
+    ASSERT_NE(loaded, before) << "the block's far tiles differ from what lay there";
+    EXPECT_EQ(got, loaded);
+}
+
 // The replay's set-up starts from course 0 whatever the scene before left (another
 // course set up in game mode 1, its frame count, text on the screen, a white fade): the
 // same display list, text and black fade as from the attract's own state.
