@@ -2,7 +2,7 @@
 
 namespace {
 
-constexpr uint32_t DAYS = SYNTH_INTER_DAY_RECORDS, RAW_SOUNDS = SYNTH_INTER_RAW_SOUND_RECORDS, TEXT_SCRIPTS = 0x39AD0;
+constexpr uint32_t TEXT_SCRIPTS = 0x39AD0;
 constexpr uint32_t TILES = 0x39C04, SOUND_SCRIPTS = 0x39C08, FLAG_MODELS = 0x39C30, SETS = 0x1532F8;
 constexpr uint16_t SCRIPT_END = 0xFFFF;
 constexpr int SCRIPTS = 3;
@@ -28,7 +28,7 @@ void synth_inter_days(synth_rom_set* set) {
     for (uint32_t d = 0; d < 4; d++) {
         const synth_inter_day& r = SYNTH_INTER_DAYS[d];
         const int16_t words[4] = {r.first_set, r.last_set, r.script, r.end_frame};
-        for (uint32_t k = 0; k < 4; k++) synth_put16(set, DAYS + 8 * d + 2 * k, uint16_t(words[k]));
+        for (uint32_t k = 0; k < 4; k++) synth_put16(set, SYNTH_INTER_DAY_RECORDS + 8 * d + 2 * k, uint16_t(words[k]));
     }
 }
 
@@ -53,7 +53,7 @@ void synth_inter_raw_sounds(synth_rom_set* set) {
     for (uint32_t n = 0; n < 4; n++) {
         const synth_raw_sound& r = SYNTH_RAW_SOUNDS[n];
         const uint16_t words[4] = {r.slot, r.command, r.param_slot, r.param};
-        for (uint32_t k = 0; k < 4; k++) synth_put16(set, RAW_SOUNDS + 8 * n + 2 * k, words[k]);
+        for (uint32_t k = 0; k < 4; k++) synth_put16(set, SYNTH_INTER_RAW_SOUND_RECORDS + 8 * n + 2 * k, words[k]);
     }
 }
 
