@@ -25,6 +25,9 @@ TEST_F(GameStartRun, ScriptedStartEntersGameplayThroughItsInit) {
     expect_lines_in_order(out, {"[LOOP] f0     state -1->0  sub -1->0 ", "[LOOP] f1     state 0->1  sub 0->0 ",
                                 "[LOOP] f31    state 1->2  sub 0->0 ", "[LOOP] f32    state 2->3  sub 0->21 "});
     EXPECT_EQ(count_of(out, "[LOOP] f"), 4);  // no other change of state
+    // The race-end words every 60th frame: at frame 0 of these 40.
+    EXPECT_EQ(count_of(out, "[LOOP]   f"), 1);
+    EXPECT_NE(out.find("[LOOP]   f0     endflag="), std::string::npos) << out;
     EXPECT_EQ(count_of(out, "[STUB] attract_"), 0);  // the attract sequencer is no stand-in
     EXPECT_EQ(count_of(out, "[STUB] intro_sequence_run "), 0);
 }

@@ -227,6 +227,24 @@ TEST_F(Replay, TheArrayHoldsExactlyOneRecordPerFLine) {
     EXPECT_TRUE(allocations.empty());
 }
 
+// A recording still being written when it is loaded: the lines added after the count
+// are left out, so the records read never pass the array.
+std::string growing_path;
+TEST_F(Replay, ARecordingThatGrowsWhileItLoadsGivesTheRecordsCounted) {
+    growing_path = dir + "/flight.rec";
+    replay_allocate = [](size_t bytes) {
+        FILE* f = fopen(growing_path.c_str(), "a");
+        if (f) {
+            fputs("F 9 p=9,9,9\nF 10 p=10,10,10\n", f);
+            fclose(f);
+        }
+        return malloc(bytes);
+    };
+    EXPECT_EQ(load(f_lines(3)), "[REPLAY] 3 frames from " + growing_path + "\n");
+    EXPECT_EQ(replay_count(), 3);
+    EXPECT_EQ(file_text(growing_path), f_lines(3) + "F 9 p=9,9,9\nF 10 p=10,10,10\n");
+}
+
 // A second load replaces the first replay whole: its cursor and its disagreements too.
 TEST_F(Replay, ASecondLoadStartsFromItsFirstRecord) {
     load("F 1 p=10,0,0 contact=1 floor=0 col=0\nF 2 p=20,0,0 contact=1 floor=0 col=0\n"

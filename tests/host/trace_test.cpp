@@ -87,4 +87,23 @@ TEST_F(TraceTest, ExistingDirectoryReusedAndFailuresReported) {
     EXPECT_FALSE(trace_active());
 }
 
+// A frame image that cannot be written stops the trace: one message, no more tries, and
+// no count of frames at the close.
+TEST_F(TraceTest, AnImageThatCannotBeWrittenStopsTheTraceWithOneMessage) {
+    ASSERT_TRUE(trace_open(dir.c_str(), 0));
+    // The trace folder is moved away and a plain file takes its name.
+    ASSERT_EQ(rename(dir.c_str(), (dir + ".moved").c_str()), 0);
+    ASSERT_TRUE(file_write(dir, std::vector<uint8_t>{'x'}));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    game_frames(3);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[TRACE] cannot write " + dir + "/f000001.bin \u2014 disabling trace\n");
+    EXPECT_FALSE(trace_active());
+    trace_close();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("[TRACE] "), std::string::npos) << out;
+    EXPECT_EQ(file_text(dir + ".moved/frames.jsonl"), "");
+}
+
 }  // namespace

@@ -72,7 +72,14 @@ TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
 
     for (int32_t i = 0; i < 20; i++) {
         w_word_set(W_OBJECT_TURN_LIMIT, 0x5A5A);
+        const int32_t was[3] = {w_cell(W_PLAYER_X), w_cell(W_PLAYER_Y), w_cell(W_PLAYER_Z)};
         frame();
+        // The flight step runs each frame: from rest it gathers speed, and from the third
+        // frame on it flies the player.
+        ASSERT_EQ(w_cell(W_PLAYER_SPEED) > 0, i >= 1) << i;
+        if (i >= 2)
+            ASSERT_FALSE(w_cell(W_PLAYER_X) == was[0] && w_cell(W_PLAYER_Y) == was[1] && w_cell(W_PLAYER_Z) == was[2])
+                << i;
         // The frame's views and objects follow the demo camera.
         for (uint32_t c = 0; c < CAMERA_WORDS; c++)
             ASSERT_EQ(w_cell(W_CAMERA_X + 4 * c), w_cell(W_DEMO_CAMERA + 4 * c)) << i << " " << c;
