@@ -18,6 +18,8 @@
 
 namespace {
 
+using V3 = std::vector<int32_t>;
+
 constexpr int32_t TUNNEL_TOP = 30 * 1024;  // the PASS layer of cell 11 over its tunnel
 constexpr int32_t LEDGE_EDGE = 0xE000;     // the ledge cell's ground starts here in x
 
@@ -158,11 +160,33 @@ TEST_F(CollisionTest, AlternativeDriverTurnsTheNoseOffTheWall) {
     collision_probe_driver_alt();
     EXPECT_EQ(probe(PROBE_NOSE, PROBE_HIT), 0);
     EXPECT_NEAR(angle_diff(w_cell(W_PLAYER_HEADING), 0x7000 + 1024), 0, 40);
+    // The pitch is the freed direction's: turned 1024 at a roll of 0x200, it rises a little
+    // (about sin 1024 x sin 0x200 of a radian) off the level start.
+    EXPECT_NEAR(int16_t(w_cell(W_PLAYER_PITCH)), 41, 12);
     EXPECT_EQ(w_cell(W_PLAYER_ROLL), 0);
     EXPECT_EQ(w_cell(W_PROBE_COUNT), 6);
     // Free already: nothing turns.
     collision_probe_driver_alt();
     EXPECT_NEAR(angle_diff(w_cell(W_PLAYER_HEADING), 0x7000 + 1024), 0, 40);
+}
+
+// Inside solid ground no turn frees the nose: after 64 tries, a step further round each
+// way in turn up to half a turn, the attitude stays and probe 0 is left alone at the last
+// try's point, 688 straight behind.
+TEST_F(CollisionTest, AlternativeDriverGivesUpAfterHalfATurnEachWay) {
+    fly(SYNTH_CELL_ENCLOSED, 0xC000, 20000, 0xC000, 0, 0, 3000);
+    w_cell_set(W_PLAYER_PITCH, 0x100);
+    w_cell_set(W_PLAYER_ROLL, 0x200);
+    probe_update();
+    ASSERT_EQ(probe(PROBE_NOSE, PROBE_HIT), 1);
+    ASSERT_EQ(w_cell(W_PROBE_COUNT), 6);
+    collision_probe_driver_alt();
+    EXPECT_EQ(probe(PROBE_NOSE, PROBE_HIT), 1);
+    EXPECT_EQ(V3({w_cell(W_PLAYER_PITCH), w_cell(W_PLAYER_HEADING), w_cell(W_PLAYER_ROLL)}), V3({0x100, 0, 0x200}));
+    EXPECT_EQ(w_cell(W_PROBE_COUNT), 1);
+    EXPECT_EQ(probe(0, PROBE_HIT), 1);
+    EXPECT_NEAR(probe(0, PROBE_POS) - w_cell(W_PLAYER_X), 0, 4);
+    EXPECT_NEAR(probe(0, PROBE_POS + 8) - w_cell(W_PLAYER_Z), -688, 4);
 }
 
 TEST_F(CollisionTest, WallMovesThePlayerToTheFirstFreePointFurtherOut) {
@@ -264,7 +288,8 @@ TEST_F(CollisionTest, PublishesGroundPointsAndContacts) {
         EXPECT_EQ(w_cell(g), probe(n, PROBE_OFFSET));
         EXPECT_EQ(w_cell(g + 4), probe(n, PROBE_OFFSET + 8));
         EXPECT_EQ(w_cell(g + 8), 10 * 1024);
-        EXPECT_EQ(w_cell(c + 8), probe(n, PROBE_OFFSET + 4));
+        EXPECT_EQ(V3({w_cell(c), w_cell(c + 4), w_cell(c + 8)}),
+                  V3({probe(n, PROBE_OFFSET), probe(n, PROBE_OFFSET + 8), probe(n, PROBE_OFFSET + 4)}));
         EXPECT_EQ(w_cell(W_CONTACT_HITS + 4 * uint32_t(n)), 0);
     }
     // While the ground hold runs (above 20 after this frame's count down), the nose's
@@ -275,6 +300,12 @@ TEST_F(CollisionTest, PublishesGroundPointsAndContacts) {
         collision_update();
         const bool held = hold > 21;
         EXPECT_EQ(w_cell(W_GROUND_POINTS + 12 + 8), held ? probe(3, PROBE_POS + 4) : 10 * 1024);
+        // The wings' and the centre's points (outputs 2, 3, 4: probes 1, 2, 0).
+        for (int i = 2; i < 5; i++) {
+            const int n = order[i];
+            EXPECT_EQ(w_cell(W_GROUND_POINTS + 12 * uint32_t(i) + 8),
+                      held ? probe(n, PROBE_POS + 4) - 2048 : 10 * 1024) << n;
+        }
         EXPECT_EQ(w_cell(W_GROUND_POINTS + 48 + 8), held ? 20000 - 2048 : 10 * 1024);
         EXPECT_EQ(w_cell(W_GROUND_POINTS + 8), 10 * 1024);  // the top probe keeps its floor
     }
