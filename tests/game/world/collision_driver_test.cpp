@@ -2,6 +2,7 @@
 // relocation past a wall), the hold countdowns and the published probe outputs.
 #include "game/world/collision_driver.h"
 
+#include "base/byte_order.h"
 #include "board/board_memory.h"
 #include "board/game_state_ram.h"
 #include "game/services/object_ram.h"
@@ -148,6 +149,35 @@ TEST_F(CollisionTest, FreeFirstStepTurnsWithoutRelocation) {
         EXPECT_EQ(w_cell(W_PLAYER_X), origin_x(SYNTH_CELL_LEDGE) + c.dx);
         EXPECT_EQ(w_cell(W_PLAYER_SPEED), 3000);
         EXPECT_EQ(w_cell(W_LOOKAHEAD_FAST_AVOID), 1);
+    }
+}
+
+// A turn of more than 0x2000 either way is sharp; one of 0x2000 is not. A one-step table
+// makes the first free heading try the turn: beside the ledge's edge, heading 0x5000
+// turns +step and heading 0xF000 (on the ledge's other side) turns -step, the candidate
+// heading rounded a few units by the target roll and the arc tangent.
+TEST_F(CollisionTest, TurnsBeyond0x2000EitherWayAreSharp) {
+    const struct {
+        int32_t heading, dx, step, roll, turn, state;
+    } rows[] = {
+        {0x5000, LEDGE_EDGE + 20, 0x1FFF, 0, -8187, 3},  {0x5000, LEDGE_EDGE + 20, 0x2000, 128, -8192, 3},
+        {0x5000, LEDGE_EDGE + 20, 0x2000, 0, -8197, 4},  {0xF000, LEDGE_EDGE - 300, 0x1FFF, 128, 8187, 3},
+        {0xF000, LEDGE_EDGE - 300, 0x2000, 0, 8192, 3},  {0xF000, LEDGE_EDGE - 300, 0x2008, 0, 8202, 4},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.heading << " " << r.step << " " << r.roll);
+        SetUp();
+        store_be32(&program_rom[SYNTH_LOOKAHEAD_STEPS_AT], uint32_t(r.step));
+        store_be32(&program_rom[SYNTH_LOOKAHEAD_STEPS_AT + 4], uint32_t(LOOKAHEAD_STEP_END));
+        fly(SYNTH_CELL_LEDGE, r.dx, 10000, 0x8000, r.heading, 0, 3000);
+        w_cell_set(W_TARGET_ROLL, r.roll);
+        w_cell_set(W_BANK_DAMPING_TIMER, 0);
+        w_cell_set(W_EASE_CODE, 0);
+        collision_update();
+        EXPECT_EQ(int16_t(r.heading) - int16_t(w_cell(W_TARGET_HEADING)), r.turn);
+        EXPECT_EQ(w_cell(W_AVOID_STATE), r.state);
+        EXPECT_EQ(w_cell(W_EASE_CODE), r.state == 4 ? 120 : 56);
+        EXPECT_EQ(w_cell(W_BANK_DAMPING_TIMER), r.state == 4 ? 120 : 0);
     }
 }
 
