@@ -703,6 +703,7 @@ constexpr int32_t SYNTH_DYNAMIC_SIZES[2][3] = {{0x1000, 0x800, 6000}, {0x2000, 0
 void synth_dynamic_zone_sizes(synth_rom_set* set);
 // Program ROM 0x039FA0: the look-ahead angle steps, ended by 0x8000 (none a quarter
 // turn, whose straight-up try has no heading).
+constexpr uint32_t SYNTH_LOOKAHEAD_STEPS_AT = 0x039FA0;
 constexpr int32_t SYNTH_LOOKAHEAD_STEPS[11] = {0x400, 0x800, 0xC00, 0x1000, 0x1800, 0x2000,
                                                0x2800, 0x3000, 0x3800, 0x3C00, 0x8000};
 void synth_lookahead_steps(synth_rom_set* set);

@@ -219,7 +219,7 @@ void synth_dynamic_zone_sizes(synth_rom_set* set) {
 }
 
 void synth_lookahead_steps(synth_rom_set* set) {
-    for (uint32_t i = 0; i < 11; i++) synth_put32(set, 0x039FA0 + 4 * i, uint32_t(SYNTH_LOOKAHEAD_STEPS[i]));
+    for (uint32_t i = 0; i < 11; i++) synth_put32(set, SYNTH_LOOKAHEAD_STEPS_AT + 4 * i, uint32_t(SYNTH_LOOKAHEAD_STEPS[i]));
 }
 
 void synth_chunk_lists(synth_rom_set* set) {

@@ -189,6 +189,9 @@ TEST_F(CameraTest, DemoCameraTypesFromTheirTable) {
         const bool copies_cell = r.type == 4 || r.type == 17;
         for (uint32_t i = 6; i < CAMERA_WORDS; i++)
             EXPECT_EQ(demo(i), copies_cell ? w_cell(W_CAMERA_X + 4 * i) : 0x5A5A) << i;
+        // The gameplay camera's cell is worked out from its new place (column 1, row 1)
+        // before the copy.
+        if (copies_cell) EXPECT_EQ(V({demo(6), demo(7), demo(8)}), (V{9, 1, 1}));
         EXPECT_EQ(demo(CAMERA_WORDS), 0x5A5A);
         EXPECT_EQ(w_cell(W_DEMO_CAMERA_TYPE), r.type_after);
         EXPECT_EQ(w_cell(W_WING_SET), r.view_flag);
@@ -204,6 +207,67 @@ TEST_F(CameraTest, DemoCameraTypesFromTheirTable) {
             EXPECT_EQ(demo(3), int16_t(math_atan2(ahead, 50000 - demo(1)) + 0x4000) / 16);
             EXPECT_EQ(demo(5), 0);
         }
+    }
+}
+
+// The aimed demo views turn from where they face toward the player, the pitch 1/kp and the
+// heading 1/kh of the way, and level the roll; the first frames (10..16 but the chases)
+// turn all the way. The player stands off to the side, so the heading turns too; the
+// full pitch at a place is the one its first frame takes (type 13 at path record 0,
+// type 16 at the fixed point).
+TEST_F(CameraTest, AimedDemoViewsTurnTheirShareOfTheWayAndLevelTheRoll) {
+    constexpr uint32_t PATH = 0x21000;
+    constexpr int32_t START_PITCH = 0x100, START_HEADING = -0x200;
+    const int32_t player_at[3] = {120000, 50000, 200000};
+    auto run = [&](int32_t type) {
+        SetUp();
+        for (uint32_t k = 0; k < 3; k++) {
+            w_cell_set(PATH + 16 * k, 100000);
+            w_cell_set(PATH + 16 * k + 4, 40000);
+            w_cell_set(PATH + 16 * k + 8, 190000 + 1000 * int32_t(k));
+        }
+        w_cell_set(W_DEMO_PATH, int32_t(WRAM_BASE + PATH));
+        w_cell_set(W_DEMO_PATH_LENGTH, 2 << 8);
+        w_cell_set(W_DEMO_PATH_PROGRESS, 0);
+        for (uint32_t i = 0; i < 3; i++) w_cell_set(W_PLAYER_X + 4 * i, player_at[i]);
+        const int32_t start[6] = {100000, 50000 - 1024, 200000 - 6400, START_PITCH, START_HEADING, 0x1234};
+        for (uint32_t i = 0; i < 6; i++) w_cell_set(W_DEMO_CAMERA + 4 * i, start[i]);
+        w_cell_set(W_DEMO_CAMERA_TYPE, type);
+        demo_camera_update();
+        V out;
+        for (uint32_t i = 0; i < 6; i++) out.push_back(demo(i));
+        return out;
+    };
+    const V full_at_record = run(13), full_at_fixed_point = run(16);
+    struct {
+        int32_t type, kp, kh, x;
+        const V* full;  // the full pitch at this place, or none
+    } const rows[] = {
+        {0, 16, 32, 100000 + 20000 / 64, nullptr},  // trails a 64th of the way across
+        {2, 16, 32, 100000, nullptr},
+        {3, 16, 32, 100000, &full_at_record},
+        {5, 16, 32, 100000, &full_at_record},
+        {6, 8, 16, 563569, &full_at_fixed_point},
+        {10, 1, 1, 100000, &full_at_record},
+        {12, 1, 1, 100000, &full_at_record},
+        {15, 1, 1, 100000, &full_at_record},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.type);
+        const V c = run(r.type);
+        EXPECT_EQ(c[0], r.x);
+        const int32_t e = math_atan2(wrap_sub(player_at[0], c[0]), wrap_sub(player_at[2], c[2]));
+        ASSERT_NE(int16_t(e - START_HEADING) / r.kh, 0);
+        EXPECT_EQ(c[4], START_HEADING + int16_t(e - START_HEADING) / r.kh);
+        if (r.full) EXPECT_EQ(c[3], START_PITCH + int16_t((*r.full)[3] - START_PITCH) / r.kp);
+        EXPECT_EQ(c[5], 0);
+    }
+    // The references themselves face the player squarely, their pitch off its start.
+    for (const V* c : {&full_at_record, &full_at_fixed_point}) {
+        const int32_t e = math_atan2(wrap_sub(player_at[0], (*c)[0]), wrap_sub(player_at[2], (*c)[2]));
+        EXPECT_EQ((*c)[4], START_HEADING + int16_t(e - START_HEADING));
+        EXPECT_NE((*c)[3], START_PITCH);
+        EXPECT_EQ((*c)[5], 0);
     }
 }
 

@@ -2,6 +2,7 @@
 // relocation past a wall), the hold countdowns and the published probe outputs.
 #include "game/world/collision_driver.h"
 
+#include "base/byte_order.h"
 #include "board/board_memory.h"
 #include "board/game_state_ram.h"
 #include "game/services/object_ram.h"
@@ -17,6 +18,8 @@
 #include <sstream>
 
 namespace {
+
+using V3 = std::vector<int32_t>;
 
 constexpr int32_t TUNNEL_TOP = 30 * 1024;  // the PASS layer of cell 11 over its tunnel
 constexpr int32_t LEDGE_EDGE = 0xE000;     // the ledge cell's ground starts here in x
@@ -149,6 +152,35 @@ TEST_F(CollisionTest, FreeFirstStepTurnsWithoutRelocation) {
     }
 }
 
+// A turn of more than 0x2000 either way is sharp; one of 0x2000 is not. A one-step table
+// makes the first free heading try the turn: beside the ledge's edge, heading 0x5000
+// turns +step and heading 0xF000 (on the ledge's other side) turns -step, the candidate
+// heading rounded a few units by the target roll and the arc tangent.
+TEST_F(CollisionTest, TurnsBeyond0x2000EitherWayAreSharp) {
+    const struct {
+        int32_t heading, dx, step, roll, turn, state;
+    } rows[] = {
+        {0x5000, LEDGE_EDGE + 20, 0x1FFF, 0, -8187, 3},  {0x5000, LEDGE_EDGE + 20, 0x2000, 128, -8192, 3},
+        {0x5000, LEDGE_EDGE + 20, 0x2000, 0, -8197, 4},  {0xF000, LEDGE_EDGE - 300, 0x1FFF, 128, 8187, 3},
+        {0xF000, LEDGE_EDGE - 300, 0x2000, 0, 8192, 3},  {0xF000, LEDGE_EDGE - 300, 0x2008, 0, 8202, 4},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.heading << " " << r.step << " " << r.roll);
+        SetUp();
+        store_be32(&program_rom[SYNTH_LOOKAHEAD_STEPS_AT], uint32_t(r.step));
+        store_be32(&program_rom[SYNTH_LOOKAHEAD_STEPS_AT + 4], uint32_t(LOOKAHEAD_STEP_END));
+        fly(SYNTH_CELL_LEDGE, r.dx, 10000, 0x8000, r.heading, 0, 3000);
+        w_cell_set(W_TARGET_ROLL, r.roll);
+        w_cell_set(W_BANK_DAMPING_TIMER, 0);
+        w_cell_set(W_EASE_CODE, 0);
+        collision_update();
+        EXPECT_EQ(int16_t(r.heading) - int16_t(w_cell(W_TARGET_HEADING)), r.turn);
+        EXPECT_EQ(w_cell(W_AVOID_STATE), r.state);
+        EXPECT_EQ(w_cell(W_EASE_CODE), r.state == 4 ? 120 : 56);
+        EXPECT_EQ(w_cell(W_BANK_DAMPING_TIMER), r.state == 4 ? 120 : 0);
+    }
+}
+
 TEST_F(CollisionTest, AlternativeDriverTurnsTheNoseOffTheWall) {
     // The nose at the ledge's wall; +1024 of heading frees it, as the look-ahead finds.
     fly(SYNTH_CELL_LEDGE, LEDGE_EDGE + 220, 10000, 0x8000, 0x7000, 0, 3000);
@@ -158,11 +190,33 @@ TEST_F(CollisionTest, AlternativeDriverTurnsTheNoseOffTheWall) {
     collision_probe_driver_alt();
     EXPECT_EQ(probe(PROBE_NOSE, PROBE_HIT), 0);
     EXPECT_NEAR(angle_diff(w_cell(W_PLAYER_HEADING), 0x7000 + 1024), 0, 40);
+    // The pitch is the freed direction's: turned 1024 at a roll of 0x200, it rises a little
+    // (about sin 1024 x sin 0x200 of a radian) off the level start.
+    EXPECT_NEAR(int16_t(w_cell(W_PLAYER_PITCH)), 41, 12);
     EXPECT_EQ(w_cell(W_PLAYER_ROLL), 0);
     EXPECT_EQ(w_cell(W_PROBE_COUNT), 6);
     // Free already: nothing turns.
     collision_probe_driver_alt();
     EXPECT_NEAR(angle_diff(w_cell(W_PLAYER_HEADING), 0x7000 + 1024), 0, 40);
+}
+
+// Inside solid ground no turn frees the nose: after 64 tries, a step further round each
+// way in turn up to half a turn, the attitude stays and probe 0 is left alone at the last
+// try's point, 688 straight behind.
+TEST_F(CollisionTest, AlternativeDriverGivesUpAfterHalfATurnEachWay) {
+    fly(SYNTH_CELL_ENCLOSED, 0xC000, 20000, 0xC000, 0, 0, 3000);
+    w_cell_set(W_PLAYER_PITCH, 0x100);
+    w_cell_set(W_PLAYER_ROLL, 0x200);
+    probe_update();
+    ASSERT_EQ(probe(PROBE_NOSE, PROBE_HIT), 1);
+    ASSERT_EQ(w_cell(W_PROBE_COUNT), 6);
+    collision_probe_driver_alt();
+    EXPECT_EQ(probe(PROBE_NOSE, PROBE_HIT), 1);
+    EXPECT_EQ(V3({w_cell(W_PLAYER_PITCH), w_cell(W_PLAYER_HEADING), w_cell(W_PLAYER_ROLL)}), V3({0x100, 0, 0x200}));
+    EXPECT_EQ(w_cell(W_PROBE_COUNT), 1);
+    EXPECT_EQ(probe(0, PROBE_HIT), 1);
+    EXPECT_NEAR(probe(0, PROBE_POS) - w_cell(W_PLAYER_X), 0, 4);
+    EXPECT_NEAR(probe(0, PROBE_POS + 8) - w_cell(W_PLAYER_Z), -688, 4);
 }
 
 TEST_F(CollisionTest, WallMovesThePlayerToTheFirstFreePointFurtherOut) {
@@ -264,7 +318,8 @@ TEST_F(CollisionTest, PublishesGroundPointsAndContacts) {
         EXPECT_EQ(w_cell(g), probe(n, PROBE_OFFSET));
         EXPECT_EQ(w_cell(g + 4), probe(n, PROBE_OFFSET + 8));
         EXPECT_EQ(w_cell(g + 8), 10 * 1024);
-        EXPECT_EQ(w_cell(c + 8), probe(n, PROBE_OFFSET + 4));
+        EXPECT_EQ(V3({w_cell(c), w_cell(c + 4), w_cell(c + 8)}),
+                  V3({probe(n, PROBE_OFFSET), probe(n, PROBE_OFFSET + 8), probe(n, PROBE_OFFSET + 4)}));
         EXPECT_EQ(w_cell(W_CONTACT_HITS + 4 * uint32_t(n)), 0);
     }
     // While the ground hold runs (above 20 after this frame's count down), the nose's
@@ -275,6 +330,12 @@ TEST_F(CollisionTest, PublishesGroundPointsAndContacts) {
         collision_update();
         const bool held = hold > 21;
         EXPECT_EQ(w_cell(W_GROUND_POINTS + 12 + 8), held ? probe(3, PROBE_POS + 4) : 10 * 1024);
+        // The wings' and the centre's points (outputs 2, 3, 4: probes 1, 2, 0).
+        for (int i = 2; i < 5; i++) {
+            const int n = order[i];
+            EXPECT_EQ(w_cell(W_GROUND_POINTS + 12 * uint32_t(i) + 8),
+                      held ? probe(n, PROBE_POS + 4) - 2048 : 10 * 1024) << n;
+        }
         EXPECT_EQ(w_cell(W_GROUND_POINTS + 48 + 8), held ? 20000 - 2048 : 10 * 1024);
         EXPECT_EQ(w_cell(W_GROUND_POINTS + 8), 10 * 1024);  // the top probe keeps its floor
     }

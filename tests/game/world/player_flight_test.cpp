@@ -314,6 +314,40 @@ TEST_F(FlightTest, NoseAndTopContactsMoveThePitchPush) {
     }
 }
 
+// A nose region or a top hit turns the target pitch by the new pitch push / 32 while the
+// target's low 16 bits are at most 0x37FF; without either contact a left-over push does
+// not turn it.
+TEST_F(FlightTest, NoseAndTopPushesTurnTheTargetPitchUpTo0x37FF) {
+    struct row {
+        int32_t nose_type;  // -1: no nose contact
+        bool top;
+        int32_t push, target, after;
+    };
+    const row rows[] = {
+        {-1, true, 0, 0x37FE, 0x37FE - 12},  // push -384
+        {-1, true, 0, 0x37FF, 0x37FF - 12},
+        {-1, true, 0, 0x3800, 0x3800},
+        {-1, true, 0, 0x137FF, 0x137FF - 12},  // the low 16 bits are compared
+        {226, false, 0, 0x37FF, 0x37FF + 12},  // push +384
+        {226, false, 0, 0x3800, 0x3800},
+        {-1, false, 0x1000, 0x37FF, 0x37FF},  // push 0x1000 - 0x40, no contact
+        {-1, false, 0x1000, 0, 0},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.nose_type << " " << r.top << " " << r.target);
+        fresh();
+        cruise(4000);
+        set({{W_PITCH_PUSH, r.push}, {W_TARGET_PITCH, r.target}});
+        if (r.nose_type >= 0) {
+            probe(PROBE_NOSE, PROBE_SPECIAL, 1);
+            probe(PROBE_NOSE, PROBE_SPECIAL_TYPE, r.nose_type);
+        }
+        if (r.top) probe(PROBE_TOP, PROBE_HIT, 1);
+        player_flight_step();
+        EXPECT_EQ(w_cell(W_TARGET_PITCH), r.after);
+    }
+}
+
 TEST_F(FlightTest, NoseBoostAddsCrankRateBelowSpeed3584) {
     struct row {
         int32_t speed, crank_rate;
