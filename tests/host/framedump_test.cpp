@@ -144,7 +144,7 @@ TEST_F(Framedump, AHoldBelowOneShowsEachDumpOnce) {
     }
 }
 
-// Frame 0 is a frame like any other, in a sequence as in a single dump.
+// Frame 0 is a frame like any other in a sequence (and alone: FramedumpScene below).
 TEST_F(Framedump, FrameZeroIsShown) {
     marked_poly(dir, "poly_f0.bin", 0);
     marked_poly(dir, "poly_f1.bin", 1);
