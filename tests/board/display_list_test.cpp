@@ -9,7 +9,9 @@ namespace {
 
 using V = std::vector<int32_t>;
 
-TEST_F(DisplayListTest, DlPutStoresTheLastWordOfDspramAndWarnsOnceBeyondIt) {
+TEST_F(DisplayListTest, DlPutStoresTheFirstAndLastWordsOfDspramAndWarnsOnceBeyondThem) {
+    EXPECT_EQ(dl_put(at(0), 6), at(4));
+    EXPECT_EQ(*at(0), 6);
     int32_t* last = at(sizeof dspram - 4);
     testing::internal::CaptureStderr();
     EXPECT_EQ(dl_put(last, 7), last + 1);
@@ -59,13 +61,17 @@ TEST_F(DisplayListTest, DspCmdPtrGrantsSixteenWordsOfRoom) {
     cursor_at(sizeof dspram - 64);
     EXPECT_EQ(dsp_cmd_ptr(), at(sizeof dspram - 64));
     cursor_at(sizeof dspram - 60);
+    // The first refusal is told, the later ones only counted.
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(dsp_cmd_ptr(), nullptr);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(count_of(err, "[GUARD] dsp_cmd_ptr: cursor "), 1);
+    EXPECT_EQ(count_of(err, "-- command dropped\n"), 1);
     testing::internal::CaptureStderr();
     EXPECT_EQ(dsp_cmd_ptr(), nullptr);
     EXPECT_EQ(dsp_cmd_ptr(), nullptr);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(dsp_cmd_guard_count, 2u);
-    EXPECT_EQ(count_of(err, "[GUARD] dsp_cmd_ptr: cursor "), 1);
-    EXPECT_EQ(count_of(err, "-- command dropped\n"), 1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(dsp_cmd_guard_count, 3u);
 }
 
 TEST_F(DisplayListTest, CameraZoomWordsGoToViewBlocksZeroToSevenOnly) {
@@ -94,6 +100,18 @@ TEST_F(DisplayListTest, CameraZoomWordsGoToViewBlocksZeroToSevenOnly) {
     camera_zoom_words_emit(8, 2);
     camera_zoom_words_emit(-1, 2);
     EXPECT_EQ(dsp_word(blocks + 32 * 8 + 7), 0);
+
+    // A model list's header sets up the camera of its own view block.
+    const uint32_t block3 = blocks + 32 * 3;
+    dsp_word_set(block3 + 1, 0x1111);
+    dsp_word_set(block3 + 7, 0);
+    dsp_word_set(block3 + 14, 0);
+    int32_t* header = dl_cursor_get();
+    dl_model_header_put(3);
+    EXPECT_EQ(V(header, dl_cursor_get()), (V{0x8002, 3}));
+    EXPECT_EQ(dsp_word(block3 + 1), math_sin(angles[0]));
+    EXPECT_EQ(dsp_word(block3 + 7), 2);
+    EXPECT_EQ(dsp_word(block3 + 14), 1920);
 }
 
 TEST_F(DisplayListTest, HeadersOnChangeWriteOnlyWhenTheCodeChanges) {
@@ -204,10 +222,15 @@ TEST_F(CopyPacketsTest, CellsLandAtTheirCentresUnderOneHeader) {
     EXPECT_EQ(written(), (V{0x8000, 0} + entry(0) + entry(9) + entry(127)));
     EXPECT_EQ(entry(9)[1], 0x18000 + 0x100000 - 0x1000 + 0xC000) << "cell 9: column 1, row 1";
 
-    // Again under the same header, with the base given as a slot pointer.
-    cursor_at(PACKETS0);
-    dl_copy_packets(LIST, w_pointer(&wram[0x8100]));
-    EXPECT_EQ(written(), entry(0) + entry(9) + entry(127));
+    // Again under the same header, with the base given as a slot pointer: the first
+    // slot is a slot like any other.
+    for (uint32_t i = 0; i < 4; i++) w_write32(WRAM_BASE + 4 * i, w_read32(BASE + 4 * i));
+    for (uint32_t slot : {0x8100u, 0u}) {
+        SCOPED_TRACE(slot);
+        cursor_at(PACKETS0);
+        dl_copy_packets(LIST, w_pointer(&wram[slot]));
+        EXPECT_EQ(written(), entry(0) + entry(9) + entry(127));
+    }
 }
 
 TEST_F(CopyPacketsTest, AnEmptyListWritesOnlyTheHeaderWhenNeeded) {
@@ -242,7 +265,8 @@ struct listwho_case {
 
 TEST(ListWho, TracesTheFirstSixtyCommandsOfItsSubState) {
     const listwho_case cases[] = {
-        {"", 0}, {"SKYVOLTA_LISTWHO=0", 0}, {"SKYVOLTA_LISTWHO=4", 5}, {"SKYVOLTA_LISTWHO=5", 60},
+        {"", 0}, {"SKYVOLTA_LISTWHO=0", 0}, {"SKYVOLTA_LISTWHO=1", 5}, {"SKYVOLTA_LISTWHO=4", 5},
+        {"SKYVOLTA_LISTWHO=5", 60},
     };
     for (const listwho_case& c : cases) {
         SCOPED_TRACE(c.env);
@@ -254,13 +278,13 @@ TEST(ListWho, TracesTheFirstSixtyCommandsOfItsSubState) {
 
 class ListWhoChild : public DisplayListTest {};
 
-// 70 commands in state 3 sub-state 5, then 5 each in state 2 sub-state 5, state 3
-// sub-state 4 and state 3 sub-state 0.
+// 70 commands in state 3 sub-state 5, then 5 each in state 2 sub-state 5 and state 3
+// sub-states 4, 1 and 0.
 TEST_F(ListWhoChild, CommandsInStatesTwoAndThree) {
     if (!test_child()) GTEST_SKIP() << "run by ListWho.TracesTheFirstSixtyCommandsOfItsSubState";
     const struct {
         int32_t state, sub, calls;
-    } runs[] = {{3, 5, 70}, {2, 5, 5}, {3, 4, 5}, {3, 0, 5}};
+    } runs[] = {{3, 5, 70}, {2, 5, 5}, {3, 4, 5}, {3, 1, 5}, {3, 0, 5}};
     for (const auto& r : runs) {
         wram_long_set(W_GAME_STATE, r.state);
         wram_long_set(W_GAME_SUB_STATE, r.sub);

@@ -6,6 +6,8 @@
 #include "base/rom_files.h"
 #include "render/cz_fog.h"
 #include "render/framedump_draw.h"
+#include "render/palette_source.h"
+#include "render/text_layer.h"
 #include "tests/support/synth_framedump.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/synth_rom_tables.h"
@@ -16,6 +18,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -27,7 +30,8 @@ TEST(FramedumpName, OnlyPolyDigitsBinMatch) {
         int frame;
     } cases[] = {{"poly_f10.bin", 10},   {"poly_f007.bin", 7},   {"poly_f0.bin", 0},      {"poly_fx.bin", -1},
                  {"poly_f3.bin.old", -1}, {"poly_f.bin", -1},    {"poly_f3x.bin", -1},    {"xpoly_f3.bin", -1},
-                 {"poly_f3.BIN", -1},    {"poly_f-3.bin", -1},   {"poly_f99999999999.bin", -1}};
+                 {"poly_f3.BIN", -1},    {"poly_f-3.bin", -1},   {"poly_f99999999999.bin", -1},
+                 {"poly_f2147483647.bin", 2147483647},           {"poly_f2147483648.bin", -1}};
     for (const auto& c : cases) EXPECT_EQ(framedump_name_match(c.name), c.frame) << c.name;
 }
 
@@ -85,6 +89,30 @@ TEST_F(Framedump, SequencePlaysInFrameOrderAndReportsASparseCapture) {
     EXPECT_EQ(play(5), (std::vector<uint32_t>{2, 10, 100, 2, 10}));
 }
 
+// A capture is sparse when its dumps cover less than a quarter of the frames they span.
+TEST_F(Framedump, ASequenceIsSparseBelowOneDumpInFourFrames) {
+    const struct {
+        int last;
+        bool sparse;
+    } cases[] = {{7, false}, {8, false}, {9, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.last);
+        std::string sub = dir + "/" + std::to_string(c.last);
+        ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+        marked_poly(sub, "poly_f1.bin", 1);
+        marked_poly(sub, "poly_f" + std::to_string(c.last) + ".bin", uint32_t(c.last));
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(framedump_open(sub.c_str()));
+        testing::internal::GetCapturedStdout();
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err.find("NOTE sparse capture -- 2 dumps spanning " + std::to_string(c.last) + " frames") !=
+                      std::string::npos,
+                  c.sparse)
+            << err;
+    }
+}
+
 TEST_F(Framedump, HoldShowsEachDumpForItsFramesPreloadedOrReadPerFrame) {
     sparse_sequence();
     setenv("SKYVOLTA_FRAMEDUMP_HOLD", "3", 1);
@@ -99,6 +127,50 @@ TEST_F(Framedump, HoldShowsEachDumpForItsFramesPreloadedOrReadPerFrame) {
         EXPECT_EQ(err.find("too large to preload") != std::string::npos, limit == 1) << err;
         EXPECT_EQ(play(10), want) << "preload limit " << limit;
     }
+}
+
+TEST_F(Framedump, AHoldBelowOneShowsEachDumpOnce) {
+    sparse_sequence();
+    for (const char* hold : {"0", "-2"}) {
+        SCOPED_TRACE(hold);
+        setenv("SKYVOLTA_FRAMEDUMP_HOLD", hold, 1);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(framedump_open(dir.c_str()));
+        std::string out = testing::internal::GetCapturedStdout();
+        testing::internal::GetCapturedStderr();
+        EXPECT_NE(out.find("hold=1 frame each\n"), std::string::npos) << out;
+        EXPECT_EQ(play(4), (std::vector<uint32_t>{2, 10, 100, 2}));
+    }
+}
+
+// Frame 0 is a frame like any other in a sequence (and alone: FramedumpScene below).
+TEST_F(Framedump, FrameZeroIsShown) {
+    marked_poly(dir, "poly_f0.bin", 0);
+    marked_poly(dir, "poly_f1.bin", 1);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(framedump_open(dir.c_str()));
+    std::string out = testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_NE(out.find("sequence of 2 dumps from " + dir + " (frames 0..1)"), std::string::npos) << out;
+    EXPECT_EQ(play(3), (std::vector<uint32_t>{0, 1, 0}));
+}
+
+// A frame named several ways ("poly_f1.bin", "poly_f01.bin", ...) is shown once per
+// name, in one run of that frame.
+TEST_F(Framedump, OneFrameUnderManyNamesIsShownOncePerName) {
+    const int names = 40;
+    for (int i = 0; i < names; i++) marked_poly(dir, "poly_f" + std::string(size_t(i), '0') + "1.bin", 1);
+    marked_poly(dir, "poly_f2.bin", 2);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(framedump_open(dir.c_str()));
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("sequence of 41 dumps from " + dir + " (frames 1..2)"), std::string::npos) << out;
+    std::vector<uint32_t> want(names, 1);
+    want.push_back(2);
+    want.push_back(1);
+    EXPECT_EQ(play(names + 2), want);
 }
 
 TEST_F(Framedump, AMissingDumpDuringPerFrameReadsDrawsNothingThatFrame) {
@@ -130,6 +202,18 @@ TEST_F(Framedump, TheFirst4096DumpsAreKept) {
     EXPECT_EQ(framedump_word(0), 0u);
 }
 
+// An empty dump is a dump all the same: shown, with no words.
+TEST_F(Framedump, AnEmptyDumpIsShownWithoutWords) {
+    ASSERT_TRUE(file_write(dir + "/poly_f3.bin", {}));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(framedump_open((dir + "/poly_f3.bin").c_str()));
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(framedump_active());
+    EXPECT_EQ(framedump_shown.count, 0u);
+}
+
 TEST_F(Framedump, NoDumpsOrNoPathFailsTheOpen) {
     marked_poly(dir, "poly_fx.bin", 1);
     testing::internal::CaptureStderr();
@@ -139,6 +223,25 @@ TEST_F(Framedump, NoDumpsOrNoPathFailsTheOpen) {
     EXPECT_NE(err.find("framedump: no poly_f*.bin in " + dir + "\n"), std::string::npos) << err;
     EXPECT_NE(err.find("framedump: cannot open " + dir + "/poly_f5.bin\n"), std::string::npos) << err;
     EXPECT_FALSE(framedump_active());
+}
+
+// A sequence whose first dump cannot be read (a folder under a dump's name) fails the
+// open and leaves nothing shown; no open leaves a file behind.
+TEST_F(Framedump, ASequenceWhoseFirstDumpCannotBeReadFailsTheOpen) {
+    const int files_before = open_file_count();
+    ASSERT_EQ(mkdir((dir + "/poly_f1.bin").c_str(), 0755), 0);
+    marked_poly(dir, "poly_f2.bin", 2);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(framedump_open(dir.c_str()));
+    EXPECT_FALSE(framedump_active());
+    EXPECT_EQ(framedump_shown.entries, 0);
+    ASSERT_EQ(rmdir((dir + "/poly_f1.bin").c_str()), 0);
+    EXPECT_TRUE(framedump_open(dir.c_str()));
+    framedump_close();
+    testing::internal::GetCapturedStdout();
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(open_file_count(), files_before);
 }
 
 TEST_F(Framedump, PartialWordsAreDroppedAndWordsKeepTheirLow24Bits) {
@@ -208,6 +311,72 @@ TEST_F(FramedumpScene, APreloadedSequenceKeepsTheSideFiles) {
     ASSERT_NE(framedump_sprite_state(), nullptr);
     ASSERT_NE(framedump_text_state(), nullptr);
     EXPECT_EQ(framedump_text_state()->palette, framedump_sprite_state()->palette);
+}
+
+// Read per frame, a sequence still takes each dump's fog.
+TEST_F(FramedumpScene, ASequenceReadPerFrameKeepsItsFog) {
+    framedump_preload_limit = 1;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(framedump_open(dir.c_str()));
+    testing::internal::GetCapturedStdout();
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err.find("framedump: no fog data in"), std::string::npos) << err;
+    EXPECT_TRUE(fog_current_valid);
+    EXPECT_EQ(fog_current.bg_colour[2], SYNTH_DUMP_BACKGROUND[2]);
+}
+
+// A dump without fog files has no fog, preloaded, whatever the dump before it had.
+TEST_F(FramedumpScene, APreloadedDumpWithoutFogFilesHasNoFog) {
+    marked_poly(dir, "poly_f" + std::to_string(SYNTH_DUMP_FRAME + 1) + ".bin", SYNTH_DUMP_FRAME + 1);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(framedump_open(dir.c_str()));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("framedump: preloaded 2 dumps"), std::string::npos);
+    EXPECT_TRUE(fog_current_valid);
+    framedump_step(nullptr, nullptr);
+    framedump_step(nullptr, nullptr);
+    EXPECT_EQ(framedump_shown.index, 1);
+    EXPECT_FALSE(fog_current_valid);
+    framedump_step(nullptr, nullptr);
+    EXPECT_EQ(framedump_shown.index, 0);
+    EXPECT_TRUE(fog_current_valid);
+}
+
+// The preload limit counts the bytes each dump holds of its own: its words, its fog
+// state, its sprite words, and a palette and characters only where it does not share
+// the dump before it's. The second dump here has no sprite file: its text keeps a
+// palette of its own and shares the first dump's characters.
+TEST_F(FramedumpScene, ThePreloadLimitCountsWhatEachDumpHoldsOfItsOwn) {
+    const int second = SYNTH_DUMP_FRAME + 1;
+    ASSERT_TRUE(synth_framedump_write(dir, second));
+    ASSERT_EQ(remove((dir + "/sprite_f" + std::to_string(second) + ".bin").c_str()), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(framedump_open(dir.c_str()));
+    testing::internal::GetCapturedStdout();
+    ASSERT_NE(framedump_sprite_state(), nullptr);
+    const size_t sprite_words = framedump_sprite_state()->word_count + framedump_sprite_state()->attr_count;
+    const size_t own = size_t(framedump_shown.count) * 4 + sizeof(fog_state);
+    const size_t total = own + sprite_words * 4 + PALETTE_BYTES + TEXT_CHARS_BYTES + own + PALETTE_BYTES;
+    for (size_t limit : {total - 1, total}) {
+        SCOPED_TRACE(limit);
+        framedump_preload_limit = limit;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(framedump_open(dir.c_str()));
+        std::string out = testing::internal::GetCapturedStdout(), err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(out.find("framedump: preloaded 2 dumps") != std::string::npos, limit == total) << out;
+        EXPECT_EQ(err.find("too large to preload") != std::string::npos, limit < total) << err;
+    }
+}
+
+TEST_F(FramedumpScene, ADumpOfFrameZeroHasItsSideFiles) {
+    ASSERT_TRUE(synth_framedump_write(dir, 0));
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(framedump_open((dir + "/poly_f0.bin").c_str()));
+    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(fog_current_valid);
+    EXPECT_NE(framedump_sprite_state(), nullptr);
+    EXPECT_NE(framedump_text_state(), nullptr);
 }
 
 // A dump named without its folder finds its side files in the working folder.

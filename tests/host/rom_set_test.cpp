@@ -438,6 +438,8 @@ TEST_F(RomSetTest, AnArchiveOpensWithStandardInputClosed) {
     EXPECT_TRUE(rom_set_complete((dir + "/b").c_str()));
 }
 
+// Beside the program means in its folder or in its roms folder; an empty skyvolta.zip
+// on the way is passed over, and no search leaves a file open.
 TEST_F(RomSetTest, FindLooksBesideTheProgramToo) {
     char err[256];
     std::string work = dir + "/work", base = dir + "/base";
@@ -446,10 +448,34 @@ TEST_F(RomSetTest, FindLooksBesideTheProgramToo) {
     std::filesystem::current_path(work);
     EXPECT_FALSE(find_rom_zip("extracted", base.c_str(), err, sizeof err));
     EXPECT_STREQ(err, "no skyvolta.zip found");
-    ASSERT_TRUE(zip_write((base + "/roms/skyvolta.zip").c_str(), members(), 0));
-    EXPECT_TRUE(find_rom_zip("extracted", base.c_str(), err, sizeof err));
-    EXPECT_TRUE(rom_set_complete("extracted"));
+    ASSERT_TRUE(file_write(work + "/skyvolta.zip", {}));
+    for (const std::string& place : {base + "/skyvolta.zip", base + "/roms/skyvolta.zip"}) {
+        SCOPED_TRACE(place);
+        ASSERT_TRUE(zip_write(place.c_str(), members(), 0));
+        const int files_before = open_file_count();
+        EXPECT_TRUE(find_rom_zip("extracted", base.c_str(), err, sizeof err)) << err;
+        EXPECT_EQ(open_file_count(), files_before);
+        EXPECT_TRUE(rom_set_complete("extracted"));
+        remove(place.c_str());
+        temp_dir_remove(work + "/extracted");
+    }
     std::filesystem::current_path(old);
+}
+
+// A skyvolta.zip that cannot be opened for a reason of the system's (here a link to
+// itself) is named with that reason.
+TEST_F(RomSetTest, AnArchiveThatCannotBeOpenedIsNamedWithTheReason) {
+    char err[256];
+    std::string work = dir + "/work";
+    ASSERT_EQ(mkdir(work.c_str(), 0755), 0);
+    ASSERT_EQ(symlink("skyvolta.zip", (work + "/skyvolta.zip").c_str()), 0);
+    std::string old = std::filesystem::current_path();
+    std::filesystem::current_path(work);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(find_rom_zip("extracted", nullptr, err, sizeof err));
+    testing::internal::GetCapturedStderr();
+    std::filesystem::current_path(old);
+    EXPECT_EQ(std::string(err), std::string("cannot read skyvolta.zip: ") + strerror(ELOOP));
 }
 
 }  // namespace
