@@ -19,12 +19,14 @@
 #include "game/modes/attract_ram.h"
 #include "game/modes/attract_scenes.h"
 #include "game/modes/attract_sequencer.h"
+#include "game/modes/ending_ram.h"
 #include "game/modes/test_env.h"
 #include "game/services/camera_ram.h"
 #include "game/services/coin_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
 #include "game/services/object_ram.h"
+#include "game/services/rig_ram.h"
 #include "game/services/sound_commands.h"
 #include "game/world/course_start.h"
 #include "game/world/gameplay_state.h"
@@ -182,15 +184,19 @@ TEST(AttractScenes, DemoCaptionsFollowTheirStartsToTheLast) {
 
 // The sprite scene's figure (model 914, 915 from frame 135) walks in from x 460 by one a
 // frame to 400 (frame 60), stands to frame 89, walks on to 370 (frame 120) and stands,
-// at the scene's offsets (-32, -24 until the shake from frame 152), over the scene's six
-// sprites in two rows of three, 272 apart.
+// at the scene's offsets, over the scene's six sprites in two rows of three, 272 apart.
+// The offsets rest at (-32, -24) until frame 152, then shake around it by the sine and
+// cosine of 64 t squared / 4096, t the frames from 152.
 TEST(AttractScenes, SpriteSceneFigureWalksStandsAndTurns) {
     struct row {
         int32_t frame, x, model;
+        int32_t x0, y0;  // the scene's offsets
     };
-    const row rows[] = {{0, 460, 914},   {59, 401, 914},  {60, 400, 914},  {89, 400, 914},  {90, 400, 914},
-                        {91, 399, 914},  {119, 371, 914}, {120, 370, 914}, {121, 370, 914}, {134, 370, 914},
-                        {135, 370, 915}, {151, 370, 915}};
+    const row rows[] = {{0, 460, 914, -32, -24},   {59, 401, 914, -32, -24},  {60, 400, 914, -32, -24},
+                        {89, 400, 914, -32, -24},  {90, 400, 914, -32, -24},  {91, 399, 914, -32, -24},
+                        {119, 371, 914, -32, -24}, {120, 370, 914, -32, -24}, {121, 370, 914, -32, -24},
+                        {134, 370, 914, -32, -24}, {135, 370, 915, -32, -24}, {151, 370, 915, -32, -24},
+                        {152, 370, 915, -32, -17}, {160, 370, 915, -29, -17}};
     attract_enter(INDEX_SPRITES);
     screen_frame();
     for (const row& r : rows) {
@@ -199,19 +205,48 @@ TEST(AttractScenes, SpriteSceneFigureWalksStandsAndTurns) {
         dl_cursor_set(dl_packet_area(dl_buffer_current()));
         sprites_clear();
         attract_sprite_scene_run();
-        std::vector<std::vector<int32_t>> tiles;
+        std::vector<std::vector<int32_t>> tiles, want;
         for (const sprite_made& m : sprites_made()) tiles.push_back({m.tile, m.x, m.y});
-        EXPECT_EQ(tiles, (std::vector<std::vector<int32_t>>{
-                             {442, -32, -24}, {443, 240, -24}, {444, 512, -24}, {445, -32, 248}, {446, 240, 248},
-                             {447, 512, 248}}));
+        for (int32_t k = 0; k < 6; k++) want.push_back({442 + k, r.x0 + 272 * (k % 3), r.y0 + 272 * (k / 3)});
+        EXPECT_EQ(tiles, want);
         std::vector<dl_packet> figures;
         for (const dl_packet& p : select_packets())
             if (p.model == 914 || p.model == 915) figures.push_back(p);
         ASSERT_EQ(figures.size(), 1u);
         EXPECT_EQ(figures[0].model, r.model);
-        EXPECT_EQ(figures[0].x, r.x - 32);
-        EXPECT_EQ(figures[0].y, -24);
+        EXPECT_EQ(figures[0].x, r.x + r.x0);
+        EXPECT_EQ(figures[0].y, r.y0);
         EXPECT_EQ(w_cell(W_SPRITE_SCENE_FRAMES), r.frame + 1);
+    }
+}
+
+// The sprite scene flashes on its frames 150, 155 and 190: the colours of event record 7
+// at full fade, which then clears by one a frame; on the other frames the fade clears by
+// the step it had.
+TEST(AttractScenes, SpriteSceneFlashesOnItsFlashFramesAndClearsByOne) {
+    struct row {
+        int32_t frame;
+        bool flash;
+    };
+    const row rows[] = {{149, false}, {150, true}, {151, false}, {155, true}, {190, true}, {191, false}};
+    attract_enter(INDEX_SPRITES);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_SPRITES);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frame);
+        w_cell_set(W_SPRITE_SCENE_FRAMES, r.frame);
+        w_cell_set(W_FADE_AMOUNT, 100);
+        w_word_set(W_FADE_STEP, 0x40);
+        fade_colour_set(0);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_sprite_scene_run();
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.flash ? 255 : 100 - 0x40);
+        for (uint32_t c = 0; c < 3; c++)
+            EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), r.flash ? synth_event_colour(7, c) : 0) << c;
+        if (!r.flash) continue;
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_sprite_scene_run();
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), 254);
     }
 }
 
@@ -227,6 +262,109 @@ TEST(AttractScenes, FlybyFadeClimbsUntilSixtyFourFramesBeforeItsEnd) {
     screen_frames(3);  // 63, 62 and 61 frames left
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 4 * last - 692);
     for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 4 * 61) << c;
+}
+
+// The fly-by's fade by its frame: untouched while more than 127 frames of its 300 are
+// left, then 4 x the frame - 692 (0 at 127 left, 252 at 64); below 64 left the amount
+// stands and the white colour darkens to 4 x the frames left. The player flies its
+// circle (the path angle turning on by 128) while more than 64 frames are left.
+TEST(AttractScenes, FlybyFadesAndFliesByTheFramesLeft) {
+    struct row {
+        int32_t frame, amount, colour;
+        bool flies;
+    };
+    const row rows[] = {{172, 100, 255, true},   {173, 0, 255, true},    {174, 4, 255, true},
+                        {235, 248, 255, true},   {236, 252, 255, false}, {237, 100, 4 * 63, false},
+                        {299, 100, 4 * 1, false}};
+    attract_enter(INDEX_FLYBY);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_FLYBY);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frame);
+        w_cell_set(W_FLYBY_FRAMES, r.frame);
+        w_cell_set(W_FLYBY_ANGLE, 0);
+        w_cell_set(W_FADE_AMOUNT, 100);
+        for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 255);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_flyby_run();
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.amount);
+        for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), r.colour) << c;
+        EXPECT_EQ(w_cell(W_FLYBY_ANGLE), r.flies ? -128 : 0);
+        EXPECT_EQ(w_cell(W_FLYBY_FRAMES), r.frame + 1);
+        EXPECT_EQ(seq_index(), INDEX_FLYBY);
+    }
+}
+
+// The fly-by's logo halves (sprites -345 and -346, 256 x 64) fly in from frame 45 to
+// 172 along a quarter sine, spread apart by 256 x (1 - sin) from x 128 and 384 and at
+// y 192 x sin, each with its reflection at 448 - y; from frame 173 they stand side by
+// side at y 192 without it.
+TEST(AttractScenes, FlybyLogoFliesInFromFrame45AndStandsFrom173) {
+    struct row {
+        int32_t frame;
+        bool flying, standing;
+        int32_t spread, y;  // while flying in
+    };
+    const row rows[] = {{44, false, false, 0, 0},   {45, true, false, 256, 0},   {109, true, false, 74, 135},
+                        {172, true, false, 0, 191}, {173, false, true, 0, 192},  {236, false, true, 0, 192}};
+    attract_enter(INDEX_FLYBY);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_FLYBY);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frame);
+        w_cell_set(W_FLYBY_FRAMES, r.frame);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        sprites_clear();
+        attract_flyby_run();
+        std::vector<std::vector<int32_t>> logo, want;
+        for (const sprite_made& m : sprites_made())
+            if (m.tile == -345 || m.tile == -346) logo.push_back({m.tile, m.x, m.y, m.width, m.height});
+        if (r.flying)
+            for (int32_t y : {r.y, 448 - r.y}) {
+                want.push_back({-345, 128 - r.spread, y, 256, 64});
+                want.push_back({-346, 384 + r.spread, y, 256, 64});
+            }
+        if (r.standing) want = {{-345, 128, 192, 256, 64}, {-346, 384, 192, 256, 64}};
+        EXPECT_EQ(logo, want);
+    }
+}
+
+// Each fly-by frame puts the player beside the camera on the path's circle (the sine and
+// cosine of the path angle / 8, 7680 further in z), turned along it, pedalling with the
+// fly-by's crank and rolled into the turn with its inputs still, whatever the words held;
+// it draws the logo model at the origin and gives view 0 its 30-degree lens.
+TEST(AttractScenes, FlybyFramePutsThePlayerBesideTheCameraAtRest) {
+    constexpr int32_t ANGLE = 0x1000;
+    attract_enter(INDEX_FLYBY);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_FLYBY);
+    w_cell_set(W_FLYBY_FRAMES, 10);
+    w_cell_set(W_FLYBY_ANGLE, ANGLE);
+    w_cell_set(W_FLYBY_CRANK, 20);
+    w_cell_set(W_FLYBY_HEADING, 0x2000);
+    const uint32_t still[] = {W_PLAYER_PITCH, W_PITCH_INPUT, W_PEDAL_DELTA, W_PITCH_INPUT_SMOOTH, W_TURN_INPUT_SMOOTH,
+                              W_TURN_INPUT_SMOOTH_2};
+    for (uint32_t w : still) w_cell_set(w, 5000);
+    for (uint32_t w : {W_PLAYER_Y, W_PLAYER_ROLL, W_TURN_INPUT, W_PROP_ANGLE, W_CRANK_FRAME}) w_cell_set(w, 5000);
+    const uint32_t lens = (DL_BUFFER_BASE + DL_BUFFER_SIZE * dl_buffer_current()) / 4 + DL_VIEW_FOV_WORD;
+    dsp_word_set(lens, 2432);
+    const int32_t x = w_cell(W_CAMERA_X), y = w_cell(W_CAMERA_Y), z = w_cell(W_CAMERA_Z);
+    dl_cursor_set(dl_packet_area(dl_buffer_current()));
+    attract_flyby_run();
+    for (uint32_t w : still) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
+    EXPECT_EQ(w_cell(W_PLAYER_X), x + math_sin(ANGLE) / 8);
+    EXPECT_EQ(w_cell(W_PLAYER_Y), y);
+    EXPECT_EQ(w_cell(W_PLAYER_Z), z + math_cos(ANGLE) / 8 + 7680);
+    EXPECT_EQ(w_cell(W_PLAYER_HEADING), 0x4000 - ANGLE);
+    EXPECT_EQ(w_cell(W_PLAYER_ROLL), -6144);
+    EXPECT_EQ(w_cell(W_TURN_INPUT), -0x4000);
+    EXPECT_EQ(w_cell(W_PROP_ANGLE), 0x2000);  // the fly-by's heading, then turned on by 4096
+    EXPECT_EQ(w_cell(W_FLYBY_HEADING), 0x1000);
+    EXPECT_EQ(w_cell(W_CRANK_FRAME), 21);
+    EXPECT_EQ(dsp_word(lens), 1920);
+    int32_t logos = 0;
+    for (const dl_packet& p : select_packets()) logos += p.model == 39 && p.x == 0 && p.y == 0 && p.z == 0;
+    EXPECT_EQ(logos, 1);
 }
 
 // SKYVOLTA_CMDDUMP (presence, read once per process) gives each fly-by frame (counted
@@ -273,19 +411,41 @@ TEST(AttractScenes, TitleDrawsSixLogoSpritesAndTwoCaptions) {
     EXPECT_EQ(logos, 1);
 }
 
-// The fly-by starts from rest and unfaded whatever speed, inputs and fade the scene
-// before it left: the course's turning objects spin with the player's speed.
+// The fly-by starts from rest and unfaded whatever speed, inputs, fade, frame count and
+// camera the scene before left (the course's turning objects spin with the player's
+// speed): from its frame 0 with the camera at the origin, in the white fade, the rig
+// posed (not played from its keyframes) with the second wing set and the rider settled
+// on the fly-by's inputs, the sounds still running stopped.
 TEST(AttractScenes, FlybySetUpStopsThePlayer) {
     attract_enter(INDEX_FLYBY);
     const uint32_t words[] = {W_PLAYER_SPEED, W_PITCH_INPUT, W_PEDAL_DELTA, W_PLAYER_PITCH,
                               W_PITCH_INPUT_SMOOTH, W_TURN_INPUT_SMOOTH, W_TURN_INPUT_SMOOTH_2};
     for (uint32_t w : words) w_cell_set(w, 5000);
+    w_cell_set(W_TURN_INPUT, 5000);
+    w_word_set(W_KEYFRAME_COUNTER, 0);
     w_cell_set(W_FADE_AMOUNT, 200);
+    w_cell_set(W_FADE_FLAGS, 3);
+    w_cell_set(W_FLYBY_FRAMES, 500);
+    for (uint32_t k = 0; k < 6; k++) w_cell_set(W_CAMERA_X + 4 * k, 5000);
+    w_word_set(W_RIG_FLAG, 0);
+    w_cell_set(W_WING_SET, 0);
     wram_export();
+    slot_command_set(5, 0x8000 | 0x0123);  // a sound still running
     screen_frame();
     ASSERT_EQ(w_cell(W_FLYBY_FRAMES), 1);
+    ASSERT_EQ(seq_index(), INDEX_FLYBY);
     for (uint32_t w : words) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+    EXPECT_EQ(w_cell(W_FADE_FLAGS), 1);
+    for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(w_cell(W_CAMERA_X + 4 * k), 0) << k;
+    EXPECT_EQ(w_word(W_RIG_FLAG), 1);
+    EXPECT_EQ(w_word(W_KEYFRAME_COUNTER), 0);
+    EXPECT_EQ(w_cell(W_WING_SET), 1);
+    EXPECT_EQ(w_cell(W_RIDER_LEAN), 0);
+    EXPECT_EQ(w_cell(W_RIDER_TURN), -0x4000 >> 5);  // the fly-by's turn input, settled
+    uint32_t command = 0;
+    slot_command(5, &command);
+    EXPECT_EQ(command, 0x0123u);  // stopped
 }
 
 // Model scene a's model drops over its first 64 frames and rests from frame 64 on at its
@@ -582,8 +742,20 @@ TEST(AttractScenes, FlyoverStartsAtCourseThreesStartUnderItsSky) {
     w_cell_set(W_FLYOVER_WHITE, 80);
     w_cell_set(W_FLYOVER_DELAY, 0);
     wram_export();
+    auto lens = [](uint32_t buffer, uint32_t view) {
+        return (DL_BUFFER_BASE + DL_BUFFER_SIZE * buffer + DL_VIEW_BLOCK_BYTES * view) / 4 + DL_VIEW_FOV_WORD;
+    };
+    for (uint32_t b = 0; b < 2; b++)  // a lens the scene before left in every view
+        for (uint32_t view = 0; view < DL_VIEW_BLOCKS; view++) dsp_word_set(lens(b, view), 1000);
     screen_frame();
     ASSERT_EQ(seq_index(), INDEX_FLYOVER);
+    for (uint32_t b = 0; b < 2; b++)  // the views start again: 30 degrees, view 1 38
+        for (uint32_t view = 0; view < DL_VIEW_BLOCKS; view++)
+            EXPECT_EQ(dsp_word(lens(b, view)), view == 1 ? 2432 : 1920) << b << " " << view;
+    EXPECT_EQ(w_cell(W_CAMERA_CELL), 73);  // the fly-over's own cell, which the area sounds and effects read
+    int32_t props = 0;  // course 3's prop: the logo model far below the origin
+    for (const dl_packet& p : select_packets()) props += p.code == DL_HEADER_4 && p.model == 39 && p.y == -0x57000;
+    EXPECT_EQ(props, 1);
     for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(mixer_registers[MIX_BACKGROUND + k], 0) << k;
     for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;
     EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 0);
@@ -631,6 +803,7 @@ TEST(AttractScenes, FlyoverTurnsWhiteWithItsSoundOnFrame240) {
     while ((select_sound_command(14) & 0x4000) == 0 && n++ < 400) screen_frame();
     EXPECT_EQ(w_cell(W_FLYOVER_FRAMES), 241);
     EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 1);
+    for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 255) << c;  // white, not the black of its start
 }
 
 // The set-ups of the model scenes and of the demo load palette record 0 into bank 1 and
