@@ -4,7 +4,9 @@
 // replay list's place tens and stage marks, hostile tables, and the pictures.
 #include "base/byte_order.h"
 #include "board/board_memory.h"
+#include "board/bus.h"
 #include "board/display_list.h"
+#include "board/eeprom_settings.h"
 #include "board/dspram.h"
 #include "board/fixed_math.h"
 #include "board/game_state_ram.h"
@@ -27,6 +29,8 @@
 #include "game/services/gameplay_ram.h"
 #include "game/services/object_ram.h"
 #include "game/services/rig_ram.h"
+#include "game/services/run_ram.h"
+#include "game/services/sound_ram.h"
 #include "game/services/sound_commands.h"
 #include "game/world/course_start.h"
 #include "game/world/gameplay_state.h"
@@ -648,6 +652,250 @@ TEST(AttractScenes, DemoFadesOutOverItsPathsLast128Frames) {
     }
 }
 
+// A closing text starts on its frame of the demo (kind 0 on its frame 100, kind 1 on 150):
+// the scene flag set, its kind, and its length less one to count down; the frames around
+// start none. One due on the frame the fade out reaches full is dropped with the scene.
+TEST(AttractScenes, DemoClosingTextsStartOnTheirFrames) {
+    struct row {
+        int32_t frame;
+        bool starts;
+        int32_t kind;
+    };
+    const row rows[] = {{SYNTH_CLOSING_FRAMES[0] - 1, false, 0}, {SYNTH_CLOSING_FRAMES[0], true, 0},
+                        {SYNTH_CLOSING_FRAMES[1], true, 1},      {SYNTH_CLOSING_FRAMES[1] + 1, false, 0}};
+    attract_enter(INDEX_DEMO);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_DEMO);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frame);
+        w_cell_set(W_DEMO_SCENE_FRAMES, r.frame);
+        w_cell_set(W_ATTRACT_SCENE_FLAG, 0);
+        w_cell_set(W_DEMO_TEXT_KIND, 7);
+        w_cell_set(W_DEMO_TEXT_TIMER, -1);
+        w_cell_set(W_DEMO_PATH_PROGRESS, 10);
+        w_cell_set(W_DEMO_PATH_LENGTH, 2560);
+        w_cell_set(W_SCENE_FADE_DIR, 0);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_demo_run();
+        EXPECT_EQ(w_cell(W_ATTRACT_SCENE_FLAG), r.starts ? 1 : 0);
+        EXPECT_EQ(w_cell(W_DEMO_TEXT_KIND), r.starts ? r.kind : 7);
+        EXPECT_EQ(w_cell(W_DEMO_TEXT_TIMER), r.starts ? SYNTH_CLOSING_LENGTHS[r.kind] - 1 : -1);
+    }
+    // A closing text due on the frame the fade out reaches full goes with the scene.
+    w_cell_set(W_DEMO_SCENE_FRAMES, SYNTH_CLOSING_FRAMES[0]);
+    w_cell_set(W_ATTRACT_SCENE_FLAG, 0);
+    w_cell_set(W_SCENE_FADE_DIR, 1);
+    w_cell_set(W_SCENE_FADE_STEP, 4);
+    w_cell_set(W_FADE_AMOUNT, 251);
+    dl_cursor_set(dl_packet_area(dl_buffer_current()));
+    attract_demo_run();
+    ASSERT_EQ(seq_index(), INDEX_DEMO + 1);
+    EXPECT_EQ(w_cell(W_ATTRACT_SCENE_FLAG), 0);
+}
+
+// While a closing text stands the area sounds are silenced (the area sound stopped);
+// with the debug switch on they are left alone and the countdown is printed in hex at
+// (5, 22) instead.
+TEST(AttractScenes, DemoClosingTextSilencesTheAreaSoundOrShowsItsCountdown) {
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        attract_enter(INDEX_DEMO);
+        screen_frame();
+        ASSERT_EQ(seq_index(), INDEX_DEMO);
+        w_cell_set(W_DIP_SWITCH_BITS, debug ? 0x10 : 0);
+        w_cell_set(W_ATTRACT_SOUND, 1);  // the sounds on in attract
+        w_word_set(W_AREA_SOUND_ID, 14);
+        w_cell_set(W_ATTRACT_SCENE_FLAG, 1);
+        w_cell_set(W_DEMO_TEXT_TIMER, 0x1A);
+        textram_clear();
+        attract_demo_run();
+        EXPECT_EQ(w_cell(W_DEMO_TEXT_TIMER), 0x19);
+        EXPECT_EQ(screen_text_row(22).substr(5, 4), debug ? "001A" : "    ");
+        EXPECT_EQ(w_word(W_AREA_SOUND_ID), debug ? 14 : -1);
+    }
+}
+
+// A demo frame keeps the camera's grid cell, shows the race clock (its sprite at
+// (-16, 0)) and the frame count as the trail count; the demo list's end (frame 600)
+// starts no segment: the path goes on, where a segment's start (frame 400) begins its
+// path again.
+TEST(AttractScenes, DemoFrameKeepsTheCellClockAndPathAndTheEndStartsNoSegment) {
+    constexpr uint32_t CELL = 0x18000;
+    struct row {
+        int32_t frame, progress;  // the path's progress after the frame
+    };
+    const row rows[] = {{SYNTH_DEMO_SEGMENTS[2] - 1, 501}, {SYNTH_DEMO_SEGMENTS[2], 1}, {SYNTH_DEMO_SEGMENTS[3], 501}};
+    attract_enter(INDEX_DEMO);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_DEMO);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frame);
+        w_cell_set(W_DEMO_SCENE_FRAMES, r.frame);
+        w_cell_set(W_DEMO_PATH_PROGRESS, 500);
+        w_cell_set(W_DEMO_PATH_LENGTH, 2560);
+        w_cell_set(W_SCENE_FADE_DIR, 0);
+        w_cell_set(W_ATTRACT_SCENE_FLAG, 0);
+        w_cell_set(W_TRAIL_COUNT_SHOWN, -5);
+        w_cell_set(W_CAMERA_CELL, 12345);
+        sprites_clear();
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_demo_run();
+        EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), r.progress);
+        const uint32_t x = uint32_t(w_cell(W_CAMERA_X)), z = uint32_t(w_cell(W_CAMERA_Z));  // unsigned, as kept
+        EXPECT_EQ(w_cell(W_CAMERA_CELL), int32_t(x / CELL + 8 * (z / CELL)));
+        EXPECT_EQ(w_cell(W_TRAIL_COUNT_SHOWN), w_cell(W_PLAY_FRAME_COUNTER));
+        int32_t clocks = 0;
+        for (const sprite_made& m : sprites_made()) clocks += (m.tile == -2 || m.tile == -3) && m.x == -16 && m.y == 0;
+        EXPECT_EQ(clocks, 1);
+    }
+}
+
+// Model scene a ends once its fade out has reached full in its last segment: on that frame
+// the run's sounds stop (a sound in slot 31 loses its running bit) and scene b follows; a
+// fade short of full, and one at 0 on the way, go on.
+TEST(AttractScenes, ModelSceneEndsOnceItsFadeIsFullAndStopsTheRunsSounds) {
+    struct row {
+        int32_t amount;  // before the frame; the step is 4
+        int32_t after;
+        bool ends;
+    };
+    const row rows[] = {{250, 254, false}, {251, 255, true}, {-4, 0, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.amount);
+        attract_enter(INDEX_MODEL_A);
+        screen_frame();
+        ASSERT_EQ(seq_index(), INDEX_MODEL_A);
+        w_cell_set(W_MODEL_SCENE_FRAMES, SYNTH_MODEL_A_TEXTS[0] - 20);  // the last segment, fading out
+        w_cell_set(W_FADE_AMOUNT, r.amount);
+        slot_command_set(31, 0x8000 | 0x0123);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_model_scene_a_run();
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.after);
+        EXPECT_EQ(seq_index(), r.ends ? INDEX_MODEL_B : INDEX_MODEL_A);
+        uint32_t command = 0;
+        slot_command(31, &command);
+        EXPECT_EQ(command, r.ends ? 0x0123u : 0x8123u);
+    }
+}
+
+// Under the debug switch a model scene prints its frame count, fade amount and fade step
+// in hex at (2, 15) to (2, 17), and nothing below; without it none of them.
+TEST(AttractScenes, ModelSceneShowsItsFrameAndFadeUnderTheDebugSwitch) {
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        attract_enter(INDEX_MODEL_A);
+        screen_frame();
+        ASSERT_EQ(seq_index(), INDEX_MODEL_A);
+        w_cell_set(W_DIP_SWITCH_BITS, debug ? 0x10 : 0);
+        w_cell_set(W_MODEL_SCENE_FRAMES, 0x123);
+        w_cell_set(W_FADE_AMOUNT, 0x45);
+        w_cell_set(W_SCENE_FADE_DIR, 0);
+        w_cell_set(W_SCENE_FADE_STEP, 0x10);
+        textram_clear();
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_model_scene_a_run();
+        const char* rows[4] = {"0123", "0045", "0010", "    "};
+        for (int k = 0; k < 4; k++) EXPECT_EQ(screen_text_row(15 + k).substr(2, 4), debug ? rows[k] : "    ") << k;
+    }
+}
+
+// The demo's set-up starts its own flight whatever the demo before left, even before its
+// first segment (moved here to frame 5): its recorded inputs from the start with their
+// frame count, a whole path, no caption until the first one's start, a clear screen,
+// game mode 0, a minute on the clock, the list flip free and the player at the course's start.
+TEST(AttractScenes, DemoSetUpStartsItsFlightBeforeItsFirstSegment) {
+    attract_enter(INDEX_DEMO);
+    store_be32(&program_rom[SYNTH_DEMO_SEGMENTS_AT], 5);
+    w_cell_set(W_DEMO_CURSOR, 0x190B00);
+    w_cell_set(W_DEMO_PATH_LENGTH, 10);
+    w_cell_set(W_DEMO_PATH_PROGRESS, 9);
+    w_cell_set(W_DEMO_TEXT_NEXT, 0);
+    w_cell_set(W_PLAY_FRAME_COUNTER, 77);
+    w_word_set(W_GAME_MODE, 1);
+    w_cell_set(W_HALT_FLAG, 1);  // the list flip held
+    w_cell_set(W_RACE_TIMER, 0);
+    for (uint32_t k = 0; k < 3; k++) w_cell_set(W_PLAYER_X + 4 * k, 12345);
+    wram_export();
+    textram[128 * 40 + 2 * 60] = 0x12;
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_DEMO);
+    ASSERT_EQ(w_cell(W_DEMO_SCENE_FRAMES), 1);
+    EXPECT_EQ(w_cell(W_DEMO_CURSOR), int32_t(SYNTH_DEMO_LONG_INPUT));
+    EXPECT_EQ(w_cell(W_DEMO_PATH_LENGTH), 2560);
+    EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), 0);
+    EXPECT_EQ(w_cell(W_DEMO_TEXT_NEXT), rom_table_long(DEMO_TEXT_STARTS, 0, 0));
+    EXPECT_EQ(w_cell(W_DEMO_TEXT_INDEX), -1);
+    EXPECT_EQ(w_cell(W_PLAY_FRAME_COUNTER), int32_t(bus_read32(SYNTH_DEMO_LONG_INPUT)));
+    EXPECT_EQ(w_word(W_GAME_MODE), 0);
+    EXPECT_EQ(w_cell(W_HALT_FLAG), 0);
+    EXPECT_EQ(w_cell(W_RACE_TIMER), 3600 - 1);  // a minute, run down by the frame
+    EXPECT_EQ(screen_text_cell(60, 40), TEXT_BLANK_CELL);
+    const synth_course_start& s = SYNTH_COURSE_STARTS[w_cell(W_COURSE_NUMBER)];
+    const int32_t start[3] = {s.x, s.y, s.z};
+    for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(w_cell(W_PLAYER_X + 4 * k), start[k]) << k;
+}
+
+// Model scene a shows its captions from their starts (the first, block 248, from scene
+// frame 3 + 500, as the cover while it is revealed); scene b starts a demo on the first
+// frame of each of its segments (the path begins again; those of segments 5 to 8 are not
+// demos of the synthetic set), not on other frames nor on its last, fades out over the last 32 frames of segment 8 and ends on a full fade from
+// segment 6 on.
+TEST(AttractScenes, ModelScenesShowTheirCaptionsAndStartTheirDemos) {
+    attract_enter(INDEX_MODEL_A);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_MODEL_A);
+    for (int32_t f : {2, 3}) {
+        textram_clear();
+        w_cell_set(W_MODEL_SCENE_FRAMES, f + SYNTH_MODEL_A_TEXTS[0]);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_model_scene_a_run();
+        EXPECT_EQ(screen_text_cell(1, 25), f == 3 ? cell_word(1, 288) : TEXT_BLANK_CELL) << f;
+    }
+    struct row {
+        int32_t frame, progress;  // the path's progress after the frame
+    };
+    const row rows[] = {{SYNTH_MODEL_B_SEGMENTS[0], 1},     {SYNTH_MODEL_B_SEGMENTS[0] + 1, 501},
+                        {SYNTH_MODEL_B_SEGMENTS[1], 1},     {SYNTH_MODEL_B_SEGMENTS[9], 501}};
+    attract_enter(INDEX_MODEL_B);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_MODEL_B);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frame);
+        w_cell_set(W_MODEL_SCENE_FRAMES, r.frame);
+        w_cell_set(W_DEMO_PATH_PROGRESS, 500);
+        w_cell_set(W_SCENE_FADE_DIR, 0);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_model_scene_b_run();
+        EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), r.progress);
+        EXPECT_EQ(seq_index(), INDEX_MODEL_B);
+    }
+    // Scene b fades out over the last 32 frames of its segment 8, at step 8, with its
+    // camera pitched to the sine of 0x1000.
+    for (int32_t left : {33, 32}) {
+        SCOPED_TRACE(left);
+        w_cell_set(W_MODEL_SCENE_FRAMES, SYNTH_MODEL_B_SEGMENTS[9] - left);
+        w_cell_set(W_SCENE_FADE_DIR, 0);
+        w_cell_set(W_SCENE_FADE_STEP, 1);
+        w_cell_set(W_FADE_AMOUNT, 0);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_model_scene_b_run();
+        EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), left <= 32 ? 1 : 0);
+        EXPECT_EQ(w_cell(W_SCENE_FADE_STEP), left <= 32 ? 8 : 1);
+        if (left <= 32) EXPECT_EQ(w_cell(W_CAMERA_PITCH), math_sin(0x1000));
+    }
+    // A full fade ends scene b from its segment 6 on, not in segment 5.
+    for (int32_t segment : {5, 6}) {
+        SCOPED_TRACE(segment);
+        w_cell_set(W_MODEL_SCENE_FRAMES, SYNTH_MODEL_B_SEGMENTS[segment] + 1);
+        w_cell_set(W_SCENE_FADE_DIR, 1);
+        w_cell_set(W_SCENE_FADE_STEP, 4);
+        w_cell_set(W_FADE_AMOUNT, 251);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_model_scene_b_run();
+        EXPECT_EQ(seq_index(), segment == 6 ? INDEX_FLYOVER : INDEX_MODEL_B);
+    }
+}
+
 // Each of the demo's three segments starts its flight with the camera set at once behind
 // the player (its angles, 1024 above and 9344 behind, turned with them); the frames after
 // chase it from there.
@@ -822,9 +1070,11 @@ TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.index);
         attract_enter(r.index);
-        program_rom[0x35394 + 3] = 5;  // the demo's first segment start
+        program_rom[SYNTH_DEMO_SEGMENTS_AT + 3] = 5;  // the demo's first segment start
         program_rom[0x353F4 + 3] = 5;  // scene b's
         w_cell_set(W_MODEL_SCENE_FRAMES, 500);  // where the scene before left its count
+        w_cell_set(W_FADE_AMOUNT, 255);         // the scene before ended at full fade
+        w_cell_set(W_DEMO_PATH_PROGRESS, 500);  // and its flight's path
         for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
         memset(CGRAM, 0xEE, sizeof CGRAM);
         w_cell_set(W_SCENE_FADE_DIR, 1);  // the scene before faded out
@@ -848,6 +1098,8 @@ TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
             EXPECT_EQ(w_cell(W_RACE_TIMER_SHOWN), 3600);
         }
         for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);  // faded in at once
+        if (r.index == INDEX_MODEL_A) EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), 1);  // its own demo started
         EXPECT_TRUE(select_palette_bank_holds(1, 0));
         EXPECT_TRUE(select_palette_bank_holds(5, r.bank5));
         EXPECT_TRUE(select_block_loaded(0, 288));  // the cover block
