@@ -12,7 +12,7 @@ void synth_attract_demo_tables(synth_rom_set* set) {
         synth_put8(set, 0x35354 + 2 * kind, uint8_t(SYNTH_CLOSING_FRAMES[kind]));
         synth_put8(set, 0x35358 + 2 * kind, uint8_t(SYNTH_CLOSING_LENGTHS[kind]));
     }
-    synth_put32s(set, 0x35394, SYNTH_DEMO_SEGMENTS, 4);
+    synth_put32s(set, SYNTH_DEMO_SEGMENTS_AT, SYNTH_DEMO_SEGMENTS, 4);
     synth_put32(set, 0x353A4, uint32_t(SYNTH_DEMO_TEXT_1));
     synth_put32s(set, 0x353A8, SYNTH_DEMO_NUMBERS, 3);
     synth_put32(set, 0x353B4, uint32_t(SYNTH_DEMO_TEXT_5));

@@ -950,7 +950,8 @@ void synth_attract_scene_list(synth_rom_set* set);
 // Closing texts: frame bytes at 0x35354 / 0x35356, lengths at 0x35358 / 0x3535A.
 constexpr int32_t SYNTH_CLOSING_FRAMES[2] = {100, 150};
 constexpr int32_t SYNTH_CLOSING_LENGTHS[2] = {30, 20};
-constexpr int32_t SYNTH_DEMO_SEGMENTS[4] = {0, 200, 400, 600};  // 0x35394, the last the end
+constexpr uint32_t SYNTH_DEMO_SEGMENTS_AT = 0x35394;
+constexpr int32_t SYNTH_DEMO_SEGMENTS[4] = {0, 200, 400, 600};  // the last the end
 constexpr int32_t SYNTH_DEMO_TEXT_1 = 610;                      // 0x353A4
 constexpr int32_t SYNTH_DEMO_NUMBERS[3] = {0, 1, 2};            // 0x353A8
 constexpr int32_t SYNTH_DEMO_TEXT_5 = 620;                      // 0x353B4

@@ -4,7 +4,9 @@
 // replay list's place tens and stage marks, hostile tables, and the pictures.
 #include "base/byte_order.h"
 #include "board/board_memory.h"
+#include "board/bus.h"
 #include "board/display_list.h"
+#include "board/eeprom_settings.h"
 #include "board/dspram.h"
 #include "board/fixed_math.h"
 #include "board/game_state_ram.h"
@@ -19,12 +21,16 @@
 #include "game/modes/attract_ram.h"
 #include "game/modes/attract_scenes.h"
 #include "game/modes/attract_sequencer.h"
+#include "game/modes/ending_ram.h"
 #include "game/modes/test_env.h"
 #include "game/services/camera_ram.h"
 #include "game/services/coin_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
 #include "game/services/object_ram.h"
+#include "game/services/rig_ram.h"
+#include "game/services/run_ram.h"
+#include "game/services/sound_ram.h"
 #include "game/services/sound_commands.h"
 #include "game/world/course_start.h"
 #include "game/world/gameplay_state.h"
@@ -182,15 +188,19 @@ TEST(AttractScenes, DemoCaptionsFollowTheirStartsToTheLast) {
 
 // The sprite scene's figure (model 914, 915 from frame 135) walks in from x 460 by one a
 // frame to 400 (frame 60), stands to frame 89, walks on to 370 (frame 120) and stands,
-// at the scene's offsets (-32, -24 until the shake from frame 152), over the scene's six
-// sprites in two rows of three, 272 apart.
+// at the scene's offsets, over the scene's six sprites in two rows of three, 272 apart.
+// The offsets rest at (-32, -24) until frame 152, then shake around it by the sine and
+// cosine of 64 t squared / 4096, t the frames from 152.
 TEST(AttractScenes, SpriteSceneFigureWalksStandsAndTurns) {
     struct row {
         int32_t frame, x, model;
+        int32_t x0, y0;  // the scene's offsets
     };
-    const row rows[] = {{0, 460, 914},   {59, 401, 914},  {60, 400, 914},  {89, 400, 914},  {90, 400, 914},
-                        {91, 399, 914},  {119, 371, 914}, {120, 370, 914}, {121, 370, 914}, {134, 370, 914},
-                        {135, 370, 915}, {151, 370, 915}};
+    const row rows[] = {{0, 460, 914, -32, -24},   {59, 401, 914, -32, -24},  {60, 400, 914, -32, -24},
+                        {89, 400, 914, -32, -24},  {90, 400, 914, -32, -24},  {91, 399, 914, -32, -24},
+                        {119, 371, 914, -32, -24}, {120, 370, 914, -32, -24}, {121, 370, 914, -32, -24},
+                        {134, 370, 914, -32, -24}, {135, 370, 915, -32, -24}, {151, 370, 915, -32, -24},
+                        {152, 370, 915, -32, -17}, {160, 370, 915, -29, -17}};
     attract_enter(INDEX_SPRITES);
     screen_frame();
     for (const row& r : rows) {
@@ -199,19 +209,48 @@ TEST(AttractScenes, SpriteSceneFigureWalksStandsAndTurns) {
         dl_cursor_set(dl_packet_area(dl_buffer_current()));
         sprites_clear();
         attract_sprite_scene_run();
-        std::vector<std::vector<int32_t>> tiles;
+        std::vector<std::vector<int32_t>> tiles, want;
         for (const sprite_made& m : sprites_made()) tiles.push_back({m.tile, m.x, m.y});
-        EXPECT_EQ(tiles, (std::vector<std::vector<int32_t>>{
-                             {442, -32, -24}, {443, 240, -24}, {444, 512, -24}, {445, -32, 248}, {446, 240, 248},
-                             {447, 512, 248}}));
+        for (int32_t k = 0; k < 6; k++) want.push_back({442 + k, r.x0 + 272 * (k % 3), r.y0 + 272 * (k / 3)});
+        EXPECT_EQ(tiles, want);
         std::vector<dl_packet> figures;
         for (const dl_packet& p : select_packets())
             if (p.model == 914 || p.model == 915) figures.push_back(p);
         ASSERT_EQ(figures.size(), 1u);
         EXPECT_EQ(figures[0].model, r.model);
-        EXPECT_EQ(figures[0].x, r.x - 32);
-        EXPECT_EQ(figures[0].y, -24);
+        EXPECT_EQ(figures[0].x, r.x + r.x0);
+        EXPECT_EQ(figures[0].y, r.y0);
         EXPECT_EQ(w_cell(W_SPRITE_SCENE_FRAMES), r.frame + 1);
+    }
+}
+
+// The sprite scene flashes on its frames 150, 155 and 190: the colours of event record 7
+// at full fade, which then clears by one a frame; on the other frames the fade clears by
+// the step it had.
+TEST(AttractScenes, SpriteSceneFlashesOnItsFlashFramesAndClearsByOne) {
+    struct row {
+        int32_t frame;
+        bool flash;
+    };
+    const row rows[] = {{149, false}, {150, true}, {151, false}, {155, true}, {190, true}, {191, false}};
+    attract_enter(INDEX_SPRITES);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_SPRITES);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frame);
+        w_cell_set(W_SPRITE_SCENE_FRAMES, r.frame);
+        w_cell_set(W_FADE_AMOUNT, 100);
+        w_word_set(W_FADE_STEP, 0x40);
+        fade_colour_set(0);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_sprite_scene_run();
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.flash ? 255 : 100 - 0x40);
+        for (uint32_t c = 0; c < 3; c++)
+            EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), r.flash ? synth_event_colour(7, c) : 0) << c;
+        if (!r.flash) continue;
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_sprite_scene_run();
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), 254);
     }
 }
 
@@ -227,6 +266,109 @@ TEST(AttractScenes, FlybyFadeClimbsUntilSixtyFourFramesBeforeItsEnd) {
     screen_frames(3);  // 63, 62 and 61 frames left
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 4 * last - 692);
     for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 4 * 61) << c;
+}
+
+// The fly-by's fade by its frame: untouched while more than 127 frames of its 300 are
+// left, then 4 x the frame - 692 (0 at 127 left, 252 at 64); below 64 left the amount
+// stands and the white colour darkens to 4 x the frames left. The player flies its
+// circle (the path angle turning on by 128) while more than 64 frames are left.
+TEST(AttractScenes, FlybyFadesAndFliesByTheFramesLeft) {
+    struct row {
+        int32_t frame, amount, colour;
+        bool flies;
+    };
+    const row rows[] = {{172, 100, 255, true},   {173, 0, 255, true},    {174, 4, 255, true},
+                        {235, 248, 255, true},   {236, 252, 255, false}, {237, 100, 4 * 63, false},
+                        {299, 100, 4 * 1, false}};
+    attract_enter(INDEX_FLYBY);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_FLYBY);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frame);
+        w_cell_set(W_FLYBY_FRAMES, r.frame);
+        w_cell_set(W_FLYBY_ANGLE, 0);
+        w_cell_set(W_FADE_AMOUNT, 100);
+        for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 255);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_flyby_run();
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.amount);
+        for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), r.colour) << c;
+        EXPECT_EQ(w_cell(W_FLYBY_ANGLE), r.flies ? -128 : 0);
+        EXPECT_EQ(w_cell(W_FLYBY_FRAMES), r.frame + 1);
+        EXPECT_EQ(seq_index(), INDEX_FLYBY);
+    }
+}
+
+// The fly-by's logo halves (sprites -345 and -346, 256 x 64) fly in from frame 45 to
+// 172 along a quarter sine, spread apart by 256 x (1 - sin) from x 128 and 384 and at
+// y 192 x sin, each with its reflection at 448 - y; from frame 173 they stand side by
+// side at y 192 without it.
+TEST(AttractScenes, FlybyLogoFliesInFromFrame45AndStandsFrom173) {
+    struct row {
+        int32_t frame;
+        bool flying, standing;
+        int32_t spread, y;  // while flying in
+    };
+    const row rows[] = {{44, false, false, 0, 0},   {45, true, false, 256, 0},   {109, true, false, 74, 135},
+                        {172, true, false, 0, 191}, {173, false, true, 0, 192},  {236, false, true, 0, 192}};
+    attract_enter(INDEX_FLYBY);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_FLYBY);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frame);
+        w_cell_set(W_FLYBY_FRAMES, r.frame);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        sprites_clear();
+        attract_flyby_run();
+        std::vector<std::vector<int32_t>> logo, want;
+        for (const sprite_made& m : sprites_made())
+            if (m.tile == -345 || m.tile == -346) logo.push_back({m.tile, m.x, m.y, m.width, m.height});
+        if (r.flying)
+            for (int32_t y : {r.y, 448 - r.y}) {
+                want.push_back({-345, 128 - r.spread, y, 256, 64});
+                want.push_back({-346, 384 + r.spread, y, 256, 64});
+            }
+        if (r.standing) want = {{-345, 128, 192, 256, 64}, {-346, 384, 192, 256, 64}};
+        EXPECT_EQ(logo, want);
+    }
+}
+
+// Each fly-by frame puts the player beside the camera on the path's circle (the sine and
+// cosine of the path angle / 8, 7680 further in z), turned along it, pedalling with the
+// fly-by's crank and rolled into the turn with its inputs still, whatever the words held;
+// it draws the logo model at the origin and gives view 0 its 30-degree lens.
+TEST(AttractScenes, FlybyFramePutsThePlayerBesideTheCameraAtRest) {
+    constexpr int32_t ANGLE = 0x1000;
+    attract_enter(INDEX_FLYBY);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_FLYBY);
+    w_cell_set(W_FLYBY_FRAMES, 10);
+    w_cell_set(W_FLYBY_ANGLE, ANGLE);
+    w_cell_set(W_FLYBY_CRANK, 20);
+    w_cell_set(W_FLYBY_HEADING, 0x2000);
+    const uint32_t still[] = {W_PLAYER_PITCH, W_PITCH_INPUT, W_PEDAL_DELTA, W_PITCH_INPUT_SMOOTH, W_TURN_INPUT_SMOOTH,
+                              W_TURN_INPUT_SMOOTH_2};
+    for (uint32_t w : still) w_cell_set(w, 5000);
+    for (uint32_t w : {W_PLAYER_Y, W_PLAYER_ROLL, W_TURN_INPUT, W_PROP_ANGLE, W_CRANK_FRAME}) w_cell_set(w, 5000);
+    const uint32_t lens = (DL_BUFFER_BASE + DL_BUFFER_SIZE * dl_buffer_current()) / 4 + DL_VIEW_FOV_WORD;
+    dsp_word_set(lens, 2432);
+    const int32_t x = w_cell(W_CAMERA_X), y = w_cell(W_CAMERA_Y), z = w_cell(W_CAMERA_Z);
+    dl_cursor_set(dl_packet_area(dl_buffer_current()));
+    attract_flyby_run();
+    for (uint32_t w : still) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
+    EXPECT_EQ(w_cell(W_PLAYER_X), x + math_sin(ANGLE) / 8);
+    EXPECT_EQ(w_cell(W_PLAYER_Y), y);
+    EXPECT_EQ(w_cell(W_PLAYER_Z), z + math_cos(ANGLE) / 8 + 7680);
+    EXPECT_EQ(w_cell(W_PLAYER_HEADING), 0x4000 - ANGLE);
+    EXPECT_EQ(w_cell(W_PLAYER_ROLL), -6144);
+    EXPECT_EQ(w_cell(W_TURN_INPUT), -0x4000);
+    EXPECT_EQ(w_cell(W_PROP_ANGLE), 0x2000);  // the fly-by's heading, then turned on by 4096
+    EXPECT_EQ(w_cell(W_FLYBY_HEADING), 0x1000);
+    EXPECT_EQ(w_cell(W_CRANK_FRAME), 21);
+    EXPECT_EQ(dsp_word(lens), 1920);
+    int32_t logos = 0;
+    for (const dl_packet& p : select_packets()) logos += p.model == 39 && p.x == 0 && p.y == 0 && p.z == 0;
+    EXPECT_EQ(logos, 1);
 }
 
 // SKYVOLTA_CMDDUMP (presence, read once per process) gives each fly-by frame (counted
@@ -273,19 +415,41 @@ TEST(AttractScenes, TitleDrawsSixLogoSpritesAndTwoCaptions) {
     EXPECT_EQ(logos, 1);
 }
 
-// The fly-by starts from rest and unfaded whatever speed, inputs and fade the scene
-// before it left: the course's turning objects spin with the player's speed.
+// The fly-by starts from rest and unfaded whatever speed, inputs, fade, frame count and
+// camera the scene before left (the course's turning objects spin with the player's
+// speed): from its frame 0 with the camera at the origin, in the white fade, the rig
+// posed (not played from its keyframes) with the second wing set and the rider settled
+// on the fly-by's inputs, the sounds still running stopped.
 TEST(AttractScenes, FlybySetUpStopsThePlayer) {
     attract_enter(INDEX_FLYBY);
     const uint32_t words[] = {W_PLAYER_SPEED, W_PITCH_INPUT, W_PEDAL_DELTA, W_PLAYER_PITCH,
                               W_PITCH_INPUT_SMOOTH, W_TURN_INPUT_SMOOTH, W_TURN_INPUT_SMOOTH_2};
     for (uint32_t w : words) w_cell_set(w, 5000);
+    w_cell_set(W_TURN_INPUT, 5000);
+    w_word_set(W_KEYFRAME_COUNTER, 0);
     w_cell_set(W_FADE_AMOUNT, 200);
+    w_cell_set(W_FADE_FLAGS, 3);
+    w_cell_set(W_FLYBY_FRAMES, 500);
+    for (uint32_t k = 0; k < 6; k++) w_cell_set(W_CAMERA_X + 4 * k, 5000);
+    w_word_set(W_RIG_FLAG, 0);
+    w_cell_set(W_WING_SET, 0);
     wram_export();
+    slot_command_set(5, 0x8000 | 0x0123);  // a sound still running
     screen_frame();
     ASSERT_EQ(w_cell(W_FLYBY_FRAMES), 1);
+    ASSERT_EQ(seq_index(), INDEX_FLYBY);
     for (uint32_t w : words) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+    EXPECT_EQ(w_cell(W_FADE_FLAGS), 1);
+    for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(w_cell(W_CAMERA_X + 4 * k), 0) << k;
+    EXPECT_EQ(w_word(W_RIG_FLAG), 1);
+    EXPECT_EQ(w_word(W_KEYFRAME_COUNTER), 0);
+    EXPECT_EQ(w_cell(W_WING_SET), 1);
+    EXPECT_EQ(w_cell(W_RIDER_LEAN), 0);
+    EXPECT_EQ(w_cell(W_RIDER_TURN), -0x4000 >> 5);  // the fly-by's turn input, settled
+    uint32_t command = 0;
+    slot_command(5, &command);
+    EXPECT_EQ(command, 0x0123u);  // stopped
 }
 
 // Model scene a's model drops over its first 64 frames and rests from frame 64 on at its
@@ -488,6 +652,250 @@ TEST(AttractScenes, DemoFadesOutOverItsPathsLast128Frames) {
     }
 }
 
+// A closing text starts on its frame of the demo (kind 0 on its frame 100, kind 1 on 150):
+// the scene flag set, its kind, and its length less one to count down; the frames around
+// start none. One due on the frame the fade out reaches full is dropped with the scene.
+TEST(AttractScenes, DemoClosingTextsStartOnTheirFrames) {
+    struct row {
+        int32_t frame;
+        bool starts;
+        int32_t kind;
+    };
+    const row rows[] = {{SYNTH_CLOSING_FRAMES[0] - 1, false, 0}, {SYNTH_CLOSING_FRAMES[0], true, 0},
+                        {SYNTH_CLOSING_FRAMES[1], true, 1},      {SYNTH_CLOSING_FRAMES[1] + 1, false, 0}};
+    attract_enter(INDEX_DEMO);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_DEMO);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frame);
+        w_cell_set(W_DEMO_SCENE_FRAMES, r.frame);
+        w_cell_set(W_ATTRACT_SCENE_FLAG, 0);
+        w_cell_set(W_DEMO_TEXT_KIND, 7);
+        w_cell_set(W_DEMO_TEXT_TIMER, -1);
+        w_cell_set(W_DEMO_PATH_PROGRESS, 10);
+        w_cell_set(W_DEMO_PATH_LENGTH, 2560);
+        w_cell_set(W_SCENE_FADE_DIR, 0);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_demo_run();
+        EXPECT_EQ(w_cell(W_ATTRACT_SCENE_FLAG), r.starts ? 1 : 0);
+        EXPECT_EQ(w_cell(W_DEMO_TEXT_KIND), r.starts ? r.kind : 7);
+        EXPECT_EQ(w_cell(W_DEMO_TEXT_TIMER), r.starts ? SYNTH_CLOSING_LENGTHS[r.kind] - 1 : -1);
+    }
+    // A closing text due on the frame the fade out reaches full goes with the scene.
+    w_cell_set(W_DEMO_SCENE_FRAMES, SYNTH_CLOSING_FRAMES[0]);
+    w_cell_set(W_ATTRACT_SCENE_FLAG, 0);
+    w_cell_set(W_SCENE_FADE_DIR, 1);
+    w_cell_set(W_SCENE_FADE_STEP, 4);
+    w_cell_set(W_FADE_AMOUNT, 251);
+    dl_cursor_set(dl_packet_area(dl_buffer_current()));
+    attract_demo_run();
+    ASSERT_EQ(seq_index(), INDEX_DEMO + 1);
+    EXPECT_EQ(w_cell(W_ATTRACT_SCENE_FLAG), 0);
+}
+
+// While a closing text stands the area sounds are silenced (the area sound stopped);
+// with the debug switch on they are left alone and the countdown is printed in hex at
+// (5, 22) instead.
+TEST(AttractScenes, DemoClosingTextSilencesTheAreaSoundOrShowsItsCountdown) {
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        attract_enter(INDEX_DEMO);
+        screen_frame();
+        ASSERT_EQ(seq_index(), INDEX_DEMO);
+        w_cell_set(W_DIP_SWITCH_BITS, debug ? 0x10 : 0);
+        w_cell_set(W_ATTRACT_SOUND, 1);  // the sounds on in attract
+        w_word_set(W_AREA_SOUND_ID, 14);
+        w_cell_set(W_ATTRACT_SCENE_FLAG, 1);
+        w_cell_set(W_DEMO_TEXT_TIMER, 0x1A);
+        textram_clear();
+        attract_demo_run();
+        EXPECT_EQ(w_cell(W_DEMO_TEXT_TIMER), 0x19);
+        EXPECT_EQ(screen_text_row(22).substr(5, 4), debug ? "001A" : "    ");
+        EXPECT_EQ(w_word(W_AREA_SOUND_ID), debug ? 14 : -1);
+    }
+}
+
+// A demo frame keeps the camera's grid cell, shows the race clock (its sprite at
+// (-16, 0)) and the frame count as the trail count; the demo list's end (frame 600)
+// starts no segment: the path goes on, where a segment's start (frame 400) begins its
+// path again.
+TEST(AttractScenes, DemoFrameKeepsTheCellClockAndPathAndTheEndStartsNoSegment) {
+    constexpr uint32_t CELL = 0x18000;
+    struct row {
+        int32_t frame, progress;  // the path's progress after the frame
+    };
+    const row rows[] = {{SYNTH_DEMO_SEGMENTS[2] - 1, 501}, {SYNTH_DEMO_SEGMENTS[2], 1}, {SYNTH_DEMO_SEGMENTS[3], 501}};
+    attract_enter(INDEX_DEMO);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_DEMO);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frame);
+        w_cell_set(W_DEMO_SCENE_FRAMES, r.frame);
+        w_cell_set(W_DEMO_PATH_PROGRESS, 500);
+        w_cell_set(W_DEMO_PATH_LENGTH, 2560);
+        w_cell_set(W_SCENE_FADE_DIR, 0);
+        w_cell_set(W_ATTRACT_SCENE_FLAG, 0);
+        w_cell_set(W_TRAIL_COUNT_SHOWN, -5);
+        w_cell_set(W_CAMERA_CELL, 12345);
+        sprites_clear();
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_demo_run();
+        EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), r.progress);
+        const uint32_t x = uint32_t(w_cell(W_CAMERA_X)), z = uint32_t(w_cell(W_CAMERA_Z));  // unsigned, as kept
+        EXPECT_EQ(w_cell(W_CAMERA_CELL), int32_t(x / CELL + 8 * (z / CELL)));
+        EXPECT_EQ(w_cell(W_TRAIL_COUNT_SHOWN), w_cell(W_PLAY_FRAME_COUNTER));
+        int32_t clocks = 0;
+        for (const sprite_made& m : sprites_made()) clocks += (m.tile == -2 || m.tile == -3) && m.x == -16 && m.y == 0;
+        EXPECT_EQ(clocks, 1);
+    }
+}
+
+// Model scene a ends once its fade out has reached full in its last segment: on that frame
+// the run's sounds stop (a sound in slot 31 loses its running bit) and scene b follows; a
+// fade short of full, and one at 0 on the way, go on.
+TEST(AttractScenes, ModelSceneEndsOnceItsFadeIsFullAndStopsTheRunsSounds) {
+    struct row {
+        int32_t amount;  // before the frame; the step is 4
+        int32_t after;
+        bool ends;
+    };
+    const row rows[] = {{250, 254, false}, {251, 255, true}, {-4, 0, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.amount);
+        attract_enter(INDEX_MODEL_A);
+        screen_frame();
+        ASSERT_EQ(seq_index(), INDEX_MODEL_A);
+        w_cell_set(W_MODEL_SCENE_FRAMES, SYNTH_MODEL_A_TEXTS[0] - 20);  // the last segment, fading out
+        w_cell_set(W_FADE_AMOUNT, r.amount);
+        slot_command_set(31, 0x8000 | 0x0123);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_model_scene_a_run();
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.after);
+        EXPECT_EQ(seq_index(), r.ends ? INDEX_MODEL_B : INDEX_MODEL_A);
+        uint32_t command = 0;
+        slot_command(31, &command);
+        EXPECT_EQ(command, r.ends ? 0x0123u : 0x8123u);
+    }
+}
+
+// Under the debug switch a model scene prints its frame count, fade amount and fade step
+// in hex at (2, 15) to (2, 17), and nothing below; without it none of them.
+TEST(AttractScenes, ModelSceneShowsItsFrameAndFadeUnderTheDebugSwitch) {
+    for (bool debug : {false, true}) {
+        SCOPED_TRACE(debug);
+        attract_enter(INDEX_MODEL_A);
+        screen_frame();
+        ASSERT_EQ(seq_index(), INDEX_MODEL_A);
+        w_cell_set(W_DIP_SWITCH_BITS, debug ? 0x10 : 0);
+        w_cell_set(W_MODEL_SCENE_FRAMES, 0x123);
+        w_cell_set(W_FADE_AMOUNT, 0x45);
+        w_cell_set(W_SCENE_FADE_DIR, 0);
+        w_cell_set(W_SCENE_FADE_STEP, 0x10);
+        textram_clear();
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_model_scene_a_run();
+        const char* rows[4] = {"0123", "0045", "0010", "    "};
+        for (int k = 0; k < 4; k++) EXPECT_EQ(screen_text_row(15 + k).substr(2, 4), debug ? rows[k] : "    ") << k;
+    }
+}
+
+// The demo's set-up starts its own flight whatever the demo before left, even before its
+// first segment (moved here to frame 5): its recorded inputs from the start with their
+// frame count, a whole path, no caption until the first one's start, a clear screen,
+// game mode 0, a minute on the clock, the list flip free and the player at the course's start.
+TEST(AttractScenes, DemoSetUpStartsItsFlightBeforeItsFirstSegment) {
+    attract_enter(INDEX_DEMO);
+    store_be32(&program_rom[SYNTH_DEMO_SEGMENTS_AT], 5);
+    w_cell_set(W_DEMO_CURSOR, 0x190B00);
+    w_cell_set(W_DEMO_PATH_LENGTH, 10);
+    w_cell_set(W_DEMO_PATH_PROGRESS, 9);
+    w_cell_set(W_DEMO_TEXT_NEXT, 0);
+    w_cell_set(W_PLAY_FRAME_COUNTER, 77);
+    w_word_set(W_GAME_MODE, 1);
+    w_cell_set(W_HALT_FLAG, 1);  // the list flip held
+    w_cell_set(W_RACE_TIMER, 0);
+    for (uint32_t k = 0; k < 3; k++) w_cell_set(W_PLAYER_X + 4 * k, 12345);
+    wram_export();
+    textram[128 * 40 + 2 * 60] = 0x12;
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_DEMO);
+    ASSERT_EQ(w_cell(W_DEMO_SCENE_FRAMES), 1);
+    EXPECT_EQ(w_cell(W_DEMO_CURSOR), int32_t(SYNTH_DEMO_LONG_INPUT));
+    EXPECT_EQ(w_cell(W_DEMO_PATH_LENGTH), 2560);
+    EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), 0);
+    EXPECT_EQ(w_cell(W_DEMO_TEXT_NEXT), rom_table_long(DEMO_TEXT_STARTS, 0, 0));
+    EXPECT_EQ(w_cell(W_DEMO_TEXT_INDEX), -1);
+    EXPECT_EQ(w_cell(W_PLAY_FRAME_COUNTER), int32_t(bus_read32(SYNTH_DEMO_LONG_INPUT)));
+    EXPECT_EQ(w_word(W_GAME_MODE), 0);
+    EXPECT_EQ(w_cell(W_HALT_FLAG), 0);
+    EXPECT_EQ(w_cell(W_RACE_TIMER), 3600 - 1);  // a minute, run down by the frame
+    EXPECT_EQ(screen_text_cell(60, 40), TEXT_BLANK_CELL);
+    const synth_course_start& s = SYNTH_COURSE_STARTS[w_cell(W_COURSE_NUMBER)];
+    const int32_t start[3] = {s.x, s.y, s.z};
+    for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(w_cell(W_PLAYER_X + 4 * k), start[k]) << k;
+}
+
+// Model scene a shows its captions from their starts (the first, block 248, from scene
+// frame 3 + 500, as the cover while it is revealed); scene b starts a demo on the first
+// frame of each of its segments (the path begins again; those of segments 5 to 8 are not
+// demos of the synthetic set), not on other frames nor on its last, fades out over the last 32 frames of segment 8 and ends on a full fade from
+// segment 6 on.
+TEST(AttractScenes, ModelScenesShowTheirCaptionsAndStartTheirDemos) {
+    attract_enter(INDEX_MODEL_A);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_MODEL_A);
+    for (int32_t f : {2, 3}) {
+        textram_clear();
+        w_cell_set(W_MODEL_SCENE_FRAMES, f + SYNTH_MODEL_A_TEXTS[0]);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_model_scene_a_run();
+        EXPECT_EQ(screen_text_cell(1, 25), f == 3 ? cell_word(1, 288) : TEXT_BLANK_CELL) << f;
+    }
+    struct row {
+        int32_t frame, progress;  // the path's progress after the frame
+    };
+    const row rows[] = {{SYNTH_MODEL_B_SEGMENTS[0], 1},     {SYNTH_MODEL_B_SEGMENTS[0] + 1, 501},
+                        {SYNTH_MODEL_B_SEGMENTS[1], 1},     {SYNTH_MODEL_B_SEGMENTS[9], 501}};
+    attract_enter(INDEX_MODEL_B);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_MODEL_B);
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.frame);
+        w_cell_set(W_MODEL_SCENE_FRAMES, r.frame);
+        w_cell_set(W_DEMO_PATH_PROGRESS, 500);
+        w_cell_set(W_SCENE_FADE_DIR, 0);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_model_scene_b_run();
+        EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), r.progress);
+        EXPECT_EQ(seq_index(), INDEX_MODEL_B);
+    }
+    // Scene b fades out over the last 32 frames of its segment 8, at step 8, with its
+    // camera pitched to the sine of 0x1000.
+    for (int32_t left : {33, 32}) {
+        SCOPED_TRACE(left);
+        w_cell_set(W_MODEL_SCENE_FRAMES, SYNTH_MODEL_B_SEGMENTS[9] - left);
+        w_cell_set(W_SCENE_FADE_DIR, 0);
+        w_cell_set(W_SCENE_FADE_STEP, 1);
+        w_cell_set(W_FADE_AMOUNT, 0);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_model_scene_b_run();
+        EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), left <= 32 ? 1 : 0);
+        EXPECT_EQ(w_cell(W_SCENE_FADE_STEP), left <= 32 ? 8 : 1);
+        if (left <= 32) EXPECT_EQ(w_cell(W_CAMERA_PITCH), math_sin(0x1000));
+    }
+    // A full fade ends scene b from its segment 6 on, not in segment 5.
+    for (int32_t segment : {5, 6}) {
+        SCOPED_TRACE(segment);
+        w_cell_set(W_MODEL_SCENE_FRAMES, SYNTH_MODEL_B_SEGMENTS[segment] + 1);
+        w_cell_set(W_SCENE_FADE_DIR, 1);
+        w_cell_set(W_SCENE_FADE_STEP, 4);
+        w_cell_set(W_FADE_AMOUNT, 251);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        attract_model_scene_b_run();
+        EXPECT_EQ(seq_index(), segment == 6 ? INDEX_FLYOVER : INDEX_MODEL_B);
+    }
+}
+
 // Each of the demo's three segments starts its flight with the camera set at once behind
 // the player (its angles, 1024 above and 9344 behind, turned with them); the frames after
 // chase it from there.
@@ -582,8 +990,20 @@ TEST(AttractScenes, FlyoverStartsAtCourseThreesStartUnderItsSky) {
     w_cell_set(W_FLYOVER_WHITE, 80);
     w_cell_set(W_FLYOVER_DELAY, 0);
     wram_export();
+    auto lens = [](uint32_t buffer, uint32_t view) {
+        return (DL_BUFFER_BASE + DL_BUFFER_SIZE * buffer + DL_VIEW_BLOCK_BYTES * view) / 4 + DL_VIEW_FOV_WORD;
+    };
+    for (uint32_t b = 0; b < 2; b++)  // a lens the scene before left in every view
+        for (uint32_t view = 0; view < DL_VIEW_BLOCKS; view++) dsp_word_set(lens(b, view), 1000);
     screen_frame();
     ASSERT_EQ(seq_index(), INDEX_FLYOVER);
+    for (uint32_t b = 0; b < 2; b++)  // the views start again: 30 degrees, view 1 38
+        for (uint32_t view = 0; view < DL_VIEW_BLOCKS; view++)
+            EXPECT_EQ(dsp_word(lens(b, view)), view == 1 ? 2432 : 1920) << b << " " << view;
+    EXPECT_EQ(w_cell(W_CAMERA_CELL), 73);  // the fly-over's own cell, which the area sounds and effects read
+    int32_t props = 0;  // course 3's prop: the logo model far below the origin
+    for (const dl_packet& p : select_packets()) props += p.code == DL_HEADER_4 && p.model == 39 && p.y == -0x57000;
+    EXPECT_EQ(props, 1);
     for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(mixer_registers[MIX_BACKGROUND + k], 0) << k;
     for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;
     EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 0);
@@ -631,6 +1051,7 @@ TEST(AttractScenes, FlyoverTurnsWhiteWithItsSoundOnFrame240) {
     while ((select_sound_command(14) & 0x4000) == 0 && n++ < 400) screen_frame();
     EXPECT_EQ(w_cell(W_FLYOVER_FRAMES), 241);
     EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), 1);
+    for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 255) << c;  // white, not the black of its start
 }
 
 // The set-ups of the model scenes and of the demo load palette record 0 into bank 1 and
@@ -649,9 +1070,11 @@ TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.index);
         attract_enter(r.index);
-        program_rom[0x35394 + 3] = 5;  // the demo's first segment start
+        program_rom[SYNTH_DEMO_SEGMENTS_AT + 3] = 5;  // the demo's first segment start
         program_rom[0x353F4 + 3] = 5;  // scene b's
         w_cell_set(W_MODEL_SCENE_FRAMES, 500);  // where the scene before left its count
+        w_cell_set(W_FADE_AMOUNT, 255);         // the scene before ended at full fade
+        w_cell_set(W_DEMO_PATH_PROGRESS, 500);  // and its flight's path
         for (uint32_t k = 0; k < 3; k++) memset(palette_ram + 0x8000 * k + 0x7F00, 0xEE, 0x100);
         memset(CGRAM, 0xEE, sizeof CGRAM);
         w_cell_set(W_SCENE_FADE_DIR, 1);  // the scene before faded out
@@ -675,6 +1098,8 @@ TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
             EXPECT_EQ(w_cell(W_RACE_TIMER_SHOWN), 3600);
         }
         for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);  // faded in at once
+        if (r.index == INDEX_MODEL_A) EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), 1);  // its own demo started
         EXPECT_TRUE(select_palette_bank_holds(1, 0));
         EXPECT_TRUE(select_palette_bank_holds(5, r.bank5));
         EXPECT_TRUE(select_block_loaded(0, 288));  // the cover block
