@@ -78,6 +78,19 @@ void attract_enter(int32_t index) {
     wram_export();
 }
 
+// Scene-list entry `index` entered and its set-up frame run.
+void scene_set_up(int32_t index) {
+    attract_enter(index);
+    screen_frame();
+    ASSERT_EQ(seq_index(), index);
+}
+
+// One run of a scene's routine into a fresh packet area.
+void scene_run(void (*run)()) {
+    dl_cursor_set(dl_packet_area(dl_buffer_current()));
+    run();
+}
+
 // Frames until the scene index leaves `index`, at most `limit`.
 int scene_frames(int32_t index, int limit) {
     int n = 0;
@@ -233,23 +246,19 @@ TEST(AttractScenes, SpriteSceneFlashesOnItsFlashFramesAndClearsByOne) {
         bool flash;
     };
     const row rows[] = {{149, false}, {150, true}, {151, false}, {155, true}, {190, true}, {191, false}};
-    attract_enter(INDEX_SPRITES);
-    screen_frame();
-    ASSERT_EQ(seq_index(), INDEX_SPRITES);
+    scene_set_up(INDEX_SPRITES);
     for (const row& r : rows) {
         SCOPED_TRACE(r.frame);
         w_cell_set(W_SPRITE_SCENE_FRAMES, r.frame);
         w_cell_set(W_FADE_AMOUNT, 100);
         w_word_set(W_FADE_STEP, 0x40);
         fade_colour_set(0);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_sprite_scene_run();
+        scene_run(attract_sprite_scene_run);
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.flash ? 255 : 100 - 0x40);
         for (uint32_t c = 0; c < 3; c++)
             EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), r.flash ? synth_event_colour(7, c) : 0) << c;
         if (!r.flash) continue;
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_sprite_scene_run();
+        scene_run(attract_sprite_scene_run);
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), 254);
     }
 }
@@ -280,17 +289,14 @@ TEST(AttractScenes, FlybyFadesAndFliesByTheFramesLeft) {
     const row rows[] = {{172, 100, 255, true},   {173, 0, 255, true},    {174, 4, 255, true},
                         {235, 248, 255, true},   {236, 252, 255, false}, {237, 100, 4 * 63, false},
                         {299, 100, 4 * 1, false}};
-    attract_enter(INDEX_FLYBY);
-    screen_frame();
-    ASSERT_EQ(seq_index(), INDEX_FLYBY);
+    scene_set_up(INDEX_FLYBY);
     for (const row& r : rows) {
         SCOPED_TRACE(r.frame);
         w_cell_set(W_FLYBY_FRAMES, r.frame);
         w_cell_set(W_FLYBY_ANGLE, 0);
         w_cell_set(W_FADE_AMOUNT, 100);
         for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 255);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_flyby_run();
+        scene_run(attract_flyby_run);
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.amount);
         for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), r.colour) << c;
         EXPECT_EQ(w_cell(W_FLYBY_ANGLE), r.flies ? -128 : 0);
@@ -311,9 +317,7 @@ TEST(AttractScenes, FlybyLogoFliesInFromFrame45AndStandsFrom173) {
     };
     const row rows[] = {{44, false, false, 0, 0},   {45, true, false, 256, 0},   {109, true, false, 74, 135},
                         {172, true, false, 0, 191}, {173, false, true, 0, 192},  {236, false, true, 0, 192}};
-    attract_enter(INDEX_FLYBY);
-    screen_frame();
-    ASSERT_EQ(seq_index(), INDEX_FLYBY);
+    scene_set_up(INDEX_FLYBY);
     for (const row& r : rows) {
         SCOPED_TRACE(r.frame);
         w_cell_set(W_FLYBY_FRAMES, r.frame);
@@ -339,9 +343,7 @@ TEST(AttractScenes, FlybyLogoFliesInFromFrame45AndStandsFrom173) {
 // it draws the logo model at the origin and gives view 0 its 30-degree lens.
 TEST(AttractScenes, FlybyFramePutsThePlayerBesideTheCameraAtRest) {
     constexpr int32_t ANGLE = 0x1000;
-    attract_enter(INDEX_FLYBY);
-    screen_frame();
-    ASSERT_EQ(seq_index(), INDEX_FLYBY);
+    scene_set_up(INDEX_FLYBY);
     w_cell_set(W_FLYBY_FRAMES, 10);
     w_cell_set(W_FLYBY_ANGLE, ANGLE);
     w_cell_set(W_FLYBY_CRANK, 20);
@@ -353,8 +355,7 @@ TEST(AttractScenes, FlybyFramePutsThePlayerBesideTheCameraAtRest) {
     const uint32_t lens = (DL_BUFFER_BASE + DL_BUFFER_SIZE * dl_buffer_current()) / 4 + DL_VIEW_FOV_WORD;
     dsp_word_set(lens, 2432);
     const int32_t x = w_cell(W_CAMERA_X), y = w_cell(W_CAMERA_Y), z = w_cell(W_CAMERA_Z);
-    dl_cursor_set(dl_packet_area(dl_buffer_current()));
-    attract_flyby_run();
+    scene_run(attract_flyby_run);
     for (uint32_t w : still) EXPECT_EQ(w_cell(w), 0) << std::hex << w;
     EXPECT_EQ(w_cell(W_PLAYER_X), x + math_sin(ANGLE) / 8);
     EXPECT_EQ(w_cell(W_PLAYER_Y), y);
@@ -632,9 +633,7 @@ TEST(AttractScenes, DemoFadesOutOverItsPathsLast128Frames) {
     const struct {
         int32_t left, fade, flags;
     } rows[] = {{129, 104, 0}, {128, 104, 0}, {127, 4, 3}, {100, 58, 3}, {2, 254, 3}};
-    attract_enter(INDEX_DEMO);
-    screen_frame();
-    ASSERT_EQ(seq_index(), INDEX_DEMO);
+    scene_set_up(INDEX_DEMO);
     for (const auto& r : rows) {
         SCOPED_TRACE(r.left);
         w_cell_set(W_DEMO_SCENE_FRAMES, 50);
@@ -644,8 +643,7 @@ TEST(AttractScenes, DemoFadesOutOverItsPathsLast128Frames) {
         w_cell_set(W_SCENE_FADE_STEP, 4);
         w_cell_set(W_FADE_AMOUNT, 100);
         w_cell_set(W_FADE_FLAGS, 0);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_demo_run();
+        scene_run(attract_demo_run);
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.fade);
         EXPECT_EQ(w_cell(W_FADE_FLAGS), r.flags);
         EXPECT_EQ(seq_index(), INDEX_DEMO);
@@ -663,9 +661,7 @@ TEST(AttractScenes, DemoClosingTextsStartOnTheirFrames) {
     };
     const row rows[] = {{SYNTH_CLOSING_FRAMES[0] - 1, false, 0}, {SYNTH_CLOSING_FRAMES[0], true, 0},
                         {SYNTH_CLOSING_FRAMES[1], true, 1},      {SYNTH_CLOSING_FRAMES[1] + 1, false, 0}};
-    attract_enter(INDEX_DEMO);
-    screen_frame();
-    ASSERT_EQ(seq_index(), INDEX_DEMO);
+    scene_set_up(INDEX_DEMO);
     for (const row& r : rows) {
         SCOPED_TRACE(r.frame);
         w_cell_set(W_DEMO_SCENE_FRAMES, r.frame);
@@ -675,8 +671,7 @@ TEST(AttractScenes, DemoClosingTextsStartOnTheirFrames) {
         w_cell_set(W_DEMO_PATH_PROGRESS, 10);
         w_cell_set(W_DEMO_PATH_LENGTH, 2560);
         w_cell_set(W_SCENE_FADE_DIR, 0);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_demo_run();
+        scene_run(attract_demo_run);
         EXPECT_EQ(w_cell(W_ATTRACT_SCENE_FLAG), r.starts ? 1 : 0);
         EXPECT_EQ(w_cell(W_DEMO_TEXT_KIND), r.starts ? r.kind : 7);
         EXPECT_EQ(w_cell(W_DEMO_TEXT_TIMER), r.starts ? SYNTH_CLOSING_LENGTHS[r.kind] - 1 : -1);
@@ -687,8 +682,7 @@ TEST(AttractScenes, DemoClosingTextsStartOnTheirFrames) {
     w_cell_set(W_SCENE_FADE_DIR, 1);
     w_cell_set(W_SCENE_FADE_STEP, 4);
     w_cell_set(W_FADE_AMOUNT, 251);
-    dl_cursor_set(dl_packet_area(dl_buffer_current()));
-    attract_demo_run();
+    scene_run(attract_demo_run);
     ASSERT_EQ(seq_index(), INDEX_DEMO + 1);
     EXPECT_EQ(w_cell(W_ATTRACT_SCENE_FLAG), 0);
 }
@@ -699,9 +693,7 @@ TEST(AttractScenes, DemoClosingTextsStartOnTheirFrames) {
 TEST(AttractScenes, DemoClosingTextSilencesTheAreaSoundOrShowsItsCountdown) {
     for (bool debug : {false, true}) {
         SCOPED_TRACE(debug);
-        attract_enter(INDEX_DEMO);
-        screen_frame();
-        ASSERT_EQ(seq_index(), INDEX_DEMO);
+        scene_set_up(INDEX_DEMO);
         w_cell_set(W_DIP_SWITCH_BITS, debug ? 0x10 : 0);
         w_cell_set(W_ATTRACT_SOUND, 1);  // the sounds on in attract
         w_word_set(W_AREA_SOUND_ID, 14);
@@ -725,9 +717,7 @@ TEST(AttractScenes, DemoFrameKeepsTheCellClockAndPathAndTheEndStartsNoSegment) {
         int32_t frame, progress;  // the path's progress after the frame
     };
     const row rows[] = {{SYNTH_DEMO_SEGMENTS[2] - 1, 501}, {SYNTH_DEMO_SEGMENTS[2], 1}, {SYNTH_DEMO_SEGMENTS[3], 501}};
-    attract_enter(INDEX_DEMO);
-    screen_frame();
-    ASSERT_EQ(seq_index(), INDEX_DEMO);
+    scene_set_up(INDEX_DEMO);
     for (const row& r : rows) {
         SCOPED_TRACE(r.frame);
         w_cell_set(W_DEMO_SCENE_FRAMES, r.frame);
@@ -738,8 +728,7 @@ TEST(AttractScenes, DemoFrameKeepsTheCellClockAndPathAndTheEndStartsNoSegment) {
         w_cell_set(W_TRAIL_COUNT_SHOWN, -5);
         w_cell_set(W_CAMERA_CELL, 12345);
         sprites_clear();
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_demo_run();
+        scene_run(attract_demo_run);
         EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), r.progress);
         const uint32_t x = uint32_t(w_cell(W_CAMERA_X)), z = uint32_t(w_cell(W_CAMERA_Z));  // unsigned, as kept
         EXPECT_EQ(w_cell(W_CAMERA_CELL), int32_t(x / CELL + 8 * (z / CELL)));
@@ -762,14 +751,11 @@ TEST(AttractScenes, ModelSceneEndsOnceItsFadeIsFullAndStopsTheRunsSounds) {
     const row rows[] = {{250, 254, false}, {251, 255, true}, {-4, 0, false}};
     for (const row& r : rows) {
         SCOPED_TRACE(r.amount);
-        attract_enter(INDEX_MODEL_A);
-        screen_frame();
-        ASSERT_EQ(seq_index(), INDEX_MODEL_A);
+        scene_set_up(INDEX_MODEL_A);
         w_cell_set(W_MODEL_SCENE_FRAMES, SYNTH_MODEL_A_TEXTS[0] - 20);  // the last segment, fading out
         w_cell_set(W_FADE_AMOUNT, r.amount);
         slot_command_set(31, 0x8000 | 0x0123);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_model_scene_a_run();
+        scene_run(attract_model_scene_a_run);
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.after);
         EXPECT_EQ(seq_index(), r.ends ? INDEX_MODEL_B : INDEX_MODEL_A);
         uint32_t command = 0;
@@ -783,17 +769,14 @@ TEST(AttractScenes, ModelSceneEndsOnceItsFadeIsFullAndStopsTheRunsSounds) {
 TEST(AttractScenes, ModelSceneShowsItsFrameAndFadeUnderTheDebugSwitch) {
     for (bool debug : {false, true}) {
         SCOPED_TRACE(debug);
-        attract_enter(INDEX_MODEL_A);
-        screen_frame();
-        ASSERT_EQ(seq_index(), INDEX_MODEL_A);
+        scene_set_up(INDEX_MODEL_A);
         w_cell_set(W_DIP_SWITCH_BITS, debug ? 0x10 : 0);
         w_cell_set(W_MODEL_SCENE_FRAMES, 0x123);
         w_cell_set(W_FADE_AMOUNT, 0x45);
         w_cell_set(W_SCENE_FADE_DIR, 0);
         w_cell_set(W_SCENE_FADE_STEP, 0x10);
         textram_clear();
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_model_scene_a_run();
+        scene_run(attract_model_scene_a_run);
         const char* rows[4] = {"0123", "0045", "0010", "    "};
         for (int k = 0; k < 4; k++) EXPECT_EQ(screen_text_row(15 + k).substr(2, 4), debug ? rows[k] : "    ") << k;
     }
@@ -841,14 +824,11 @@ TEST(AttractScenes, DemoSetUpStartsItsFlightBeforeItsFirstSegment) {
 // demos of the synthetic set), not on other frames nor on its last, fades out over the last 32 frames of segment 8 and ends on a full fade from
 // segment 6 on.
 TEST(AttractScenes, ModelScenesShowTheirCaptionsAndStartTheirDemos) {
-    attract_enter(INDEX_MODEL_A);
-    screen_frame();
-    ASSERT_EQ(seq_index(), INDEX_MODEL_A);
+    scene_set_up(INDEX_MODEL_A);
     for (int32_t f : {2, 3}) {
         textram_clear();
         w_cell_set(W_MODEL_SCENE_FRAMES, f + SYNTH_MODEL_A_TEXTS[0]);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_model_scene_a_run();
+        scene_run(attract_model_scene_a_run);
         EXPECT_EQ(screen_text_cell(1, 25), f == 3 ? cell_word(1, 288) : TEXT_BLANK_CELL) << f;
     }
     struct row {
@@ -856,16 +836,13 @@ TEST(AttractScenes, ModelScenesShowTheirCaptionsAndStartTheirDemos) {
     };
     const row rows[] = {{SYNTH_MODEL_B_SEGMENTS[0], 1},     {SYNTH_MODEL_B_SEGMENTS[0] + 1, 501},
                         {SYNTH_MODEL_B_SEGMENTS[1], 1},     {SYNTH_MODEL_B_SEGMENTS[9], 501}};
-    attract_enter(INDEX_MODEL_B);
-    screen_frame();
-    ASSERT_EQ(seq_index(), INDEX_MODEL_B);
+    scene_set_up(INDEX_MODEL_B);
     for (const row& r : rows) {
         SCOPED_TRACE(r.frame);
         w_cell_set(W_MODEL_SCENE_FRAMES, r.frame);
         w_cell_set(W_DEMO_PATH_PROGRESS, 500);
         w_cell_set(W_SCENE_FADE_DIR, 0);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_model_scene_b_run();
+        scene_run(attract_model_scene_b_run);
         EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), r.progress);
         EXPECT_EQ(seq_index(), INDEX_MODEL_B);
     }
@@ -877,8 +854,7 @@ TEST(AttractScenes, ModelScenesShowTheirCaptionsAndStartTheirDemos) {
         w_cell_set(W_SCENE_FADE_DIR, 0);
         w_cell_set(W_SCENE_FADE_STEP, 1);
         w_cell_set(W_FADE_AMOUNT, 0);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_model_scene_b_run();
+        scene_run(attract_model_scene_b_run);
         EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), left <= 32 ? 1 : 0);
         EXPECT_EQ(w_cell(W_SCENE_FADE_STEP), left <= 32 ? 8 : 1);
         if (left <= 32) EXPECT_EQ(w_cell(W_CAMERA_PITCH), math_sin(0x1000));
@@ -890,8 +866,7 @@ TEST(AttractScenes, ModelScenesShowTheirCaptionsAndStartTheirDemos) {
         w_cell_set(W_SCENE_FADE_DIR, 1);
         w_cell_set(W_SCENE_FADE_STEP, 4);
         w_cell_set(W_FADE_AMOUNT, 251);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_model_scene_b_run();
+        scene_run(attract_model_scene_b_run);
         EXPECT_EQ(seq_index(), segment == 6 ? INDEX_FLYOVER : INDEX_MODEL_B);
     }
 }
@@ -957,8 +932,7 @@ TEST(AttractScenes, CourseDemoFadesAndSlidesItsNameByTheThresholds) {
         SCOPED_TRACE(r.c);
         w_cell_set(W_PAGE_TIMER, r.c);
         w_cell_set(W_FADE_AMOUNT, 100);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_course_demo_run();
+        scene_run(attract_course_demo_run);
         EXPECT_EQ(w_cell(W_COURSE_NUMBER), r.course);
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), r.fade);
         std::vector<int32_t> xs;
@@ -1023,9 +997,7 @@ TEST(AttractScenes, FlyoverStartsAtCourseThreesStartUnderItsSky) {
 // Once white, the fly-over holds the white colour for its first 26 white frames and then
 // darkens it to 4 x the white frames left of 90.
 TEST(AttractScenes, FlyoverWhiteDarkensOverItsLast63Frames) {
-    attract_enter(INDEX_FLYOVER);
-    screen_frame();
-    ASSERT_EQ(seq_index(), INDEX_FLYOVER);
+    scene_set_up(INDEX_FLYOVER);
     const int32_t rows[][2] = {{25, 255}, {26, 4 * 63}, {88, 4 * 1}};
     for (const auto& r : rows) {
         w_cell_set(W_FLYOVER_FRAMES, 300);
@@ -1034,8 +1006,7 @@ TEST(AttractScenes, FlyoverWhiteDarkensOverItsLast63Frames) {
         w_cell_set(W_FADE_AMOUNT, 255);
         w_cell_set(W_FLYOVER_WHITE, r[0]);
         for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 255);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_flyover_run();
+        scene_run(attract_flyover_run);
         EXPECT_EQ(w_cell(W_FLYOVER_WHITE), r[0] + 1);
         for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), r[1]) << r[0] << " " << c;
         EXPECT_EQ(seq_index(), INDEX_FLYOVER);
@@ -1044,9 +1015,7 @@ TEST(AttractScenes, FlyoverWhiteDarkensOverItsLast63Frames) {
 
 // The fly-over turns to white on its frame 240, with its sound (14) started that frame.
 TEST(AttractScenes, FlyoverTurnsWhiteWithItsSoundOnFrame240) {
-    attract_enter(INDEX_FLYOVER);
-    screen_frame();
-    ASSERT_EQ(seq_index(), INDEX_FLYOVER);
+    scene_set_up(INDEX_FLYOVER);
     int n = 0;
     while ((select_sound_command(14) & 0x4000) == 0 && n++ < 400) screen_frame();
     EXPECT_EQ(w_cell(W_FLYOVER_FRAMES), 241);
@@ -1264,8 +1233,7 @@ TEST(AttractScenes, ReplayStartsClearAndFadesOutFromFrame593) {
     for (const auto& r : rows) {
         w_cell_set(W_PAGE_TIMER, r[0]);
         w_cell_set(W_FADE_AMOUNT, 100);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_replay_run();
+        scene_run(attract_replay_run);
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), r[1]) << r[0];
     }
 }
@@ -1343,17 +1311,14 @@ TEST(AttractScenes, ReplayListReadsAnIndexPastTheTableAsEntryZero) {
         int32_t first, second;  // the entries of places 1 and 2
     };
     const row rows[] = {{9, 10, 9, 0}, {10, 11, 0, 0}, {11, 9, 0, 9}, {255, 3, 0, 3}};
-    attract_enter(INDEX_REPLAY);
-    screen_frame();
-    ASSERT_EQ(seq_index(), INDEX_REPLAY);
+    scene_set_up(INDEX_REPLAY);
     for (const row& r : rows) {
         SCOPED_TRACE(r.head);
         w_cell_set(W_SCORE_HEAD, r.head);
         w_cell_set(W_SCORE_TABLE + 8 * uint32_t(r.first) + 7, r.link);
         w_cell_set(W_PAGE_TIMER, 300);  // places 1 to 5
         textram_clear();
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_replay_run();
+        scene_run(attract_replay_run);
         EXPECT_EQ(screen_text_cell(3, 8), cell_word(1, 640 + 12 * r.first));
         EXPECT_EQ(screen_text_cell(3, 11), cell_word(1, 640 + 12 * r.second));
     }
@@ -1395,9 +1360,7 @@ TEST(AttractScenes, ReplayLoadsEachEntrysInitialsTheStageMarksAndTheirColours) {
 // the camera's heading.
 TEST(AttractScenes, ReplayFrameDrawsTheGroundGridItsModelAndTheMarker) {
     constexpr int32_t CELL = 0x18000;
-    attract_enter(INDEX_REPLAY);
-    screen_frame();
-    ASSERT_EQ(seq_index(), INDEX_REPLAY);
+    scene_set_up(INDEX_REPLAY);
     const int32_t rows[][2] = {{0, 326}, {2, 327}, {31, 329}};  // tick, marker model
     for (const auto& r : rows) {
         SCOPED_TRACE(r[0]);
@@ -1442,8 +1405,7 @@ TEST(AttractScenes, CourseDemoRevealsTheBestScoreRowByRow) {
     constexpr size_t AREA = 128 * (352 - 284);
     auto reveal = [](int32_t n) {
         w_cell_set(W_PAGE_TIMER, SYNTH_COURSE_DEMO_THRESHOLDS[0] + 67 + n);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_course_demo_run();
+        scene_run(attract_course_demo_run);
     };
     reveal(63);
     const std::vector<uint8_t> shown(area, area + AREA);
@@ -1483,8 +1445,7 @@ TEST(AttractScenes, CourseDemoRevealStopsAtTheScoreAreasSixtyFourTiles) {
     store_be32(&program_rom[BLOCK_TABLE + 16 * SIX + 8], 40);
     const std::vector<uint8_t> before(CGRAM + PAST, CGRAM + PAST_END);
     w_cell_set(W_PAGE_TIMER, SYNTH_COURSE_DEMO_THRESHOLDS[0] + 67);  // row 0: every mask 0
-    dl_cursor_set(dl_packet_area(dl_buffer_current()));
-    attract_course_demo_run();
+    scene_run(attract_course_demo_run);
     const std::vector<uint8_t> got(CGRAM + PAST, CGRAM + PAST_END);
     cgram_load_tile_block(SIX, 304);
     const std::vector<uint8_t> loaded(CGRAM + PAST, CGRAM + PAST_END);
@@ -1535,15 +1496,12 @@ TEST(AttractScenes, ReplayShowsItsTitleAndBothListsByTheFrame) {
     const row rows[] = {{2, false, 0},  {3, true, 6},   {239, true, 6},  {240, true, 0},  {242, true, 0},
                         {243, false, 0}, {244, true, 0}, {270, true, 0}, {271, true, 1}, {482, true, 1},
                         {483, false, 0}, {484, true, 0}};
-    attract_enter(INDEX_REPLAY);
-    screen_frame();
-    ASSERT_EQ(seq_index(), INDEX_REPLAY);
+    scene_set_up(INDEX_REPLAY);
     for (const row& r : rows) {
         SCOPED_TRACE(r.d);
         textram_clear();
         w_cell_set(W_PAGE_TIMER, r.d);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_replay_run();
+        scene_run(attract_replay_run);
         EXPECT_EQ(screen_text_cell(13, 2), r.title ? cell_word(1, 528) : TEXT_BLANK_CELL);
         EXPECT_EQ(screen_text_cell(15, 8), r.place ? cell_word(1, 352 + 4 * r.place) : TEXT_BLANK_CELL);
     }
@@ -1571,8 +1529,7 @@ TEST(AttractScenes, CourseDemoSetUpStartsItsCountStopsTheSoundsAndBlanksTheScore
         textram_clear();
         w_cell_set(W_PAGE_TIMER, c);
         const int32_t played = w_cell(W_PLAY_FRAME_COUNTER);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_course_demo_run();
+        scene_run(attract_course_demo_run);
         EXPECT_EQ(screen_text_cell(3, 3), c >= 3 ? cell_word(1, 512) : TEXT_BLANK_CELL) << c;
         EXPECT_EQ(w_cell(W_PLAY_FRAME_COUNTER), played + 1) << c;  // the models' animation steps on
     }
@@ -1597,8 +1554,7 @@ TEST(AttractScenes, DemoCaptionExtrasBlinkUntilTheNextCaptionClearsThem) {
         w_cell_set(W_DEMO_TEXT_NEXT, INT32_MAX);
         w_cell_set(W_DEMO_SCENE_FRAMES, 3 + rom_table_long(DEMO_TEXT_STARTS, text, 0) + f);
         w_cell_set(W_ATTRACT_SCENE_FLAG, 0);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
-        attract_demo_run();
+        scene_run(attract_demo_run);
     };
     attract_enter(INDEX_DEMO);
     screen_frame();
