@@ -16,6 +16,19 @@ using V = std::vector<int32_t>;
 class CameraTest : public RigTest {
 protected:
     static int32_t demo(uint32_t i) { return w_cell(W_DEMO_CAMERA + 4 * i); }
+    // A work-RAM demo path of three records (x, y, z) = (100000, 40000, 190000 + 1000 k),
+    // two records long, at its start.
+    static void demo_path_lay() {
+        constexpr uint32_t PATH = 0x21000;
+        for (uint32_t k = 0; k < 3; k++) {
+            w_cell_set(PATH + 16 * k, 100000);
+            w_cell_set(PATH + 16 * k + 4, 40000);
+            w_cell_set(PATH + 16 * k + 8, 190000 + 1000 * int32_t(k));
+        }
+        w_cell_set(W_DEMO_PATH, int32_t(WRAM_BASE + PATH));
+        w_cell_set(W_DEMO_PATH_LENGTH, 2 << 8);
+        w_cell_set(W_DEMO_PATH_PROGRESS, 0);
+    }
 };
 
 TEST_F(CameraTest, ChaseDivisorFollowsTheDivePullWithinItsRange) {
@@ -140,7 +153,6 @@ TEST_F(CameraTest, GridCellTakesThePositionAsUnsigned) {
 // the camera record at (100000, 50000 - 1024, 200000 - 6400) looking along +z, a work-RAM
 // path of three records (x, y, z) = (100000, 40000, 190000 + 1000 k).
 TEST_F(CameraTest, DemoCameraTypesFromTheirTable) {
-    constexpr uint32_t PATH = 0x21000;
     struct row {
         int32_t type, x, y, z, type_after, view_flag;
     } const rows[] = {
@@ -167,14 +179,7 @@ TEST_F(CameraTest, DemoCameraTypesFromTheirTable) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.type);
         SetUp();
-        for (uint32_t k = 0; k < 3; k++) {
-            w_cell_set(PATH + 16 * k, 100000);
-            w_cell_set(PATH + 16 * k + 4, 40000);
-            w_cell_set(PATH + 16 * k + 8, 190000 + 1000 * int32_t(k));
-        }
-        w_cell_set(W_DEMO_PATH, int32_t(WRAM_BASE + PATH));
-        w_cell_set(W_DEMO_PATH_LENGTH, 2 << 8);
-        w_cell_set(W_DEMO_PATH_PROGRESS, 0);
+        demo_path_lay();
         w_cell_set(W_DEMO_CAMERA, 100000);
         w_cell_set(W_DEMO_CAMERA + 4, 50000 - 1024);
         w_cell_set(W_DEMO_CAMERA + 8, 200000 - 6400);
@@ -216,19 +221,11 @@ TEST_F(CameraTest, DemoCameraTypesFromTheirTable) {
 // full pitch at a place is the one its first frame takes (type 13 at path record 0,
 // type 16 at the fixed point).
 TEST_F(CameraTest, AimedDemoViewsTurnTheirShareOfTheWayAndLevelTheRoll) {
-    constexpr uint32_t PATH = 0x21000;
     constexpr int32_t START_PITCH = 0x100, START_HEADING = -0x200;
     const int32_t player_at[3] = {120000, 50000, 200000};
     auto run = [&](int32_t type) {
         SetUp();
-        for (uint32_t k = 0; k < 3; k++) {
-            w_cell_set(PATH + 16 * k, 100000);
-            w_cell_set(PATH + 16 * k + 4, 40000);
-            w_cell_set(PATH + 16 * k + 8, 190000 + 1000 * int32_t(k));
-        }
-        w_cell_set(W_DEMO_PATH, int32_t(WRAM_BASE + PATH));
-        w_cell_set(W_DEMO_PATH_LENGTH, 2 << 8);
-        w_cell_set(W_DEMO_PATH_PROGRESS, 0);
+        demo_path_lay();
         for (uint32_t i = 0; i < 3; i++) w_cell_set(W_PLAYER_X + 4 * i, player_at[i]);
         const int32_t start[6] = {100000, 50000 - 1024, 200000 - 6400, START_PITCH, START_HEADING, 0x1234};
         for (uint32_t i = 0; i < 6; i++) w_cell_set(W_DEMO_CAMERA + 4 * i, start[i]);
