@@ -37,12 +37,15 @@ protected:
 };
 
 TEST_F(TraceTest, WritesImagesIndexAndMetaUpToTheMaximum) {
+    const int files_before = open_file_count();
     testing::internal::CaptureStdout();
     ASSERT_TRUE(trace_open(dir.c_str(), 5));
     EXPECT_TRUE(trace_active());
     game_frames(8);
+    trace_write_frame(5);  // a frame already written is not written again
     trace_close();
     std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(open_file_count(), files_before) << "every file the trace opened is closed";
     EXPECT_NE(out.find("[TRACE] L3 trace -> " + dir + " (max fc 5)\n"), std::string::npos) << out;
     EXPECT_NE(out.find("[TRACE] 5 frames dumped to " + dir + "\n"), std::string::npos) << out;
     EXPECT_EQ(file_text(dir + "/meta.json"),
