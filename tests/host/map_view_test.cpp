@@ -1,12 +1,14 @@
 // The map view's camera: mouse orbit, pan and zoom by button and Shift, the limits of
-// pitch and zoom, the keyboard step (and nothing with the menu open), SKYVOLTA_MAP's
-// course; the chunk models and the codes they are drawn at; the picture of a
-// headless run with SKYVOLTA_MAP=0 (gradient and course 0's terrain chunks), which a
-// wheel step up enlarges.
+// pitch and zoom, the keyboard step and the loop's wheel (nothing with the menu open),
+// SKYVOLTA_MAP's course; the chunk models and the codes they are drawn at; the picture
+// of a headless run with SKYVOLTA_MAP=0 (gradient and course 0's terrain chunks), which
+// a wheel step up enlarges.
 #include "host/map_view.h"
 
 #include "base/host_hooks.h"
+#include "host/gui_backend.h"
 #include "host/main_loop.h"
+#include "host/menu.h"
 #include "render/cz_fog.h"
 #include "render/frame_render.h"
 #include "render/map_view_scene.h"
@@ -23,6 +25,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -133,6 +136,33 @@ TEST_F(MapView, KeysFlyByHeadingAndDoNothingWithTheMenuOpen) {
     keys[SDL_SCANCODE_D] = keys[SDL_SCANCODE_Q] = 0;
     keyboard_camera_step(keys, 0.1, false);
     EXPECT_FLOAT_EQ(map_view.position[2], 50000 + 50000 * 4 * 0.2f);
+}
+
+// The loop's event step gives a wheel step to the view only with the menu closed: with
+// no GUI to take the menu's events (in a process that never made one), they would
+// otherwise zoom the view behind it.
+TEST_F(MapView, TheLoopsWheelZoomsOnlyWithTheMenuClosed) {
+    std::string out;
+    EXPECT_EQ(test_child_run("", "MapView.WheelWithoutAGuiChild", &out), 0) << out;
+}
+
+TEST_F(MapView, WheelWithoutAGuiChild) {
+    if (!test_child()) GTEST_SKIP() << "run by MapView.TheLoopsWheelZoomsOnlyWithTheMenuClosed";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_EVENTS), 0) << SDL_GetError();
+    ASSERT_FALSE(gui_ready());
+    auto wheel_step = [] {
+        SDL_Event e{};
+        e.type = SDL_MOUSEWHEEL;
+        e.wheel.y = 1;
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        events_poll();
+    };
+    toggle_menu();
+    wheel_step();
+    EXPECT_EQ(map_view.zoom, 1);
+    toggle_menu();
+    wheel_step();
+    EXPECT_LT(map_view.zoom, 1);
 }
 
 TEST_F(MapView, CameraRotationIsTheTurnAfterTheTilt) {
