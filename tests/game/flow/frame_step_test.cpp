@@ -213,6 +213,18 @@ TEST_F(FrameStepTest, CoinsStartAndTestSwitch) {
     EXPECT_EQ(wram_long(W_GAME_STATE), 7);
 }
 
+// Each frame uploads the sprite records of one of four buffers, the one the tick picks,
+// and empties it for the frame's own calls: the attract title's 8 sprites of the first
+// frame reach the sprite RAM on the fifth.
+TEST_F(FrameStepTest, SpriteRecordsReachSpriteRamFourFramesLater) {
+    const uint32_t header_counts[] = {0, 0, 0, 0, 8};
+    for (uint32_t f = 0; f < 5; f++) {
+        frame();
+        EXPECT_EQ(uint32_t(sprite_ram[4] << 8 | sprite_ram[5]), header_counts[f]) << f;
+        EXPECT_EQ(wram_long(W_SPRITE_COUNT), 8) << f;  // this frame's calls alone
+    }
+}
+
 // The pedal's counter in the comms RAM reaches the frame as its change since the last.
 TEST_F(FrameStepTest, PedalCounterReachesTheFrameAsItsChange) {
     commsram[CR_PEDAL_COUNTER] = 0x01;
