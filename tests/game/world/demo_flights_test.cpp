@@ -3,8 +3,10 @@
 // readable ranges, and two long runs that come out the same.
 #include "game/world/demo_flights.h"
 
+#include "base/byte_order.h"
 #include "board/area_environment.h"
 #include "board/board_memory.h"
+#include "board/bus.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
 #include "board/eeprom_settings.h"
@@ -20,6 +22,7 @@
 #include "game/services/object_ram.h"
 #include "game/services/run_ram.h"
 #include "game/services/sound_ram.h"
+#include "game/services/terrain_ram.h"
 #include "game/world/balloon_ram.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/synth_rom_tables.h"
@@ -47,8 +50,12 @@ TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
     w_cell_set(W_DEMO_PATH_PROGRESS, 77);
     textram[2 * (12 * TEXT_COLUMNS + 30) + 1] = 0x41;
     w_word_set(W_BALLOON_LAYOUT, 2);
+    w_cell_set(W_RACE_TIMER, -1);
+    mixer_colour_set(1, 2, 3);
     demo_course_start(SYNTH_DEMO_LONG);
     EXPECT_EQ(w_cell(W_WING_SET), 0);
+    // The course's start: its timer.
+    EXPECT_GT(w_cell(W_RACE_TIMER), 0);
     EXPECT_EQ(w_word(W_BALLOON_LAYOUT), -1);  // the table's select mark 0xFFFF
     // The start forces an area change: its fade completes after a three-frame hold.
     EXPECT_EQ(w_word(W_AREA_HOLD), 3);
@@ -90,8 +97,15 @@ TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
         ASSERT_EQ(w_cell(W_PEDAL_DELTA), r.pedal) << i;
         ASSERT_EQ(w_cell(W_PLAY_FRAME_COUNTER), r.frame) << i;
         ASSERT_EQ(w_cell(W_DEMO_PATH_PROGRESS), i + 1);
+        // The frame finds the player's cell, which the state records leave at 0.
+        if (i == 0)
+            ASSERT_EQ(w_cell(W_PLAYER_CELL),
+                      SYNTH_DEMO_START[0] / CELL_SIZE + CELL_COLUMNS * (SYNTH_DEMO_START[2] / CELL_SIZE));
     }
     EXPECT_FALSE(demo_input_ended());
+    // The demo camera has left the start to follow the player.
+    EXPECT_FALSE(w_cell(W_DEMO_CAMERA) == SYNTH_DEMO_START[0] && w_cell(W_DEMO_CAMERA + 4) == SYNTH_DEMO_START[1] &&
+                 w_cell(W_DEMO_CAMERA + 8) == SYNTH_DEMO_START[2]);
 
     // With the attract sounds on, the area sounds run: their cooldown counts down.
     wram_long_set(W_ATTRACT_SOUND, 1);
@@ -99,6 +113,36 @@ TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
     w_word_set(W_SOUND_COOLDOWN, 5);
     frame();
     EXPECT_EQ(w_word(W_SOUND_COOLDOWN), 4);
+}
+
+// The start copies exactly the records' longs and nothing past them: a fourth drive long
+// would land on the course number and a player pitch on the camera, which the start leaves
+// at its reset angles. What an earlier flight left in the course number and the ground
+// hold goes too.
+TEST_F(DemoFlightTest, StartCopiesTheRecordsLongsAndNoMore) {
+    store_be32(&program_rom[SYNTH_DEMO_DRIVE + 4 * 3], 2);     // past the three drive longs
+    store_be32(&program_rom[SYNTH_DEMO_STATE + 4 * 3], 0x800);  // the state's player pitch
+    w_cell_set(W_COURSE_NUMBER, 3);
+    w_cell_set(W_LOOKAHEAD_GROUND_HOLD, 9);
+    demo_course_start(SYNTH_DEMO_LONG);
+    EXPECT_EQ(w_cell(W_COURSE_NUMBER), bus_read32(SYNTH_DEMO_COURSES + 4 * SYNTH_DEMO_LONG));
+    EXPECT_EQ(w_cell(W_LOOKAHEAD_GROUND_HOLD), 0);
+    EXPECT_EQ(w_cell(W_PLAYER_PITCH), 0x800);
+    EXPECT_EQ(w_cell(W_CAMERA_PITCH), 0);
+    EXPECT_EQ(w_cell(W_DEMO_CAMERA + 12), 0);
+}
+
+// A demo started after a stage game (mode 1) times its course by the table's stage word,
+// not by the stage the game left behind.
+TEST_F(DemoFlightTest, TheTablesStageWordTimesAStageModeStart) {
+    int32_t timers[2];
+    for (int32_t left : {0, 2}) {
+        w_word_set(W_GAME_MODE, 1);
+        w_word_set(W_COURSE_PAIR, left);
+        demo_course_start(SYNTH_DEMO_LONG);
+        timers[left / 2] = w_cell(W_RACE_TIMER);
+    }
+    EXPECT_EQ(timers[0], timers[1]);
 }
 
 TEST_F(DemoFlightTest, CollisionRunsOnlyPastRecordedFrame300) {
@@ -156,13 +200,17 @@ TEST_F(DemoFlightTest, TheCursorReadsTheRomOrWorkRamAndNothingElse) {
 }
 
 TEST_F(DemoFlightTest, ADemoNumberOutsideTheTableStartsNothing) {
-    for (int32_t n : {-1, 17, 1000}) {
+    const struct {
+        int32_t n;
+        bool starts;
+    } rows[] = {{-1, false}, {0, true}, {16, true}, {17, false}, {1000, false}};
+    for (const auto& r : rows) {
         w_cell_set(W_DEMO_CURSOR, 0x1234);
         testing::internal::CaptureStdout();
-        demo_course_start(n);
+        demo_course_start(r.n);
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(w_cell(W_DEMO_CURSOR), 0x1234) << n;
-        EXPECT_EQ(count_of(out, "[GUARD] demo_course_start"), 1) << n;
+        EXPECT_EQ(w_cell(W_DEMO_CURSOR) != 0x1234, r.starts) << r.n;
+        EXPECT_EQ(count_of(out, "[GUARD] demo_course_start"), r.starts ? 0 : 1) << r.n;
     }
 }
 
