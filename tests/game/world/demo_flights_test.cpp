@@ -24,6 +24,7 @@
 #include "game/services/sound_ram.h"
 #include "game/services/terrain_ram.h"
 #include "game/world/balloon_ram.h"
+#include "game/world/hud_ram.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/synth_rom_tables.h"
 #include "tests/support/test_files.h"
@@ -80,7 +81,13 @@ TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
     for (int32_t i = 0; i < 20; i++) {
         w_word_set(W_OBJECT_TURN_LIMIT, 0x5A5A);
         const int32_t was[3] = {w_cell(W_PLAYER_X), w_cell(W_PLAYER_Y), w_cell(W_PLAYER_Z)};
+        const int32_t phase = w_cell(W_PARTICLE_PHASE), hold = w_word(W_AREA_HOLD);
+        for (uint32_t c = 0; c < uint32_t(CELL_COUNT); c++) w_cell_set(W_CHUNK_SLOTS + c, -5);
         frame();
+        // The particles' phase, the area's hold and the chunk slots are this frame's.
+        ASSERT_EQ(w_cell(W_PARTICLE_PHASE), (phase + 1) & 15) << i;
+        ASSERT_EQ(w_word(W_AREA_HOLD), hold > 0 ? hold - 1 : 0) << i;
+        for (uint32_t c = 0; c < uint32_t(CELL_COUNT); c++) ASSERT_NE(w_cell(W_CHUNK_SLOTS + c), -5) << i << " " << c;
         // The flight step runs each frame: from rest it gathers speed, and from the third
         // frame on it flies the player.
         ASSERT_EQ(w_cell(W_PLAYER_SPEED) > 0, i >= 1) << i;
@@ -98,9 +105,10 @@ TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
         ASSERT_EQ(w_cell(W_PLAY_FRAME_COUNTER), r.frame) << i;
         ASSERT_EQ(w_cell(W_DEMO_PATH_PROGRESS), i + 1);
         // The frame finds the player's cell, which the state records leave at 0.
-        if (i == 0)
+        if (i == 0) {
             ASSERT_EQ(w_cell(W_PLAYER_CELL),
                       SYNTH_DEMO_START[0] / CELL_SIZE + CELL_COLUMNS * (SYNTH_DEMO_START[2] / CELL_SIZE));
+        }
     }
     EXPECT_FALSE(demo_input_ended());
     // The demo camera has left the start to follow the player.
