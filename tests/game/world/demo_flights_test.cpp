@@ -31,19 +31,30 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 namespace {
 
 class DemoFlightTest : public testing::Test {
 protected:
     void SetUp() override { screen_start(); }
-    static void frame() {
+    // One demo frame; the words it put in the frame's display list.
+    static std::vector<int32_t> frame() {
         dl_buffer_flip();
+        const int32_t* from = dl_cursor_get();
         demo_world_frame();
+        std::vector<int32_t> words(from, static_cast<const int32_t*>(dl_cursor_get()));
         dl_terminate();
+        return words;
     }
 };
+
+// Whether run appears in words, in order and unbroken.
+bool holds(const std::vector<int32_t>& words, const std::vector<int32_t>& run) {
+    return std::search(words.begin(), words.end(), run.begin(), run.end()) != words.end();
+}
 
 TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
     // Left by an earlier flight: the second view set, a path run part way and text.
@@ -121,6 +132,47 @@ TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
     w_word_set(W_SOUND_COOLDOWN, 5);
     frame();
     EXPECT_EQ(w_word(W_SOUND_COOLDOWN), 4);
+}
+
+// A demo frame moves the moving objects and draws the course's props, the player's
+// machine and the balloon riding a moving object, each where the frame's camera sees it.
+TEST_F(DemoFlightTest, EachFrameMovesTheObjectsAndDrawsThePropsThePlayerAndTheBalloons) {
+    store_be32(&program_rom[SYNTH_DEMO_COURSES + 4 * SYNTH_DEMO_LONG], 0);  // course 0, which has props
+    demo_course_start(SYNTH_DEMO_LONG);
+    // One balloon rides moving object 0, turning above the player's start, out of reach.
+    const uint32_t r = moving_object(0);
+    const int32_t centre[3] = {SYNTH_DEMO_START[0], SYNTH_DEMO_START[1] + 0x10000, SYNTH_DEMO_START[2]};
+    for (uint32_t k = 0; k < 3; k++) w_cell_set(r + MO_CENTRE + 4 * k, centre[k]);
+    w_cell_set(r + MO_RADIUS, 0x1000);
+    w_cell_set(r + MO_TURN_RATE, 0x100);
+    w_cell_set(r + MO_KIND, 1);
+    w_cell_set(r + MO_VALUE, 50);
+    w_cell_set(r + MO_HEADING, 0);
+    w_cell_set(r + MO_STATUS, 0);
+    w_cell_set(W_MOVING_BALLOONS, 1);
+    const std::vector<int32_t> props = {DL_HEADER_4, 0, 39, 0, -0x16000, 0, 40, 0, -0x16000, 0};
+    for (int32_t i = 0; i < 20; i++) {
+        SCOPED_TRACE(i);
+        const int32_t heading = w_cell(r + MO_HEADING);
+        const std::vector<int32_t> words = frame();
+        ASSERT_EQ(w_cell(r + MO_HEADING), heading + 0x100);
+        ASSERT_EQ(w_cell(r + MO_POSITION + 4), centre[1]);
+        EXPECT_TRUE(holds(words, props));
+        // The machine's body: a model through node 0 at the player, from the camera.
+        int32_t at[3];
+        for (uint32_t k = 0; k < 3; k++) at[k] = w_cell(W_PLAYER_X + 4 * k) - w_cell(W_CAMERA_X + 4 * k);
+        bool body = false;
+        for (size_t j = 0; j + 6 <= words.size(); j++)
+            body = body || (words[j] == DL_NODE_MODEL && words[j + 2] == 0 && words[j + 3] == at[0] &&
+                            words[j + 4] == at[1] && words[j + 5] == at[2]);
+        EXPECT_TRUE(body);
+        // The balloon: its kind's model, stepped every eight frames, at the object's place.
+        const int32_t model = SYNTH_MOVING_MODEL_BASE + 1 + ((w_cell(W_PLAY_FRAME_COUNTER) >> 3) & 3);
+        EXPECT_TRUE(holds(words, {model, w_cell(r + MO_POSITION) - w_cell(W_CAMERA_X),
+                                  w_cell(r + MO_POSITION + 4) - w_cell(W_CAMERA_Y),
+                                  w_cell(r + MO_POSITION + 8) - w_cell(W_CAMERA_Z)}));
+        EXPECT_EQ(w_cell(r + MO_STATUS), 0);  // never hit
+    }
 }
 
 // The start copies exactly the records' longs and nothing past them: a fourth drive long
