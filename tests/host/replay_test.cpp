@@ -35,13 +35,17 @@ protected:
         w_cell_set(W_GAME_STATE, STATE_GAMEPLAY);
         w_cell_set(W_GAME_SUB_STATE, on ? SUB_RACING : 1);
     }
-    // Writes the text as a recording and loads it; gives what the load printed.
+    // Writes the text as a recording and loads it; gives what the load printed. Loaded or
+    // refused, the file is closed behind it.
     std::string load(const std::string& text, bool loads = true) {
         std::string path = dir + "/flight.rec";
         EXPECT_TRUE(file_write(path, std::vector<uint8_t>(text.begin(), text.end())));
+        int files_open = open_file_count();
         testing::internal::CaptureStderr();
         EXPECT_EQ(replay_load(path.c_str()), loads);
-        return testing::internal::GetCapturedStderr();
+        std::string out = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(open_file_count(), files_open);
+        return out;
     }
     static std::string f_lines(int n) {
         std::string text;
@@ -83,7 +87,9 @@ TEST_F(Replay, LoadReadsTheFieldsOfEachFLine) {
     EXPECT_EQ(w_cell(W_PLAYER_Y), -200);
     EXPECT_EQ(w_cell(W_PLAYER_ROLL), 13);
     EXPECT_EQ(w_cell(W_PLAYER_Z), 300);
-    EXPECT_EQ(bus_read32(WRAM_BASE + W_PLAYER_Z), 300);  // in the byte image too
+    EXPECT_EQ(bus_read32(WRAM_BASE + W_PLAYER_X), 100);  // in the byte image too
+    EXPECT_EQ(bus_read32(WRAM_BASE + W_PLAYER_Y), -200);
+    EXPECT_EQ(bus_read32(WRAM_BASE + W_PLAYER_Z), 300);
     EXPECT_EQ(w_cell(W_PLAYER_PITCH), 11);
     EXPECT_EQ(w_cell(W_PLAYER_HEADING), -12);
     EXPECT_EQ(w_cell(W_EASED_PITCH), 11);
@@ -177,9 +183,32 @@ TEST_F(Replay, ContactOrFaceCountThatDiffersIsCounted) {
     EXPECT_NE(out.find("[REPLAY-DIFF] rec_f5 at (0,0,0) cell 0: contact 0->1, faces 0->1\n"), std::string::npos) << out;
     w_cell_set(probe_field(PROBE_CENTRE, PROBE_COLUMN_COUNT), 2);
     out = frame();
+    EXPECT_NE(out.find("(recorded: contact=1 floor=9 col=2)\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("[REPLAY-DIFF]"), std::string::npos) << out;
     EXPECT_NE(out.find("[REPLAY] done: 2 frames, 1 disagreed with the recording\n"), std::string::npos) << out;
     EXPECT_EQ(replay_disagreed(), 1);
+}
+
+// Contact or face count alone differing is a disagreement: ours are contact 1, one face.
+TEST_F(Replay, EitherContactOrFaceCountDifferingIsCounted) {
+    const struct {
+        int contact, col;
+        bool differs;
+    } rows[] = {{1, 1, false}, {0, 1, true}, {1, 0, true}, {0, 0, true}, {1, 2, true}};
+    std::string text;
+    for (const auto& r : rows)
+        text += "F 1 p=0,0,0 contact=" + std::to_string(r.contact) + " floor=0 col=" + std::to_string(r.col) + "\n";
+    load(text);
+    w_cell_set(probe_field(PROBE_CENTRE, PROBE_HIT), 1);
+    w_cell_set(probe_field(PROBE_CENTRE, PROBE_COLUMN_COUNT), 1);
+    w_cell_set(probe_field(PROBE_CENTRE, PROBE_COLUMN), 7 * 16 + 4);
+    int disagreed = 0;
+    for (const auto& r : rows) {
+        std::string out = frame();
+        disagreed += r.differs;
+        EXPECT_EQ(count_of(out, "[REPLAY-DIFF]"), r.differs ? 1 : 0) << r.contact << " " << r.col << "\n" << out;
+        EXPECT_EQ(replay_disagreed(), disagreed);
+    }
 }
 
 TEST_F(Replay, HostileFilesLoadWhatTheyCan) {

@@ -364,6 +364,7 @@ void synth_title_prompt_text(synth_rom_set* set);
 // record i = synth_demo_long_record(i), frames 290 + i. Every demo 0..4 has the camera
 // path SYNTH_DEMO_PATH (four 16-byte points, x, y, z, 0).
 constexpr uint32_t SYNTH_DEMO_TABLE = 0x15C508;
+constexpr uint32_t SYNTH_DEMO_COURSES = SYNTH_DEMO_TABLE + 0x198;  // long n: demo n's course
 constexpr uint32_t SYNTH_DEMO_INPUT = 0x15C760;
 constexpr int32_t SYNTH_DEMO_RECORDS = 8;
 constexpr int32_t SYNTH_DEMO_LONG = 4;

@@ -1,9 +1,11 @@
 // The frame step and the frame interrupt: one frame per due mark, the buffer flip, the
 // camera words and list end, long runs on the synthetic and an all-zero program ROM.
+#include "base/host_hooks.h"
 #include "board/bus.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
 #include "board/inputs.h"
+#include "board/palette_mixer.h"
 #include "board/runtime_services.h"
 #include "board/scores_file.h"
 #include "board/sprite_records.h"
@@ -13,6 +15,7 @@
 #include "game/flow/game_init.h"
 #include "game/services/coin_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/sound_ram.h"
 #include "tests/board/dl_fixture.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/test_files.h"
@@ -42,10 +45,28 @@ protected:
     }
 };
 
+// What the frame trace saw: the tick it was given and the busy word at that moment.
+struct traced_frame {
+    int calls;
+    uint32_t tick;
+    int32_t busy;
+};
+traced_frame traced;
+
 TEST_F(FrameStepTest, RunsOneFramePerDueMark) {
     commsram[0x7E82] = 0;
+    io_bytes[0x14] = 0x5A;  // the loop acknowledge is written, not merely left at 0
+    const int32_t ring = w_cell(W_FADE_RING_INDEX);
+    traced = {};
+    void (*const trace_was)(uint32_t) = frame_trace_hook;
+    frame_trace_hook = [](uint32_t tick) { traced = {traced.calls + 1, tick, dsp_word(DSP_WORD_BUSY)}; };
     frame();
     game_frame();
+    frame_trace_hook = trace_was;
+    EXPECT_EQ(traced.calls, 1);
+    EXPECT_EQ(traced.tick, 1u);
+    EXPECT_EQ(traced.busy, 1);  // the trace sees the DSP told the list is being built
+    EXPECT_EQ(w_cell(W_FADE_RING_INDEX), (ring + 1) % 3);  // the fade ring stepped once
     EXPECT_EQ(frame_due, 0);
     EXPECT_EQ(wram_long(W_FRAME_TICK), 1);
     EXPECT_EQ(wram_long(W_FRAME_COUNTER), 1);
@@ -57,6 +78,23 @@ TEST_F(FrameStepTest, RunsOneFramePerDueMark) {
     EXPECT_EQ(wram_long(W_GAME_STATE), 1);  // attract set up
     EXPECT_EQ(w_cell(W_INPUT_LATCH), 1);     // the inputs latched, the comms byte marked
     EXPECT_EQ(commsram[0x7E82], 0xFF);
+}
+
+// The tick is a big-endian long of the byte image, carried through all four bytes and
+// no further: the vblank flag beside it keeps the interrupt's 1.
+TEST_F(FrameStepTest, TickCarriesThroughItsFourBytesOnly) {
+    const struct {
+        uint32_t before, after;
+    } rows[] = {{0, 1}, {0xFF, 0x100}, {0x12345677, 0x12345678}, {0xFFFFFFFF, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.before);
+        bus_write32(WRAM_BASE + W_FRAME_TICK, r.before);
+        frame();
+        EXPECT_EQ(uint32_t(bus_read32(WRAM_BASE + W_FRAME_TICK)), r.after);
+        EXPECT_EQ(uint32_t(wram_long(W_FRAME_TICK)), r.after);
+        EXPECT_EQ(bus_read32(WRAM_BASE + W_VBLANK_FLAG), 1);
+        EXPECT_EQ(wram_long(W_VBLANK_FLAG), 1);
+    }
 }
 
 TEST_F(FrameStepTest, FlipsOnlyWhenTheLastListWasTaken) {
@@ -97,6 +135,56 @@ TEST_F(FrameStepTest, CameraWordsAndListEnd) {
     }
     EXPECT_EQ(*dl_cursor_get(), DL_END);
     EXPECT_EQ(dl_cursor_get(), dl_packet_area(buffer) + 13);  // after the attract title's logo object
+
+    // A state whose handler draws nothing (9, back to attract): the frame step alone puts
+    // the camera's words at the head of the list.
+    bus_write32(WRAM_BASE + W_GAME_STATE, 9);
+    list_taken();
+    frame();
+    buffer = dl_buffer_current();
+    ASSERT_EQ(buffer, 0u);
+    first = (DL_BUFFER_BASE + DL_BUFFER_SIZE * buffer) / 4 + 1;
+    for (int i = 0; i < 3; i++) {
+        EXPECT_EQ(dsp_word(first + 2 * i), rom_pair(angles[i])[0]) << i;
+        EXPECT_EQ(dsp_word(first + 2 * i + 1), rom_pair(angles[i])[1]) << i;
+    }
+    EXPECT_EQ(dl_cursor_get(), dl_packet_area(buffer));
+    EXPECT_EQ(*dl_cursor_get(), DL_END);
+}
+
+// The DSP-side switch that leaves the buffer index to the program: the frame step then
+// turns it every frame on top of the flip, as the board's program did.
+TEST_F(FrameStepTest, LegacyBufferIndexTurnsEveryFrame) {
+    const struct {
+        bool legacy;
+        uint32_t after[3];
+    } rows[] = {{false, {0, 0, 1}}, {true, {1, 0, 0}}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.legacy);
+        if (r.legacy) setenv("SKYVOLTA_BUF_LEGACY", "1", 1);
+        SetUp();  // the owned ranges are marked at start-up
+        unsetenv("SKYVOLTA_BUF_LEGACY");
+        frame();
+        EXPECT_EQ(dl_buffer_current(), r.after[0]);
+        frame();
+        EXPECT_EQ(dl_buffer_current(), r.after[1]);
+        list_taken();
+        frame();
+        EXPECT_EQ(dl_buffer_current(), r.after[2]);
+    }
+}
+
+// A sound held back waits out the hold, one step a frame, then plays and is forgotten.
+TEST_F(FrameStepTest, AHeldSoundWaitsOutItsHold) {
+    w_word_set(W_SOUND_HOLD_TIMER, 1);
+    w_word_set(W_SOUND_DEFERRED_ID, 2);
+    wram_export();
+    frame();
+    EXPECT_EQ(w_word(W_SOUND_HOLD_TIMER), 0);
+    EXPECT_EQ(w_word(W_SOUND_DEFERRED_ID), 2);
+    frame();
+    EXPECT_EQ(w_word(W_SOUND_HOLD_TIMER), -1);
+    EXPECT_EQ(w_word(W_SOUND_DEFERRED_ID), -1);
 }
 
 // The switch bytes the host writes reach the coin and test-switch steps: a coin is
@@ -125,6 +213,18 @@ TEST_F(FrameStepTest, CoinsStartAndTestSwitch) {
     EXPECT_EQ(wram_long(W_GAME_STATE), 7);
 }
 
+// Each frame uploads the sprite records of one of four buffers, the one the tick picks,
+// and empties it for the frame's own calls: the attract title's 8 sprites of the first
+// frame reach the sprite RAM on the fifth.
+TEST_F(FrameStepTest, SpriteRecordsReachSpriteRamFourFramesLater) {
+    const uint32_t header_counts[] = {0, 0, 0, 0, 8};
+    for (uint32_t f = 0; f < 5; f++) {
+        frame();
+        EXPECT_EQ(uint32_t(sprite_ram[4] << 8 | sprite_ram[5]), header_counts[f]) << f;
+        EXPECT_EQ(wram_long(W_SPRITE_COUNT), 8) << f;  // this frame's calls alone
+    }
+}
+
 // The pedal's counter in the comms RAM reaches the frame as its change since the last.
 TEST_F(FrameStepTest, PedalCounterReachesTheFrameAsItsChange) {
     commsram[CR_PEDAL_COUNTER] = 0x01;
@@ -140,10 +240,12 @@ TEST_F(FrameStepTest, PedalCounterReachesTheFrameAsItsChange) {
 TEST_F(FrameStepTest, FeedDumpWritesTheFourFilesOfItsFrame) {
     std::string dir = temp_dir_make("feed");
     setenv("SKYVOLTA_FEEDDUMP", (dir + ":3").c_str(), 1);
+    int files_open = open_file_count();
     testing::internal::CaptureStdout();
     for (host_frame = 0; host_frame < 5; host_frame++) frame();
     std::string out = testing::internal::GetCapturedStdout();
     unsetenv("SKYVOLTA_FEEDDUMP");
+    EXPECT_EQ(open_file_count(), files_open);  // each file closed behind it
     EXPECT_NE(out.find("[FEED] dumped live 2D feed at frame 3 -> " + dir + "\n"), std::string::npos) << out;
     EXPECT_EQ(file_size(dir + "/sprite_f3.bin"), 0x30000);
     EXPECT_EQ(file_size(dir + "/cgram_f3.bin"), 0x1E000 + 0x2000);
@@ -213,6 +315,49 @@ TEST_F(FrameStepTest, SixtyOneFramesChild) {
     text_marks(7);
     frame();
     printf("frame 61\n");
+    fflush(stdout);
+}
+
+// SKYVOLTA_LOOPDBG, read once per process: the race-end line every 60th host frame, the
+// results line every 30th while state 3 is past sub-state 5, and a line at each change of
+// state or sub-state (the words as the frame found them, before its handler ran).
+TEST_F(FrameStepTest, LoopDebugLinesComeAtTheirFramesAndChanges) {
+    std::string out;
+    ASSERT_EQ(test_child_run("SKYVOLTA_LOOPDBG=1", "FrameStepTest.LoopDebugChild", &out), 0) << out;
+    std::string lines;
+    for (size_t at = 0, end; at < out.size(); at = end + 1) {
+        end = out.find('\n', at);
+        if (end == std::string::npos) end = out.size();
+        std::string line = out.substr(at, end - at);
+        if (line.rfind("[LOOP]", 0) != 0 && line.rfind("[RES]", 0) != 0) continue;
+        for (const char* cut : {" endflag=", " e18=", "   timer="})
+            if (line.find(cut) != std::string::npos) line.resize(line.find(cut));
+        lines += line + "\n";
+    }
+    EXPECT_EQ(lines,
+              "[LOOP]   f60   \n"
+              "[RES] f60 sub=6\n"
+              "[LOOP] f60    state -1->3  sub -1->6\n"
+              "[LOOP] f90    state 3->3  sub 6->5\n"
+              "[LOOP]   f120  \n"
+              "[LOOP] f120   state 3->4  sub 5->6\n"
+              "[RES] f150 sub=6\n"
+              "[LOOP] f150   state 4->3  sub 6->6\n")
+        << out;
+}
+
+TEST_F(FrameStepTest, LoopDebugChild) {
+    if (!test_child()) GTEST_SKIP() << "run by FrameStepTest.LoopDebugLinesComeAtTheirFramesAndChanges";
+    const struct {
+        uint32_t host_frame;
+        int32_t state, sub;
+    } frames[] = {{60, 3, 6}, {61, 3, 6}, {90, 3, 5}, {120, 4, 6}, {150, 3, 6}, {151, 3, 6}};
+    for (const auto& f : frames) {
+        host_frame = f.host_frame;
+        bus_write32(WRAM_BASE + W_GAME_STATE, uint32_t(f.state));
+        bus_write32(WRAM_BASE + W_GAME_SUB_STATE, uint32_t(f.sub));
+        frame();
+    }
     fflush(stdout);
 }
 
