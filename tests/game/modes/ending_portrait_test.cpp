@@ -283,17 +283,17 @@ TEST(EndingPortrait, LimbsSecondSegmentRestsOnItsFloor) {
     EXPECT_NEAR(end1, FLOOR1, 0x800);
 }
 
-// A first segment whose end sits exactly on its floor is left alone; one unit below, it is
-// set to rest on the floor and its speed (5, too slow to turn it this frame) becomes 16
-// times the angle it was moved by. Either way the second segment, which starts below its
-// own floor, rests on it from where the first now ends.
+// A first segment whose end sits exactly on its floor is left alone; one unit below (or
+// well below), it is set to rest on the floor and its speed (5, too slow to turn it this
+// frame) becomes 16 times the angle it was moved by. Either way the second segment, which
+// starts below its own floor, rests on it from where the first now ends.
 TEST(EndingPortrait, LimbsFirstSegmentRestsOnlyBelowItsFloor) {
     constexpr uint32_t LIMB = WRAM_BASE + 0xAB04;  // the rig's node array
     constexpr int32_t FLOOR0 = 0xB0000;
     const struct {
         int32_t y;
         bool rests;
-    } rows[] = {{FLOOR0 + 1, false}, {FLOOR0, false}, {FLOOR0 - 1, true}};
+    } rows[] = {{FLOOR0 + 1, false}, {FLOOR0, false}, {FLOOR0 - 1, true}, {FLOOR0 - 0x10000, true}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.y - FLOOR0);
         ending_board(1);
@@ -673,11 +673,13 @@ TEST(EndingBad, SoundsAtTheirFramesAndTheFadeOutFrom592) {
 
 // Each event of the list (frames 20 and 100) loads its record, whose fade then runs out
 // one step a frame. The list's end mark (frame 0) is no event: the first frame loads no
-// record, and the fade's colours keep what they held.
+// record, and the fade's colours and step keep what they held.
 TEST(EndingBad, EventsFadeOutOneStepAFrame) {
     ending_enter(2, 9, BAD_FIRST);
     constexpr int32_t MARK = 0x0123;
     for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, MARK);
+    constexpr int32_t STEP = 3;  // not the 1 an event sets
+    w_word_set(W_FADE_STEP, STEP);
     int32_t stepped = 0;
     for (int32_t t = 0; t < 140; t++) {
         int32_t before = w_cell(W_FADE_AMOUNT);
@@ -685,6 +687,7 @@ TEST(EndingBad, EventsFadeOutOneStepAFrame) {
         bool event = t == SYNTH_BAD_EVENTS[0][0] || t == SYNTH_BAD_EVENTS[1][0];
         if (t == 0) {
             for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), MARK) << c;
+            EXPECT_EQ(w_word(W_FADE_STEP), STEP);
         }
         if (event) {
             EXPECT_GT(w_cell(W_FADE_AMOUNT), 1) << t;
