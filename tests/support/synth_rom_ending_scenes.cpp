@@ -80,7 +80,7 @@ void synth_ending_free_camera(synth_rom_set* set) {
 }
 
 void synth_ending_portrait(synth_rom_set* set) {
-    synth_put32s(set, 0x383F8, {0, 0x180, -0x300, 0, 0, 0, 0x780});
+    synth_put32s(set, SYNTH_PORTRAIT_CAMERA, {0, 0x180, -0x300, 0, 0, 0, 0x780});
     cells_put(set, 0x38414, {7});
     synth_put32s(set, SYNTH_FOURTH_POSE, {0x300, 0, 0x800, 0, 0x2000, 0});  // the fourth model's node 0
     synth_put32s(set, SYNTH_SPRING_TARGET, {0x100});
@@ -95,7 +95,7 @@ void synth_ending_portrait(synth_rom_set* set) {
 void synth_ending_bad(synth_rom_set* set) {
     synth_put32s(set, SYNTH_BAD_CAMERA, {0x100000, 0x48000, 0xF0000, 0xF000, 0, 0, 0x780});
     synth_put32s(set, SYNTH_BAD_CIRCLE, {0x100000, 0x40000, 0x100000, 0x8000, 0x100});
-    uint32_t at = 0x38490;
+    uint32_t at = SYNTH_BAD_HIT_LIST;
     for (const synth_bad_hit& h : SYNTH_BAD_HITS) {
         for (int16_t w : {h.frame, h.spin, h.angle, h.debris_angle, h.lift}) synth_put16(set, (at += 2) - 2, uint16_t(w));
     }

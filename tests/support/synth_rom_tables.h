@@ -1362,7 +1362,7 @@ void synth_ending_free_camera(synth_rom_set* set);
 // and fourth object lists (SYNTH_PORTRAIT_RECORDS records each, from SYNTH_SCENE_DATA).
 // The caption's tile blocks 96, 97 and 106 are synth_attract_blocks' letter blocks.
 constexpr uint32_t SYNTH_SCENE_DATA = 0x1FE800;
-constexpr uint32_t SYNTH_FOURTH_POSE = 0x38420, SYNTH_SPRING_TARGET = 0x38438;
+constexpr uint32_t SYNTH_PORTRAIT_CAMERA = 0x383F8, SYNTH_FOURTH_POSE = 0x38420, SYNTH_SPRING_TARGET = 0x38438;
 constexpr int SYNTH_PORTRAIT_RECORDS = 16;
 void synth_ending_portrait(synth_rom_set* set);
 // Program ROM 0x38460 .. 0x384DF: the bad ending's camera, circle (x, y, z, radius,
@@ -1371,7 +1371,7 @@ void synth_ending_portrait(synth_rom_set* set);
 struct synth_bad_hit {
     int16_t frame, spin, angle, debris_angle, lift;
 };
-constexpr uint32_t SYNTH_BAD_CAMERA = 0x38460, SYNTH_BAD_CIRCLE = 0x3847C;
+constexpr uint32_t SYNTH_BAD_CAMERA = 0x38460, SYNTH_BAD_CIRCLE = 0x3847C, SYNTH_BAD_HIT_LIST = 0x38490;
 constexpr synth_bad_hit SYNTH_BAD_HITS[2] = {{240, 600, 0x2000, 0x1000, 60}, {300, -500, 0x6000, 0x3000, 40}};
 constexpr int16_t SYNTH_BAD_EVENTS[2][2] = {{20, 3}, {100, 5}};
 void synth_ending_bad(synth_rom_set* set);

@@ -16,9 +16,11 @@
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/modes/ending_phases.h"
+#include "game/modes/ending_landing.h"
 #include "game/modes/ending_portrait.h"
 #include "game/modes/ending_ram.h"
 #include "game/services/camera_ram.h"
+#include "game/services/flight_ram.h"
 #include "game/services/object_ram.h"
 #include "game/services/rig_ram.h"
 #include "game/services/sound_commands.h"
@@ -95,9 +97,10 @@ TEST(EndingPortrait, BlinksEightFramesInSixtyFourOnlyInTheFirst120) {
 }
 
 // Each portrait frame ends the objects' bank and puts the two backdrops (models 41 and
-// 39), once.
+// 39), once, and its own packet list: one cell (7) placed from the scene anchor.
 TEST(EndingPortrait, EachFrameEndsTheObjectsBankThenPutsTheBackdrops) {
     const int32_t marker[10] = {DL_LINK, DL_END, 41, 0, -0x16000, 0, 39, 0, -0x16000, 0};
+    constexpr int32_t CELL = 7, CELL_SIZE = 0x18000;
     for (int32_t t : {0, 1, 400}) {
         SCOPED_TRACE(t);
         ending_enter(1, 8, PORTRAIT_FIRST + t);
@@ -106,6 +109,11 @@ TEST(EndingPortrait, EachFrameEndsTheObjectsBankThenPutsTheBackdrops) {
         int found = 0;
         for (auto at = list.begin(); (at = std::search(at, list.end(), marker, marker + 10)) != list.end(); ++at) found++;
         EXPECT_EQ(found, 1);
+        auto anchor = [](uint32_t k) { return int32_t(bus_read32(ROM_SCENE_ANCHOR + 4 * k)); };
+        auto camera = [](uint32_t k) { return wram_long(W_CAMERA_X + 4 * k); };
+        const int32_t cell[4] = {CELL + anchor(3), CELL * CELL_SIZE + anchor(0) - camera(0) + 0xC000,
+                                 anchor(1) - camera(1), anchor(2) - camera(2) + 0xC000};
+        EXPECT_NE(std::search(list.begin(), list.end(), cell, cell + 4), list.end());
     }
 }
 
@@ -161,7 +169,8 @@ TEST(EndingPortrait, AimSpringsCarryTheirStateFromStepToStep) {
 // Both wanted angles are taken the short way round: below a half turn back they gain a
 // whole turn, and a half turn back itself stays as it is. With the target straight ahead
 // and level the elevation and the heading are 0, so from rest each state is 16 times the
-// wanted angle: extra for the first, 0x8000 - bias for the second.
+// wanted angle: extra for the first, 0x8000 - bias for the second. The second's force is
+// left for the limb, whatever the last call left there.
 TEST(EndingPortrait, AimSpringsTakeTheShortWayRoundFromAHalfTurnBack) {
     ending_board(1);
     const uint32_t node = WRAM_BASE + 0x17100, angle = WRAM_BASE + 0x17120, state = WRAM_BASE + 0x17130;
@@ -180,9 +189,38 @@ TEST(EndingPortrait, AimSpringsTakeTheShortWayRoundFromAHalfTurnBack) {
             w_write32(angle + 4 * k, 0);
             w_write32(state + 4 * k, 0);
         }
+        wram_long_set(W_PORTRAIT_AIM_FORCE, 0x5A5A);
         portrait_aim_spring(node, angle, state, target, 0, r.bias, r.extra);
         EXPECT_EQ(int32_t(w_read32(state)), 16 * r.wanted);
         EXPECT_EQ(int32_t(w_read32(state + 4)), 16 * r.turn);
+        EXPECT_EQ(wram_long(W_PORTRAIT_AIM_FORCE), 16 * r.turn);
+    }
+}
+
+// The first spring's elevation is the angle of the target's rise over its distance along
+// the heading; a target straight to the side has none (no division by the heading's zero
+// cosine). From rest the state is 16 times the wanted angle, 0 less the elevation taken
+// the short way round.
+TEST(EndingPortrait, AimSpringsElevationIsTheAngleUpToTheTarget) {
+    ending_board(1);
+    const uint32_t node = WRAM_BASE + 0x17100, angle = WRAM_BASE + 0x17120, state = WRAM_BASE + 0x17130;
+    const int32_t ahead = (0x10000 << 12) / (math_cos(0) >> 3);  // 0x10000 in the cosine's scale
+    const struct {
+        int32_t target[3], rise, distance;
+    } rows[] = {
+        {{0, 0, 0x10000}, 0, ahead},
+        {{0, 0x10000, 0x10000}, 0x10000, ahead},
+        {{0x10000, 0x10000, 0}, 0x10000, 0},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.distance);
+        for (uint32_t k = 0; k < 4; k++) {
+            w_write32(node + 4 * k, 0);
+            w_write32(angle + 4 * k, 0);
+            w_write32(state + 4 * k, 0);
+        }
+        portrait_aim_spring(node, angle, state, r.target, 0, 0, 0);
+        EXPECT_EQ(int32_t(w_read32(state)), 16 * int16_t(-math_atan2(r.rise, r.distance)));  // the short way round
     }
 }
 
@@ -245,16 +283,17 @@ TEST(EndingPortrait, LimbsSecondSegmentRestsOnItsFloor) {
     EXPECT_NEAR(end1, FLOOR1, 0x800);
 }
 
-// A first segment whose end sits exactly on its floor is left alone; one unit below, it is
-// set to rest on the floor and its speed (5, too slow to turn it this frame) becomes 16
-// times the angle it was moved by.
+// A first segment whose end sits exactly on its floor is left alone; one unit below (or
+// well below), it is set to rest on the floor and its speed (5, too slow to turn it this
+// frame) becomes 16 times the angle it was moved by. Either way the second segment, which
+// starts below its own floor, rests on it from where the first now ends.
 TEST(EndingPortrait, LimbsFirstSegmentRestsOnlyBelowItsFloor) {
     constexpr uint32_t LIMB = WRAM_BASE + 0xAB04;  // the rig's node array
     constexpr int32_t FLOOR0 = 0xB0000;
     const struct {
         int32_t y;
         bool rests;
-    } rows[] = {{FLOOR0 + 1, false}, {FLOOR0, false}, {FLOOR0 - 1, true}};
+    } rows[] = {{FLOOR0 + 1, false}, {FLOOR0, false}, {FLOOR0 - 1, true}, {FLOOR0 - 0x10000, true}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.y - FLOOR0);
         ending_board(1);
@@ -270,6 +309,10 @@ TEST(EndingPortrait, LimbsFirstSegmentRestsOnlyBelowItsFloor) {
         const int32_t rest = 0x4000 - math_slope_angle(r.y - FLOOR0, 70 << 12);
         EXPECT_EQ(w_read32(LIMB + 128 + 0x30), r.rests ? rest : 0);
         EXPECT_EQ(wram_long(W_LIMB_V), r.rests ? 16 * rest : 5);
+        constexpr int32_t FLOOR1 = 0x118000, LENGTH1 = 78 << 12;
+        const int32_t a0 = w_read32(LIMB + 128 + 0x30), a1 = w_read32(LIMB + 2 * 128 + 0x30);
+        const int32_t end0 = r.y - int32_t((int64_t(70 << 12) * math_sin(a0)) >> 15);
+        EXPECT_EQ(a0 + a1, 0x4000 - math_slope_angle(end0 - FLOOR1, LENGTH1));
     }
 }
 
@@ -291,6 +334,28 @@ TEST(EndingPortrait, TheLimbsFirstJointGathersSpeedFromTheDrive) {
     EXPECT_EQ(wram_long(W_LIMB_ACC), DRIVE);
     EXPECT_EQ(wram_long(W_LIMB_V), DRIVE);
     EXPECT_EQ(w_read32(LIMB + 128 + 0x30), DRIVE / 16);
+}
+
+// The limb's own pitch follows the second model's head: its pitch less 5898, each solve,
+// whatever the limb held; with no second model (its block outside work RAM) the head
+// reads 0.
+TEST(EndingPortrait, TheLimbsPitchFollowsTheSecondModelsHead) {
+    constexpr uint32_t LIMB = WRAM_BASE + 0xAB04;  // the rig's node array
+    constexpr uint32_t SECOND = WRAM_BASE + 0x10000, HEAD_PITCH = 13 * 128 + 0x30;
+    const struct {
+        uint32_t second;
+        int32_t head, pitch;
+    } rows[] = {{SECOND, 0x1234, 0x1234 - 5898}, {SECOND, -0x2000, -0x2000 - 5898}, {0, 0x1234, -5898}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.pitch);
+        ending_board(1);
+        wram_long_set(W_PORTRAIT_NODES + 4, int32_t(r.second));
+        w_write32(SECOND + HEAD_PITCH, r.head);
+        w_write32(LIMB + 0x24 + 4, 0x300000);  // far above both floors
+        w_write32(LIMB + 0x30, 0x5A5A);
+        portrait_limb_solve(LIMB, 0);
+        EXPECT_EQ(w_read32(LIMB + 0x30), r.pitch);
+    }
 }
 
 // The limb's joints start at the speeds 0, 2048 and 4096. On the first frame each speed
@@ -423,6 +488,21 @@ TEST(EndingPortrait, ViewCentreLiftAndBendWordsByFrame) {
             EXPECT_EQ(is.lift, row.lift == KEEP ? was.lift : lift + row.lift) << row.t;
         }
         for (int k = 0; k < 2; k++) EXPECT_EQ(is.bend[k], want(row.bend, was.bend[k])) << row.t << " " << k;
+    });
+}
+
+// From frame 480 the portrait's camera turns from the ROM's turn-to angle to a quarter
+// turn and rises by 1024 over the last 240 frames; before, it keeps the ROM's record.
+TEST(EndingPortrait, CameraTurnsAndRisesOverTheLast240Frames) {
+    const struct {
+        int32_t t;
+    } rows[] = {{479}, {480}, {481}, {600}, {719}};
+    ending_enter(1, 8, PORTRAIT_FIRST);
+    const int32_t turn = bus_read32(SYNTH_PORTRAIT_CAMERA + 12), y = bus_read32(SYNTH_PORTRAIT_CAMERA + 4);
+    ending_rows_walk(rows, [] { return 0; }, [&](const auto& row, int) {
+        const int32_t from = std::max(row.t, 480);
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 12), linear_map(turn, 0x4000, 480, 720, from)) << row.t;
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 4), linear_map(y, y + 1024, 480, 720, from)) << row.t;
     });
 }
 
@@ -559,16 +639,25 @@ TEST(EndingPortrait, FourthModelTakesItsPoseFromTheRom) {
     for (uint32_t k : {0u, 1u, 2u, 5u}) EXPECT_EQ(w_read32(fourth + 0x24 + 4 * k), pose[k]) << k;
 }
 
+// Each hit also plays sound 46 and flashes the screen in event record 7's colours.
 TEST(EndingBad, SoundsAtTheirFramesAndTheFadeOutFrom592) {
     ending_enter(2, 9, BAD_FIRST);
     const int32_t ids[3] = {86, 44, 47};
     const int32_t at[3] = {0, 160, 420};
+    constexpr int32_t HIT_SOUND = 46, HIT_EVENT = 7;
     for (int32_t t = 0; t < 720 && ending_phase() == 9; t++) {
         for (int32_t id : ids) screen_sound_clear(id);  // to see new plays
+        screen_sound_clear(HIT_SOUND);
         int32_t fade_before = w_cell(W_FADE_AMOUNT);
         ending_dispatch();
         for (int k = 0; k < 3; k++)
             EXPECT_EQ(screen_sound_started(ids[k]), t == at[k]) << "sound " << ids[k] << " t " << t;
+        bool hit = false;
+        for (const synth_bad_hit& h : SYNTH_BAD_HITS) hit |= h.frame == t;
+        EXPECT_EQ(screen_sound_started(HIT_SOUND), hit) << t;
+        if (hit) {
+            for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), synth_event_colour(HIT_EVENT, c)) << t;
+        }
         if (t == 592) {
             EXPECT_EQ(w_cell(W_FADE_AMOUNT), 1);
         }
@@ -583,14 +672,23 @@ TEST(EndingBad, SoundsAtTheirFramesAndTheFadeOutFrom592) {
 }
 
 // Each event of the list (frames 20 and 100) loads its record, whose fade then runs out
-// one step a frame.
+// one step a frame. The list's end mark (frame 0) is no event: the first frame loads no
+// record, and the fade's colours and step keep what they held.
 TEST(EndingBad, EventsFadeOutOneStepAFrame) {
     ending_enter(2, 9, BAD_FIRST);
+    constexpr int32_t MARK = 0x0123;
+    for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, MARK);
+    constexpr int32_t STEP = 3;  // not the 1 an event sets
+    w_word_set(W_FADE_STEP, STEP);
     int32_t stepped = 0;
     for (int32_t t = 0; t < 140; t++) {
         int32_t before = w_cell(W_FADE_AMOUNT);
         ending_dispatch();
         bool event = t == SYNTH_BAD_EVENTS[0][0] || t == SYNTH_BAD_EVENTS[1][0];
+        if (t == 0) {
+            for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), MARK) << c;
+            EXPECT_EQ(w_word(W_FADE_STEP), STEP);
+        }
         if (event) {
             EXPECT_GT(w_cell(W_FADE_AMOUNT), 1) << t;
         } else if (t > SYNTH_BAD_EVENTS[0][0] && before > 0 && w_word(W_FADE_HOLD) == 0) {
@@ -653,31 +751,92 @@ TEST(EndingBad, DebrisLastsTwentyThreeFramesAfterEachHit) {
     EXPECT_EQ(listed_at, pieces);
 }
 
+// The pieces close in on the player: with L frames left (L = 23 on the hit frame) the
+// pieces i = 0, 3, .., 15 no further than 4 below L are drawn, model 541 less the
+// distance, at the player relative to the camera, turned by the camera's pitch and by the
+// hit's debris angle plus i eighths of a turn less the camera's heading, after their own
+// 0x8002 header.
+TEST(EndingBad, DebrisPiecesCloseInTurnedByTheHitsAngle) {
+    ending_enter(2, 9, BAD_FIRST);
+    auto camera = [](uint32_t k) { return wram_long(W_CAMERA_X + 4 * k); };
+    // The sine-table long at address, a quarter of it as the piece's word.
+    auto quarter = [](uint32_t address) { return int32_t(int16_t(uint32_t(bus_read32(address)) >> 2)); };
+    const synth_bad_hit* hit = nullptr;
+    int32_t drawn = 0;
+    for (int32_t t = 0; t < 330; t++) {
+        for (const synth_bad_hit& h : SYNTH_BAD_HITS)
+            if (h.frame == t) hit = &h;
+        const int32_t left = hit && t - hit->frame < DEBRIS_FRAMES ? DEBRIS_FRAMES - (t - hit->frame) : 0;
+        ending_dispatch();
+        int32_t rel[3];
+        for (uint32_t k = 0; k < 3; k++) rel[k] = wram_long(W_PLAYER_X + 4 * k) - camera(k);
+        std::vector<int32_t> want, seen;
+        for (int32_t i = 0; i <= 15 && left > 0; i += 3)
+            if (left - i >= 0 && left - i <= 4) want.push_back(541 - (left - i));
+        const int32_t* area = dl_packet_area(dl_buffer_current());
+        for (const int32_t* p = area + 2; p + 11 <= dl_cursor_get(); p++) {
+            if (!(p[1] == rel[0] && p[2] == rel[1] && p[3] == rel[2] && p[8] == 0 && p[9] == 8191 && p[10] == 4)) continue;
+            if (seen.empty()) {
+                EXPECT_EQ(p[-2], DL_HEADER_11) << t;
+                EXPECT_EQ(p[-1], 3) << t;
+            }
+            seen.push_back(p[0]);
+            const uint32_t a1 = uint32_t(0x8000 - wram_long(W_CAMERA_PITCH)) & 0xFFFC;
+            const int32_t i = p[0] - 541 + left;
+            const uint32_t a2 = uint32_t(hit->debris_angle + i * 8192 - wram_long(W_CAMERA_HEADING)) & 0xFFFC;
+            EXPECT_EQ(p[4], quarter(SINE_TABLE - 2 + a1)) << t << " " << i;
+            EXPECT_EQ(p[5], quarter(SINE_TABLE + a1)) << t << " " << i;
+            EXPECT_EQ(p[6], quarter(SINE_TABLE - 2 + a2)) << t << " " << i;
+            EXPECT_EQ(p[7], quarter(SINE_TABLE + a2)) << t << " " << i;
+            p += 10;
+        }
+        EXPECT_EQ(seen, want) << t;
+        drawn += int32_t(seen.size());
+    }
+    EXPECT_GT(drawn, 0);
+}
+
 // The flashes as the player falls off (local frames 180..247) and for 16 frames from each
 // hit after the first: 11-word entries under their own 0x8001 header. The burst (local
 // frames 160..173, counters 6235..6248) is a linked list of one flash, its model stepping
 // with the counter.
 TEST(EndingBad, FlashesWhileThrownAndSixteenFramesAfterTheLaterHits) {
     ending_enter(2, 9, BAD_FIRST);
-    auto flash_drawn = [] {
+    auto flash_at = []() -> const int32_t* {
         const int32_t* area = dl_packet_area(dl_buffer_current());
         for (const int32_t* p = area; p + 13 <= dl_cursor_get(); p++)
             if (p[0] == DL_HEADER_11_HUD && p[2] >= 558 && p[2] < 574 && p[6] == 0 && p[7] == 0x7FFF && p[12] == 4)
-                return true;
-        return false;
+                return p;
+        return nullptr;
     };
-    auto burst_model = [] {
+    auto burst_at = []() -> const int32_t* {
         const int32_t* area = dl_packet_area(dl_buffer_current());
         for (const int32_t* p = area; p + 17 <= dl_cursor_get(); p++)
-            if (p[0] == DL_HEADER_11_HUD && p[2] == DL_LINK && p[3] == 3 && p[5] == DL_END && p[16] == 4) return p[6];
-        return 0;
+            if (p[0] == DL_HEADER_11_HUD && p[2] == DL_LINK && p[3] == 3 && p[5] == DL_END && p[16] == 4) return p;
+        return nullptr;
+    };
+    // A flash's turned pair: the sine and cosine of its angle, then 0 and 0x7FFF.
+    auto expect_turned = [](const int32_t* pair, int32_t angle, int32_t t) {
+        EXPECT_EQ(pair[0], math_sin(angle)) << t;
+        EXPECT_EQ(pair[1], math_cos(angle)) << t;
+        EXPECT_EQ(pair[2], 0) << t;
+        EXPECT_EQ(pair[3], 0x7FFF) << t;
     };
     const int32_t later_hit = SYNTH_BAD_HITS[1].frame;
     for (int32_t t = 0; t < 400; t++) {
         ending_dispatch();
-        bool want = (t >= 180 && t <= 247) || (t >= later_hit && t < later_hit + 16);
-        ASSERT_EQ(flash_drawn(), want) << t;
-        ASSERT_EQ(burst_model(), t >= 160 && t <= 173 ? 558 + ((BAD_FIRST + t + 5) & 15) : 0) << t;
+        bool falling = t >= 180 && t <= 247;
+        bool want = falling || (t >= later_hit && t < later_hit + 16);
+        const int32_t* flash = flash_at();
+        ASSERT_EQ(flash != nullptr, want) << t;
+        if (want) expect_turned(flash + 8, falling ? 0xA100 : SYNTH_BAD_HITS[1].angle, t);
+        const int32_t* burst = burst_at();
+        ASSERT_EQ(burst ? burst[6] : 0, t >= 160 && t <= 173 ? 558 + ((BAD_FIRST + t + 5) & 15) : 0) << t;
+        if (!burst) continue;
+        expect_turned(burst + 12, 0x900, t);
+        ASSERT_LE(burst + 19, dl_cursor_get()) << t;
+        EXPECT_EQ(burst[17], DL_LINK) << t;  // the bank closed after it
+        EXPECT_EQ(burst[18], DL_END) << t;
     }
 }
 
@@ -697,6 +856,26 @@ TEST(EndingBad, FallingRiderInTheSkySlotFromFrame420) {
             EXPECT_EQ(rider_drawn(), t >= 420) << t;
         }
     }
+}
+
+// On frame 420 the fall starts the rider and the model's pose rolled by -0x3000 at height
+// 0x30000; from then on both roll by 256 a frame, and the camera looking straight down on
+// the rider is level, whatever roll the frame before left it.
+TEST(EndingBad, FallStartsRolledAtItsHeightWithALevelCamera) {
+    const struct {
+        int32_t t, roll;
+    } rows[] = {{420, -0x3000}, {421, -0x3000 + 256}, {422, -0x3000 + 512}};
+    ending_enter(2, 9, BAD_FIRST);
+    ending_rows_walk(rows, [] {
+        wram_long_set(W_CAMERA_ROLL, 0x1234);
+        return 0;
+    }, [](const auto& row, int) {
+        EXPECT_EQ(wram_long(W_ENDING_POSE + 20), row.roll) << row.t;
+        EXPECT_EQ(wram_long(W_PLAYER_ROLL), row.roll) << row.t;
+        EXPECT_EQ(wram_long(W_ENDING_POSE + 4), 0x30000) << row.t;
+        EXPECT_EQ(wram_long(W_PLAYER_Y), 0x30000) << row.t;
+        EXPECT_EQ(wram_long(W_CAMERA_ROLL), 0) << row.t;
+    });
 }
 
 // The bad ending's first frame sets the pose level (pitch and heading 0) at the circle's
@@ -740,6 +919,46 @@ TEST(EndingBad, PoseStartsLevelAndSpinsDownToRestWhenThrown) {
     EXPECT_EQ(last_spin, 0);
 }
 
+// Thrown off, the model's frames are counted from each hit, the hit frame (240, the first
+// thrown one) as the first: from the 32nd the rig's node words take over from the
+// animation. Circling, the count stays at its start.
+TEST(EndingBad, ThrownFramesAreCountedFromEachHit) {
+    const struct {
+        int32_t t, count;
+    } rows[] = {{239, 0}, {240, 1}, {241, 2}, {299, 60}, {300, 1}, {301, 2}};
+    ending_enter(2, 9, BAD_FIRST);
+    ending_rows_walk(rows, [] { return 0; }, [](const auto& row, int) {
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 4), row.count) << row.t;  // the model's count of thrown frames
+    });
+}
+
+// The throw runs from frame 240 to 419 whatever the hits: with the first hit moved to frame
+// 410 the pull alone lowers the rider from frame 241 (by 4800 / 256), and the spin that hit
+// leaves at 420 no longer turns the pose once it falls.
+TEST(EndingBad, ThrownFrom240To419WhateverTheHits) {
+    constexpr int16_t LATE_HIT = 410;
+    const struct {
+        int32_t t, height_step, pitch_step;  // INT32_MIN: not checked
+    } rows[] = {{240, 0, 0}, {241, -4800 / 256, 0}, {242, -9600 / 256, 0}, {420, INT32_MIN, 0}};
+    ending_enter(2, 9, BAD_FIRST);
+    program_rom[SYNTH_BAD_HIT_LIST] = uint8_t(LATE_HIT >> 8);  // the first hit's frame
+    program_rom[SYNTH_BAD_HIT_LIST + 1] = uint8_t(LATE_HIT);
+    struct pose {
+        int32_t height, pitch;
+    };
+    auto now = [] { return pose{wram_long(W_ENDING_POSE + 4), wram_long(W_ENDING_POSE + 12)}; };
+    ending_rows_walk(rows, now, [&](const auto& row, pose was) {
+        const pose is = now();
+        if (row.height_step != INT32_MIN) {
+            EXPECT_EQ(is.height - was.height, row.height_step) << row.t;
+        }
+        EXPECT_EQ(is.pitch - was.pitch, row.pitch_step) << row.t;
+        if (row.t == 420) {
+            EXPECT_NE(wram_long(W_ENDING_OBJECT), 0);  // the hit's spin still running
+        }
+    });
+}
+
 // The race's scene flags left in the word (a level jump sets them all) are cleared on the
 // bad ending's first frame: its list is the one drawn from a clean word.
 TEST(EndingBad, FirstFrameClearsTheSceneFlagsItFinds) {
@@ -771,15 +990,18 @@ TEST(EndingBad, WindThroughTheThrottleUpToFrame159) {
 
 // Circling (frames 1..239) the heading is t x the ROM rate; the first thrown frame (240)
 // leaves the pose where the circle left it (no spin yet), and from it on the throw has the
-// player mirror the pose. Each frame also clears bit 1 of the scene flags, whatever set it.
+// player mirror the pose, its six longs and not the one after them. Each frame also
+// clears bit 1 of the scene flags, whatever set it.
 TEST(EndingBad, CirclesUpTo239ThenThePlayerMirrorsThePose) {
     const struct {
         int32_t t, heading, mirrored;  // INT32_MIN, -1: not checked
     } rows[] = {{0, 0, -1}, {1, 0x100, -1}, {239, 239 * 0x100, -1}, {240, 239 * 0x100, 1},
                 {241, 239 * 0x100 + 2 * 600, 1}, {419, INT32_MIN, 1}};
     ending_enter(2, 9, BAD_FIRST);
+    static constexpr int32_t MARK = 0x5A5A;
     auto flags_marked = [] {
         w_word_set(W_OBJECT_MODE, 0x4F);
+        wram_long_set(W_PLAYER_PREV_X, MARK);
         return 0;
     };
     ending_rows_walk(rows, flags_marked, [](const auto& row, int) {
@@ -793,17 +1015,21 @@ TEST(EndingBad, CirclesUpTo239ThenThePlayerMirrorsThePose) {
         if (row.mirrored >= 0) {
             EXPECT_EQ(same, row.mirrored == 1) << row.t;
         }
+        if (row.mirrored == 1) {
+            EXPECT_EQ(wram_long(W_PLAYER_PREV_X), MARK) << row.t;
+        }
     });
 }
 
-// Circling (frames 1..179) the camera takes the bad ending's ROM record each
-// frame, whatever camera the frame before left; from 180 it follows the model.
+// From the first frame and circling (frames 1..179) the camera takes the bad ending's ROM
+// record each frame, whatever camera the frame before left; from 180 it follows the model,
+// turning to face it at once on frame 180 and by an eighth of the turn a frame after.
 TEST(EndingBad, CirclingCameraTakesItsRecordUpToFrame179) {
     constexpr int32_t LEFT = 12345;
     const struct {
         int32_t t;
         bool record;
-    } rows[] = {{1, true}, {178, true}, {179, true}, {180, false}};
+    } rows[] = {{0, true}, {1, true}, {178, true}, {179, true}, {180, false}, {181, false}};
     ending_enter(2, 9, BAD_FIRST);
     auto camera_left = [] {
         for (uint32_t k = 0; k < 6; k++) wram_long_set(W_CAMERA_X + 4 * k, LEFT);
@@ -818,6 +1044,8 @@ TEST(EndingBad, CirclingCameraTakesItsRecordUpToFrame179) {
         }
         if (!row.record) {
             EXPECT_NE(wram_long(W_CAMERA_X), LEFT) << "followed";
+            const int32_t facing = w_cell(W_FOLLOWED_MODEL + NODE_HEADING) + 0x4000;
+            EXPECT_EQ(((wram_long(W_CAMERA_HEADING) - facing) & 0xFFFF) == 0, row.t == 180) << row.t;
         }
     });
 }
@@ -840,6 +1068,26 @@ TEST(EndingBad, FallingWhineRisesFromFrame464) {
         ASSERT_TRUE(slot_param(param_slot(), &word));
         EXPECT_EQ(word, row.param == KEEP ? 0xBEEFu : uint32_t(row.param)) << row.t;
     });
+}
+
+// With SKYVOLTA_BADDUMP the bad ending dumps each listed local frame as it plays it: the
+// DSP RAM image and its lines, once.
+TEST(EndingBad, DumpSwitchDumpsTheListedFramesAsTheyPlay) {
+    const std::string dir = temp_dir_make("baddump");
+    const std::string image = dir + "/ours_k2.bin";
+    std::string out;
+    ASSERT_EQ(test_child_run("SKYVOLTA_BADDUMP='" + dir + ":2'", "EndingBad.ThreeFramesChild", &out), 0) << out;
+    EXPECT_EQ(count_of(out, "[BADDUMP] k=2 "), 1) << out;
+    EXPECT_EQ(count_of(out, "[BADDUMP] "), 1) << out;
+    EXPECT_EQ(file_size(image), 0x20000);
+    remove(image.c_str());
+    temp_dir_remove(dir);
+}
+
+TEST(EndingBad, ThreeFramesChild) {
+    if (!test_child()) GTEST_SKIP() << "run by EndingBad.DumpSwitchDumpsTheListedFramesAsTheyPlay";
+    ending_enter(2, 9, BAD_FIRST);
+    for (int t = 0; t < 3; t++) ending_dispatch();
 }
 
 TEST(EndingPictures, PortraitCaption) {
