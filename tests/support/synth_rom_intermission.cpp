@@ -3,7 +3,7 @@
 namespace {
 
 constexpr uint32_t TEXT_SCRIPTS = 0x39AD0;
-constexpr uint32_t TILES = 0x39C04, SOUND_SCRIPTS = 0x39C08, FLAG_MODELS = 0x39C30, SETS = 0x1532F8;
+constexpr uint32_t SOUND_SCRIPTS = 0x39C08, FLAG_MODELS = 0x39C30;
 constexpr uint16_t SCRIPT_END = 0xFFFF;
 constexpr int SCRIPTS = 3;
 
@@ -36,7 +36,7 @@ void synth_inter_sets(synth_rom_set* set) {
     for (uint32_t s = 0; s < 4; s++) {
         uint32_t list = SYNTH_INTER_SET_LISTS + 8 * s, nodes = SYNTH_INTER_NODE_LISTS + 8 * s;
         uint32_t record = SYNTH_INTER_RECORDS + 36 * s;
-        synth_put32(set, SETS + 4 * s, list);
+        synth_put32(set, SYNTH_INTER_SET_TABLE + 4 * s, list);
         synth_put32(set, list, nodes);
         synth_put32(set, list + 4, 0);
         synth_put32(set, nodes, record);
@@ -83,7 +83,7 @@ void synth_inter_text_scripts(synth_rom_set* set) {
 }
 
 void synth_inter_tiles(synth_rom_set* set) {
-    synth_put16(set, TILES, SYNTH_INTER_TILE);
-    synth_put16(set, TILES + 2, SCRIPT_END);
+    synth_put16(set, SYNTH_INTER_TILES, SYNTH_INTER_TILE);
+    synth_put16(set, SYNTH_INTER_TILES + 2, SCRIPT_END);
     for (uint32_t k = 0; k < 16; k++) synth_put32(set, FLAG_MODELS + 4 * k, k);
 }

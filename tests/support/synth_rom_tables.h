@@ -1428,6 +1428,7 @@ void synth_inter_days(synth_rom_set* set);
 // Program ROM 0x1532F8 + 4 s (s = 0..3): each set's list of one node list at
 // SYNTH_INTER_SET_LISTS + 8 s, whose one record (the cube, model SYNTH_MODEL_CUBE, at
 // SYNTH_INTER_RECORDS + 36 s) gives the set's length in frames.
+constexpr uint32_t SYNTH_INTER_SET_TABLE = 0x1532F8;
 constexpr uint32_t SYNTH_INTER_SET_LISTS = 0x1FD400;
 constexpr uint32_t SYNTH_INTER_NODE_LISTS = 0x1FD440;
 constexpr uint32_t SYNTH_INTER_RECORDS = 0x1FD480;
@@ -1460,6 +1461,7 @@ constexpr synth_text_entry SYNTH_INTER_TEXT_2[3] = {{30, 27, 4}, {50, 0, 0}, {60
 void synth_inter_text_scripts(synth_rom_set* set);
 // Program ROM 0x39C04: day 1's scenery tiles, one word (5) then the end mark 0xFFFF.
 // 0x39C30: the sixteen flag model steps, long k = k.
+constexpr uint32_t SYNTH_INTER_TILES = 0x39C04;
 constexpr uint16_t SYNTH_INTER_TILE = 5;
 void synth_inter_tiles(synth_rom_set* set);
 // ---- Results, continue and total screens (synth_rom_results.cpp) --------------------

@@ -13,6 +13,7 @@
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/modes/intermission_ram.h"
+#include "game/services/rig_ram.h"
 #include "game/services/sound_commands.h"
 #include "game/services/sound_ram.h"
 #include "game/services/sound_tables.h"
@@ -37,12 +38,14 @@ constexpr uint32_t RUNNING = 0x8000, PLAYING = 0x4000;
 class Intermission : public testing::Test {
 protected:
     // Top state 3, the day word, sub-state 26; the set-up's frame runs frame 0. A scene
-    // before may have left both object-list view words at `left_view` (the ending's 3), an
-    // earlier intermission its end flag and subtitle bank.
+    // before may have left both object-list view words at `left_view` (the ending's 3) and
+    // its camera, an earlier intermission its end flag, subtitle bank and raw sound.
     static void enter(int day, int32_t left_view = 0) {
         screen_start();
         w_word_set(W_OBJECT_LIST_VIEW, left_view);
         w_word_set(W_OBJECT_LIST_VIEW + 2, left_view);
+        for (uint32_t w = W_CAMERA_X; w <= W_CAMERA_ROLL; w += 4) w_cell_set(w, 0x1234);
+        w_cell_set(W_INTER_RAW_SOUND, int32_t(SYNTH_INTER_RAW_SOUND_RECORDS + 8));  // record 1, slot 40
         for (uint32_t c = 0; c < 4; c++) w_word_set(W_AREA_FOG_CURRENT + 2 * c, 0x55);  // a fog mid-fade
         w_word_set(W_AREA_FADE_COUNT, 9);
         w_word_set(W_INTER_DONE, 1);  // an earlier intermission's end and subtitle bank
@@ -77,6 +80,11 @@ protected:
                 if (at < PROGRAM_ROM_END) program_rom[at] = uint8_t(w >> shift);
                 at++;
             }
+    }
+    static void rom_long_put(uint32_t at, uint32_t v) { rom_words_put(at, {uint16_t(v >> 16), uint16_t(v)}); }
+    // The day record's last word: the frame its fades and sounds end toward.
+    static void end_frame_set(int day, uint16_t frame) {
+        rom_words_put(SYNTH_INTER_DAY_RECORDS + 8 * uint32_t(day) + 6, {frame});
     }
     // The driver's running bit, as if the sound board had started the slot.
     static void running_set(int32_t slot) { slot_command_set(slot, command(slot) | RUNNING); }
@@ -292,6 +300,8 @@ TEST_F(Intermission, SetUpPutsTheSceneInViewZeroUnderFogZero) {
     const int32_t* area = dl_packet_area(dl_buffer_current());
     const int32_t* end = area + (DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4;
     EXPECT_NE(std::search(area, end, cube, cube + 2), end);
+    const int32_t first_scene_object[4] = {1092, 0, 0, 0};  // seen from the camera's reset place
+    EXPECT_NE(std::search(area, end, first_scene_object, first_scene_object + 4), end);
     EXPECT_EQ(w_word(W_OBJECT_LIST_VIEW), 0);
     EXPECT_EQ(w_word(W_OBJECT_LIST_VIEW + 2), 0);
     for (uint32_t c = 0; c < 4; c++) {
@@ -328,17 +338,24 @@ TEST_F(Intermission, SetUpStopsTheSoundsAboveTheCoinsSlot) {
     }
 }
 
-// A bank a race left open is closed once, by the scene's first packets, not every frame.
+// A bank a race left open is closed once, by the scene's first packets, not every frame;
+// the scene's and the camp's packets each open with the scene header after another one.
 TEST_F(Intermission, PacketsCloseTheBankARaceLeftOnce) {
-    enter(1);
-    w_cell_set(W_DL_LAST_BANK, 5);
-    for (int ends : {1, 0}) {
-        const int32_t* from = dl_cursor_get();
-        intermission_packets();
-        const int32_t end[2] = {DL_LINK, DL_END};
-        int found = 0;
-        for (const int32_t* p = from; p + 1 < dl_cursor_get(); p++) found += std::equal(end, end + 2, p);
-        EXPECT_EQ(found, ends);
+    for (void (*packets)() : {intermission_packets, intermission_camera_packet}) {
+        enter(1);
+        w_cell_set(W_DL_LAST_BANK, 5);
+        for (int ends : {1, 0}) {
+            w_cell_set(W_DL_LAST_HEADER, DL_HEADER_11);
+            const int32_t* from = dl_cursor_get();
+            packets();
+            ASSERT_GE(dl_cursor_get() - from, 2);
+            EXPECT_EQ(from[0], DL_HEADER_4);
+            EXPECT_EQ(from[1], 0);
+            const int32_t end[2] = {DL_LINK, DL_END};
+            int found = 0;
+            for (const int32_t* p = from; p + 1 < dl_cursor_get(); p++) found += std::equal(end, end + 2, p);
+            EXPECT_EQ(found, ends);
+        }
     }
 }
 
@@ -349,12 +366,15 @@ TEST_F(Intermission, LastAnimationSetEndsTheSceneIntoTheDayCard) {
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
     run_to(11);
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 24);
+    const int32_t after = synth_sound_record(15).slot;  // the sound after the scene (top state 3)
+    EXPECT_EQ(command(after) & PLAYING, 0u);
     int frames = 0;
     while (screen_sub_state() == 27 && frames < 100) {
         screen_frame();
         frames++;
     }
     EXPECT_EQ(screen_sub_state(), 22);
+    EXPECT_NE(command(after) & PLAYING, 0u);
     // The frame that lists the set, then one per keyframe: it ends as the last is passed.
     EXPECT_EQ(w_read16(WRAM_BASE + W_INTER_FRAME), SYNTH_INTER_SET_LENGTHS[3] + 1);
 }
@@ -423,8 +443,9 @@ TEST_F(Intermission, DayTwoShowsThePoseFromFrame322To479) {
     }
 }
 
-// Day 1's camp each frame: the backdrop pair, its scenery tiles up to the end mark, and
-// the flag stepping through its sixteen models every two frames; not on the other days.
+// Day 1's camp each frame: the backdrop pair, its scenery tiles up to the end mark, the
+// flag stepping through its sixteen models every two frames and the camp's object; not on
+// the other days.
 TEST_F(Intermission, DayOneDrawsItsCampEachFrame) {
     struct row {
         int day, fr;
@@ -442,7 +463,8 @@ TEST_F(Intermission, DayOneDrawsItsCampEachFrame) {
         const std::vector<int32_t> camp = {
             40, -0x20000, 39, -0x20000,
             1173 + w, (w & 7) * 0x18000 - cx - 313600, -cy - 43744, (w / 8) * 0x18000 - cz - 0x7EB00,
-            326 + ((r.fr >> 1) & 15), -cx - 0x58900, -cy - 43744, -cz - 0x8AB00};
+            326 + ((r.fr >> 1) & 15), -cx - 0x58900, -cy - 43744, -cz - 0x8AB00,
+            DL_HEADER_11, 0, 378, -cx - 9663, -cy - 18904, -cz - 149458};  // the camp's object in view 0
         const int32_t* area = dl_packet_area(dl_buffer_current());
         const int32_t* end = area + (DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4;
         EXPECT_EQ(std::search(area, end, camp.begin(), camp.end()) != end, r.day == 1);
@@ -507,8 +529,9 @@ TEST_F(Intermission, RawSoundStopReachesTheSoundRamsLastSlot) {
     }
 }
 
-// With no raw sound started the scene's end stops no raw slot, not even the one the
-// ROM's first word would name were record 0 read as a record.
+// With no raw sound started the scene's end stops no raw slot: not the one an earlier
+// intermission started (record 1's slot 40, left by the fixture), nor the one the ROM's
+// first word would name were record 0 read as a record.
 TEST_F(Intermission, EndWithNoRawSoundLeavesTheSlotsAlone) {
     enter(3);
     rom_words_put(0, {40});
@@ -543,8 +566,7 @@ TEST_F(Intermission, RefusedRawRecordsChild) {
 // the two meet: its end frame moved to 267, the fade from frame 10 on.
 TEST_F(Intermission, DayOneEndFadeStartsTwoHundredFiftySevenFramesAhead) {
     enter(1);
-    const uint32_t end_frame = SYNTH_INTER_DAY_RECORDS + 8 * 1 + 6;
-    rom_words_put(end_frame, {267});
+    end_frame_set(1, 267);
     const struct {
         int next;  // the frame after the one run
         int32_t amount;
@@ -632,6 +654,155 @@ TEST_F(Intermission, PassedSubtitleIsNotPreloaded) {
     memset(CGRAM + 128 * 400, 0xEE, 128 * 64);
     run_to(8);
     EXPECT_EQ(CGRAM[128 * 400], 0xEE);
+}
+
+// The scene's sound stops two frames before the day's end frame (day 3's moved to 12):
+// running again before each frame, it is stopped by frame 10 alone.
+TEST_F(Intermission, SceneSoundStopsTwoFramesBeforeTheEndFrame) {
+    enter(3);
+    end_frame_set(3, 12);
+    const int32_t slot = synth_sound_record(69).slot;
+    for (int fr : {9, 10, 11}) {
+        running_set(slot);
+        run_to(fr + 1);
+        EXPECT_EQ(command(slot) & RUNNING, fr == 10 ? 0u : RUNNING) << fr;
+    }
+}
+
+// A frame runs at most 32 subtitle entries: a subtitle behind 31 entries of no block on
+// its frame is drawn, one behind 32 waits (and, its frame passed, never shows). The script
+// is laid over sound script 0's room, which day 2 does not read.
+TEST_F(Intermission, SubtitleEntriesRunThirtyTwoAFrame) {
+    for (int blanks : {31, 32}) {
+        SCOPED_TRACE(blanks);
+        enter(2);
+        const uint32_t first = SYNTH_INTER_SOUND_SCRIPTS;
+        uint32_t at = first;
+        for (int k = 0; k < blanks; k++, at += 6) rom_words_put(at, {3, 0, 0});
+        rom_words_put(at, {3, uint16_t(SYNTH_INTER_TEXT_2[0].block), 4, 0xFFFF, 0, 0});
+        w_cell_set(W_INTER_TEXT_CURSOR, int32_t(first));
+        wram_export();
+        run_to(4);  // frame 3 run
+        const bool drawn = blanks < 32;
+        EXPECT_EQ(screen_text_cell(4, 25), drawn ? 7 << 12 | 272 : 0x0020);
+        EXPECT_EQ(uint32_t(w_cell(W_INTER_TEXT_CURSOR)), first + 6 * uint32_t(drawn ? blanks + 1 : 32));
+    }
+}
+
+// An entry of no block clears the subtitle the entry before it showed (at that entry's
+// column), and nothing where that entry showed none or where there is no entry before it:
+// the ROM's first entry. The clearing entry (frame 4) at `at`, the one before (frame 3,
+// column 4) at at - 6; a tile put at (4, 25) before frame 4 shows what was cleared.
+TEST_F(Intermission, ClearingEntryClearsTheSubtitleBeforeIt) {
+    struct row {
+        uint32_t at;
+        int16_t before;  // the block of the entry before
+        bool cleared;
+    };
+    const int16_t start = int16_t(SYNTH_INTER_TEXT_2[0].block);
+    const uint32_t room = SYNTH_INTER_SOUND_SCRIPTS + 6;  // sound script 0's room, unread on day 2
+    const row rows[] = {{0, start, false}, {6, start, true},   {12, start, true},
+                        {room, 1, true},   {room, 0, false},   {room, -1, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.at << " " << r.before);
+        enter(2);
+        if (r.at >= 6) rom_words_put(r.at - 6, {3, uint16_t(r.before), 4});
+        rom_words_put(r.at, {4, 0, 0, 0xFFFF, 0, 0});
+        w_cell_set(W_INTER_TEXT_CURSOR, int32_t(r.at >= 6 ? r.at - 6 : r.at));
+        wram_export();
+        run_to(4);
+        const uint32_t cell = 2 * (25 * 64 + 4);
+        textram[cell] = 0x71;
+        textram[cell + 1] = 0x23;
+        run_to(5);  // frame 4 run
+        EXPECT_EQ(screen_text_cell(4, 25), r.cleared ? 0x0020 : 0x7123);
+    }
+}
+
+// Day 2's pose record 65 goes out under the scene header in its own bank, 1792, selected
+// unless it is the last one selected: the turning node (1024 a frame about the vertical,
+// 320 below), the record's model composed into it, and model 781 or 782 by bit 2 of the
+// frame at the rig's anchor.
+TEST_F(Intermission, PoseGoesOutInItsOwnBank) {
+    struct row {
+        int32_t last_bank;
+        int fr;
+        bool selects;
+    };
+    const row rows[] = {{0, 325, true}, {5, 322, true}, {1792, 389, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.last_bank << " " << r.fr);
+        enter(2);
+        w_cell_set(rig_node(65) + NODE_MODEL, 321);
+        for (uint32_t k = 0; k < 3; k++) w_cell_set(W_NODE_ANCHOR + 4 * k, int32_t(11 * (k + 1)));
+        w_word_set(W_INTER_FRAME, uint32_t(r.fr));
+        w_cell_set(W_DL_LAST_BANK, r.last_bank);
+        w_cell_set(W_DL_LAST_HEADER, DL_HEADER_11);
+        const int32_t* from = dl_cursor_get();
+        intermission_packet_header(65);
+        std::vector<int32_t> want = {DL_HEADER_4, 0};
+        if (r.selects) want.insert(want.end(), {DL_LINK, 3, 1792, DL_END});
+        int32_t angles[6];
+        dl_rotation_pair(0, angles);
+        dl_rotation_pair(1024 * (r.fr & 63), angles + 2);
+        dl_rotation_pair(0, angles + 4);
+        want.insert(want.end(), {DL_NODE, 3, 1});
+        want.insert(want.end(), angles, angles + 6);
+        want.insert(want.end(), {0, 0, 0, -320, 0, DL_END, DL_NODE_COMPOSE, 3, 321, 3,
+                                 DL_NODE_MODEL, r.fr & 4 ? 782 : 781, 3, 11, 22, 33});
+        const int32_t* to = dl_cursor_get();
+        EXPECT_EQ(std::vector<int32_t>(from, to), want);
+        EXPECT_EQ(w_cell(W_DL_LAST_BANK), 1792);
+    }
+}
+
+// An animation set's list walks at most 32 node lists, and the last one may lie in the
+// program ROM's last long. Each row's list (of set 3's one-record node list, `lists`
+// times, then 0 where the ROM has room) at `at`; the pose records filled show the walk,
+// the end mark after the last.
+TEST_F(Intermission, AnimationSetWalksThirtyTwoNodeListsInsideTheRom) {
+    struct row {
+        uint32_t at;
+        int lists, walked;
+    };
+    const row rows[] = {{SYNTH_INTER_SOUND_SCRIPTS, 31, 31},
+                        {SYNTH_INTER_SOUND_SCRIPTS, 32, 32},
+                        {SYNTH_INTER_SOUND_SCRIPTS, 33, 32},
+                        {PROGRAM_ROM_END - 8, 2, 2},
+                        {PROGRAM_ROM_END - 4, 1, 1}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.at << std::dec << " " << r.lists);
+        enter(2);
+        uint32_t at = r.at;
+        for (int k = 0; k < r.lists; k++, at += 4) rom_long_put(at, SYNTH_INTER_NODE_LISTS + 8 * 3);
+        if (at < PROGRAM_ROM_END) rom_long_put(at, 0);
+        rom_long_put(SYNTH_INTER_SET_TABLE + 4 * 3, r.at);
+        for (uint32_t k = 0; k <= 33; k++) w_cell_set(rig_node(k) + NODE_MODEL, 0);  // frame 0's set gone
+        intermission_script_step(3);
+        for (int k = 0; k < r.walked; k++) EXPECT_EQ(w_cell(rig_node(uint32_t(k)) + NODE_MODEL), SYNTH_MODEL_CUBE) << k;
+        EXPECT_EQ(w_cell(rig_node(uint32_t(r.walked)) + NODE_MODEL), -1);
+    }
+}
+
+// Day 1's camp draws at most 128 scenery tiles: a table with its end mark after 127 or
+// 128 tiles draws them all, one with none in its first 129 words draws 128.
+TEST_F(Intermission, CampDrawsAtMost128Tiles) {
+    struct row {
+        int end_at, tiles;  // the end mark's word (-1: none)
+    };
+    const row rows[] = {{127, 127}, {128, 128}, {-1, 128}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.end_at);
+        enter(1);
+        for (int k = 0; k <= 128; k++) rom_words_put(SYNTH_INTER_TILES + 2 * uint32_t(k), {uint16_t(k == r.end_at ? 0xFFFF : 0)});
+        w_cell_set(W_DL_LAST_HEADER, DL_HEADER_4);
+        const int32_t* from = dl_cursor_get();
+        intermission_camera_packet();
+        const int32_t* p = from + 4;  // after the backdrop pair
+        int tiles = 0;
+        for (; p + 4 <= dl_cursor_get() && p[0] == 1173; p += 4) tiles++;
+        EXPECT_EQ(tiles, r.tiles);
+    }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 // countdown, the day card's time and fade, and their pictures.
 #include "base/byte_order.h"
 #include "board/board_memory.h"
+#include "board/display_list.h"
+#include "board/dspram.h"
 #include "board/fixed_math.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
@@ -14,15 +16,19 @@
 #include "game/modes/select_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
+#include "game/services/sound_ram.h"
 #include "tests/game/modes/select_fixture.h"
 #include "tests/support/sprite_calls.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <vector>
 
 namespace {
+
+constexpr uint32_t SOUND_RUNNING = 0x8000, SOUND_PLAYING = 0x4000;  // a slot's command bits
 
 int32_t game_mode() {
     return w_read16(WRAM_BASE + W_GAME_MODE);
@@ -58,11 +64,37 @@ TEST(Intro, StartOnItsFirstFrameGoesToTheModeSelect) {
     EXPECT_EQ(w_cell(W_INTRO_TIMER), 1);
 }
 
+// A press ends it too, and the intro's music (sound 63) stops with it.
 TEST(Intro, PressEndsItToo) {
     game_start();
+    slot_command_set(synth_sound_record(63).slot, select_sound_command(63) | SOUND_RUNNING);
     w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 1);
     intro_sequence_run();
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 12);
+    EXPECT_EQ(select_sound_command(63) & SOUND_RUNNING, 0u);
+}
+
+// Each intro frame sets the lens (1920) of the buffer it draws and puts the logo (model
+// 39) at its place; lamp bit 2 follows bit 5 of the intro's frame.
+TEST(Intro, EachFrameSetsItsLensAndDrawsTheLogo) {
+    game_start();
+    screen_frames(5);
+    for (uint32_t buffer = 0; buffer < 2; buffer++)
+        dsp_word_set((DL_BUFFER_BASE + DL_BUFFER_SIZE * buffer) / 4 + DL_VIEW_FOV_WORD, 0);
+    screen_frame();
+    int lenses = 0;
+    for (uint32_t buffer = 0; buffer < 2; buffer++)
+        lenses += dsp_word((DL_BUFFER_BASE + DL_BUFFER_SIZE * buffer) / 4 + DL_VIEW_FOV_WORD) == 1920;
+    EXPECT_EQ(lenses, 1);
+    int logos = 0;
+    for (const dl_packet& p : select_packets())
+        logos += p.code == 0x8002 && p.model == 39 && p.x == 0x8000 && p.y == -0x88000 && p.z == -0xBF600;
+    EXPECT_EQ(logos, 1);
+    for (int32_t frame = 6; frame <= 33; frame++) {
+        ASSERT_EQ(w_cell(W_INTRO_STEP), frame);
+        screen_frame();
+        EXPECT_EQ((screen_lamp_word() & 4) != 0, (frame & 0x20) != 0) << frame;
+    }
 }
 
 // Each frame's step follows the start table (-1 before the first start); step 7 ends it.
@@ -158,6 +190,7 @@ TEST(Intro, StepSpritesFromTheirSixteenthFrame) {
         {1, 31, {{406, 224, 192, 64}}},
         {1, 32, {{404, 224, 192, 64}}},
         {3, 20, {{408, 193, 192, 64}}},
+        {4, 20, {{407, 224, 192, 64}}},
         {5, 16, {{420, 160, 160, 64}}},
         {5, 20, {{419, 162, 160, 64}}},
         {6, 20, {{497, 160, 144, 32}, {498, 416, 144, 32}}},
@@ -188,8 +221,8 @@ TEST(Intro, PictureOfStepOne) {
 }
 
 // The text layer is cleared on the text's first frame (intro frame 3, with the intro's
-// tiles and colours loaded) and on each step's first frame, step 0's too; a cell put there
-// before any other frame stays.
+// tiles and colours loaded, the title drawn from then on) and on each step's first frame,
+// step 0's too; a cell put there before any other frame stays.
 TEST(Intro, TextLayerClearedOnTheTextsFirstFrameAndEachStepsFirst) {
     game_start();
     const uint32_t at = (29 * 64 + 1) * 2;
@@ -200,6 +233,7 @@ TEST(Intro, TextLayerClearedOnTheTextsFirstFrameAndEachStepsFirst) {
         ASSERT_EQ(w_cell(W_INTRO_STEP), frame + 1);
         bool cleared = frame == 3 || frame == SYNTH_INTRO_STARTS[0];
         EXPECT_EQ(screen_text_cell(1, 29), cleared ? TEXT_BLANK_CELL : cell_word(3, 0x41)) << frame;
+        EXPECT_EQ(screen_text_cell(15, 6) == cell_word(1, 480), frame >= 3) << frame;  // the title from then on
     }
     EXPECT_TRUE(select_palette_bank_holds(1, 184));
     EXPECT_TRUE(select_palette_bank_holds(5, 244));
@@ -293,6 +327,48 @@ void mode_select() {
     select_frame_after_edits();
     ASSERT_EQ(screen_sub_state(), 13);
     ASSERT_EQ(w_cell(W_SELECT_CURSOR), 0);
+}
+
+// The entry stops every sound an earlier screen left and starts its own (15), puts the
+// camera back at the origin, the fade and both swings at rest, and loads the hint's tiles.
+TEST(ModeSelect, EntryResetsWhatAnEarlierScreenLeft) {
+    select_setting s;
+    s.sub_state = 12;
+    select_enter(s);
+    for (uint32_t w = W_CAMERA_X; w <= W_CAMERA_ROLL; w += 4) w_cell_set(w, 0x1234);
+    w_cell_set(W_FADE_AMOUNT, 77);
+    for (uint32_t n = 0; n < 2; n++) w_cell_set(W_SELECT_SWING_PHASE + 4 * n, 0x3000);
+    const int32_t left = synth_sound_record(20).slot;
+    slot_command_set(left, select_sound_command(20) | SOUND_RUNNING);
+    memset(CGRAM + 128 * 320, 0xEE, 128 * 16);
+    select_frame_after_edits();
+    ASSERT_EQ(screen_sub_state(), 13);
+    for (uint32_t w = W_CAMERA_X; w <= W_CAMERA_ROLL; w += 4) EXPECT_EQ(w_cell(w), 0) << w;
+    EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
+    for (uint32_t n = 0; n < 2; n++) EXPECT_EQ(w_cell(W_SELECT_SWING_PHASE + 4 * n), 512) << n;  // one frame's step
+    EXPECT_EQ(select_sound_command(20) & SOUND_RUNNING, 0u);
+    EXPECT_NE(select_sound_command(15) & SOUND_PLAYING, 0u);
+    EXPECT_TRUE(select_block_loaded(28, 320));
+}
+
+// The handle's hint sprites (its two pictures and the hint) stand while choosing and go
+// once the choice is confirmed.
+TEST(ModeSelect, HandleHintWhileChoosingOnly) {
+    mode_select();
+    auto hints = [] {
+        int n = 0;
+        for (const sprite_made& m : sprites_made())
+            n += (m.x == 192 && m.y == 368) || (m.x == 336 && m.y == 384) || (m.x == 152 && m.y == 444);
+        return n;
+    };
+    sprites_clear();
+    mode_select_run();
+    EXPECT_EQ(hints(), 3);
+    w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, 1);
+    sprites_clear();
+    mode_select_run();
+    ASSERT_TRUE(select_confirmed());
+    EXPECT_EQ(hints(), 0);
 }
 
 TEST(ModeSelect, NoInputConfirmsModeZeroAfterSixHundredFrames) {
@@ -550,6 +626,23 @@ TEST(DayCard, TextFromItsFrameThreeOverAClearedLayer) {
         EXPECT_EQ(screen_text_cell(10, 10), frame >= 3 ? cell_word(1, 288) : TEXT_BLANK_CELL) << frame;
         EXPECT_EQ(screen_text_cell(40, 2) == TEXT_BLANK_CELL, frame >= 3) << frame;
         EXPECT_EQ(mixer_registers[MIX_BACKGROUND + 2], frame >= 3 ? 0 : 0x40) << frame;
+    }
+}
+
+// Leaving, the fade climbs by 6 a frame and the card ends on the frame it reaches 256,
+// the fade held at 255.
+TEST(DayCard, EndsOnTheFrameTheFadeReaches256) {
+    const struct {
+        int32_t fade, sub;
+    } rows[] = {{249, 23}, {250, 0}, {251, 0}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.fade);
+        day_card(0);
+        w_cell_set(W_PRE_COURSE_STEP, int32_t(0x10000 | 10));  // leaving, frame 10
+        w_cell_set(W_FADE_AMOUNT, r.fade);
+        pre_course_screen_run();
+        EXPECT_EQ(w_cell(W_GAME_SUB_STATE), r.sub);
+        EXPECT_EQ(w_cell(W_FADE_AMOUNT), 255);
     }
 }
 

@@ -201,6 +201,37 @@ TEST(ServiceToolkit, PutTileWritesOnlyInsideTheTextMap) {
     }
 }
 
+// A value list's record is read while its 24 bytes lie inside the program ROM or inside
+// work RAM, up to the image's last byte, and the walk reads at most 256 records: each
+// row's record (its first long made non-zero) at `list` + 24 i, read twice; a refused
+// one is reported once at most.
+TEST(ServiceToolkit, ValueRecordsUpToTheirImagesLastByteAndTheListsLastRecord) {
+    struct row {
+        uint32_t list, i;
+        bool read;
+    };
+    constexpr uint32_t WRAM_END = WRAM_BASE + WRAM_SIZE;
+    const row rows[] = {
+        {PROGRAM_ROM_END - 24, 0, true}, {PROGRAM_ROM_END - 23, 0, false},
+        {WRAM_END - 24, 0, true},        {WRAM_END - 23, 0, false},
+        {SERVICE_WORK_LIST, 255, true},  {SERVICE_WORK_LIST, 256, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.list << std::dec << " " << r.i);
+        board_ready(19);
+        const uint32_t at = r.list + SERVICE_VALUE_BYTES * r.i;
+        if (at < PROGRAM_ROM_END) {
+            program_rom[at + 3] = 1;
+        } else {
+            testmode_write32(at, 1);
+        }
+        testing::internal::CaptureStderr();
+        service_value v;
+        for (int pass = 0; pass < 2; pass++) EXPECT_EQ(service_value_at(r.list, r.i, &v), r.read) << pass;
+        EXPECT_LE(count_of(testing::internal::GetCapturedStderr(), "[GUARD]"), 1);  // one line per walker and run
+    }
+}
+
 TEST(ServiceToolkit, RandomListsStayInsideTheirImages) {
     std::mt19937 random(33);
     int guards = 0;
