@@ -591,6 +591,49 @@ TEST_F(HostInput, PauseViewTurnsAndZoomsWithinItsLimits) {
     EXPECT_EQ(pause_view.yaw + pause_view.pitch + pause_view.distance, 0.0);
 }
 
+// A pad's left trigger draws the paused view out and its right trigger in, each by its
+// share of a full pull, once it is past its rest of 3000; both pulled cancel. The raw
+// values sweep the gamepad's 2999..3002 around that rest.
+TEST_F(HostInput, PauseViewTriggersDrawTheViewOutAndIn) {
+    int pad = virtual_pad_attach("Test Pad");
+    ASSERT_GE(pad, 0) << SDL_GetError();
+    pads_init();
+    SDL_Joystick* stick = slot_joystick(0);
+    SDL_GameController* controller = pad_slots[0].controller;
+    ASSERT_NE(controller, nullptr);
+    auto pull = [&](SDL_GameControllerAxis axis, int raw) {
+        SDL_JoystickSetVirtualAxis(stick, axis, Sint16(raw));
+        frame();
+        return SDL_GameControllerGetAxis(controller, axis);
+    };
+    for (SDL_GameControllerAxis axis : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT})
+        pull(axis, -32768);  // a virtual axis starts at 0, a trigger half pulled
+    bool at_rest = false, past_rest = false;
+    for (SDL_GameControllerAxis axis : {SDL_CONTROLLER_AXIS_TRIGGERLEFT, SDL_CONTROLLER_AXIS_TRIGGERRIGHT}) {
+        const double sign = axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ? 1 : -1;
+        for (int raw = -26770; raw <= -26762; raw++) {
+            const int value = pull(axis, raw);
+            at_rest |= value == 3000;
+            past_rest |= value == 3001;
+            pause_view_offsets_clear();
+            pause_view_move(2, 250);
+            EXPECT_DOUBLE_EQ(pause_view.distance, value > 3000 ? sign * 250 * value / 32767.0 : 0) << raw;
+        }
+        pull(axis, 32767);
+        pause_view_offsets_clear();
+        pause_view_move(2, 250);
+        EXPECT_DOUBLE_EQ(pause_view.distance, sign * 250);
+        pull(axis, -32768);
+    }
+    EXPECT_TRUE(at_rest && past_rest);  // the sweep reached both sides of the rest
+    pull(SDL_CONTROLLER_AXIS_TRIGGERLEFT, 32767);
+    pull(SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+    pause_view_offsets_clear();
+    pause_view_move(2, 250);
+    EXPECT_DOUBLE_EQ(pause_view.distance, 0);
+    pause_view_offsets_clear();
+}
+
 TEST_F(HostInput, StartUpValuesAndOwnedHandleCells) {
     memset(commsram + 0x7D00, 0xAA, 0x20);
     pads_init();
