@@ -30,10 +30,11 @@ TEST_F(SceneChainTest, TheChainSceneDrawsItsCompoundInTheFullMode) {
 }
 
 // The chain scene's object is three longs at W 0x1FD00: drawn from (0, -20480, 0), they
-// are left relative to the camera; the long after them is no axis and keeps its value,
-// however the camera is turned.
+// are left relative to the camera, whatever the last frame left in them; the long after
+// them is no axis and keeps its value, however the camera is turned.
 TEST_F(SceneChainTest, TheChainSceneLeavesItsThreeLongObjectRelativeToTheCamera) {
     wram_long_set(W_CAMERA_PITCH, 0x1234);
+    for (uint32_t axis = 0; axis < 3; axis++) wram_long_set(W_CHAIN_ORIGIN + 4 * axis, 0x7777);
     wram_long_set(W_CHAIN_ORIGIN + 12, 0x5A5A);
     cursor_at(PACKETS0);
     chain_scene_render();
