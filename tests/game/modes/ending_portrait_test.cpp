@@ -41,6 +41,19 @@ namespace {
 constexpr int32_t PORTRAIT_FIRST = 5355, PORTRAIT_FRAMES = 720;
 constexpr int32_t BAD_FIRST = 6075;
 
+// An aim spring's three blocks of four longs in work RAM: its node, its angles, its state.
+constexpr uint32_t SPRING_NODE = WRAM_BASE + 0x17100, SPRING_ANGLE = WRAM_BASE + 0x17120;
+constexpr uint32_t SPRING_STATE = WRAM_BASE + 0x17130;
+
+// The spring at rest: all three blocks zero.
+void spring_rest() {
+    for (uint32_t k = 0; k < 4; k++) {
+        w_write32(SPRING_NODE + 4 * k, 0);
+        w_write32(SPRING_ANGLE + 4 * k, 0);
+        w_write32(SPRING_STATE + 4 * k, 0);
+    }
+}
+
 TEST(EndingPortrait, ShowsSevenHundredTwentyFramesThenTheEndCardNeverTheBadEnding) {
     ending_enter(1, 8, PORTRAIT_FIRST);
     int32_t frames = 0;
@@ -138,12 +151,8 @@ TEST(EndingPortrait, ThirdModelsHeadTurnsToTheSecond) {
 // moves by the state / 512. From rest the first step's state is 16 times the wanted angle.
 TEST(EndingPortrait, AimSpringsCarryTheirStateFromStepToStep) {
     ending_board(1);
-    const uint32_t node = WRAM_BASE + 0x17100, angle = WRAM_BASE + 0x17120, state = WRAM_BASE + 0x17130;
-    for (uint32_t k = 0; k < 4; k++) {
-        w_write32(node + 4 * k, 0);
-        w_write32(angle + 4 * k, 0);
-        w_write32(state + 4 * k, 0);
-    }
+    const uint32_t node = SPRING_NODE, angle = SPRING_ANGLE, state = SPRING_STATE;
+    spring_rest();
     const int32_t target[3] = {0x2000, 0x3000, 0x10000};
     portrait_aim_spring(node, angle, state, target, 0, 0x4000, 0x1000);
     int32_t wanted[2], s[2], a[2];
@@ -173,7 +182,7 @@ TEST(EndingPortrait, AimSpringsCarryTheirStateFromStepToStep) {
 // left for the limb, whatever the last call left there.
 TEST(EndingPortrait, AimSpringsTakeTheShortWayRoundFromAHalfTurnBack) {
     ending_board(1);
-    const uint32_t node = WRAM_BASE + 0x17100, angle = WRAM_BASE + 0x17120, state = WRAM_BASE + 0x17130;
+    const uint32_t node = SPRING_NODE, angle = SPRING_ANGLE, state = SPRING_STATE;
     const int32_t target[3] = {0, 0, 0x10000};
     const struct {
         int32_t extra, bias, wanted, turn;
@@ -184,11 +193,7 @@ TEST(EndingPortrait, AimSpringsTakeTheShortWayRoundFromAHalfTurnBack) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.extra);
-        for (uint32_t k = 0; k < 4; k++) {
-            w_write32(node + 4 * k, 0);
-            w_write32(angle + 4 * k, 0);
-            w_write32(state + 4 * k, 0);
-        }
+        spring_rest();
         wram_long_set(W_PORTRAIT_AIM_FORCE, 0x5A5A);
         portrait_aim_spring(node, angle, state, target, 0, r.bias, r.extra);
         EXPECT_EQ(int32_t(w_read32(state)), 16 * r.wanted);
@@ -203,7 +208,7 @@ TEST(EndingPortrait, AimSpringsTakeTheShortWayRoundFromAHalfTurnBack) {
 // the short way round.
 TEST(EndingPortrait, AimSpringsElevationIsTheAngleUpToTheTarget) {
     ending_board(1);
-    const uint32_t node = WRAM_BASE + 0x17100, angle = WRAM_BASE + 0x17120, state = WRAM_BASE + 0x17130;
+    const uint32_t node = SPRING_NODE, angle = SPRING_ANGLE, state = SPRING_STATE;
     const int32_t ahead = (0x10000 << 12) / (math_cos(0) >> 3);  // 0x10000 in the cosine's scale
     const struct {
         int32_t target[3], rise, distance;
@@ -214,11 +219,7 @@ TEST(EndingPortrait, AimSpringsElevationIsTheAngleUpToTheTarget) {
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.distance);
-        for (uint32_t k = 0; k < 4; k++) {
-            w_write32(node + 4 * k, 0);
-            w_write32(angle + 4 * k, 0);
-            w_write32(state + 4 * k, 0);
-        }
+        spring_rest();
         portrait_aim_spring(node, angle, state, r.target, 0, 0, 0);
         EXPECT_EQ(int32_t(w_read32(state)), 16 * int16_t(-math_atan2(r.rise, r.distance)));  // the short way round
     }
@@ -229,7 +230,7 @@ TEST(EndingPortrait, AimSpringsElevationIsTheAngleUpToTheTarget) {
 // state the first step leaves half of it plus 16 times the wanted angle.
 TEST(EndingPortrait, AimSpringReachesEveryWholeLongOfWorkRam) {
     ending_board(1);
-    const uint32_t node = WRAM_BASE + 0x17100, angle = WRAM_BASE + 0x17120;
+    const uint32_t node = SPRING_NODE, angle = SPRING_ANGLE;
     const int32_t target[3] = {0, 0, 0x10000};
     constexpr int32_t HELD = 0x40000, WANTED = 0x100;
     const struct {
