@@ -399,7 +399,8 @@ TEST(EndingFreeCamera, RepeatsWhileASwitchIsTouchedInEachPass) {
 
 // Each pass of the free camera builds its object list again from the first stage in view
 // 3, whatever stage and view the frame before left, and draws the whole list at once: its
-// header in the view the list's second word names and that view's camera words.
+// header in the view the list's second word names and that view's camera words. The
+// frames after it carry on with the list.
 TEST(EndingFreeCamera, EachPassRebuildsTheObjectListFromItsFirstStage) {
     constexpr int32_t LIST_VIEW = 5;
     ending_enter(1, 10, FREE_FIRST);
@@ -414,6 +415,12 @@ TEST(EndingFreeCamera, EachPassRebuildsTheObjectListFromItsFirstStage) {
     EXPECT_EQ(w_word(W_OBJECT_LIST_VIEW), 3);
     EXPECT_TRUE(list_has({DL_HEADER_11, LIST_VIEW}));
     EXPECT_EQ(dsp_word(lens), 1920);  // the 30-degree lens
+    // The frames after the pass's first carry on with the list: the synthetic list has no
+    // stages left to build, so each draws the whole list again.
+    for (int frame = 1; frame <= 2; frame++) {
+        ending_dispatch();
+        EXPECT_TRUE(list_has({DL_HEADER_11, LIST_VIEW})) << frame;
+    }
 }
 
 TEST(EndingFreeCamera, PresetFromRomBytesThenSteering) {
