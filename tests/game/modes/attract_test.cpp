@@ -219,9 +219,8 @@ TEST(AttractScenes, SpriteSceneFigureWalksStandsAndTurns) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.frame);
         w_cell_set(W_SPRITE_SCENE_FRAMES, r.frame);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
         sprites_clear();
-        attract_sprite_scene_run();
+        scene_run(attract_sprite_scene_run);
         std::vector<std::vector<int32_t>> tiles, want;
         for (const sprite_made& m : sprites_made()) tiles.push_back({m.tile, m.x, m.y});
         for (int32_t k = 0; k < 6; k++) want.push_back({442 + k, r.x0 + 272 * (k % 3), r.y0 + 272 * (k / 3)});
@@ -321,9 +320,8 @@ TEST(AttractScenes, FlybyLogoFliesInFromFrame45AndStandsFrom173) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.frame);
         w_cell_set(W_FLYBY_FRAMES, r.frame);
-        dl_cursor_set(dl_packet_area(dl_buffer_current()));
         sprites_clear();
-        attract_flyby_run();
+        scene_run(attract_flyby_run);
         std::vector<std::vector<int32_t>> logo, want;
         for (const sprite_made& m : sprites_made())
             if (m.tile == -345 || m.tile == -346) logo.push_back({m.tile, m.x, m.y, m.width, m.height});
