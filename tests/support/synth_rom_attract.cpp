@@ -19,10 +19,10 @@ void synth_attract_demo_tables(synth_rom_set* set) {
     synth_put32s(set, 0x353B8, SYNTH_MODEL_A_SEGMENTS, 5);
     synth_put32s(set, 0x353CC, SYNTH_MODEL_A_TEXTS, 5);
     synth_put32s(set, 0x353E0, SYNTH_MODEL_A_BLOCKS, 5);
-    synth_put32s(set, 0x353F4, SYNTH_MODEL_B_SEGMENTS, 10);
-    synth_put32s(set, 0x3541C, SYNTH_MODEL_B_TEXTS, 5);
-    synth_put32s(set, 0x35430, SYNTH_MODEL_B_DEMOS, 5);
-    synth_put32s(set, 0x35484, SYNTH_MODEL_B_BLOCKS, 4);
+    synth_put32s(set, SYNTH_MODEL_B_SEGMENTS_AT, SYNTH_MODEL_B_SEGMENTS, 10);
+    synth_put32s(set, SYNTH_MODEL_B_TEXTS_AT, SYNTH_MODEL_B_TEXTS, 5);
+    synth_put32s(set, SYNTH_MODEL_B_DEMOS_AT, SYNTH_MODEL_B_DEMOS, 5);
+    synth_put32s(set, SYNTH_MODEL_B_BLOCKS_AT, SYNTH_MODEL_B_BLOCKS, 4);
 }
 
 void synth_course_demo_tables(synth_rom_set* set) {

@@ -959,10 +959,13 @@ constexpr int32_t SYNTH_DEMO_TEXT_5 = 620;                      // 0x353B4
 constexpr int32_t SYNTH_MODEL_A_SEGMENTS[5] = {0, 100, 200, 300, 400};   // 0x353B8
 constexpr int32_t SYNTH_MODEL_A_TEXTS[5] = {500, 510, 520, 530, 540};    // 0x353CC, the first the end
 constexpr int32_t SYNTH_MODEL_A_BLOCKS[5] = {248, 150, 161, 162, 149};   // 0x353E0
-constexpr int32_t SYNTH_MODEL_B_SEGMENTS[10] = {0, 60, 120, 180, 240, 300, 360, 420, 480, 540};  // 0x353F4
-constexpr int32_t SYNTH_MODEL_B_TEXTS[5] = {10, 70, 130, 190, 250};      // 0x3541C
-constexpr int32_t SYNTH_MODEL_B_DEMOS[5] = {3, 4, 5, 6, 7};              // 0x35430
-constexpr int32_t SYNTH_MODEL_B_BLOCKS[4] = {150, 161, 163, 149};        // 0x35484 (blocks 1-4)
+constexpr uint32_t SYNTH_MODEL_B_SEGMENTS_AT = 0x353F4, SYNTH_MODEL_B_TEXTS_AT = 0x3541C;
+constexpr uint32_t SYNTH_MODEL_B_DEMOS_AT = 0x35430, SYNTH_MODEL_B_TYPES_AT = 0x35458;
+constexpr uint32_t SYNTH_MODEL_B_BLOCKS_AT = 0x35484;  // blocks 1-4
+constexpr int32_t SYNTH_MODEL_B_SEGMENTS[10] = {0, 60, 120, 180, 240, 300, 360, 420, 480, 540};
+constexpr int32_t SYNTH_MODEL_B_TEXTS[5] = {10, 70, 130, 190, 250};
+constexpr int32_t SYNTH_MODEL_B_DEMOS[5] = {3, 4, 5, 6, 7};
+constexpr int32_t SYNTH_MODEL_B_BLOCKS[4] = {150, 161, 163, 149};
 void synth_attract_demo_tables(synth_rom_set* set);
 // Program ROM 0x39858: the course demo's four thresholds and its end; 0x3986C: a
 // 28-byte camera record per course (x, y, z, pitch, heading, roll, grid cell).

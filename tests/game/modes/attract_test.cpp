@@ -835,6 +835,8 @@ TEST(AttractScenes, ModelScenesShowTheirCaptionsAndStartTheirDemos) {
     const row rows[] = {{SYNTH_MODEL_B_SEGMENTS[0], 1},     {SYNTH_MODEL_B_SEGMENTS[0] + 1, 501},
                         {SYNTH_MODEL_B_SEGMENTS[1], 1},     {SYNTH_MODEL_B_SEGMENTS[9], 501}};
     scene_set_up(INDEX_MODEL_B);
+    // The demo long after the nine segments' is a real demo here, yet the scene's end starts none.
+    store_be32(&program_rom[SYNTH_MODEL_B_DEMOS_AT + 4 * 9], 2);
     for (const row& r : rows) {
         SCOPED_TRACE(r.frame);
         w_cell_set(W_MODEL_SCENE_FRAMES, r.frame);
@@ -866,6 +868,39 @@ TEST(AttractScenes, ModelScenesShowTheirCaptionsAndStartTheirDemos) {
         w_cell_set(W_FADE_AMOUNT, 251);
         scene_run(attract_model_scene_b_run);
         EXPECT_EQ(seq_index(), segment == 6 ? INDEX_FLYOVER : INDEX_MODEL_B);
+    }
+}
+
+// Scene b gives the demo camera its segment's type on every frame (on the first frame 10
+// above it, which the camera takes as its start and steps back). From 240 to 120 frames
+// before its end it eases the camera's pitch a sixteenth of the way toward the sine of
+// 0x1000; outside that band the pitch is the flight's own. Its last segment is made 300
+// frames long here so that the band lies inside it.
+TEST(AttractScenes, SceneBSetsItsCameraTypeAndEasesItsPitchBeforeItsEnd) {
+    for (int32_t f : {SYNTH_MODEL_B_SEGMENTS[1], SYNTH_MODEL_B_SEGMENTS[1] + 1}) {
+        SCOPED_TRACE(f);
+        scene_set_up(INDEX_MODEL_B);
+        store_be32(&program_rom[SYNTH_MODEL_B_TYPES_AT + 4], 2);  // segment 1 rides the path
+        w_cell_set(W_MODEL_SCENE_FRAMES, f);
+        w_cell_set(W_DEMO_CAMERA_TYPE, 77);
+        scene_run(attract_model_scene_b_run);
+        EXPECT_EQ(w_cell(W_DEMO_CAMERA_TYPE), 2);
+    }
+    constexpr int32_t END = SYNTH_MODEL_B_SEGMENTS[8] + 300;
+    auto pitch_after = [](int32_t left) {
+        scene_set_up(INDEX_MODEL_B);
+        store_be32(&program_rom[SYNTH_MODEL_B_SEGMENTS_AT + 4 * 9], uint32_t(END));
+        w_cell_set(W_MODEL_SCENE_FRAMES, END - left);
+        w_cell_set(W_CAMERA_PITCH, 0x300);
+        scene_run(attract_model_scene_b_run);
+        return w_cell(W_CAMERA_PITCH);
+    };
+    const int32_t own = pitch_after(241);
+    const int32_t eased = own + (math_sin(0x1000) - own) / 16;
+    ASSERT_NE(eased, own);
+    for (int32_t left : {240, 180, 120, 119}) {
+        SCOPED_TRACE(left);
+        EXPECT_EQ(pitch_after(left), left >= 120 ? eased : own);
     }
 }
 
@@ -1038,7 +1073,7 @@ TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
         SCOPED_TRACE(r.index);
         attract_enter(r.index);
         program_rom[SYNTH_DEMO_SEGMENTS_AT + 3] = 5;  // the demo's first segment start
-        program_rom[0x353F4 + 3] = 5;  // scene b's
+        program_rom[SYNTH_MODEL_B_SEGMENTS_AT + 3] = 5;  // scene b's
         w_cell_set(W_MODEL_SCENE_FRAMES, 500);  // where the scene before left its count
         w_cell_set(W_FADE_AMOUNT, 255);         // the scene before ended at full fade
         w_cell_set(W_DEMO_PATH_PROGRESS, 500);  // and its flight's path
@@ -1086,7 +1121,7 @@ TEST(AttractScenes, CaptionBlockIsRevealedIntoItsTiles) {
         EXPECT_EQ(screen_text_cell(1, 25), TEXT_BLANK_CELL);
         screen_frame();
         EXPECT_EQ(screen_text_cell(1, 25), cell_word(1, 288));
-        store_be32(&program_rom[0x35484], block);
+        store_be32(&program_rom[SYNTH_MODEL_B_BLOCKS_AT], block);
         while (w_cell(W_MODEL_SCENE_FRAMES) < 3 + SYNTH_MODEL_B_TEXTS[1]) screen_frame();
         memset(CGRAM + 128 * 416, 0xEE, 128 * 64);  // caption 0's tiles
         screen_frames(15);
@@ -1570,3 +1605,4 @@ TEST(AttractScenes, DemoCaptionExtrasBlinkUntilTheNextCaptionClearsThem) {
 }
 
 }  // namespace
+
