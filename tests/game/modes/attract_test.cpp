@@ -1271,6 +1271,28 @@ TEST(AttractScenes, ReplayStartsClearAndFadesOutFromFrame593) {
     }
 }
 
+// The score scenes' world draws course 3's props while the props' cell is in view, as it
+// is in the replay's opening frames: after the three initials, five figures, the marked
+// one while the overall best carries stage mark 127.
+TEST(AttractScenes, ReplayDrawsTheCourseThreePropsInView) {
+    attract_enter(INDEX_REPLAY);
+    screen_frame();
+    ASSERT_EQ(seq_index(), INDEX_REPLAY);
+    w_cell_set(W_PAGE_TIMER, 100);
+    w_cell_set(W_OVERALL_BEST, 0x7F000000 | 2500);  // stage mark 127: the marked figure
+    scene_run(attract_replay_run);
+    ASSERT_GE(int8_t(w_cell_byte(W_CHUNK_SLOTS + 90)), 0);
+    const int32_t* w = dl_packet_area(dl_buffer_current());
+    const int words = int(DL_BUFFER_SIZE - DL_PACKET_OFFSET) / 4;
+    std::vector<int32_t> figures;
+    for (int i = 0; i + 4 + 11 * 8 <= words; i++)
+        if (w[i] == DL_LINK && w[i + 1] == 3 && w[i + 2] == -6656) {  // the props' bank
+            for (int k = 3; k < 8; k++) figures.push_back(w[i + 4 + 11 * k]);
+            break;
+        }
+    EXPECT_EQ(figures, std::vector<int32_t>(5, 1170));
+}
+
 // The replay's list of places 6 to 10: place 10 with its tens digit, the places below
 // without; a stage mark for the stages 0 to 9 (0 in palette 5), none for 10 or 0x7F.
 TEST(AttractScenes, ReplayListShowsPlaceTensFromTenAndStageMarksBelowTen) {
@@ -1605,4 +1627,5 @@ TEST(AttractScenes, DemoCaptionExtrasBlinkUntilTheNextCaptionClearsThem) {
 }
 
 }  // namespace
+
 
