@@ -220,27 +220,30 @@ TEST_F(RomSetTest, HeadersPointingOutsideTheFileAreSkipped) {
 }
 
 // A member whose bytes end at the archive's last byte lies within it and is taken; one
-// that would run a byte past the end is passed over. With members of 16 bytes the
-// archive's comment holds the member's local header and bytes, at the end of the file.
+// that would run a byte past the end is passed over; an empty member whose header ends
+// the file is taken too. The archive's comment holds the member's local header and
+// bytes, at the end of the file.
 TEST_F(RomSetTest, AMemberEndingAtTheArchivesLastByteIsTaken) {
-    static uint32_t sixteen[ROM_COUNT];
-    std::fill(sixteen, sixteen + ROM_COUNT, 16u);
-    rom_test_sizes = sixteen;
-    const zip_member one{"kv1data.8k", std::vector<uint8_t>(16, 0x5A), 0};
-    const std::vector<uint8_t> plain = zip_build({one}, 0);
-    const size_t local_size = 30 + one.name.size() + one.data.size();
     const struct {
         const char* what;
+        size_t bytes;  // the member's (and its table entry's) size
         size_t after;  // comment bytes after the member's last byte
         size_t cut;    // member bytes missing at the file's end
         bool kept;
     } cases[] = {
-        {"its last byte the file's last", 0, 0, true},
-        {"a byte after it", 1, 0, true},
-        {"its last byte one past the file's end", 0, 1, false},
+        {"its last byte the file's last", 16, 0, 0, true},
+        {"a byte after it", 16, 1, 0, true},
+        {"its last byte one past the file's end", 16, 0, 1, false},
+        {"empty, its header the file's last bytes", 0, 0, 0, true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
+        static uint32_t sizes[ROM_COUNT];
+        std::fill(sizes, sizes + ROM_COUNT, uint32_t(c.bytes));
+        rom_test_sizes = sizes;
+        const zip_member one{"kv1data.8k", std::vector<uint8_t>(c.bytes, 0x5A), 0};
+        const std::vector<uint8_t> plain = zip_build({one}, 0);
+        const size_t local_size = 30 + one.name.size() + one.data.size();
         const size_t comment = local_size + c.after - c.cut;
         std::vector<uint8_t> z = zip_build({one}, comment);
         const size_t local_at = z.size() - comment;
@@ -250,7 +253,7 @@ TEST_F(RomSetTest, AMemberEndingAtTheArchivesLastByteIsTaken) {
         std::string err;
         EXPECT_FALSE(unpack(z, &err));
         EXPECT_EQ(err, dir + "/skyvolta.zip is not the Sky Volta ROM set (missing or bad: kv2ver-a.1)");
-        EXPECT_EQ(file_size(dir + "/out/kv1data.8k"), c.kept ? 16 : -1);
+        EXPECT_EQ(file_size(dir + "/out/kv1data.8k"), c.kept ? long(c.bytes) : -1);
         temp_dir_remove(dir + "/out");
     }
 }
