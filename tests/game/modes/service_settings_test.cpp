@@ -44,13 +44,15 @@ TEST(ServiceSettings, OptionsAreSavedOnACursorMove) {
 
     service_start();
     service_frame();
-    const int32_t value1 = service_word(W_GAME_VALUE1);
+    const int32_t value1 = service_word(W_GAME_VALUE1), sound = service_word(W_ATTRACT_SOUND);
     service_long_set(W_SCRATCH_20, value1 + 1);  // left by an earlier page
+    service_word_set(W_SCRATCH_2C, sound ^ 1);
     service_open(ITEM_GAME);
     service_decrease();  // DIFFICULTY
     service_down();
     EXPECT_EQ(service_word(W_MODE_SETTING), service_word(W_SCRATCH_2A));
-    EXPECT_EQ(service_word(W_GAME_VALUE1), value1);  // the untouched value saved as it was
+    EXPECT_EQ(service_word(W_GAME_VALUE1), value1);  // the untouched values saved as they were
+    EXPECT_EQ(service_word(W_ATTRACT_SOUND), sound);
 }
 
 // The coin options clear the menu's text before drawing: no tail of the menu's longer
