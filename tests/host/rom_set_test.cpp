@@ -112,6 +112,7 @@ TEST_F(RomSetTest, UnpackChecksEveryMember) {
         {"65,535-byte comment", [](auto&) {}, 65535, nullptr},
         {"deflated zeros then noise", [](auto& m) { m[26] = {m[26].name, zeros_then_noise(m[26].data.size()), 8}; }, 0, nullptr},
         {"extra foreign member", [](auto& m) { m.push_back({"readme.txt", {1, 2, 3}, 0}); }, 0, nullptr},
+        {"foreign names of 63 and 64 bytes", [](auto& m) { m.push_back({std::string(63, 'a'), {1}, 0}); m.push_back({std::string(64, 'b'), {2}, 0}); }, 0, nullptr},
         {"members in a folder", [](auto& m) { for (auto& x : m) x.name = "skyvolta/" + x.name; }, 0, "kv2ver-a.1"},
         {"bad CRC-32", [](auto& m) { m[25].bad_crc = true; }, 0, "kv1data.8k"},
         {"wrong size", [](auto& m) { m[13].data.pop_back(); }, 0, "kv1cg0.12b"},

@@ -18,6 +18,7 @@
 #include "game/modes/ending_phases.h"
 #include "game/modes/ending_ram.h"
 #include "game/services/camera_ram.h"
+#include "game/services/emitter_tables.h"
 #include "game/services/object_ram.h"
 #include "tests/support/synth_rom_tables.h"
 
@@ -631,13 +632,15 @@ TEST(EndingRing, BankOpensWhileTheAnchorIsNoLowerThan102911BelowTheCamera) {
 }
 
 // The companion object's models stand off the ring's anchor, whatever object the frame
-// before pointed at.
+// before pointed at. They are 0x8002 objects: with the plain object drawn as a bare
+// 0x8000 entry (its record's mask bit in the object mode) they open their own header.
 TEST(EndingRing, CompanionObjectAtTheRingsAnchor) {
     flight_run run;
     for (int32_t t : {0, 300}) {
         SCOPED_TRACE(t);
         run.at(4, 2775 + t);
         wram_long_set(W_OBJECT_COMPOUND, int32_t(WRAM_BASE + W_CAMERA_X));
+        w_word_set(W_OBJECT_MODE, SYNTH_OBJECT_RECORDS[OBJECT_RECORD_PLAIN].mask);
         run.frame();
         // The anchor is left camera relative: the models at it plus their offset.
         const int32_t x = wram_long(W_RING_ANCHOR) + 258252, y = wram_long(W_RING_ANCHOR + 4) + 102440,
@@ -645,7 +648,9 @@ TEST(EndingRing, CompanionObjectAtTheRingsAnchor) {
         std::vector<int32_t*> hits = run.find([&](const int32_t* p) {
             return (p[0] == 507 || p[0] == 508) && p[1] == x && p[2] == y && p[3] == z;
         });
-        EXPECT_EQ(hits.size(), 1u);
+        ASSERT_EQ(hits.size(), 1u);
+        ASSERT_GE(hits[0] - 2, run.area);
+        EXPECT_EQ(hits[0][-2], DL_HEADER_11);
     }
 }
 
