@@ -690,7 +690,8 @@ TEST_F(Menu, ListWindowsShowTheirCountsAndRows) {
 }
 
 // An object row under the mouse is highlighted, else the pinned one; a click on a row pins
-// its model code and a second click lets go.
+// its model code and a second click lets go. The row under the mouse shows the menu's
+// hover colour, (70, 70, 78).
 TEST_F(Menu, ObjectRowsHighlightOnHoverAndPinOnClick) {
     static quad_record quads[3];
     const uint32_t codes[] = {345, 12, 7};
@@ -707,10 +708,21 @@ TEST_F(Menu, ObjectRowsHighlightOnHoverAndPinOnClick) {
         menu_frame(window, &motion, 1);
         return object_highlight_get();
     };
+    auto hover_coloured = [&](int y) {
+        const rgb_picture p = gui_window_picture(window);
+        int n = 0;
+        for (int x = 0; x < p.width; x++) {
+            const uint8_t* c = &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
+            n += c[0] == 70 && c[1] == 70 && c[2] == 78;
+        }
+        return n;
+    };
     const int row_y[] = {110, 132, 154};  // 7, 12, 345
     EXPECT_EQ(hover(row_y[0]), 7);
+    EXPECT_GT(hover_coloured(row_y[0]), 50);
     EXPECT_EQ(hover(row_y[2]), 345);
     EXPECT_EQ(hover(700), -1) << "nothing under the mouse, nothing pinned";
+    EXPECT_EQ(hover_coloured(row_y[0]), 0);
     click_at(window, 60, row_y[1]);
     EXPECT_EQ(menu.pinned_object, 12);
     EXPECT_EQ(hover(700), 12);

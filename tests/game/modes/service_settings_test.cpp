@@ -26,8 +26,10 @@ TEST(ServiceSettings, OptionsAreSavedOnACursorMove) {
     service_word_set(W_FREE_PLAY, 1);
     service_long_set(W_SCRATCH_20, 9);  // left by an earlier page
     service_word_set(W_SCRATCH_28, 0);
+    for (uint32_t k = 0; k < 3; k++) service_mark_set(k, SERVICE_MARK_CHANGED);
     service_open(ITEM_COIN);
     EXPECT_EQ(service_text(20, 10, 2), "ON");  // free play
+    for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(service_mark(k), 0) << k;  // no value changed yet
     service_increase();  // coin value 1: 4 -> 5
     EXPECT_EQ(service_long(W_COINS_PER_CREDIT), 4);
     EXPECT_EQ(service_mark(0), SERVICE_MARK_CHANGED);

@@ -189,6 +189,23 @@ TEST_F(AreaSounds, SilenceQuietsTheCourseSlotsAndNothingElse) {
     EXPECT_EQ(std::vector<int64_t>(wram + W_SOUND_BYTE_COPIES, wram + W_SOUND_BYTE_COPIES + 32), copies);
 }
 
+// A course number outside 0 to 3 has no areas: its update stops the area sound playing and
+// quiets no course's slots.
+TEST_F(AreaSounds, ACourseWithoutAreasStopsTheAreaSoundAndQuietsNothing) {
+    for (int32_t course : {-1, 4}) {
+        SCOPED_TRACE(course);
+        race(0);
+        camera_at(81, 0, 0, 0);
+        area_sound_update();  // the area sound of cell 81 starts
+        ASSERT_EQ(w_word(W_AREA_SOUND_ID), SOUND_AREA_COURSE0);
+        wram_long_set(W_COURSE_NUMBER, course);
+        const uint32_t level = param(16);
+        area_sound_update();
+        EXPECT_EQ(w_word(W_AREA_SOUND_ID), -1);
+        EXPECT_EQ(param(16), level);
+    }
+}
+
 // Each update copies the driver's eight state bytes into their longs, the last one too.
 TEST_F(AreaSounds, DriverBytesAreCopiedEachUpdate) {
     const uint32_t bytes[8] = {0x000, 0x002, 0x2A0, 0x2A2, 0x2A4, 0x2C0, 0x2C2, 0x2C4};
