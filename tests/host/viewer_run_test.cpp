@@ -88,8 +88,10 @@ TEST_F(ViewerRun, PerfLinesGoToTheirStreamsAndBboxEndsTheHeadlessRun) {
         << out;
     EXPECT_TRUE(std::regex_search(err, std::regex(R"(\[PERF\] game \d+\.\d{3} \(sync \d+\.\d{3}\)  render \d+\.\d{3} = walk \d+\.\d{3} \+ flush \d+\.\d{3} \+ text \d+\.\d{3} \(fog \d+\.\d{3}\)  evict \d+\n)")))
         << err;
-    // Five rendered frames take well over the half millisecond the figure shows.
+    // Five rendered frames take well over the half millisecond the figure shows, and the
+    // stage clocks ran under SKYVOLTA_PERF: the stages do not all show 0.
     EXPECT_TRUE(std::regex_search(err, std::regex(R"(  render (?!0\.000 ))"))) << err;
+    EXPECT_FALSE(std::regex_search(err, std::regex(R"(walk 0\.000 \+ flush 0\.000 \+ text 0\.000)"))) << err;
     EXPECT_TRUE(std::regex_search(err, std::regex(R"(\[PERF\]   text = render \d+\.\d{3} \+ alphacount \d+\.\d{3} \+ upload \d+\.\d{3}\n)")))
         << err;
     EXPECT_TRUE(std::regex_search(err, std::regex(R"(\[PERF\]   text cache: \d+ calls, \d+ misses \(\d+\.\d%\)\n)"))) << err;
