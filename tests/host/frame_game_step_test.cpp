@@ -1,13 +1,18 @@
 // The loop's game step: the time the game frames take is summed for the run's
-// SKYVOLTA_PERF line, and a paused loop runs no game frame.
+// SKYVOLTA_PERF line, and a paused loop runs no game frame; a pause and a resume are
+// marked in the blink log.
 #include "host/main_loop.h"
 
 #include "board/board_memory.h"
 #include "game/flow/game_init.h"
+#include "render/model_diagnostics.h"
 #include "tests/support/synth_rom.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -39,6 +44,26 @@ TEST(FrameGameStep, TheGameFramesTimeIsSummedAndAPauseAddsNone) {
     EXPECT_EQ(game_seconds_now(), ran) << "paused: no game frame";
     pause_toggle("P");
     testing::internal::GetCapturedStdout();
+}
+
+// SKYVOLTA_BLINKLOG's log marks each pause and resume with its frame and what pressed it.
+TEST(FrameGameStep, PauseAndResumeAreMarkedInTheBlinkLog) {
+    board_memory_clear();
+    memcpy(program_rom, synth_rom_shared()->program, sizeof program_rom);
+    game_init();
+    const std::string dir = temp_dir_make("blinklog"), path = dir + "/blink.txt";
+    setenv("SKYVOLTA_BLINKLOG", path.c_str(), 1);
+    blink_log_open();
+    unsetenv("SKYVOLTA_BLINKLOG");
+    testing::internal::CaptureStdout();
+    pause_toggle("P");
+    pause_toggle("Start");
+    testing::internal::GetCapturedStdout();
+    model_diagnostics_reset();  // closes the log
+    const std::string log = file_text(path);
+    EXPECT_NE(log.find(" P pressed (paused) -----\n"), std::string::npos) << log;
+    EXPECT_NE(log.find(" Start pressed (resumed) -----\n"), std::string::npos) << log;
+    temp_dir_remove(dir);
 }
 
 }  // namespace
