@@ -23,6 +23,8 @@ namespace {
 
 constexpr uint32_t SOUND_DECIMAL_VALUES = 0x36A98;  // volumes, hundreds, tens, units
 constexpr uint32_t MAIN_MENU = 0x36698;
+constexpr uint32_t GAME_VALUES = 0x367F4;  // record 2: the ranking reset, OFF / ON at (24, 12)
+constexpr uint32_t PALETTE_RAM = 0x828000;
 
 void board_ready(int page) {
     screen_start();
@@ -131,6 +133,60 @@ TEST(ServiceToolkit, MenuBlinksTheCursorLineOnlyForALiveCount) {
     EXPECT_EQ(service_text(8, 10, 8), "        ");  // only the first three lines
 }
 
+// A text value shows its table's entry only from its minimum to its maximum: outside
+// them the table may hold anything (the next table's addresses).
+TEST(ServiceToolkit, TextValueShowsItsTableEntryOnlyInsideItsBounds) {
+    struct row {
+        int16_t minimum, maximum;
+        int32_t value;
+        const char* text;
+    } rows[] = {
+        {0, 0, 0, "OFF"}, {0, 0, 1, "   "}, {1, 1, 0, "   "}, {1, 1, 1, "ON "}, {0, 1, 1, "ON "},
+    };
+    const uint32_t record = SERVICE_WORK_LIST + 2 * SERVICE_VALUE_BYTES;
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.minimum << ".." << r.maximum << " value " << r.value);
+        board_ready(1);
+        ASSERT_EQ(testmode_values_load(GAME_VALUES), 4u);
+        testmode_write32(record + 12, int32_t(uint32_t(uint16_t(r.minimum)) << 16 | uint16_t(r.maximum)));
+        service_value v;
+        ASSERT_TRUE(service_value_at(SERVICE_WORK_LIST, 2, &v));
+        testmode_field_value_set(v, r.value);
+        testmode_values_draw(SERVICE_WORK_LIST, 0);
+        EXPECT_EQ(service_text(24, 12, 3), r.text);
+    }
+}
+
+// The board reads of the service pages take work RAM's slots from its first byte to its
+// last, and the bus on either side of it, where nothing answers: 0 in every width.
+TEST(ServiceToolkit, ReadsTakeTheSlotsInsideWorkRamAndTheBusOutside) {
+    constexpr uint32_t WRAM_END = WRAM_BASE + WRAM_SIZE;
+    struct row {
+        uint32_t address;
+        int width;
+        int32_t expected;
+    } rows[] = {
+        {WRAM_BASE - 2, 2, 0}, {WRAM_BASE - 1, 1, 0}, {WRAM_BASE, 4, 0x55667788}, {WRAM_BASE, 2, 0x5566},
+        {WRAM_BASE, 1, 0x55},  {WRAM_END - 4, 4, 0x0BADF00D}, {WRAM_END - 2, 2, 0xF00D}, {WRAM_END - 1, 1, 0x0D},
+        {WRAM_END, 1, 0},      {WRAM_END, 2, 0}, {WRAM_END, 4, 0},
+    };
+    board_ready(1);
+    // The byte image says otherwise: a read that takes the bus inside work RAM shows it.
+    for (uint32_t k = 0; k < 4; k++) {
+        wram_bytes[k] = 0x11;
+        wram_bytes[WRAM_SIZE - 1 - k] = 0x22;
+    }
+    w_slot_set(0, 0x55667788);
+    w_slot_set(WRAM_SIZE - 4, 0x0BADF00D);
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.address << std::dec << " width " << r.width);
+        const int32_t got = r.width == 1   ? testmode_read8(r.address)
+                            : r.width == 2 ? testmode_read16(r.address)
+                                           : testmode_read32(r.address);
+        EXPECT_EQ(got, r.expected);
+    }
+}
+
 TEST(ServiceToolkit, TimeFormWithItsSeparators) {
     // Radices 10, 6, 10, 6, 10: frames / 60 = seconds; 3725 s = 1 h 02 min 05 s.
     struct row {
@@ -214,6 +270,8 @@ TEST(ServiceToolkit, ValueRecordsUpToTheirImagesLastByteAndTheListsLastRecord) {
     const row rows[] = {
         {PROGRAM_ROM_END - 24, 0, true}, {PROGRAM_ROM_END - 23, 0, false},
         {WRAM_END - 24, 0, true},        {WRAM_END - 23, 0, false},
+        {WRAM_BASE, 0, true},            {WRAM_BASE - 1, 0, false},
+        {PALETTE_RAM, 0, false},  // a bus image below work RAM's end, but neither of the two
         {SERVICE_WORK_LIST, 255, true},  {SERVICE_WORK_LIST, 256, false},
     };
     for (const row& r : rows) {
