@@ -11,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 #include <vector>
@@ -208,6 +209,8 @@ TEST_F(EncoderSource, SmallAxisCountersAndTheirWidthRule) {
         encoder_setting_apply("enc_axis_bits", bits);
         EXPECT_EQ(encoder_config.axis_bits, 16) << bits;
     }
+    encoder_setting_apply("enc_axis_bits", "2");
+    EXPECT_EQ(encoder_config.axis_bits, 2);  // the narrowest counter kept
     encoder_setting_apply("enc_axis_bits", " 4 ");
     EXPECT_EQ(encoder_config.axis_bits, 4);
     encoder_setting_apply("enc_source", "joy_axis");
@@ -231,55 +234,136 @@ TEST_F(EncoderSource, SmallAxisCountersAndTheirWidthRule) {
 }
 
 TEST_F(EncoderSource, ButtonsCountQuadrature) {
-    encoder_setting_apply("enc_source", "joy_buttons");
-    encoder_setting_apply("enc_joy_a", "0");
-    encoder_setting_apply("enc_joy_b", "1");
-    testing::internal::CaptureStdout();
-    // A down binds device 4 (A=1, B=0: state 2); then 2 -> 3 -> 1 -> 0 -> 2 is four back.
+    // A down binds the device (A=1, B=0: state 2); then 2 -> 3 -> 1 -> 0 -> 2 is four back.
+    // Events of the device after it (`which` 1 here) are another device's; device 0 binds
+    // like any other.
     const struct {
         SDL_JoystickID which;
         int number;
         bool down;
         int64_t net;
     } events[] = {
-        {4, 0, true, 0}, {4, 1, true, -1}, {4, 0, false, -2}, {5, 0, true, -2},  // another device
-        {4, 1, false, -3}, {4, 0, true, -4}, {4, 2, true, -4},                  // another button
+        {0, 0, true, 0}, {0, 1, true, -1}, {0, 0, false, -2}, {1, 0, true, -2},  // another device
+        {0, 1, false, -3}, {0, 0, true, -4}, {0, 2, true, -4},                  // another button
     };
-    uint32_t t = 100;
-    for (const auto& e : events) {
-        SDL_Event ev = button(e.which, e.number, e.down, t += 15);
-        encoder_poll_joystick(&ev);
-        EXPECT_EQ(encoder.net_count, e.net) << e.number << " " << e.down;
+    for (SDL_JoystickID device : {4, 0}) {
+        SCOPED_TRACE(device);
+        encoder_config = start_encoder_config;
+        encoder_init(true);
+        encoder_setting_apply("enc_source", "joy_buttons");
+        encoder_setting_apply("enc_joy_a", "0");
+        encoder_setting_apply("enc_joy_b", "1");
+        testing::internal::CaptureStdout();
+        uint32_t t = 100;
+        for (const auto& e : events) {
+            SDL_Event ev = button(device + e.which, e.number, e.down, t += 15);
+            encoder_poll_joystick(&ev);
+            EXPECT_EQ(encoder.net_count, e.net) << e.which << " " << e.number << " " << e.down;
+        }
+        SDL_Event removed{};
+        removed.type = SDL_JOYDEVICEREMOVED;
+        removed.jdevice.which = device;
+        encoder_poll_joystick(&removed);
+        EXPECT_EQ(encoder.bound, -1) << "the device's removal unbinds it";
+        EXPECT_EQ(encoder.net_count, -4);
+        testing::internal::GetCapturedStdout();
     }
-    testing::internal::GetCapturedStdout();
 }
 
 // The event that binds a device takes the other button's state from the device: B pressed
-// while A is held starts from state 3, so A's release (3 -> 1) is a step back. Button
-// presses count with no window focused, as the program's start-up asks of SDL.
+// while A is held starts from state 3, so A's release (3 -> 1) is a step back; A pressed
+// while B is held, then B's release (3 -> 2), is a step forward. Either may be button 0.
+// Button presses count with no window focused, as the program's start-up asks of SDL.
 TEST_F(EncoderSource, BindingReadsTheOtherButtonFromTheDevice) {
+    const struct {
+        const char *a, *b;
+        int held, pressed;  // button numbers
+        int64_t net;
+    } cases[] = {{"0", "1", 0, 1, -1}, {"1", "0", 0, 1, 1}};
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
-    int index = virtual_wheel_attach("Test Pedal", 0, 2);
-    ASSERT_GE(index, 0) << SDL_GetError();
-    SDL_Joystick* j = SDL_JoystickOpen(index);
-    ASSERT_NE(j, nullptr) << SDL_GetError();
-    SDL_JoystickSetVirtualButton(j, 0, 1);
-    SDL_JoystickUpdate();
-    ASSERT_EQ(SDL_JoystickGetButton(j, 0), 1);
-    encoder_setting_apply("enc_source", "joy_buttons");
-    encoder_setting_apply("enc_joy_a", "0");
-    encoder_setting_apply("enc_joy_b", "1");
-    testing::internal::CaptureStdout();
-    SDL_Event b_down = button(SDL_JoystickInstanceID(j), 1, true, 100);
-    SDL_Event a_up = button(SDL_JoystickInstanceID(j), 0, false, 115);
-    encoder_poll_joystick(&b_down);
-    encoder_poll_joystick(&a_up);
-    testing::internal::GetCapturedStdout();
-    EXPECT_EQ(encoder.net_count, -1);
-    SDL_JoystickClose(j);
-    SDL_JoystickDetachVirtual(index);
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "A " << c.a << " B " << c.b);
+        ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0) << SDL_GetError();
+        int index = virtual_wheel_attach("Test Pedal", 0, 2);
+        ASSERT_GE(index, 0) << SDL_GetError();
+        SDL_Joystick* j = SDL_JoystickOpen(index);
+        ASSERT_NE(j, nullptr) << SDL_GetError();
+        SDL_JoystickSetVirtualButton(j, c.held, 1);
+        SDL_JoystickUpdate();
+        ASSERT_EQ(SDL_JoystickGetButton(j, c.held), 1);
+        encoder_config = start_encoder_config;
+        encoder_init(true);
+        encoder_setting_apply("enc_source", "joy_buttons");
+        encoder_setting_apply("enc_joy_a", c.a);
+        encoder_setting_apply("enc_joy_b", c.b);
+        testing::internal::CaptureStdout();
+        SDL_Event press = button(SDL_JoystickInstanceID(j), c.pressed, true, 100);
+        SDL_Event release = button(SDL_JoystickInstanceID(j), c.held, false, 115);
+        encoder_poll_joystick(&press);
+        encoder_poll_joystick(&release);
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(encoder.net_count, c.net);
+        SDL_JoystickClose(j);
+        SDL_JoystickDetachVirtual(index);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    }
+}
+
+// The cadence and the pedal level come from the source's counts (96 a second on SDL's
+// clock: one turn a second, 60 rpm, level 76); with no source both are 0 whatever came.
+TEST_F(EncoderSource, CadenceAndLevelComeFromTheSourcesCounts) {
+    for (const char* source : {"joy_axis", "none"}) {
+        SCOPED_TRACE(source);
+        encoder_config = start_encoder_config;
+        encoder_init(true);
+        encoder_setting_apply("enc_source", source);
+        testing::internal::CaptureStdout();
+        encoder_source();  // the first query loads the settings and resets the cadence
+        const uint32_t now = SDL_GetTicks();
+        for (int k = 0; k <= 96; k++) encoder_counts_notice(now - 1000 + uint32_t(k * 1000 / 96), 1);
+        const double rpm = encoder_rpm();
+        const int level = encoder_level();
+        testing::internal::GetCapturedStdout();
+        const bool counted = strcmp(source, "none") != 0;
+        EXPECT_NEAR(rpm, counted ? 60.0 : 0.0, 1.0);
+        EXPECT_NEAR(level, counted ? 76 : 0, 1);
+    }
+}
+
+// The main loop's poll reaches the serial source only: here a serial source with no path
+// says so, a joystick source says nothing.
+TEST_F(EncoderSource, OnlyTheSerialSourceIsPolled) {
+    for (const char* source : {"joy_axis", "serial"}) {
+        SCOPED_TRACE(source);
+        encoder_config = start_encoder_config;
+        encoder_init(true);
+        encoder_setting_apply("enc_source", source);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        encoder_poll();
+        const std::string said = testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(said, strcmp(source, "serial") == 0
+                            ? "  [ENC] enc_source=serial but enc_serial is empty (try --enctest)\n"
+                            : "");
+    }
+}
+
+// A key and its value lose the spaces, tabs and line ends on either side, whichever
+// comes first or last, and keep those inside.
+TEST_F(EncoderSource, SettingsAreTrimmedOfBlanksOnBothSides) {
+    const struct {
+        const char* value;
+        const char* kept;
+    } cases[] = {
+        {" /dev/a", "/dev/a"},  {"\t/dev/a", "/dev/a"}, {"\r/dev/a", "/dev/a"}, {"\n/dev/a", "/dev/a"},
+        {"/dev/a ", "/dev/a"},  {"/dev/a\t", "/dev/a"}, {"/dev/a\r", "/dev/a"}, {"/dev/a\n", "/dev/a"},
+        {"\n\r\t /dev/a b \t\r\n", "/dev/a b"}, {" \t\r\n", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_TRUE(encoder_setting_apply("\t\r\n enc_serial \n\r\t", c.value)) << c.kept;
+        EXPECT_STREQ(encoder_config.serial, c.kept);
+    }
 }
 
 TEST_F(EncoderSource, SettingsAndTheEnvironmentOverride) {
@@ -295,12 +379,19 @@ TEST_F(EncoderSource, SettingsAndTheEnvironmentOverride) {
         const char* name;
     } names[] = {{-1, "peloton"}, {0, "peloton"}, {3, "rpm"}, {4, "peloton"}};
     for (const auto& n : names) EXPECT_STREQ(encoder_protocol_name(n.proto), n.name) << n.proto;
+    const struct {
+        int source;
+        const char* name;
+    } sources[] = {{-1, "none"}, {0, "none"}, {3, "serial"}, {4, "none"}};
+    for (const auto& n : sources) EXPECT_STREQ(encoder_source_name(n.source), n.name) << n.source;
     for (const char* refused : {"-3", "0", "inf"}) {
         encoder_setting_apply("enc_counts_per_rev", refused);
         encoder_setting_apply("enc_full_rpm", refused);
         EXPECT_EQ(encoder_config.counts_per_rev, 96) << refused;
         EXPECT_EQ(encoder_config.full_rpm, 100) << refused;
     }
+    encoder_setting_apply("enc_serial_baud", " 9600 ");
+    EXPECT_EQ(encoder_config.serial_baud, 9600);
     encoder_setting_apply("enc_counts_per_rev", "0.5");
     EXPECT_EQ(encoder_config.counts_per_rev, 0.5);
     encoder_setting_apply("enc_counts_per_rev", "96");

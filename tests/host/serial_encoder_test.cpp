@@ -54,6 +54,16 @@ protected:
         ASSERT_EQ(write(master, text.data(), text.size()), ssize_t(text.size()));
         ASSERT_TRUE(wait_readable(encoder.port.fd));
     }
+    // The device drops out: reads of its port fail (a descriptor open only for writing
+    // stands in for it), so the poll at `now` closes the port.
+    void device_drops_out(uint32_t now) {
+        int device = encoder.port.fd;
+        encoder.port.fd = open("/dev/null", O_WRONLY);
+        ASSERT_GE(encoder.port.fd, 0);
+        encoder_poll_serial(now);
+        close(device);
+        ASSERT_FALSE(encoder.port.open);
+    }
     int master = -1, slave = -1;
     char path[128];
 };
@@ -90,6 +100,11 @@ TEST_F(SerialEncoder, TicksLinesAreARunningTotal) {
         {"200020\n", 8},   // a jump past 100000: a new reference, no count
         {"200021\n", 9},
         {"200019\n", 7},
+        {"300019\n", 100007},  // a step of 100000 either way still counts
+        {"200019\n", 7},
+        {"300020\n", 7},       // 100001 either way is a new reference
+        {"200019\n", 7},
+        {"200020\n", 8},
     };
     uint32_t t = 1000;
     for (const auto& l : lines) {
@@ -140,6 +155,109 @@ TEST_F(SerialEncoder, BikeIsPolledEveryHundredMilliseconds) {
     testing::internal::GetCapturedStdout();
     EXPECT_TRUE(encoder.port.open);
     EXPECT_TRUE(read_all(master).empty());
+}
+
+// The first poll goes out as the port opens, even at the clock's first millisecond.
+TEST_F(SerialEncoder, TheFirstPollGoesOutAsThePortOpens) {
+    testing::internal::CaptureStdout();
+    encoder_poll_serial(0);
+    const std::vector<uint8_t> first = read_all(master);
+    encoder_poll_serial(99);
+    const std::vector<uint8_t> early = read_all(master);
+    encoder_poll_serial(100);
+    const std::vector<uint8_t> second = read_all(master);
+    testing::internal::GetCapturedStdout();
+    const std::vector<uint8_t> poll = {0xF5, 0x41, 0x36, 0xF6};
+    EXPECT_EQ(first, poll);
+    EXPECT_TRUE(early.empty());
+    EXPECT_EQ(second, poll);
+}
+
+// A port opened again after a loss starts afresh: a line or a reply the loss cut off is
+// dropped, and the first running total after it is a new reference.
+TEST_F(SerialEncoder, AReopenedPortStartsAfresh) {
+    const struct {
+        const char* proto;
+        std::string before, after;
+        int64_t net;
+        double rpm;  // the cadence a line or reply gives (0: the counts' own, not looked at)
+    } cases[] = {
+        {"ticks", "12\n20\n", "5000\n5003\n", 11, 0},
+        {"rpm", "9", "60\n", 0, 60},
+        {"peloton_sniff", "\xF1\x41", std::string("\xF1\x41\x03\x30\x36\x30\xCB\xF6", 8), 0, 60},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.proto);
+        serial_close(&encoder.port);
+        encoder_config = start_encoder_config;
+        encoder_setting_apply("enc_source", "serial");
+        encoder_setting_apply("enc_serial", path);
+        encoder_setting_apply("enc_serial_proto", c.proto);
+        encoder_init(true);
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        encoder_poll_serial(1000);
+        device_sends(c.before);
+        encoder_poll_serial(1020);
+        device_drops_out(1040);
+        encoder_poll_serial(2040);  // open again
+        const bool reopened = encoder.port.open;
+        if (reopened) {
+            device_sends(c.after);
+            encoder_poll_serial(2060);
+        }
+        testing::internal::GetCapturedStderr();
+        testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(encoder.net_count, c.net);
+        if (c.rpm > 0) {
+            EXPECT_EQ(cadence_rpm(&encoder.cadence, 2060), c.rpm);
+        }
+    }
+}
+
+// A failing open says why once however often it is retried; after an open, the next
+// failure is said again.
+TEST_F(SerialEncoder, AFailureAfterAnOpenIsSaidAgain) {
+    encoder_setting_apply("enc_serial_proto", "rpm");
+    const std::string device = path;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    encoder_setting_apply("enc_serial", "/no/such/tty");
+    encoder_poll_serial(1000);
+    encoder_poll_serial(3000);
+    encoder_setting_apply("enc_serial", device.c_str());
+    encoder_poll_serial(5000);
+    const bool opened = encoder.port.open;
+    if (opened) device_drops_out(5020);
+    encoder_setting_apply("enc_serial", "/no/such/tty");
+    encoder_poll_serial(6020);
+    encoder_poll_serial(8020);
+    const std::string said = testing::internal::GetCapturedStderr();
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(opened);
+    const std::string failed = "  [ENC] cannot open /no/such/tty: No such file or directory (will keep retrying)\n";
+    EXPECT_EQ(said, failed + "  [ENC] serial " + device + " lost, retrying\n" + failed);
+}
+
+// --enctest's raw dump shows each byte, then each reply with what its value means: a
+// cadence in rpm, a power in tenths of a watt, any other type bare.
+TEST_F(SerialEncoder, TheRawDumpSaysWhatEachReplyMeans) {
+    encoder_setting_apply("enc_serial_proto", "peloton_sniff");
+    encoder.raw_dump = true;
+    const uint8_t replies[] = {0xF1, 0x41, 0x03, 0x30, 0x36, 0x30, 0xCB, 0xF6,  // cadence 60
+                               0xF1, 0x44, 0x01, 0x35, 0x6B, 0xF6,              // power 5
+                               0xF1, 0x42, 0x01, 0x35, 0x69, 0xF6};             // type 0x42, 5
+    testing::internal::CaptureStdout();
+    encoder_poll_serial(1000);
+    device_sends(std::string(reinterpret_cast<const char*>(replies), sizeof replies));
+    encoder_poll_serial(1020);
+    const std::string shown = testing::internal::GetCapturedStdout();
+    const std::string dump = "F1 41 03 30 36 30 CB F6 \n  [PELOTON] type 41 = 60 rpm\n"
+                             "  [ENC] first cadence reply from the bike\n"
+                             "F1 44 01 35 6B F6 \n  [PELOTON] type 44 = 5 (watts x10)\n"
+                             "F1 42 01 35 69 F6 \n  [PELOTON] type 42 = 5\n";
+    EXPECT_NE(shown.find(dump), std::string::npos) << shown;
 }
 
 // A poll reads on past a full chunk: everything waiting is taken at once.

@@ -6,11 +6,13 @@
 #include "board/board_memory.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
+#include "board/palette_marks.h"
 #include "board/text_print.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/modes/service_ram.h"
 #include "game/modes/service_toolkit.h"
+#include "game/modes/test_menus.h"
 #include "game/modes/test_numbers.h"
 #include "tests/support/test_files.h"
 
@@ -23,6 +25,8 @@ namespace {
 
 constexpr uint32_t SOUND_DECIMAL_VALUES = 0x36A98;  // volumes, hundreds, tens, units
 constexpr uint32_t MAIN_MENU = 0x36698;
+constexpr uint32_t GAME_VALUES = 0x367F4;  // record 2: the ranking reset, OFF / ON at (24, 12)
+constexpr uint32_t PALETTE_RAM = 0x828000;
 
 void board_ready(int page) {
     screen_start();
@@ -101,20 +105,62 @@ TEST(ServiceToolkit, ValuesShowMarksFactoryValuesAndTheBlinkingCursor) {
     EXPECT_EQ(service_colour(26, 10), 0);  // a changed value under the cursor blinks too
     testmode_values_draw(SOUND_DECIMAL_VALUES, 3);
     EXPECT_EQ(service_colour(26, 10), 2);  // a short count: no cursor
+    testmode_values_draw(SOUND_DECIMAL_VALUES, MENU_WITH_CURSOR - 1);
+    EXPECT_EQ(service_colour(26, 10), 2);
+    testmode_values_draw(SOUND_DECIMAL_VALUES, MENU_WITH_CURSOR);
+    EXPECT_EQ(service_colour(26, 10), 0);  // the least count with a cursor
 }
 
 // Clearing a list's highlights clears the mark of each of its values and the terminator's
-// word after them, and nothing further on.
+// word after them, and nothing further on; a list of the walk's 256 records has no
+// terminator, and the word after its marks is not theirs.
 TEST(ServiceToolkit, HighlightsClearUpToTheTerminatorsWord) {
-    board_ready(19);
-    service_value v;
-    uint32_t count = 0;
-    while (service_value_at(SOUND_DECIMAL_VALUES, count, &v)) count++;
-    ASSERT_GT(count, 0u);
-    for (uint32_t i = 0; i <= count + 1; i++) service_mark_set(i, SERVICE_MARK_CHANGED);
-    testmode_highlights_clear(SOUND_DECIMAL_VALUES);
-    for (uint32_t i = 0; i <= count; i++) EXPECT_EQ(service_mark(i), 0) << i;
-    EXPECT_EQ(service_mark(count + 1), SERVICE_MARK_CHANGED);
+    struct row {
+        uint32_t list;
+        bool full;  // the work list filled with 256 records
+        uint32_t cleared;
+    } rows[] = {{SOUND_DECIMAL_VALUES, false, 6}, {SERVICE_WORK_LIST, true, SERVICE_LIST_RECORDS}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.list);
+        board_ready(19);
+        if (r.full)
+            for (uint32_t i = 0; i < SERVICE_LIST_RECORDS; i++) testmode_write32(r.list + SERVICE_VALUE_BYTES * i, 1);
+        testing::internal::CaptureStderr();  // the full list's walk says where it stopped
+        service_value v;
+        uint32_t count = 0;
+        while (service_value_at(r.list, count, &v)) count++;
+        for (uint32_t i = 0; i <= count + 1; i++) service_mark_set(i, SERVICE_MARK_CHANGED);
+        testmode_highlights_clear(r.list);
+        testing::internal::GetCapturedStderr();
+        ASSERT_GT(count, 0u);
+        for (uint32_t i = 0; i < r.cleared; i++) EXPECT_EQ(service_mark(i), 0) << i;
+        EXPECT_EQ(service_mark(r.cleared), SERVICE_MARK_CHANGED);
+    }
+}
+
+// Loading a list copies its records up to its terminator, or up to its image's end, into
+// the work list, and writes nothing after them.
+TEST(ServiceToolkit, ValuesLoadCopiesUpToTheTerminatorOrTheImagesEnd) {
+    struct row {
+        uint32_t list, copied;
+        bool terminated;
+    } rows[] = {{GAME_VALUES, 4, true}, {PROGRAM_ROM_END - 2 * SERVICE_VALUE_BYTES, 2, false}};
+    constexpr int32_t UNTOUCHED = 0x5A5A5A5A;
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.list);
+        board_ready(1);
+        if (!r.terminated)
+            for (uint32_t i = 0; i < r.copied; i++) program_rom[r.list + SERVICE_VALUE_BYTES * i + 3] = uint8_t(i + 1);
+        const uint32_t written = r.copied + (r.terminated ? 1 : 0);
+        for (uint32_t a = 0; a < SERVICE_VALUE_BYTES * (written + 1); a += 4) testmode_write32(SERVICE_WORK_LIST + a, UNTOUCHED);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(testmode_values_load(r.list), r.copied);
+        testing::internal::GetCapturedStderr();
+        for (uint32_t a = 0; a < SERVICE_VALUE_BYTES * written; a += 4)
+            EXPECT_EQ(testmode_read32(SERVICE_WORK_LIST + a), testmode_read32(r.list + a)) << a;
+        for (uint32_t a = SERVICE_VALUE_BYTES * written; a < SERVICE_VALUE_BYTES * (written + 1); a += 4)
+            EXPECT_EQ(testmode_read32(SERVICE_WORK_LIST + a), UNTOUCHED) << a;
+    }
 }
 
 TEST(ServiceToolkit, MenuBlinksTheCursorLineOnlyForALiveCount) {
@@ -129,6 +175,137 @@ TEST(ServiceToolkit, MenuBlinksTheCursorLineOnlyForALiveCount) {
     testmode_menu_draw(MAIN_MENU, 3);
     EXPECT_EQ(service_colour(8, 8), 0);
     EXPECT_EQ(service_text(8, 10, 8), "        ");  // only the first three lines
+    testmode_menu_draw(MAIN_MENU, MENU_WITH_CURSOR - 1);
+    EXPECT_EQ(service_colour(8, 8), 0);
+    testmode_menu_draw(MAIN_MENU, MENU_WITH_CURSOR);
+    EXPECT_EQ(service_colour(8, 8), 2);  // the least count with a cursor
+}
+
+// A page is left by up pressed with start held, or start pressed with up held; each
+// switch alone, pressed or held, keeps the page (the caller's own reason stands).
+TEST(ServiceToolkit, ExitTakesUpAndStartTogether) {
+    struct row {
+        uint32_t direction;  // bit 2 up pressed, bit 18 up held
+        int start_switch, start_edge;
+        int caller, expected;
+    } rows[] = {
+        {4, 1, 0, 0, 1},          {1u << 18, 1, 1, 0, 1}, {4, 0, 0, 0, 0}, {0, 1, 0, 0, 0},
+        {0, 1, 1, 0, 0},          {1u << 18, 0, 0, 0, 0}, {4 | 1u << 18, 0, 0, 0, 0},
+        {0, 0, 0, 1, 1},          {4, 0, 0, 7, 7},
+    };
+    board_ready(9);
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << "direction " << std::hex << r.direction << std::dec << " start "
+                                        << r.start_switch << r.start_edge << " caller " << r.caller);
+        w_cell_set(W_DIRECTION, int32_t(r.direction));
+        w_cell_set(W_START_SWITCH, r.start_switch);
+        w_cell_set(W_START_EDGE, r.start_edge);
+        EXPECT_EQ(testmode_exit_pressed(r.caller), r.expected);
+    }
+}
+
+// The old form keeps a page pair's cursor in its own byte cell of the slot image: a
+// move shows in the cell and in the next read, and the other pairs' cells stay.
+TEST(ServiceToolkit, OldFormCursorLivesInItsPagesCell) {
+    board_ready(1);
+    service_old_form = true;
+    testmode_set_page(7);
+    const uint32_t cell = W_TEST_CURSORS + 3, other = W_TEST_CURSORS + 4;
+    w_cell_set(cell, 0);
+    w_cell_set(other, 0);
+    testmode_cursor_set(2);
+    const int set = testmode_cursor_get();
+    const uint8_t set_cell = w_cell_byte(cell);
+    switches(8, 0);
+    testmode_cursor_move(5);
+    const int moved = testmode_cursor_get();
+    testmode_cursor_set(-1);
+    const int negative = testmode_cursor_get();
+    const uint8_t other_cell = w_cell_byte(other);
+    service_old_form = false;  // before the checks: no case after this one sees the old form
+    EXPECT_EQ(set, 2);
+    EXPECT_EQ(set_cell, 2);
+    EXPECT_EQ(moved, 3);
+    EXPECT_EQ(negative, -1);
+    EXPECT_EQ(other_cell, 0);
+}
+
+// A text value shows its table's entry only from its minimum to its maximum: outside
+// them the table may hold anything (the next table's addresses).
+TEST(ServiceToolkit, TextValueShowsItsTableEntryOnlyInsideItsBounds) {
+    struct row {
+        int16_t minimum, maximum;
+        int32_t value;
+        const char* text;
+    } rows[] = {
+        {0, 0, 0, "OFF"}, {0, 0, 1, "   "}, {1, 1, 0, "   "}, {1, 1, 1, "ON "}, {0, 1, 1, "ON "},
+    };
+    const uint32_t record = SERVICE_WORK_LIST + 2 * SERVICE_VALUE_BYTES;
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.minimum << ".." << r.maximum << " value " << r.value);
+        board_ready(1);
+        ASSERT_EQ(testmode_values_load(GAME_VALUES), 4u);
+        testmode_write32(record + 12, int32_t(uint32_t(uint16_t(r.minimum)) << 16 | uint16_t(r.maximum)));
+        service_value v;
+        ASSERT_TRUE(service_value_at(SERVICE_WORK_LIST, 2, &v));
+        testmode_field_value_set(v, r.value);
+        testmode_values_draw(SERVICE_WORK_LIST, 0);
+        EXPECT_EQ(service_text(24, 12, 3), r.text);
+    }
+}
+
+// The board reads of the service pages take work RAM's slots from its first byte to its
+// last, and the bus on either side of it, where nothing answers: 0 in every width.
+TEST(ServiceToolkit, ReadsTakeTheSlotsInsideWorkRamAndTheBusOutside) {
+    constexpr uint32_t WRAM_END = WRAM_BASE + WRAM_SIZE;
+    struct row {
+        uint32_t address;
+        int width;
+        int32_t expected;
+    } rows[] = {
+        {WRAM_BASE - 2, 2, 0}, {WRAM_BASE - 1, 1, 0}, {WRAM_BASE, 4, 0x55667788}, {WRAM_BASE, 2, 0x5566},
+        {WRAM_BASE, 1, 0x55},  {WRAM_END - 4, 4, 0x0BADF00D}, {WRAM_END - 2, 2, 0xF00D}, {WRAM_END - 1, 1, 0x0D},
+        {WRAM_END, 1, 0},      {WRAM_END, 2, 0}, {WRAM_END, 4, 0},
+    };
+    board_ready(1);
+    // The byte image says otherwise: a read that takes the bus inside work RAM shows it.
+    for (uint32_t k = 0; k < 4; k++) {
+        wram_bytes[k] = 0x11;
+        wram_bytes[WRAM_SIZE - 1 - k] = 0x22;
+    }
+    w_slot_set(0, 0x55667788);
+    w_slot_set(WRAM_SIZE - 4, 0x0BADF00D);
+    for (const row& r : rows) {
+        SCOPED_TRACE(testing::Message() << std::hex << r.address << std::dec << " width " << r.width);
+        const int32_t got = r.width == 1   ? testmode_read8(r.address)
+                            : r.width == 2 ? testmode_read16(r.address)
+                                           : testmode_read32(r.address);
+        EXPECT_EQ(got, r.expected);
+    }
+}
+
+// A palette entry of the service pages goes into its place in each of the three planes,
+// and an entry past the table writes nothing (the blue plane's end is the pixels' start).
+TEST(ServiceToolkit, PaletteSetWritesOnlyEntriesOfTheTable) {
+    struct row {
+        uint32_t entry;
+        bool written;
+    } rows[] = {{0, true}, {PALETTE_ENTRIES - 1, true}, {PALETTE_ENTRIES, false}, {PALETTE_ENTRIES + 1, false}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.entry);
+        board_ready(1);
+        const std::vector<uint8_t> palette(palette_ram, palette_ram + sizeof palette_ram);
+        const std::vector<uint8_t> pixels(CGRAM, CGRAM + 16);
+        service_palette_set(r.entry, 0x11, 0x22, 0x33);
+        std::vector<uint8_t> want = palette;
+        if (r.written) {
+            want[r.entry] = 0x11;
+            want[PALETTE_ENTRIES + r.entry] = 0x22;
+            want[2 * PALETTE_ENTRIES + r.entry] = 0x33;
+        }
+        EXPECT_EQ(std::vector<uint8_t>(palette_ram, palette_ram + sizeof palette_ram), want);
+        EXPECT_EQ(std::vector<uint8_t>(CGRAM, CGRAM + 16), pixels);
+    }
 }
 
 TEST(ServiceToolkit, TimeFormWithItsSeparators) {
@@ -214,6 +391,8 @@ TEST(ServiceToolkit, ValueRecordsUpToTheirImagesLastByteAndTheListsLastRecord) {
     const row rows[] = {
         {PROGRAM_ROM_END - 24, 0, true}, {PROGRAM_ROM_END - 23, 0, false},
         {WRAM_END - 24, 0, true},        {WRAM_END - 23, 0, false},
+        {WRAM_BASE, 0, true},            {WRAM_BASE - 1, 0, false},
+        {PALETTE_RAM, 0, false},  // a bus image below work RAM's end, but neither of the two
         {SERVICE_WORK_LIST, 255, true},  {SERVICE_WORK_LIST, 256, false},
     };
     for (const row& r : rows) {
