@@ -90,16 +90,16 @@ void passes(synth_rom_set* set, data_writer& data) {
         }
     }
     model_list(set, data, 0x37F80, {RING_CENTRE_X, y + 0x8000, RING_CENTRE_Z - 0x30000, 0, 0, 0});
-    longs_at(set, 0x37F88, {RING_CENTRE_X, y + 0x18000, RING_CENTRE_Z - 0x80000, 0, 0, 0, ZOOM});
+    longs_at(set, SYNTH_SINK_CAMERA, {RING_CENTRE_X, y + 0x18000, RING_CENTRE_Z - 0x80000, 0, 0, 0, ZOOM});
 }
 
 void staff_roll(synth_rom_set* set, data_writer& data) {
     const int32_t y = SYNTH_SCENE_RECORD[1];
-    model_list(set, data, 0x3804C, {RING_CENTRE_X, y + 0x20000, RING_CENTRE_Z - 0x20000, 0, 0x4000, 0});
-    model_list(set, data, 0x38054, {RING_CENTRE_X + 0x1000, y + 0x20800, RING_CENTRE_Z - 0x20000, 0, 0x4000, 0});
+    model_list(set, data, SYNTH_ROLL_MODEL_LISTS[0], {RING_CENTRE_X, y + 0x20000, RING_CENTRE_Z - 0x20000, 0, 0x4000, 0});
+    model_list(set, data, SYNTH_ROLL_MODEL_LISTS[1], {RING_CENTRE_X + 0x1000, y + 0x20800, RING_CENTRE_Z - 0x20000, 0, 0x4000, 0});
     longs_at(set, SYNTH_ROLL_EYES, {0, 1500, -6000, 0});
     longs_at(set, 0x3806C, {2500, 900, -4000, 0x1000});
-    longs_at(set, 0x3807C, {0, y + 0x30000, 0, 0});
+    longs_at(set, SYNTH_ROLL_OBJECT, {0, y + 0x30000, 0, 0});
 }
 
 // The camera 0x20000 above and 0x30000 before the ring's centre, climbing with it.

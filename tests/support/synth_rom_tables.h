@@ -1398,9 +1398,11 @@ constexpr synth_flash SYNTH_FLY_IN_FLASHES[2] = {{200, 0, 8}, {241, 0x4000, 5}};
 // the three legs' camera records and 0x37E84, 0x37E98, 0x37EB8 their toggle lists (frames
 // before the leg's end); 0x37F88 phase 2's camera record.
 constexpr int16_t SYNTH_PASS_TOGGLES[3][4] = {{170, 120, 0, 0}, {150, 100, 60, 0}, {90, 0, 0, 0}};
+constexpr uint32_t SYNTH_SINK_CAMERA = 0x37F88;
 // Phase 3: 0x3804C / 0x38054 the model's two node lists; 0x3805C / 0x3806C the camera's
 // offsets from the model (x, y, z, angle); 0x3807C the object record (x, y, z, base).
-constexpr uint32_t SYNTH_ROLL_EYES = 0x3805C;
+constexpr uint32_t SYNTH_ROLL_MODEL_LISTS[2] = {0x3804C, 0x38054};
+constexpr uint32_t SYNTH_ROLL_EYES = 0x3805C, SYNTH_ROLL_OBJECT = 0x3807C;
 // Phase 4: 0x380B0..0x38134 the ring: camera record, its climb, the aimed point, the
 // anchor's climb, the radius, angle and lift at the start and the end, and the eight
 // objects' extra turns, spins and lifts (words).

@@ -20,9 +20,12 @@
 #include "game/services/camera_ram.h"
 #include "game/services/emitter_tables.h"
 #include "game/services/object_ram.h"
+#include "game/services/sound_commands.h"
+#include "game/services/sound_tables.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <set>
@@ -64,6 +67,12 @@ struct flight_run {
         return hits;
     }
 };
+
+// The first word of the sway view's block (its angles' sines and cosines from word 1)
+// in display-list buffer `buffer`.
+uint32_t sway_view(uint32_t buffer) {
+    return (DL_BUFFER_BASE + buffer * DL_BUFFER_SIZE + 3 * DL_VIEW_BLOCK_BYTES) / 4;
+}
 
 bool flash_entry(const int32_t* p) {
     return p[0] >= FLASH_MODEL && p[0] < FLASH_MODEL + 16 && p[4] == 0x1090 && p[5] == 0x3DD1;
@@ -373,6 +382,29 @@ TEST(EndingFlights, MachineInTheCinematicSetWhateverTheSceneBeforeLeft) {
     }
 }
 
+// The passes start with the three legs' lights off (the other mode bits kept) and the wind
+// loop at full level; the loop sounds again at each leg's first frame (0, 180, 360) and
+// when a light goes off, on no other frame.
+// The passes, the sinking, the staff roll and the ring draw the sky and ground backdrops,
+// the scene's rotating object (511 and its top 510) and its plain object (499) on each
+// frame, the objects' sub-parts counted afresh.
+TEST(EndingFlights, ScenesDrawTheBackdropsAndThePlainObjectEachFrame) {
+    const std::vector<int32_t> backdrops = {41, 0, -0x61000, 0, 39, 0, -0x61000, 0, 43, 0, -0x4E000, 0};
+    for (const auto& f : {std::pair{1, 540}, std::pair{1, 541}, std::pair{2, 1560}, std::pair{2, 1561},
+                          std::pair{3, 2145}, std::pair{3, 2146}, std::pair{4, 2775}, std::pair{4, 2776}}) {
+        SCOPED_TRACE(f.second);
+        flight_run run;
+        run.at(f.first, f.second);
+        wram_long_set(W_SUBPART_COUNT, 7);
+        run.frame();
+        EXPECT_NE(std::search(run.area, run.end, backdrops.begin(), backdrops.end()), run.end);
+        for (int32_t model : {511, 510, 499}) EXPECT_EQ(std::count(run.area, run.end, model), 1) << model;
+        // The compound's eight and the rotating object's four; the ring draws its compound
+        // body itself, without sub-parts.
+        EXPECT_EQ(wram_long(W_SUBPART_COUNT), f.first == 4 ? 4 : 8 + 4);
+    }
+}
+
 TEST(EndingPasses, EachListWordTogglesItsLegsLightOnce) {
     struct toggle {
         int32_t t, bit, on;
@@ -381,19 +413,30 @@ TEST(EndingPasses, EachListWordTogglesItsLegsLightOnce) {
     const toggle expected[] = {{10, 2, 1}, {60, 2, 0}, {210, 4, 1}, {260, 4, 0}, {300, 4, 1}, {450, 8, 1}};
     flight_run run;
     run.at(1, 540);
+    sound_record wind;
+    ASSERT_TRUE(sound_record_read(45, &wind));
+    ASSERT_TRUE(slot_param_set(wind.param_slot, 0x0012));
+    w_write16(WRAM_BASE + W_OBJECT_MODE, 0xE | 0x10);  // the lights the scene before left on
     std::vector<toggle> seen;
-    int32_t flags = w_read16(WRAM_BASE + W_OBJECT_MODE) & 0xE;
+    int32_t flags = 0;
     for (int32_t t = 0; t < 540; t++) {
         std::set<int32_t> played = run.frame({43, 45});
         int32_t now = w_read16(WRAM_BASE + W_OBJECT_MODE) & 0xE;
+        bool off = false;
         if (t == 0) {
             EXPECT_EQ(now, 0);  // the lights start off
+            EXPECT_EQ(w_read16(WRAM_BASE + W_OBJECT_MODE) & 0x10, 0x10u);
+            uint32_t level = 0;
+            ASSERT_TRUE(slot_param(wind.param_slot, &level));
+            EXPECT_EQ(level, 0x00FFu);
         } else if (now != flags) {
             int32_t bit = now ^ flags;
             int32_t on = (now & bit) ? 1 : 0;
+            off = on == 0;
             seen.push_back({t, bit, on});
             EXPECT_EQ(played.count(on ? 43 : 45), 1u) << t;
         }
+        EXPECT_EQ(played.count(45), t == 0 || t == 180 || t == 360 || off ? 1u : 0u) << t;
         flags = now;
     }
     ASSERT_EQ(seen.size(), std::size(expected));
@@ -406,7 +449,8 @@ TEST(EndingPasses, EachListWordTogglesItsLegsLightOnce) {
 }
 
 // Each leg of the passes shows its own camera record from its first frame to its last
-// (the first leg's zoom with it).
+// (the first leg's zoom with it), its angles in the sway view's words, and sets the
+// objects' heading pair from the turn the lists face, whatever the frame before left.
 TEST(EndingPasses, CameraTakesEachLegsRecord) {
     const struct {
         int32_t t;
@@ -416,10 +460,23 @@ TEST(EndingPasses, CameraTakesEachLegsRecord) {
     run.at(1, 540);
     size_t next = 0;
     for (int32_t t = 0; t < 540; t++) {
+        const bool row = rows[next].t == t;
+        if (row) {
+            for (uint32_t buffer = 0; buffer < 2; buffer++)
+                for (uint32_t w = 1; w <= 6; w++) dsp_word_set(sway_view(buffer) + w, 0);
+            for (uint32_t w : {W_OBJECT_HEADING, W_OBJECT_HEADING + 4}) wram_long_set(w, 0x5A5A);
+        }
         run.frame();
-        if (rows[next].t != t) continue;
+        if (!row) continue;
         SCOPED_TRACE(t);
         for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(W_CAMERA_X + 4 * k), bus_read32(rows[next].record + 4 * k)) << k;
+        for (uint32_t k = 0; k < 3; k++) {
+            const int32_t angle = wram_long(W_CAMERA_X + 12 + 4 * k);
+            EXPECT_EQ(dsp_word(sway_view(dl_buffer_current()) + 1 + 2 * k), math_sin(angle)) << k;
+            EXPECT_EQ(dsp_word(sway_view(dl_buffer_current()) + 2 + 2 * k), math_cos(angle)) << k;
+        }
+        EXPECT_EQ(wram_long(W_OBJECT_HEADING), math_sin(wram_long(W_OBJECT_TURN_LIMIT)));
+        EXPECT_EQ(wram_long(W_OBJECT_HEADING + 4), math_cos(wram_long(W_OBJECT_TURN_LIMIT)));
         if (rows[next].record == 0x37E30) {
             EXPECT_EQ(w_read16(WRAM_BASE + W_ENDING_ZOOM), uint32_t(bus_read32(0x37E30 + 24)) & 0xFFFF);
         }
@@ -434,6 +491,7 @@ TEST(EndingPasses, CameraTakesEachLegsRecord) {
 TEST(EndingPasses, ObjectHangsWavesThenFallsEverFaster) {
     flight_run run;
     run.at(1, 540);
+    ending_scratch_set(0, 640);  // the descent's speed as the scene before left its long
     constexpr uint32_t Y = W_ENDING_OBJECT + 4;
     int32_t y = 0, speed = 0;
     for (int32_t t = 0; t < 1000; t++) {
@@ -471,6 +529,105 @@ TEST(EndingSink, ObjectGoesFrom8192ToMinus0x11000AboveItsRomHeight) {
     }
     EXPECT_EQ(next, std::size(rows));
     EXPECT_EQ(ending_phase(), 3);
+}
+
+// The sinking scene's first frame turns the three lights on (the other mode bits kept) and
+// takes the object from the scene record; later frames leave both as they find them. Each
+// frame takes the scene's camera record, zoom and all, into the camera and the sway view,
+// and opens the model's bank.
+TEST(EndingSink, FirstFrameTurnsTheLightsOnAndTakesTheSceneRecord) {
+    constexpr int32_t LEFT = 12345;
+    for (int32_t t : {0, 1, 2}) {
+        SCOPED_TRACE(t);
+        flight_run run;
+        run.at(2, 1560 + t);
+        w_write16(WRAM_BASE + W_OBJECT_MODE, 0x10);
+        for (uint32_t k = 0; k < 7; k++) wram_long_set(W_ENDING_OBJECT + 4 * k, LEFT);
+        for (uint32_t k = 0; k < 6; k++) wram_long_set(W_CAMERA_X + 4 * k, LEFT);
+        w_word_set(W_ENDING_ZOOM, 77);
+        for (uint32_t buffer = 0; buffer < 2; buffer++)
+            for (uint32_t w = 1; w <= 6; w++) dsp_word_set(sway_view(buffer) + w, 0);
+        run.frame();
+        EXPECT_EQ(w_read16(WRAM_BASE + W_OBJECT_MODE), t == 0 ? 0x1Eu : 0x10u);
+        for (uint32_t k : {0u, 2u, 3u, 6u})
+            EXPECT_EQ(wram_long(W_ENDING_OBJECT + 4 * k), t == 0 ? SYNTH_SCENE_RECORD[k] : LEFT) << k;
+        for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(W_CAMERA_X + 4 * k), int32_t(bus_read32(SYNTH_SINK_CAMERA + 4 * k))) << k;
+        EXPECT_EQ(uint16_t(w_word(W_ENDING_ZOOM)), uint16_t(bus_read32(SYNTH_SINK_CAMERA + 24)));
+        const std::vector<int32_t> bank = {DL_LINK, 3, 0x10000, DL_END};  // the sinking model's bank
+        EXPECT_NE(std::search(run.area, run.end, bank.begin(), bank.end()), run.end);
+        for (uint32_t k = 0; k < 3; k++) {
+            const int32_t angle = wram_long(W_CAMERA_X + 12 + 4 * k);
+            EXPECT_EQ(dsp_word(sway_view(dl_buffer_current()) + 1 + 2 * k), math_sin(angle)) << k;
+            EXPECT_EQ(dsp_word(sway_view(dl_buffer_current()) + 2 + 2 * k), math_cos(angle)) << k;
+        }
+    }
+}
+
+// The model's pose as node list `list` of the staff roll holds it.
+std::vector<int32_t> roll_list_pose(int list) {
+    const uint32_t node = bus_read32(SYNTH_ROLL_MODEL_LISTS[list]);  // the list's one record: model, link, word, pose
+    std::vector<int32_t> pose;
+    for (uint32_t k = 0; k < 6; k++) pose.push_back(int32_t(bus_read32(node + 12 + 4 * k)));
+    return pose;
+}
+
+std::vector<int32_t> ending_pose_now() {
+    std::vector<int32_t> pose;
+    for (uint32_t k = 0; k < 6; k++) pose.push_back(wram_long(W_ENDING_POSE + 4 * k));
+    return pose;
+}
+
+// The staff roll's first frame takes the object record's four longs from the ROM (the
+// height then sinks by 64 a frame), the model from its first node list, puts the first
+// two of the five ground contacts 0x10000 up and the others at 0, none past them, and
+// starts the player's speed and drive afresh.
+TEST(EndingStaffRoll, FirstFrameSetsTheObjectTheModelAndTheContacts) {
+    constexpr uint32_t PAST = W_GROUND_POINTS + 5 * 12 + 8;  // the word a sixth contact would take
+    flight_run run;
+    run.at(3, 2145);
+    for (uint32_t k = 0; k < 4; k++) wram_long_set(W_ENDING_OBJECT + 4 * k, 12345);
+    for (uint32_t p = 0; p <= 5; p++) wram_long_set(W_GROUND_POINTS + 12 * p + 8, 0x5A5A);
+    wram_long_set(W_PLAYER_SPEED, 77);
+    wram_long_set(W_DRIVE, 77);
+    for (uint32_t buffer = 0; buffer < 2; buffer++)
+        for (uint32_t w = 1; w <= 6; w++) dsp_word_set(sway_view(buffer) + w, 0);
+    run.frame();
+    for (uint32_t k = 0; k < 3; k++) {  // the camera's angles in the sway view
+        const int32_t angle = wram_long(W_CAMERA_X + 12 + 4 * k);
+        EXPECT_EQ(dsp_word(sway_view(dl_buffer_current()) + 1 + 2 * k), math_sin(angle)) << k;
+        EXPECT_EQ(dsp_word(sway_view(dl_buffer_current()) + 2 + 2 * k), math_cos(angle)) << k;
+    }
+    EXPECT_EQ(wram_long(W_PLAYER_SPEED), 5120);
+    EXPECT_EQ(wram_long(W_DRIVE), 1280);
+    for (uint32_t k = 0; k < 4; k++)
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 4 * k), int32_t(bus_read32(SYNTH_ROLL_OBJECT + 4 * k)) - (k == 1 ? 64 : 0)) << k;
+    for (uint32_t p = 0; p < 5; p++) EXPECT_EQ(wram_long(W_GROUND_POINTS + 12 * p + 8), p < 2 ? 0x10000 : 0) << p;
+    EXPECT_EQ(wram_long(PAST), 0x5A5A);
+    EXPECT_EQ(ending_pose_now(), roll_list_pose(0));
+}
+
+// The staff roll's model takes its second node list at frame 210 and keeps it.
+TEST(EndingStaffRoll, ModelTakesItsSecondListAtFrame210) {
+    flight_run run;
+    run.at(3, 2145);
+    for (int32_t t = 0; t <= 211; t++) {
+        run.frame();
+        if (t < 209) continue;
+        SCOPED_TRACE(t);
+        EXPECT_EQ(ending_pose_now(), roll_list_pose(t < 210 ? 0 : 1));
+    }
+}
+
+// The staff roll hides the banks in fog (bias -128) on its frame 628, and only then.
+TEST(EndingStaffRoll, FogHidesTheBanksOnFrame628) {
+    for (int32_t t : {627, 628, 629}) {
+        SCOPED_TRACE(t);
+        flight_run run;
+        run.at(3, 2145 + t);
+        for (uint32_t k = 0; k < 4; k++) bus_write16(CZ_BIAS_0 + 2 * k, 0x1234);
+        run.frame();
+        for (uint32_t k = 0; k < 4; k++) EXPECT_EQ(bus_read16(CZ_BIAS_0 + 2 * k), t == 628 ? 0xFF80u : 0x1234u) << k;
+    }
 }
 
 TEST(EndingStaffRoll, ZoomInEndsOnTheViewOfAnUnfadedStart) {
@@ -590,8 +747,8 @@ TEST(EndingRing, EightObjectsStayAnEighthTurnApartAndClimbOneAfterAnother) {
 }
 // The ring's camera record (W_ENDING_OBJECT, seven longs): its first frame takes the
 // whole record from the ROM, whatever was left in it; each frame then sets the
-// position and heading afresh and keeps the roll and zoom the first frame set. The long
-// after the record is not the ring's.
+// position and heading afresh and keeps the roll and zoom the first frame set, the
+// camera's angles going into the sway view. The long after the record is not the ring's.
 TEST(EndingRing, CameraRecordFromTheRomOnItsFirstFrame) {
     constexpr int32_t LEFT = 12345;
     flight_run run;
@@ -599,7 +756,14 @@ TEST(EndingRing, CameraRecordFromTheRomOnItsFirstFrame) {
         SCOPED_TRACE(t);
         run.at(4, 2775 + t);
         for (uint32_t k = 0; k < 8; k++) wram_long_set(W_ENDING_OBJECT + 4 * k, LEFT);
+        for (uint32_t buffer = 0; buffer < 2; buffer++)
+            for (uint32_t w = 1; w <= 6; w++) dsp_word_set(sway_view(buffer) + w, 0);
         run.frame();
+        for (uint32_t k = 0; k < 3; k++) {
+            const int32_t angle = wram_long(W_CAMERA_X + 12 + 4 * k);
+            EXPECT_EQ(dsp_word(sway_view(dl_buffer_current()) + 1 + 2 * k), math_sin(angle)) << k;
+            EXPECT_EQ(dsp_word(sway_view(dl_buffer_current()) + 2 + 2 * k), math_cos(angle)) << k;
+        }
         auto rom = [](uint32_t k) { return int32_t(bus_read32(SYNTH_RING_CAMERA + 4 * k)); };
         EXPECT_EQ(wram_long(W_ENDING_OBJECT), rom(0));
         const int32_t climb =
@@ -628,6 +792,47 @@ TEST(EndingRing, BankOpensWhileTheAnchorIsNoLowerThan102911BelowTheCamera) {
         ASSERT_EQ(wram_long(W_CAMERA_Y), camera_y);
         const std::vector<int32_t> link = {DL_LINK, 3, -0x7000, DL_END};
         EXPECT_EQ(std::search(run.area, run.end, link.begin(), link.end()) != run.end, below <= 102911);
+    }
+}
+
+// From the ring's frame 300 the banks' fog bias rises from -128 to 0 at frame 600;
+// before, the ring leaves the biases alone.
+TEST(EndingRing, FogLiftsFromFrame300) {
+    for (int32_t t : {299, 300, 301, 450, 599}) {
+        SCOPED_TRACE(t);
+        flight_run run;
+        run.at(4, 2775 + t);
+        for (uint32_t k = 0; k < 4; k++) bus_write16(CZ_BIAS_0 + 2 * k, 0x1234);
+        run.frame();
+        const uint32_t want = t >= 300 ? uint16_t(linear_map(-128, 0, 300, 600, t)) : 0x1234u;
+        for (uint32_t k = 0; k < 4; k++) EXPECT_EQ(bus_read16(CZ_BIAS_0 + 2 * k), want) << k;
+    }
+}
+
+// Each ring frame sets its anchor afresh, whatever the frame before left: x and z at 0,
+// the height up its climb (ROM longs from and to over 600 frames) and the scene lists'
+// model base 1557; the three objects point at it and the frame leaves it camera relative.
+// The first frame starts the player's speed afresh.
+TEST(EndingRing, AnchorSetAfreshEachFrame) {
+    constexpr uint32_t FROM = SYNTH_RING_ANCHOR_CLIMB + 4, TO = SYNTH_RING_ANCHOR_CLIMB + 8;
+    flight_run run;
+    for (int32_t t : {0, 1, 300}) {
+        SCOPED_TRACE(t);
+        run.at(4, 2775 + t);
+        for (uint32_t k = 0; k < 4; k++) wram_long_set(W_RING_ANCHOR + 4 * k, 12345);
+        for (uint32_t w : {W_OBJECT_PLAIN, W_OBJECT_ROTATING, W_OBJECT_COMPOUND}) wram_long_set(w, int32_t(WRAM_BASE + W_CAMERA_X));
+        wram_long_set(W_PLAYER_SPEED, 77);
+        run.frame();
+        if (t == 0) {
+            EXPECT_EQ(wram_long(W_PLAYER_SPEED), 5120);
+        }
+        for (uint32_t w : {W_OBJECT_PLAIN, W_OBJECT_ROTATING, W_OBJECT_COMPOUND})
+            EXPECT_EQ(uint32_t(wram_long(w)), WRAM_BASE + W_RING_ANCHOR) << w;
+        const int32_t from = int32_t(bus_read32(FROM)), to = int32_t(bus_read32(TO));
+        EXPECT_EQ(wram_long(W_RING_ANCHOR), -wram_long(W_CAMERA_X));
+        EXPECT_EQ(wram_long(W_RING_ANCHOR + 4), from + linear_map(0, to - from, 0, 600, t) - wram_long(W_CAMERA_Y));
+        EXPECT_EQ(wram_long(W_RING_ANCHOR + 8), -wram_long(W_CAMERA_Z));
+        EXPECT_EQ(wram_long(W_RING_ANCHOR + 12), 1557);
     }
 }
 

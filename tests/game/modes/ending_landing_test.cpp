@@ -18,6 +18,7 @@
 #include "game/modes/ending_landing.h"
 #include "game/modes/ending_phases.h"
 #include "game/modes/ending_ram.h"
+#include "game/modes/ending_views.h"
 #include "game/services/object_ram.h"
 #include "game/services/run_ram.h"
 #include "tests/support/synth_rom_tables.h"
@@ -159,16 +160,28 @@ TEST(EndingLanding, CameraHeadingSettlesSlowlyFromTheApproachsEnd) {
     }
 }
 
-// From the glide on each frame sets the rig's scale from the landing's scale long and
-// the objects' heading pair from the turn the lists face, over what the frame before left.
+// From the glide on each frame sets the rig's scale, its two leg targets and the model's
+// pitch from the landing's longs (the targets and the pitch / 64), moves the model on by
+// the speed / 64, sets the objects' heading pair from the turn the lists face and puts
+// the rig on the model's pose with the first wing set, over what the frame before left.
 TEST(EndingLanding, RigScaleAndObjectHeadingSetEachFrame) {
     ending_enter(1, 7, LANDING_FIRST);
     for (int32_t t = 0; t < 600; t++) ending_dispatch();
     for (int32_t t = 600; t < 620; t++) {
-        for (uint32_t w : {W_RIG_SCALE, W_OBJECT_HEADING, W_OBJECT_HEADING + 4}) wram_long_set(w, 0x5A5A);
+        for (uint32_t w : {W_RIG_SCALE, W_OBJECT_HEADING, W_OBJECT_HEADING + 4, W_ENDING_IK_C, W_ENDING_IK_D, W_WING_SET})
+            wram_long_set(w, 0x5A5A);
+        for (uint32_t k = 0; k < 6; k++) wram_long_set(W_PLAYER_X + 4 * k, 0x5A5A);
+        ending_pose_set(3, 0x5A5A);
+        const int32_t z = pose(2);
         ending_dispatch();
         SCOPED_TRACE(t);
         EXPECT_EQ(wram_long(W_RIG_SCALE), ending_scratch(LAND_SCALE));
+        EXPECT_EQ(wram_long(W_ENDING_IK_C), ending_scratch(LAND_IK_C) / 64);
+        EXPECT_EQ(wram_long(W_ENDING_IK_D), ending_scratch(LAND_IK_D) / 64);
+        EXPECT_EQ(pose(3), ending_scratch(LAND_PITCH) / 64);
+        EXPECT_EQ(pose(2), z - ending_scratch(LAND_SPEED) / 64);
+        EXPECT_EQ(wram_long(W_WING_SET), 0);
+        for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(W_PLAYER_X + 4 * k), pose(k)) << k;
         int32_t h = wram_long(W_OBJECT_TURN_LIMIT);
         EXPECT_EQ(wram_long(W_OBJECT_HEADING), math_sin(h));
         EXPECT_EQ(wram_long(W_OBJECT_HEADING + 4), math_cos(h));
@@ -473,6 +486,21 @@ TEST(EndingFreeCamera, SkyGroupsOnlyWithDipSwitchBitFour) {
     }
 }
 
+// The free camera clears the ending object's first longs before the sway runs: a sway
+// left running on that record (here started afresh) takes no term from the rate and
+// divisor the last scene left there, nor from the pairs whose divisors are 0.
+TEST(EndingFreeCamera, SwayOnTheObjectTakesNothingFromItsClearedLongs) {
+    ending_enter(1, 10, FREE_FIRST);
+    const int32_t left[6] = {0x100, 64, 0x200, 0, 0x300, 0};  // rate, divisor x 3
+    for (uint32_t k = 0; k < 6; k++) wram_long_set(W_ENDING_OBJECT + 4 * k, left[k]);
+    ending_sway_start(WRAM_BASE + W_ENDING_OBJECT, 100);
+    int32_t c[6];
+    for (uint32_t k = 0; k < 6; k++) c[k] = wram_long(W_CAMERA_X + 4 * k);
+    ending_dispatch();
+    ASSERT_EQ(int16_t(w_word(W_SWAY_LEFT)), 99);  // the sway ran
+    for (uint32_t k = 3; k < 6; k++) EXPECT_EQ(wram_long(W_CAMERA_X + 4 * k), c[k]) << k;
+}
+
 // The free camera's steering shows at once: each frame writes the sway view's words
 // from the pitch the switches just moved.
 TEST(EndingFreeCamera, ViewFollowsThePitchEachFrame) {
@@ -531,6 +559,8 @@ TEST(EndingFreeCamera, SetPieceOfModels1092To1119) {
     EXPECT_EQ(std::vector<int32_t>(p - 4, p), (std::vector<int32_t>{DL_LINK, 3, wram_long(W_BAND_HEIGHT + 4), DL_END}));
     EXPECT_EQ(p[4 * COUNT], 41);  // after model 1119, the backdrop
     EXPECT_EQ(p[4 * COUNT + 4], 39);
+    ASSERT_LE(p + 4 * COUNT + 10, dl_cursor_get());
+    EXPECT_EQ(std::vector<int32_t>(p + 4 * COUNT + 8, p + 4 * COUNT + 10), (std::vector<int32_t>{DL_LINK, DL_END}));
 
     wram_long_set(W_GOAL_DEBUG_REPEAT, 1);
     ending_dispatch();
@@ -628,13 +658,17 @@ TEST(EndingCrew, FogHidesTheBanksOnTheThirdFrame) {
     }
 }
 
-// The landing's scene each frame: its list's cells 4 and 5 round the fixed anchor and
-// the scene's first list round the landing's own anchor.
+// The landing's scene each frame: the backdrop, its list's cells 4 and 5 round the fixed
+// anchor and the scene's first list round the landing's own anchor, which the compound
+// object then points at whatever it pointed at before.
 TEST(EndingLanding, SceneListsRoundTheirAnchorsEachFrame) {
     ending_enter(1, 7, LANDING_FIRST);
     for (int32_t t = 0; t < 2; t++) {
+        wram_long_set(W_OBJECT_COMPOUND, int32_t(WRAM_BASE + W_ANCHOR_B));
         ending_dispatch();
         SCOPED_TRACE(t);
+        EXPECT_TRUE(list_has(backdrop_marker()));
+        EXPECT_EQ(uint32_t(wram_long(W_OBJECT_COMPOUND)), SYNTH_LANDING_ANCHOR);
         int32_t fixed[4], land[4];
         for (uint32_t k = 0; k < 4; k++) {
             fixed[k] = bus_read32(0x37AB4 + 4 * k);
@@ -645,14 +679,20 @@ TEST(EndingLanding, SceneListsRoundTheirAnchorsEachFrame) {
     }
 }
 
-// Phase 6 draws the backdrop and the scene's first list round the anchor that sinks to
-// the floor, also once the segment chain has left its own header and bank (frame 402 on).
+// Phase 6 draws the backdrop, its own list's cell 3 round the fixed anchor and the
+// scene's first list round the anchor that sinks to the floor, also once the segment chain
+// has left its own header and bank (frame 402 on); the last header it leaves is its 4-word one.
 TEST(EndingCrew, SinkingSceneListEachFrame) {
     for (int32_t t : {0, 1, 2, 402, 403}) {
         SCOPED_TRACE(t);
         ending_enter(1, 6, 3915 + t);
         for (uint32_t k = 0; k < 3; k++) wram_long_set(W_ANCHOR_A + 4 * k, 0x5555);
+        wram_long_set(W_DL_LAST_HEADER, 0x5A5A);
         ending_dispatch();
+        EXPECT_EQ(wram_long(W_DL_LAST_HEADER), DL_HEADER_4);
+        int32_t fixed[4];
+        for (uint32_t k = 0; k < 4; k++) fixed[k] = int32_t(bus_read32(ROM_SCENE_ANCHOR + 4 * k));
+        EXPECT_TRUE(list_has(cell_entries({3}, fixed)));
         if (t == 0) {  // the anchor starts at the ROM's start height
             EXPECT_EQ(wram_long(W_ANCHOR_A), 0);
             EXPECT_EQ(wram_long(W_ANCHOR_A + 4), SYNTH_SINKING_START);
@@ -673,16 +713,19 @@ TEST(EndingCrew, SinkingSceneListEachFrame) {
     }
 }
 
-// The crew scenes take their ROM camera record (position, angles and zoom) each frame,
-// whatever camera the frame before left, and write its angles into the sway view's words.
+// The crew scenes take their ROM camera record (position, angles and zoom) each frame, the
+// landing's approach its aimed record, whatever camera the frame before left, and write
+// its angles into the sway view's words.
 TEST(EndingCrew, CameraFromItsRomRecordEachFrame) {
     struct row {
         int32_t phase, counter;
         uint32_t record;
     };
     for (const row& r :
-         {row{5, 3385, SYNTH_CREW_CAMERA}, row{5, 3900, SYNTH_CREW_CAMERA}, row{6, 3925, SYNTH_SINKING_CAMERA}}) {
+         {row{5, 3385, SYNTH_CREW_CAMERA}, row{5, 3900, SYNTH_CREW_CAMERA}, row{6, 3925, SYNTH_SINKING_CAMERA},
+          row{7, LANDING_FIRST + 300, WRAM_BASE + W_ENDING_OBJECT}}) {
         SCOPED_TRACE(r.counter);
+        auto record = [&r](uint32_t at) { return w_read32_offset(r.record, int32_t(at)); };  // ROM or work RAM
         ending_enter(1, r.phase, r.counter);
         for (uint32_t k = 0; k < 6; k++) wram_long_set(W_CAMERA_X + 4 * k, 12345);
         w_word_set(W_ENDING_ZOOM, 77);
@@ -691,11 +734,11 @@ TEST(EndingCrew, CameraFromItsRomRecordEachFrame) {
             for (uint32_t w = 1; w <= 7; w++)
                 dsp_word_set((DL_BUFFER_BASE + buffer * DL_BUFFER_SIZE + 3 * DL_VIEW_BLOCK_BYTES) / 4 + w, 0);
         ending_dispatch();
-        for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(W_CAMERA_X + 4 * k), bus_read32(r.record + 4 * k)) << k;
-        EXPECT_EQ(uint16_t(w_word(W_ENDING_ZOOM)), uint16_t(bus_read32(r.record + 24)));
+        for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(wram_long(W_CAMERA_X + 4 * k), record(4 * k)) << k;
+        EXPECT_EQ(uint16_t(w_word(W_ENDING_ZOOM)), uint16_t(record(24)));
         const uint32_t view = (DL_BUFFER_BASE + dl_buffer_current() * DL_BUFFER_SIZE + 3 * DL_VIEW_BLOCK_BYTES) / 4;
         for (uint32_t k = 0; k < 3; k++) {
-            const int32_t angle = bus_read32(r.record + 12 + 4 * k);
+            const int32_t angle = record(12 + 4 * k);
             EXPECT_EQ(dsp_word(view + 1 + 2 * k), math_sin(angle)) << k;
             EXPECT_EQ(dsp_word(view + 2 + 2 * k), math_cos(angle)) << k;
         }
@@ -733,6 +776,24 @@ TEST(EndingCrew, SwayMiddleDivisorGrowsBySixteenthsAfterItsRestart) {
         ending_dispatch();
         EXPECT_EQ(wram_long(W_ENDING_OBJECT + 12), r.after != 0 ? r.after : bus_read32(SYNTH_SINKING_SWAY + 12));
         EXPECT_EQ(int16_t(w_word(W_SWAY_LEFT)), r.t == 282 ? 286 : -1);
+    }
+}
+
+// From phase 6's frame 402 the segment chain runs on the counter; on a frame where one of
+// its segments is at its sixth step (segment k at frame 408 + 9k) the sway's middle
+// divisor becomes the chain's moving segment (k + 1, segment 7 giving 1) times the chain's
+// rate; on the frames round it the divisor grows by a sixteenth.
+TEST(EndingCrew, ChainsMovingSegmentSetsTheSwayDivisor) {
+    struct row {
+        int32_t t, segment;  // segment 0: none at its sixth step
+    };
+    for (const row& r : {row{407, 0}, row{408, 1}, row{409, 0}, row{416, 0}, row{417, 2}, row{418, 0}, row{471, 1}}) {
+        SCOPED_TRACE(r.t);
+        ending_enter(1, 6, 3915 + r.t);
+        const int32_t rate = int32_t(bus_read32(SYNTH_SINKING_SWAY + 12));
+        wram_long_set(W_ENDING_OBJECT + 12, 1600);
+        ending_dispatch();
+        EXPECT_EQ(wram_long(W_ENDING_OBJECT + 12), r.segment != 0 ? r.segment * rate : 1700);
     }
 }
 
@@ -783,19 +844,25 @@ TEST(EndingCrew, SinkingSceneBanksByTheAnchorsBand) {
         EXPECT_FALSE(list_has({DL_LINK, 3, bank_y + other, DL_END}));
         int32_t rel[3];
         for (uint32_t k = 0; k < 3; k++) rel[k] = wram_long(W_ANCHOR_A + 4 * k) - wram_long(W_CAMERA_X + 4 * k);
-        EXPECT_TRUE(list_has({DL_LINK, 3, bank_y + r.ground_bank, DL_END, 500, rel[0], rel[1], rel[2]}));
+        // The ground's bank follows a fresh 4-word header after the compound object's entry.
+        EXPECT_TRUE(list_has({DL_HEADER_4, dl_header_prio(), DL_LINK, 3, bank_y + r.ground_bank, DL_END, 500, rel[0],
+                              rel[1], rel[2]}));
         EXPECT_TRUE(list_has({DL_LINK, 3, 19200, DL_END}));  // the crew's own bank
         const int32_t* end = dl_cursor_get();
         EXPECT_EQ(std::vector<int32_t>(end - 2, end), (std::vector<int32_t>{DL_LINK, DL_END}));
         EXPECT_NE(std::vector<int32_t>(end - 4, end - 2), (std::vector<int32_t>{DL_LINK, DL_END}));
+        EXPECT_EQ(wram_long(W_DL_LAST_BANK), 0);
     }
 }
 
-// The free camera's scene list (cell 6) around a point fixed off the band, models from 1173.
+// The free camera's scene list (cell 6) around a point fixed off the band, models from
+// 1173, and the backdrop.
 TEST(EndingFreeCamera, SceneListAroundItsFixedPoint) {
     ending_enter(1, 10, FREE_FIRST);
     for (int32_t t = 0; t < 2; t++) {
         ending_dispatch();
+        const std::vector<int32_t> marker = backdrop_marker();  // its header already stands
+        EXPECT_TRUE(list_has(std::vector<int32_t>(marker.begin() + 2, marker.end()))) << t;
         const int32_t point[4] = {wram_long(W_BAND_HEIGHT) - 0x58900, wram_long(W_BAND_HEIGHT + 4) - 43744,
                                   wram_long(W_BAND_HEIGHT + 8) - 572160, 1173};
         EXPECT_TRUE(list_has(cell_entries({6}, point))) << t;
