@@ -139,6 +139,12 @@ protected:
         encoder_config = start_encoder_config;
         encoder_init(true);
     }
+    // A fresh start, as SetUp makes it, with `source` chosen: each row of a table begins so.
+    static void source_start(const char* source) {
+        encoder_config = start_encoder_config;
+        encoder_init(true);
+        encoder_setting_apply("enc_source", source);
+    }
     static SDL_Event axis(SDL_JoystickID which, int axis_number, int value, uint32_t t) {
         SDL_Event e{};
         e.type = SDL_JOYAXISMOTION;
@@ -248,9 +254,7 @@ TEST_F(EncoderSource, ButtonsCountQuadrature) {
     };
     for (SDL_JoystickID device : {4, 0}) {
         SCOPED_TRACE(device);
-        encoder_config = start_encoder_config;
-        encoder_init(true);
-        encoder_setting_apply("enc_source", "joy_buttons");
+        source_start("joy_buttons");
         encoder_setting_apply("enc_joy_a", "0");
         encoder_setting_apply("enc_joy_b", "1");
         testing::internal::CaptureStdout();
@@ -291,9 +295,7 @@ TEST_F(EncoderSource, BindingReadsTheOtherButtonFromTheDevice) {
         SDL_JoystickSetVirtualButton(j, c.held, 1);
         SDL_JoystickUpdate();
         ASSERT_EQ(SDL_JoystickGetButton(j, c.held), 1);
-        encoder_config = start_encoder_config;
-        encoder_init(true);
-        encoder_setting_apply("enc_source", "joy_buttons");
+        source_start("joy_buttons");
         encoder_setting_apply("enc_joy_a", c.a);
         encoder_setting_apply("enc_joy_b", c.b);
         testing::internal::CaptureStdout();
@@ -314,9 +316,7 @@ TEST_F(EncoderSource, BindingReadsTheOtherButtonFromTheDevice) {
 TEST_F(EncoderSource, CadenceAndLevelComeFromTheSourcesCounts) {
     for (const char* source : {"joy_axis", "none"}) {
         SCOPED_TRACE(source);
-        encoder_config = start_encoder_config;
-        encoder_init(true);
-        encoder_setting_apply("enc_source", source);
+        source_start(source);
         testing::internal::CaptureStdout();
         encoder_source();  // the first query loads the settings and resets the cadence
         const uint32_t now = SDL_GetTicks();
@@ -335,9 +335,7 @@ TEST_F(EncoderSource, CadenceAndLevelComeFromTheSourcesCounts) {
 TEST_F(EncoderSource, OnlyTheSerialSourceIsPolled) {
     for (const char* source : {"joy_axis", "serial"}) {
         SCOPED_TRACE(source);
-        encoder_config = start_encoder_config;
-        encoder_init(true);
-        encoder_setting_apply("enc_source", source);
+        source_start(source);
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         encoder_poll();
