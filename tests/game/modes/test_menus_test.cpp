@@ -149,6 +149,18 @@ TEST_F(TestMenuTest, ValuesTakeTheFactoryMarkAndTheBlinkingCursor) {
     EXPECT_EQ(std::vector<uint16_t>(test_menu_marks, test_menu_marks + 5), std::vector<uint16_t>(5, 0));
 }
 
+// A hexadecimal value wider than its eight digits shows zeros in the places before them.
+TEST_F(TestMenuTest, HexValueWiderThanEightDigitsPadsWithZeros) {
+    program_rom[SYNTH_MENU_VALUES + 24 * 1 + 17] = 10;  // record 1's width (low byte): cells 20 to 29
+    value(1, 0xAB);
+    testing::internal::CaptureStderr();
+    test_menu_draw_values(SYNTH_MENU_VALUES, 2);
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(cell(29, 5), 0xB);
+    EXPECT_EQ(cell(28, 5), 0xA);
+    for (int column = 20; column <= 27; column++) EXPECT_EQ(cell(column, 5), 0) << column;
+}
+
 TEST_F(TestMenuTest, ItemsCopyStopsAfterTheEndRecord) {
     test_menu_items[6][0] = 77;
     test_menu_items_copy(SYNTH_MENU_VALUES);
