@@ -82,17 +82,20 @@ TEST_F(Automation, AutopilotSteersTowardTheNearestStandingBalloon) {
     }
 }
 
-// One standing balloon at a height at the band's edge or beside it, or straight behind.
+// One standing balloon at a height at the band's edge or beside it, or straight behind,
+// or at the edge of the coordinates a balloon can have (x up to 3,000,000) or past it.
 TEST_F(Automation, AutopilotHeightBandAndABalloonStraightBehind) {
     const uint32_t table = 0xE20000;
+    constexpr int NOT_CHECKED = -1;
     const struct {
-        int32_t y, z;
+        int32_t x, y, z;
         bool chosen;
         int steer;
     } cases[] = {
-        {-100001, 8000, false, 0}, {-100000, 8000, true, 511}, {-99999, 8000, true, 511},
-        {399999, 8000, true, 511}, {400000, 8000, true, 511},  {400001, 8000, false, 0},
-        {0, 1000, true, 191},  // straight behind: half a turn, counted to the right
+        {4000, -100001, 8000, false, 0}, {4000, -100000, 8000, true, 511}, {4000, -99999, 8000, true, 511},
+        {4000, 399999, 8000, true, 511}, {4000, 400000, 8000, true, 511},  {4000, 400001, 8000, false, 0},
+        {4000, 0, 1000, true, 191},  // straight behind: half a turn, counted to the right
+        {3000000, 0, 8000, true, NOT_CHECKED}, {3000001, 0, 8000, false, 0},
     };
     for (const auto& c : cases) {
         board_memory_clear();
@@ -100,10 +103,10 @@ TEST_F(Automation, AutopilotHeightBandAndABalloonStraightBehind) {
         for (int j = 1; j < BALLOONS_PER_LAYOUT; j++) bus_write16(WRAM_BASE + W_BALLOON_STATES + 2 * j, 1);
         w_cell_set(W_PLAYER_X, 4000);
         w_cell_set(W_PLAYER_Z, 2000);
-        balloon_set(table, 0, 0, 4000, c.y, c.z);
+        balloon_set(table, 0, 0, c.x, c.y, c.z);
         autopilot_result r{};
-        EXPECT_EQ(autopilot_steer(1, 0, 1.0, &r), c.chosen) << c.y;
-        if (c.chosen) {
+        EXPECT_EQ(autopilot_steer(1, 0, 1.0, &r), c.chosen) << c.x << " " << c.y;
+        if (c.chosen && c.steer != NOT_CHECKED) {
             EXPECT_EQ(r.steer, c.steer) << c.y << " " << c.z;
             EXPECT_EQ(r.lean, 511);
         }

@@ -219,6 +219,9 @@ TEST_F(OfflineTools, GeotestPrintsTheQuadsOfADirectExpansion) {
                      int(want[i].behind));
             EXPECT_EQ(q_lines[i].rfind(head, 0), 0u) << q_lines[i];
             EXPECT_EQ(q_lines[i].find("CLIP") != std::string::npos, want[i].behind != 0) << q_lines[i];
+            // A quad's four corners, v0 to v3, and no more.
+            EXPECT_NE(q_lines[i].find("  v3="), std::string::npos) << q_lines[i];
+            EXPECT_EQ(q_lines[i].find("  v4="), std::string::npos) << q_lines[i];
         }
     }
 }
