@@ -22,6 +22,13 @@ double game_seconds_now() {
     return game;
 }
 
+// A board with the synthetic program, its game initialised.
+void game_started() {
+    board_memory_clear();
+    memcpy(program_rom, synth_rom_shared()->program, sizeof program_rom);
+    game_init();
+}
+
 void game_steps(int n) {
     for (int i = 0; i < n; i++) {
         frame_due = 1;
@@ -30,9 +37,7 @@ void game_steps(int n) {
 }
 
 TEST(FrameGameStep, TheGameFramesTimeIsSummedAndAPauseAddsNone) {
-    board_memory_clear();
-    memcpy(program_rom, synth_rom_shared()->program, sizeof program_rom);
-    game_init();
+    game_started();
     double before = game_seconds_now();
     game_steps(3);
     double ran = game_seconds_now();
@@ -48,9 +53,7 @@ TEST(FrameGameStep, TheGameFramesTimeIsSummedAndAPauseAddsNone) {
 
 // SKYVOLTA_BLINKLOG's log marks each pause and resume with its frame and what pressed it.
 TEST(FrameGameStep, PauseAndResumeAreMarkedInTheBlinkLog) {
-    board_memory_clear();
-    memcpy(program_rom, synth_rom_shared()->program, sizeof program_rom);
-    game_init();
+    game_started();
     const std::string dir = temp_dir_make("blinklog"), path = dir + "/blink.txt";
     setenv("SKYVOLTA_BLINKLOG", path.c_str(), 1);
     blink_log_open();

@@ -1627,5 +1627,3 @@ TEST(AttractScenes, DemoCaptionExtrasBlinkUntilTheNextCaptionClearsThem) {
 }
 
 }  // namespace
-
-
