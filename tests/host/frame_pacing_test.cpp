@@ -134,6 +134,7 @@ TEST_F(PacingTest, VsyncThatDoesNotBlockIsFoundWithin60Swaps) {
     run(60, 1000000);
     EXPECT_FALSE(pacing.vsync_active);
     EXPECT_FALSE(pacing.vsync_wanted);
+    EXPECT_EQ(m.interval, 0) << "the swap still waits for a display that may block later";
     EXPECT_NE(m.log.find("[HOST] vsync does not block here (1.0 ms a frame): timer-paced at 59.906 Hz\n"),
               std::string::npos)
         << m.log;

@@ -9,6 +9,7 @@
 #include <imgui.h>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -108,6 +109,40 @@ TEST_F(GuiBackend, RenderLeavesTheGlStateAsItFoundIt) {
     const GLint whole[4] = {0, 0, 640, 480};
     EXPECT_EQ(0, memcmp(after.viewport, whole, sizeof whole));
     glDeleteTextures(1, &texture);
+}
+
+// The menu over a game pass that left fog, lighting and an alpha test on looks as it does
+// over a clean state: full fog at the menu's depth, lighting with no lights and an alpha
+// test above the window's own alpha would each change its pixels.
+TEST_F(GuiBackend, AGamePassesFogLightingAndAlphaTestLeaveTheMenusPixelsAlone) {
+    SDL_Event none{};
+    auto frame_pixels = [&] {
+        glClearColor(0.1f, 0.2f, 0.3f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        edit_frame(&none, 0);
+        std::vector<uint8_t> pixels(640 * 480 * 4);
+        glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        return pixels;
+    };
+    for (int i = 0; i < 4; i++) edit_frame(&none, 0);  // shown from its second frame, then settled
+    std::vector<uint8_t> clean = frame_pixels();
+    EXPECT_EQ(frame_pixels(), clean) << "the menu alone changed";
+
+    glFogi(GL_FOG_MODE, GL_LINEAR);
+    glFogf(GL_FOG_START, 2);
+    glFogf(GL_FOG_END, 1);
+    const GLfloat red[4] = {1, 0, 0, 1};
+    glFogfv(GL_FOG_COLOR, red);
+    glAlphaFunc(GL_GREATER, 0.99f);
+    for (GLenum cap : {GL_FOG, GL_LIGHTING, GL_ALPHA_TEST}) {
+        glEnable(cap);
+        EXPECT_EQ(frame_pixels(), clean) << "with " << cap << " on";
+        glDisable(cap);
+    }
+    bool drawn = false;  // some pixel is not the clear colour's
+    for (size_t i = 4; i < clean.size() && !drawn; i += 4) drawn = memcmp(&clean[i], &clean[0], 4) != 0;
+    EXPECT_TRUE(drawn) << "the menu drew nothing";
+    EXPECT_EQ(glGetError(), GLenum(GL_NO_ERROR));
 }
 
 TEST(GuiScissor, BoxesScaleWithTheDrawable) {

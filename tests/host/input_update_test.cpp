@@ -577,6 +577,11 @@ TEST_F(HostInput, PauseViewTurnsAndZoomsWithinItsLimits) {
         {{SDL_SCANCODE_MINUS}, 0, 0, 59900, 0, 0, 60000},
         {{SDL_SCANCODE_PAGEUP, SDL_SCANCODE_KP_PLUS}, 0, 0, -8900, 0, 0, -9000},
         {{SDL_SCANCODE_EQUALS}, 0, 0, 1000, 0, 0, 750},
+        // Each zoom key alone moves the view a step: they are alternatives, not a chord.
+        {{SDL_SCANCODE_KP_PLUS}, 0, 0, 1000, 0, 0, 750},
+        {{SDL_SCANCODE_PAGEUP}, 0, 0, 1000, 0, 0, 750},
+        {{SDL_SCANCODE_KP_MINUS}, 0, 0, 1000, 0, 0, 1250},
+        {{SDL_SCANCODE_PAGEDOWN}, 0, 0, 1000, 0, 0, 1250},
     };
     for (const auto& c : cases) {
         memset(keys, 0, sizeof keys);

@@ -99,7 +99,11 @@ TEST_F(GameInitTest, SpriteRamHoldsTheBootTables) {
 }
 
 TEST_F(GameInitTest, PaletteTitleGroupsEndEqual) {
+    // The ROM's 256 bytes after the title palette's three planes are no plane: a fourth
+    // copy would land past palette RAM's end, in character RAM's tile 252.
+    memset(program_rom + SYNTH_TITLE_PALETTE + 3 * 256, 0x5C, 256);
     game_init();
+    EXPECT_NE(std::vector<uint8_t>(CGRAM + 0x7E00, CGRAM + 0x7F00), std::vector<uint8_t>(256, 0x5C));
     for (uint32_t plane = 0; plane < 3; plane++) {
         const uint8_t* g7e = palette_ram + 0x8000 * plane + 0x7E00;
         EXPECT_EQ(std::vector<uint8_t>(g7e, g7e + 256), std::vector<uint8_t>(g7e + 256, g7e + 512)) << plane;

@@ -190,6 +190,10 @@ TEST_F(DigitWriterTest, RaceClockShowsSecondsAndRollsInTheSecondsLastFrames) {
         {1000, -2, {{604, 0}, {620, 0}}, {0, 88}},                                 // h 1059: 17 s, frame 39
         {61, -3, {{615, 0}, {614, 0x8000}, {603, 0}}, {88, 88, 0}},                // 2 s, frame 0
         {551, -3, {{613, 20480}, {622, 0xD000}, {604, 20480}, {603, 0xD000}}, {88, 88, 0, 0}},  // 10 s, frame 10
+        // 5 s at the bounds: the clock tile turns after frame 14, the roll ends after frame 15.
+        {255, -3, {{618, 28672}, {617, 0xF000}, {603, 0}}, {88, 88, 0}},  // frame 14
+        {256, -2, {{618, 30720}, {617, 0xF800}, {603, 0}}, {88, 88, 0}},  // frame 15
+        {257, -2, {{603, 0}, {618, 0}}, {0, 88}},                         // frame 16: still
     };
     for (const clock_case& c : cases) {
         SCOPED_TRACE(c.a);
