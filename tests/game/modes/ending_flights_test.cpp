@@ -780,7 +780,7 @@ TEST(EndingRing, CameraRecordFromTheRomOnItsFirstFrame) {
 // camera: its first frame's anchor height (a ROM long) set round the bound.
 TEST(EndingRing, BankOpensWhileTheAnchorIsNoLowerThan102911BelowTheCamera) {
     constexpr uint32_t ROM_ANCHOR_Y = SYNTH_RING_ANCHOR_CLIMB + 4;
-    for (int32_t below : {102912, 102911, 102910}) {
+    for (int32_t below : {102912, 102911, 102910, 50000}) {
         SCOPED_TRACE(below);
         flight_run run;
         // frame 0's camera height
@@ -792,6 +792,19 @@ TEST(EndingRing, BankOpensWhileTheAnchorIsNoLowerThan102911BelowTheCamera) {
         ASSERT_EQ(wram_long(W_CAMERA_Y), camera_y);
         const std::vector<int32_t> link = {DL_LINK, 3, -0x7000, DL_END};
         EXPECT_EQ(std::search(run.area, run.end, link.begin(), link.end()) != run.end, below <= 102911);
+        if (below == 50000) {
+            // The ring closes its bank once and says so: nothing after it closes the bank
+            // a second time, in this frame or at the next one's start.
+            auto closes_after_link = [&run, &link] {
+                int n = 0;
+                for (int32_t* p = std::search(run.area, run.end, link.begin(), link.end()); p + 1 < run.end; p++)
+                    n += p[0] == DL_LINK && p[1] == DL_END;
+                return n;
+            };
+            EXPECT_EQ(closes_after_link(), 1);
+            run.frame();
+            EXPECT_EQ(closes_after_link(), 1) << "the next frame";
+        }
     }
 }
 
