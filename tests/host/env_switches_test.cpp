@@ -1,11 +1,18 @@
 // How the start-up block and the loop's logs read their switches: the forms of the
 // values that the documented table gives.
 #include "host/env_switches.h"
+#include "base/run_flags.h"
+#include "board/board_memory.h"
+#include "board/game_state_ram.h"
+#include "board/wram_cell.h"
 #include "game/modes/name_entry.h"
+#include "game/services/flight_ram.h"
+#include "host/host_ram.h"
 #include "host/input_update.h"
 #include "host/void_log.h"
 #include "render/renderer_switches.h"
 #include "render/texture_cache.h"
+#include "tests/support/gl_test_window.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -98,18 +105,25 @@ TEST_F(EnvSwitches, VoidLogSamplingAndItsOutput) {
     EXPECT_TRUE(void_log.on);
 }
 
-// The log goes to its file; each open closes the one before once, and a file that cannot
-// be made sends the log to stderr.
+// The log goes to its file; each open closes the one before once, but never stderr, and a
+// file that cannot be made sends the log to stderr.
 TEST_F(EnvSwitches, VoidLogFileIsClosedOnceAndAMissingFolderFallsBackToStderr) {
     const std::string dir = temp_dir_make("voidlog"), path = dir + "/void.txt";
     const std::string header = "# void log: report frames >= 8% near-black, sampled every 4 frames\n";
+    setenv("SKYVOLTA_VOIDLOG", "1", 1);
+    testing::internal::CaptureStderr();
+    void_log_open();
+    testing::internal::GetCapturedStderr();
+    const int files = open_file_count();
     setenv("SKYVOLTA_VOIDLOG", path.c_str(), 1);
     void_log_open();
     EXPECT_TRUE(void_log.on);
+    EXPECT_EQ(open_file_count(), files + 1);
     setenv("SKYVOLTA_VOIDLOG", "0", 1);
     void_log_open();
     void_log_open();
     EXPECT_FALSE(void_log.on);
+    EXPECT_EQ(open_file_count(), files);
     EXPECT_EQ(file_text(path), header);
 
     setenv("SKYVOLTA_VOIDLOG", (dir + "/missing/void.txt").c_str(), 1);
@@ -126,6 +140,60 @@ TEST(VoidLog, NearBlackShare) {
     EXPECT_EQ(near_black_percent(rgb, 2, 2), 50);
     EXPECT_EQ(near_black_percent(rgb, 1, 1), 100);
     EXPECT_EQ(near_black_percent(rgb, 0, 2), 0);
+}
+
+// Every other frame sampled, over the racing screen and beside it, with the left half of
+// the 640 x 480 corner a headless run reads black: a child per threshold, the first check
+// opening the log. Frame 6 reads the whole 1920 x 1080 drawable as a window does, 7% of
+// it black.
+TEST(VoidLog, DarkSampledRacingFramesAreReportedWithThePlayersPlace) {
+    const std::string f0 = "VOID f0         50% black  player (70000,-1200,150000) heading=9029  cell=8 (gx=0 gz=1) chunk=-1\n";
+    const std::string f6 = "VOID f6          7% black  player (70000,-1200,150000) heading=9029  cell=8 (gx=0 gz=1) chunk=-1\n";
+    const struct {
+        const char* percent;
+        std::string reports;
+    } rows[] = {{"49", f0}, {"50", f0}, {"51", ""}, {"7", f0 + f6}, {"8", f0}};
+    for (const auto& r : rows) {
+        std::string out;
+        const std::string env = std::string("SKYVOLTA_VOIDLOG=1 SKYVOLTA_VOIDEVERY=2 SKYVOLTA_VOIDPCT=") + r.percent;
+        EXPECT_EQ(test_child_run(env, "VoidLogChild.SevenFrames", &out), 0) << r.percent << "\n" << out;
+        std::string reports;
+        for (size_t at = 0; (at = out.find("VOID f", at)) != std::string::npos; at = out.find('\n', at) + 1)
+            reports += out.substr(at, out.find('\n', at) + 1 - at);
+        EXPECT_EQ(reports, r.reports) << r.percent << "\n" << out;
+        const std::string header =
+            std::string("# void log: report frames >= ") + r.percent + "% near-black, sampled every 2 frames\n";
+        EXPECT_EQ(count_of(out, header), 1) << out;  // opened once
+    }
+}
+
+TEST(VoidLogChild, SevenFrames) {
+    if (!test_child()) GTEST_SKIP() << "run by VoidLog.DarkSampledRacingFramesAreReportedWithThePlayersPlace";
+    ASSERT_TRUE(gl_test_window());
+    SDL_GL_MakeCurrent(gl_engine_window, gl_engine_context);
+    glClearColor(1, 1, 1, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, 0, 320, 480);
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    board_memory_clear();
+    w_cell_set(W_PLAYER_X, 70000);
+    w_cell_set(W_PLAYER_Y, -1200);
+    w_cell_set(W_PLAYER_Z, 150000);
+    w_cell_set(W_EASED_HEADING, 0x12345);
+    w_cell_set(W_COURSE_NUMBER, 7);  // no course: no chunk
+    const struct {
+        int32_t state, sub;
+    } frames[] = {{3, 3}, {3, 3}, {2, 3}, {3, 3}, {3, 4}, {3, 3}, {3, 3}};
+    for (host_frame = 0; host_frame < 7; host_frame++) {
+        w_cell_set(W_GAME_STATE, frames[host_frame].state);
+        w_cell_set(W_GAME_SUB_STATE, frames[host_frame].sub);
+        headless = host_frame < 6;
+        void_log_check(gl_engine_window);
+    }
+    headless = 0;
 }
 
 }  // namespace

@@ -96,6 +96,7 @@ TEST_F(Automation, AutopilotHeightBandAndABalloonStraightBehind) {
         {4000, 399999, 8000, true, 511}, {4000, 400000, 8000, true, 511},  {4000, 400001, 8000, false, 0},
         {4000, 0, 1000, true, 191},  // straight behind: half a turn, counted to the right
         {3000000, 0, 8000, true, NOT_CHECKED}, {3000001, 0, 8000, false, 0},
+        {4000, 0, 3000000, true, NOT_CHECKED}, {4000, 0, 3000001, false, 0},  // and so for z
     };
     for (const auto& c : cases) {
         board_memory_clear();
@@ -124,6 +125,7 @@ TEST_F(Automation, AutopilotTakesOnlyRecordsInWorkRam) {
         {0xFFFFFFE0, 0, -1},      // wraps past the end of the address space
         {0xE3FFC0, 0, 0},         // records 0 and 1 fit, 2.. do not
         {0xE3FFC0, 2, -1},
+        {0xE3FFE0, 0, 0},         // record 0 ends at the last byte of work RAM
         {0xDFFFE0, 0, 1},         // record 0 lies below work RAM
     };
     for (const auto& c : cases) {
@@ -158,14 +160,19 @@ TEST_F(Automation, MenuStickDriveAndLog) {
     EXPECT_EQ(test_child_run("SKYVOLTA_TEST_MENUSTICK=0", "AutomationChild.MenuStickLogOnly", &out), 0) << out;
 }
 
-// Each switch value at its bound or beside it, a child each: the handle and race timer
-// over the first two racing frames, with one standing balloon ahead and to the right and
-// the handle let go at 700.
+// Each switch value at its bound or beside it, a child each: the handle, race timer and
+// sub-state over the first two racing frames, with one standing balloon ahead and to the
+// right and the handle let go at 700; or the coin and cursors of one frame per screen.
 TEST_F(Automation, SwitchValuesAtTheirBounds) {
+    const char* const screens = "AutomationChild.OneFrameOnEachScreen";
+    const char* const values_first = "AutomationChild.HandleValuesAtFirstUse";
     const struct {
         const char* env;
         const char* shown;
+        const char* child = "AutomationChild.TwoRacingFrames";
     } cases[] = {
+        {"SKYVOLTA_TEST_ANALOG=700", "steer 700 700 lean 511 timer 5\n"},  // the lean left alone
+        {"SKYVOLTA_TEST_ANALOG=0,0", "steer 0 0 lean 0 timer 5\n"},
         {"SKYVOLTA_TEST_STEER=10", "steer 660 620 lean 511 timer 5\n"},     // one number: off
         {"SKYVOLTA_TEST_STEER=10,100", "steer 611 611 lean 511 timer 5\n"},  // no start frame: from 0
         {"SKYVOLTA_TEST_STEER=1,100", "steer 660 620 lean 511 timer 5\n"},   // no half period: off
@@ -177,16 +184,27 @@ TEST_F(Automation, SwitchValuesAtTheirBounds) {
         {"SKYVOLTA_TEST_AUTOPILOT=1", "steer 191 191 lean 511 timer 5\n"},  // the lean's gain 0
         {"SKYVOLTA_TEST_AUTOPILOT=1,1", "steer 191 191 lean 671 timer 5\n"},
         {"SKYVOLTA_TEST_AUTOPILOT=1,1,0.5", "steer 322 322 lean 591 timer 5\n"},
+        {"SKYVOLTA_TEST_AUTOPILOT=1,1", "\n[AUTO] f0 target j=0 at (4000,2000,8000) "},  // logged every 60 frames
+        {"SKYVOLTA_TEST_ENDING=-1", "sub 3 pedal 0\n"},
+        {"SKYVOLTA_TEST_ENDING=0", "sub 14 pedal 0\n"},
+        {"SKYVOLTA_TEST_ENDING=2", "sub 3 pedal 0\n"},
+        {"SKYVOLTA_TEST_PEDAL=2", "sub 3 pedal 2\n"},
+        {"", "coin 0 cursor 5 5 5 5 5\n", screens},
+        {"SKYVOLTA_TEST_CONTINUE=1", "coin 1 cursor 5 5 5 5 5\n", screens},
+        {"SKYVOLTA_TEST_MODE=0", "coin 0 cursor 0 0 5 5 5\n", screens},
+        {"SKYVOLTA_TEST_STAGE=0", "coin 0 cursor 5 5 0 0 5\n", screens},
+        {"SKYVOLTA_TEST_ANALOG=600,400", "handle 600 400\n", values_first},
     };
     for (const auto& c : cases) {
         std::string out;
-        EXPECT_EQ(test_child_run(c.env, "AutomationChild.TwoRacingFrames", &out), 0) << c.env << "\n" << out;
+        EXPECT_EQ(test_child_run(c.env, c.child, &out), 0) << c.env << "\n" << out;
         EXPECT_NE(out.find(c.shown), std::string::npos) << c.env << "\n" << out;
     }
 }
 
 TEST_F(AutomationChild, TwoRacingFrames) {
     if (!test_child()) GTEST_SKIP() << "run by Automation.SwitchValuesAtTheirBounds";
+    const int pedal = test_pedal_level();  // before any other switch is read
     const uint32_t table = 0xE20000;
     bus_write32(WRAM_BASE + W_BALLOON_TABLE, table);
     for (int j = 1; j < BALLOONS_PER_LAYOUT; j++) bus_write16(WRAM_BASE + W_BALLOON_STATES + 2 * j, 1);
@@ -200,6 +218,34 @@ TEST_F(AutomationChild, TwoRacingFrames) {
         steer += " " + std::to_string(w_cell(W_HANDLE_TURN));
     }
     printf("steer%s lean %d timer %d\n", steer.c_str(), int(w_cell(W_HANDLE_PITCH)), int(w_cell(W_RACE_TIMER)));
+    printf("sub %d pedal %d\n", int(w_cell(W_GAME_SUB_STATE)), pedal);
+}
+
+// One frame on each screen a switch acts on, the continue screen first (the first frame
+// of the process), each select screen's cursor left at 5 before its frame.
+TEST_F(AutomationChild, OneFrameOnEachScreen) {
+    if (!test_child()) GTEST_SKIP() << "run by Automation.SwitchValuesAtTheirBounds";
+    host_frame = 0;
+    state_set(3, 29);
+    input_update();
+    const int coin = commsram[CR_SWITCH_BYTE0] & 1;
+    std::string cursor;
+    for (int32_t sub : {12, 13, 0, 1, 3}) {
+        state_set(3, sub);
+        w_cell_set(W_SELECT_CURSOR, 5);
+        input_update();
+        cursor += " " + std::to_string(w_cell(W_SELECT_CURSOR));
+    }
+    printf("coin %d cursor%s\n", coin, cursor.c_str());
+}
+
+// The values' own call reads the switches when it is the first.
+TEST_F(AutomationChild, HandleValuesAtFirstUse) {
+    if (!test_child()) GTEST_SKIP() << "run by Automation.SwitchValuesAtTheirBounds";
+    state_set(3, 3);
+    int steer = ADC_CENTRE, lean = ADC_CENTRE;
+    automation_values_apply(&steer, &lean);
+    printf("handle %d %d\n", steer, lean);
 }
 
 // One run of frames through the screens the switches act on.
@@ -210,6 +256,7 @@ TEST_F(AutomationChild, SwitchesDriveTheInputsOnTheirScreens) {
     EXPECT_EQ(w_cell(W_SELECT_CURSOR), 2);
     EXPECT_EQ(w_cell(W_HANDLE_PITCH), 511);  // the fixed lean is for racing only
     EXPECT_EQ(w_cell(W_RUN_SCORE), 0);       // and so is the pass score
+    EXPECT_EQ(w_cell(W_RACE_TIMER), 0);      // and the race timer
     state_set(3, 0);   // course select
     input_update();
     EXPECT_EQ(w_cell(W_SELECT_CURSOR), 1);
@@ -227,7 +274,10 @@ TEST_F(AutomationChild, SwitchesDriveTheInputsOnTheirScreens) {
         if (host_frame == 0) {
             EXPECT_EQ(bus_read32(WRAM_BASE + W_RACE_TIMER), 77);
             EXPECT_EQ(bus_read32(WRAM_BASE + W_RACE_TIMER_SHOWN), 77);
+        } else {
+            EXPECT_EQ(w_cell(W_RACE_TIMER), 5) << host_frame;
         }
+        EXPECT_EQ(commsram[CR_SWITCH_BYTE0] & 1, 0) << host_frame;  // the coin is the continue screen's
         w_cell_set(W_RACE_TIMER, 5);  // the race counts on; once per race
     }
     EXPECT_EQ(steer, "511 511 511 611 611 611 611 611 411 411 411 411 411 ");

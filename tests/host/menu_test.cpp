@@ -411,6 +411,52 @@ TEST_F(Menu, SaveWritesTheFilesValuesWhereOnlyAnOverrideChangedThem) {
     EXPECT_NE(settings_text().find("\nwindow_mode=0\n"), std::string::npos) << settings_text();
 }
 
+// A display setting from the file, or SKYVOLTA_FULLSCREEN, is put to a shown window at
+// start-up, never to a hidden one (a headless run's).
+TEST_F(Menu, StartUpWindowModeReachesOnlyAShownWindow) {
+    const struct {
+        const char* file;  // null: none
+        bool fullscreen_switch, shown;
+        int mode;
+        bool fullscreen;
+    } rows[] = {
+        {"window_mode=1\n", false, false, 1, false},
+        {"window_mode=1\n", false, true, 1, true},
+        {nullptr, true, false, 0, false},
+        {nullptr, false, true, 0, false},
+        {nullptr, true, true, 1, true},
+    };
+    for (const auto& r : rows) {
+        const std::string where = std::string(r.file ? "file" : "no file") + (r.fullscreen_switch ? " switch" : "") +
+                                  (r.shown ? " shown" : " hidden");
+        std::remove(SETTINGS_FILE);
+        if (r.file) {
+            ASSERT_TRUE(file_write(SETTINGS_FILE, std::vector<uint8_t>(r.file, r.file + strlen(r.file))));
+        }
+        if (r.fullscreen_switch) setenv("SKYVOLTA_FULLSCREEN", "1", 1);
+        SDL_SetWindowFullscreen(window, 0);
+        if (r.shown)
+            SDL_ShowWindow(window);
+        else
+            SDL_HideWindow(window);
+        host_settings = start_host_settings;
+        testing::internal::CaptureStderr();
+        menu_init(window);
+        testing::internal::GetCapturedStderr();
+        unsetenv("SKYVOLTA_FULLSCREEN");
+        EXPECT_EQ(host_settings.window_mode, r.mode) << where;
+        EXPECT_EQ((SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP) == SDL_WINDOW_FULLSCREEN_DESKTOP,
+                  r.fullscreen)
+            << where;
+    }
+    // With no window the switch has nothing to show the mode on.
+    setenv("SKYVOLTA_FULLSCREEN", "1", 1);
+    host_settings = start_host_settings;
+    menu_init(nullptr);
+    unsetenv("SKYVOLTA_FULLSCREEN");
+    EXPECT_EQ(host_settings.window_mode, 0);
+}
+
 TEST_F(Menu, FailedSaveIsToldOnceTheMenuCloses) {
     user_file_rename = [](const char*, const char*) {
         errno = EACCES;
@@ -733,14 +779,19 @@ TEST_F(Menu, ObjectRowsHighlightOnHoverAndPinOnClick) {
 }
 
 // Pixels in the band of the toast (28 rows from 36 above the bottom) with a channel above
-// `level`: 0 counts the toast's dark box, 128 only its light text.
-int toast_band_pixels(const rgb_picture& p, int level) {
+// `level`: 0 counts the toast's dark box, 128 only its light text. Their mean column in
+// *mean_x when asked.
+int toast_band_pixels(const rgb_picture& p, int level, double* mean_x = nullptr) {
     int lit = 0;
+    double x_sum = 0;
     for (int y = p.height - 36; y < p.height - 8; y++)
         for (int x = 0; x < p.width; x++) {
             const uint8_t* c = &p.rgb[(size_t(y) * size_t(p.width) + size_t(x)) * 3];
-            lit += std::max({c[0], c[1], c[2]}) > level ? 1 : 0;
+            const bool on = std::max({c[0], c[1], c[2]}) > level;
+            lit += on ? 1 : 0;
+            x_sum += on ? x : 0;
         }
+    if (mean_x) *mean_x = lit ? x_sum / lit : -1;
     return lit;
 }
 
@@ -755,7 +806,9 @@ TEST_F(Menu, ToastShowsForItsFramesWhileTheMenuIsClosed) {
         const rgb_picture picture = gui_window_picture(window);
         if (frame < 3) {
             EXPECT_GT(toast_band_pixels(picture, 0), 1000) << frame;
-            EXPECT_GT(toast_band_pixels(picture, 128), 100) << frame << ": the text";
+            double text_x = 0;
+            EXPECT_GT(toast_band_pixels(picture, 128, &text_x), 100) << frame << ": the text";
+            EXPECT_NEAR(text_x, 400, 20) << frame << ": centred";
         } else {
             EXPECT_EQ(toast_band_pixels(picture, 0), 0);
         }
@@ -770,7 +823,36 @@ TEST_F(Menu, WindowSizeIsLoggedWhenTheMenuFirstShows) {
     toggle_menu();
     toggle_menu();
     menu_frames_run(2);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[DISPLAY] f0 window now 800x720\n");
+    SDL_SetWindowSize(window, 800, 600);  // one side changed
+    menu_frames_run(1);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[DISPLAY] f0 window now 800x720\n[DISPLAY] f0 window now 800x600\n");
+}
+
+// A drop-down has its own size, but no more height than the window leaves below the bar:
+// Display's 590 rows fit in 720 and are cut to 376 in 400. One left open when the menu
+// closes is closed with it.
+TEST_F(Menu, DropDownsAreCutToTheWindowsHeight) {
+    for (int h : {720, 400}) {
+        SDL_SetWindowSize(window, 800, h);
+        toggle_menu();
+        menu_frame(window);
+        click_at(window, DISPLAY_HEADER.x, DISPLAY_HEADER.y);
+        const ImGuiContext* g = ImGui::GetCurrentContext();
+        ASSERT_EQ(g->OpenPopupStack.Size, 1) << h;
+        const ImGuiWindow* drop = g->OpenPopupStack[0].Window;
+        ASSERT_NE(drop, nullptr) << h;
+        EXPECT_EQ(drop->Size.x, 330) << h;
+        EXPECT_EQ(drop->Size.y, h == 720 ? 590 : 376) << h;
+        // Closed with the drop-down open, the menu comes back without it.
+        toggle_menu();
+        menu_frame(window);
+        toggle_menu();
+        menu_frame(window);
+        EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 0) << h;
+        toggle_menu();
+        menu_frame(window);
+    }
 }
 
 // The loop's keys with the menu closed, pumped by the loop's own event step: P pauses
@@ -853,6 +935,20 @@ TEST_F(Menu, FilterTakesEveryEventOnlyWhileOpen) {
     toggle_menu();
     EXPECT_EQ(menu.pending_rebind, -1) << "closing ends a wait";
     EXPECT_FALSE(take_pending_rebind());
+    // The first control waits as the others do: a key binds it, and a wait taken elsewhere
+    // ends.
+    toggle_menu();
+    menu.pending_rebind = CONTROL_COIN;
+    EXPECT_TRUE(menu_event_filter(&motion));
+    EXPECT_EQ(menu.pending_rebind, CONTROL_COIN) << "only a key ends the wait";
+    SDL_Event k = key_event(SDL_SCANCODE_K, true);
+    EXPECT_TRUE(menu_event_filter(&k));
+    EXPECT_EQ(key_bindings[CONTROL_COIN], SDL_SCANCODE_K);
+    EXPECT_EQ(menu.pending_rebind, -1);
+    menu.pending_rebind = CONTROL_COIN;
+    EXPECT_TRUE(take_pending_rebind());
+    EXPECT_EQ(menu.pending_rebind, -1);
+    default_bindings();
 }
 
 }  // namespace
