@@ -170,10 +170,3 @@ bool offline_tool_run(const command_line* cl) {
     fflush(stdout);
     return status == 0;
 }
-
-bool write_ppm(const char* path, int width, int height) {
-    uint8_t* rgb = picture_read_back(width, height, false);
-    bool ok = rgb && ppm_write(path, width, height, rgb, "[SHOT]");
-    free(rgb);
-    return ok;
-}

@@ -25,7 +25,3 @@ struct geodump_target {
 void geodump_write_quad(const quad_record* quad, void* target);
 // The --geotest printer: a quad sink (data unused).
 void geotest_print_quad(const quad_record* quad, void* data);
-
-// Reads back width x height RGB of the current read buffer into a PPM, the picture's
-// top row first; false when the buffer or the file cannot be had.
-bool write_ppm(const char* path, int width, int height);

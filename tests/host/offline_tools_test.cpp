@@ -4,7 +4,6 @@
 
 #include "base/rom_files.h"
 #include "render/model_walk.h"
-#include "tests/support/gl_test_window.h"
 #include "tests/support/program_run.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/synth_framedump.h"
@@ -242,35 +241,6 @@ TEST_F(OfflineTools, GeotestPrintsTheQuadsOfADirectExpansion) {
     std::string out;
     ASSERT_EQ(run("--geotest 0", &out), 0) << out;
     expect_lines_in_order(out, {"GEOTEST model=0 zoom=1920/0\n", "GEOTEST end\n"});
-}
-
-// The read buffer's picture as a PPM, its top row first; a file that cannot be made is
-// told and gives false.
-TEST(WritePpm, ReadBufferTopRowFirst) {
-    ASSERT_TRUE(gl_test_window());
-    SDL_GL_MakeCurrent(gl_engine_window, gl_engine_context);
-    glClearColor(0, 0, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glEnable(GL_SCISSOR_TEST);
-    glScissor(0, 0, 4, 1);  // the bottom row red
-    glClearColor(1, 0, 0, 1);
-    glClear(GL_COLOR_BUFFER_BIT);
-    glDisable(GL_SCISSOR_TEST);
-    const std::string dir = temp_dir_make("ppm");
-    ASSERT_TRUE(write_ppm((dir + "/shot.ppm").c_str(), 4, 2));
-    rgb_picture p;
-    ASSERT_TRUE(ppm_read(dir + "/shot.ppm", &p));
-    ASSERT_EQ(p.width, 4);
-    ASSERT_EQ(p.height, 2);
-    const std::vector<uint8_t> blue = {0, 0, 255}, red = {255, 0, 0};
-    for (int x = 0; x < 4; x++) {
-        EXPECT_EQ(std::vector<uint8_t>(p.rgb.begin() + 3 * x, p.rgb.begin() + 3 * x + 3), blue) << x;
-        EXPECT_EQ(std::vector<uint8_t>(p.rgb.begin() + 12 + 3 * x, p.rgb.begin() + 15 + 3 * x), red) << x;
-    }
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(write_ppm((dir + "/nodir/shot.ppm").c_str(), 4, 2));
-    EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("[SHOT] cannot write " + dir + "/nodir/shot.ppm: ", 0), 0u);
-    temp_dir_remove(dir);
 }
 
 // Each shot is also marked in the blink log.
