@@ -1,11 +1,13 @@
 // The loop's game step: the time the game frames take is summed for the run's
 // SKYVOLTA_PERF line, and a paused loop runs no game frame; a pause and a resume are
-// marked in the blink log.
+// marked in the blink log and reported.
 #include "host/main_loop.h"
 
 #include "board/board_memory.h"
 #include "game/flow/game_init.h"
 #include "render/model_diagnostics.h"
+#include "render/model_placement.h"
+#include "tests/support/program_run.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/test_files.h"
 
@@ -51,21 +53,38 @@ TEST(FrameGameStep, TheGameFramesTimeIsSummedAndAPauseAddsNone) {
     testing::internal::GetCapturedStdout();
 }
 
-// SKYVOLTA_BLINKLOG's log marks each pause and resume with its frame and what pressed it.
+// SKYVOLTA_BLINKLOG's log marks each pause and resume with its frame and what pressed it;
+// a pause also logs the model codes of the last frame, and its report gives the watched
+// codes' verdict. Each toggle clears the pause camera's offsets and follows the pause.
 TEST(FrameGameStep, PauseAndResumeAreMarkedInTheBlinkLog) {
     game_started();
     const std::string dir = temp_dir_make("blinklog"), path = dir + "/blink.txt";
     setenv("SKYVOLTA_BLINKLOG", path.c_str(), 1);
     blink_log_open();
     unsetenv("SKYVOLTA_BLINKLOG");
+    testing::internal::CaptureStderr();
+    watch_parse("395-402");
+    testing::internal::GetCapturedStderr();
+    blink_frame_report(0);
+    blink_model_seen(80);
+    blink_quads_drawn(80, 3);
+    blink_frame_report(1);
     testing::internal::CaptureStdout();
+    pause_view.yaw = 30;
     pause_toggle("P");
+    EXPECT_TRUE(pause_view.active);
+    EXPECT_EQ(pause_view.yaw, 0);
+    pause_view.distance = 500;
     pause_toggle("Start");
-    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(pause_view.active);
+    EXPECT_EQ(pause_view.distance, 0);
+    const std::string said = testing::internal::GetCapturedStdout();
     model_diagnostics_reset();  // closes the log
     const std::string log = file_text(path);
-    EXPECT_NE(log.find(" P pressed (paused) -----\n"), std::string::npos) << log;
-    EXPECT_NE(log.find(" Start pressed (resumed) -----\n"), std::string::npos) << log;
+    expect_lines_in_order(log, {" P pressed (paused) -----\n", "WATCH-AT-PAUSE f1 ", "CODES f1       80:3  (1 objects)\n",
+                                " Start pressed (resumed) -----\n"});
+    EXPECT_EQ(count_of(log, "CODES f"), 1) << "a resume lists no codes: " << log;
+    expect_lines_in_order(said, {"[POS] PAUSED ", "      watch   codes 395..402 on frame ", "[POS] RESUMED "});
     temp_dir_remove(dir);
 }
 

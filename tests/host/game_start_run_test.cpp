@@ -34,16 +34,19 @@ TEST_F(GameStartRun, ScriptedStartEntersGameplayThroughItsInit) {
 
 // The start alone at frame 30 and the mode cursor held on the multi-stage game: every
 // screen to the race passes by itself (the intro to its last step, the countdowns of the
-// mode and the course select, the day card's time) and the race set-up follows.
+// mode and the course select, the day card's time) and the race set-up follows. The loop
+// logs the mode select's cursor (SKYVOLTA_TEST_MENUSTICK=0: the log alone).
 TEST_F(GameStartRun, StartAloneWalksTheScreensToTheRace) {
     std::string out;
-    ASSERT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_LOOPDBG=1 SKYVOLTA_TEST_START=30 SKYVOLTA_TEST_MODE=1",
+    ASSERT_EQ(program_run(dir,
+                          "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_LOOPDBG=1 SKYVOLTA_TEST_START=30 SKYVOLTA_TEST_MODE=1 "
+                          "SKYVOLTA_TEST_MENUSTICK=0",
                           "--screenshot s.ppm 2400", &out),
               0)
         << out;
-    expect_lines_in_order(out, {"state 2->3  sub 0->21 ", "state 3->3  sub 21->12 ", "state 3->3  sub 12->13 ",
-                                "state 3->3  sub 13->22 ", "state 3->3  sub 22->23 ", "state 3->3  sub 23->0 ",
-                                "state 3->3  sub 0->1 ", "state 3->3  sub 1->2 "});
+    expect_lines_in_order(out, {"state 2->3  sub 0->21 ", "state 3->3  sub 21->12 ", "[MENUSTK] f",
+                                "state 3->3  sub 12->13 ", "state 3->3  sub 13->22 ", "state 3->3  sub 22->23 ",
+                                "state 3->3  sub 23->0 ", "state 3->3  sub 0->1 ", "state 3->3  sub 1->2 "});
 }
 
 // Four coins per credit: the first coin shows the title, the fourth starts the game.

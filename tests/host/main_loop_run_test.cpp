@@ -6,9 +6,11 @@
 
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -175,12 +177,61 @@ TEST_F(ProgramRun, PaletteDumpIsFrameFivesOnly) {
 
 // SKYVOLTA_PERFFRAME's frame times start with the loop: no frame of a short run, the
 // first included, is a minute long (a clock started from 0 would give the first frame
-// the machine's whole uptime).
+// the machine's whole uptime). At 0 the lines are off.
 TEST_F(ProgramRun, SlowFrameLinesCountNothingBeforeTheLoop) {
+    for (const char* limit : {"SKYVOLTA_PERFFRAME=60000", "SKYVOLTA_PERFFRAME=0"}) {
+        std::string out;
+        ASSERT_EQ(program_run(dir, std::string("SKYVOLTA_NO_AUTOSTART=1 ") + limit, "--screenshot s.ppm 3", &out), 0)
+            << limit << "\n" << out;
+        EXPECT_EQ(out.find("[SLOW]"), std::string::npos) << limit << "\n" << out;
+    }
+}
+
+// With SKYVOLTA_PERFFRAME=1 the first frame (the atlas's first page) is always slow; each
+// [SLOW] line gives the game step, the sound board's frame, the scene and the menu their
+// own time, none of it left to the parts around them.
+TEST_F(ProgramRun, SlowFrameLinesGiveEachPartItsTime) {
     std::string out;
-    ASSERT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_PERFFRAME=60000", "--screenshot s.ppm 3", &out), 0)
-        << out;
-    EXPECT_EQ(out.find("[SLOW]"), std::string::npos) << out;
+    ASSERT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_PERFFRAME=1", "--screenshot s.ppm 5", &out), 0) << out;
+    ASSERT_NE(out.find("[SLOW] f0 "), std::string::npos) << out;
+    for (size_t at = out.find("[SLOW] "); at != std::string::npos; at = out.find("[SLOW] ", at + 1)) {
+        const std::string line = out.substr(at, out.find('\n', at) - at);
+        for (const char* part : {": game step ", ", sound ", ", scene ", ", menu "}) {
+            size_t figure = line.find(part);
+            ASSERT_NE(figure, std::string::npos) << part << " in " << line;
+            EXPECT_GT(atof(line.c_str() + figure + strlen(part)), 0.0) << part << " in " << line;
+        }
+    }
+}
+
+// SKYVOLTA_SHOT_EVERY=2: a PNG of frames 0, 2 and 4 of a headless run, each marked in
+// the blink log; at 0, none.
+TEST_F(ProgramRun, EverySecondFrameIsShotAndMarked) {
+    const struct {
+        const char* every;
+        std::vector<int> frames;
+    } rows[] = {{"2", {0, 2, 4}}, {"0", {}}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.every);
+        std::string out;
+        ASSERT_EQ(program_run(dir,
+                              std::string("SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_SHOTDIR=shots SKYVOLTA_BLINKLOG=blink.txt "
+                                          "SKYVOLTA_SHOT_EVERY=") + r.every,
+                              "--screenshot s.ppm 5", &out),
+                  0)
+            << out;
+        const std::string log = file_text(dir + "/blink.txt");
+        EXPECT_EQ(count_of(out, "[shot] shots/shot_"), int(r.frames.size())) << out;
+        EXPECT_EQ(count_of(log, " screenshot -----\n"), int(r.frames.size())) << log;
+        for (int frame : r.frames) {
+            char name[32], mark[32];
+            snprintf(name, sizeof name, "_f%06d.png (640x480)\n", frame);
+            snprintf(mark, sizeof mark, "MARK f%-7d screenshot", frame);
+            EXPECT_NE(out.find(name), std::string::npos) << name << "\n" << out;
+            EXPECT_NE(log.find(mark), std::string::npos) << mark << "\n" << log;
+        }
+        ASSERT_EQ(run_in(dir, "rm -rf shots blink.txt", &out), 0);
+    }
 }
 
 // SKYVOLTA_EXIT_AT=8 ends the run at frame 8 with the [FPS] line over the frames after
