@@ -187,20 +187,21 @@ TEST_F(ProgramRun, SlowFrameLinesCountNothingBeforeTheLoop) {
     }
 }
 
-// With SKYVOLTA_PERFFRAME=1 the first frame (the atlas's first page) is always slow; each
+// With SKYVOLTA_PERFFRAME=1 the first frame (the atlas's first page) is always slow; its
 // [SLOW] line gives the game step, the sound board's frame, the scene and the menu their
-// own time, none of it left to the parts around them.
+// own time, none of it left to the parts around them. Only the first frame's line is
+// read: there each part (the GUI's first frame among them) takes far more than the
+// 0.01 ms the line can show, on any machine.
 TEST_F(ProgramRun, SlowFrameLinesGiveEachPartItsTime) {
     std::string out;
     ASSERT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_PERFFRAME=1", "--screenshot s.ppm 5", &out), 0) << out;
-    ASSERT_NE(out.find("[SLOW] f0 "), std::string::npos) << out;
-    for (size_t at = out.find("[SLOW] "); at != std::string::npos; at = out.find("[SLOW] ", at + 1)) {
-        const std::string line = out.substr(at, out.find('\n', at) - at);
-        for (const char* part : {": game step ", ", sound ", ", scene ", ", menu "}) {
-            size_t figure = line.find(part);
-            ASSERT_NE(figure, std::string::npos) << part << " in " << line;
-            EXPECT_GT(atof(line.c_str() + figure + strlen(part)), 0.0) << part << " in " << line;
-        }
+    const size_t at = out.find("[SLOW] f0 ");
+    ASSERT_NE(at, std::string::npos) << out;
+    const std::string line = out.substr(at, out.find('\n', at) - at);
+    for (const char* part : {": game step ", ", sound ", ", scene ", ", menu "}) {
+        size_t figure = line.find(part);
+        ASSERT_NE(figure, std::string::npos) << part << " in " << line;
+        EXPECT_GT(atof(line.c_str() + figure + strlen(part)), 0.0) << part << " in " << line;
     }
 }
 
