@@ -571,6 +571,7 @@ TEST_F(HostInput, PauseViewTurnsAndZoomsWithinItsLimits) {
     } cases[] = {
         {{}, 10, 10, 10, 10, 10, 10},
         {{key_bindings[CONTROL_STEER_RIGHT]}, 179, 0, 0, -179, 0, 0},  // wrapped once
+        {{key_bindings[CONTROL_STEER_LEFT]}, -179, 0, 0, 179, 0, 0},   // and the other way
         {{key_bindings[CONTROL_STEER_LEFT], key_bindings[CONTROL_STEER_RIGHT]}, 30, 0, 0, 30, 0, 0},
         {{key_bindings[CONTROL_LEAN_DOWN]}, 0, 84, 0, 0, 85, 0},
         {{key_bindings[CONTROL_LEAN_UP]}, 0, -80, 0, 0, -82, 0},
