@@ -194,6 +194,7 @@ TEST_F(DigitWriterTest, RaceClockShowsSecondsAndRollsInTheSecondsLastFrames) {
         {255, -3, {{618, 28672}, {617, 0xF000}, {603, 0}}, {88, 88, 0}},  // frame 14
         {256, -2, {{618, 30720}, {617, 0xF800}, {603, 0}}, {88, 88, 0}},  // frame 15
         {257, -2, {{603, 0}, {618, 0}}, {0, 88}},                         // frame 16: still
+        {65536 + 61, -3, {{615, 0}, {614, 0x8000}, {603, 0}}, {88, 88, 0}},  // a word: 2 s, frame 0
     };
     for (const clock_case& c : cases) {
         SCOPED_TRACE(c.a);
@@ -229,9 +230,10 @@ TEST_F(DigitWriterTest, ClockBlinkQuickensAsTimeRunsOutAndOtherwiseRunsOnToRest)
     EXPECT_EQ(rest, (std::vector<int32_t>{5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 0, 0, 0}));
     EXPECT_EQ(blink_after(500), 1);  // below 600 counts whatever the time left
     // At each bound: h (a + 59) below the time left, or below 600, counts; equal does not.
+    // Below 300 it counts two.
     const struct {
         int32_t timer, a, blink;
-    } rows[] = {{1059, 999, 1}, {1059, 1000, 0}, {0, 540, 1}, {0, 541, 0}};
+    } rows[] = {{1059, 999, 1}, {1059, 1000, 0}, {0, 540, 1}, {0, 541, 0}, {0, 240, 2}, {0, 241, 1}};
     for (const auto& r : rows) {
         w_cell_set(W_RACE_TIMER, r.timer);
         w_cell_set(W_CLOCK_BLINK, 0);
