@@ -226,6 +226,7 @@ TEST_F(text_fixture, IntakeCopiesTheBoardImages) {
     memset(textram, 0, sizeof textram);
     textram[128 + 2] = 0x30;  // cell (1, 1)
     textram[128 + 3] = 'A';
+    memset(board_memory.text_registers, 0, sizeof board_memory.text_registers);
     board_memory.text_registers[0] = 860 >> 8;
     board_memory.text_registers[1] = 860 & 0xFF;
     board_memory.text_registers[3] = 16;  // y scroll
