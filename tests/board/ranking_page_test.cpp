@@ -69,6 +69,8 @@ TEST_F(RankingPageTest, ScoresOfTheFirstThreeEntriesOfEachCourseTable) {
     // The multi table has no column of its own: nothing right of the third table.
     for (int row : {12, 16, 20})
         for (int column = 38; column < 50; column++) EXPECT_EQ(cell(column, row), blank) << "column " << column;
+    // Nor a fourth entry below the third.
+    for (int column = 0; column < 50; column++) EXPECT_EQ(cell(column, 24), blank) << "column " << column;
 }
 
 TEST_F(RankingPageTest, BlocksOfThePageAreDrawnFromTheSixthFrame) {

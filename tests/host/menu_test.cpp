@@ -533,6 +533,23 @@ TEST_F(Menu, EndingPhaseIsChosenFromItsDropDown) {
     EXPECT_TRUE(menu_is_open()) << "choosing a phase jumps nowhere yet";
     EXPECT_EQ(level_jump.state, LEVEL_NONE);
 
+    // Opened again (the mouse left on the box), the list marks the chosen row alone, in
+    // the style's blue; the other rows are grey.
+    click_at(window, PHASE_COMBO.x, PHASE_COMBO.y);
+    const ImGuiContext* g = ImGui::GetCurrentContext();
+    ASSERT_EQ(g->OpenPopupStack.Size, 2) << "the Levels drop-down and its phase list";
+    const ImGuiWindow* list = g->OpenPopupStack[1].Window;
+    ASSERT_NE(list, nullptr);
+    const rgb_picture picture = gui_window_picture(window);
+    const int row_end = int(list->Pos.x + list->Size.x) - 30;  // beside the scroll bar, right of the text
+    for (int row : {8, 9, 10}) {
+        const int y = PHASE_9_ROW + (row - 9) * PHASE_ROW_PITCH;
+        const uint8_t* c = &picture.rgb[(size_t(y) * size_t(picture.width) + size_t(row_end)) * 3];
+        EXPECT_EQ(c[2] - c[0] > 30, row == 9)
+            << "row " << row << ": " << int(c[0]) << "," << int(c[1]) << "," << int(c[2]);
+    }
+    click_at(window, PHASE_COMBO.x, PHASE_COMBO.y);  // closed again
+
     click_at(window, PHASE_COMBO.x, PHASE_COMBO.y);
     wheel_at(window, PHASE_COMBO.x, PHASE_9_ROW, -10);  // to the list's end
     click_at(window, PHASE_COMBO.x, PHASE_LAST_ROW);

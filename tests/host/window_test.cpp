@@ -1,6 +1,8 @@
 // Window sizes chosen at start-up.
 #include "host/window.h"
+#include "base/run_flags.h"
 #include "render/wide_margins.h"
+#include "tests/support/gl_test_window.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -71,6 +73,28 @@ TEST(WindowSize, WindowedScaleAndOverride) {
         EXPECT_EQ(s.w, c.w) << (c.env ? c.env : "");
         EXPECT_EQ(s.h, c.h);
     }
+}
+
+// Mesa's llvmpipe, the tests' renderer, is a software one: a window run is warned and
+// marked for the colour stage on the CPU; a headless run is neither.
+TEST(WindowDriver, ASoftwareRendererIsWarnedAndMarkedInAWindowOnly) {
+    ASSERT_TRUE(gl_test_window());
+    SDL_GL_MakeCurrent(gl_engine_window, gl_engine_context);
+    const uint8_t saved = headless;
+    for (uint8_t run_headless : {1, 0}) {
+        SCOPED_TRACE(run_headless ? "headless" : "windowed");
+        headless = run_headless;
+        gl_renderer_software = false;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(gl_driver_check(gl_engine_window));
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(testing::internal::GetCapturedStdout().find("OpenGL: "), std::string::npos);
+        EXPECT_EQ(gl_renderer_software, !run_headless);
+        EXPECT_EQ(said.rfind("[GL] WARNING: \"llvmpipe", 0) == 0, !run_headless) << said;
+    }
+    headless = saved;
+    gl_renderer_software = false;
 }
 
 }  // namespace

@@ -18,4 +18,5 @@ constexpr menu_point SHOW_BILLBOARDS{480, 36};
 constexpr menu_point RECORD_BUTTON{540, 36};
 constexpr int PHASE_9_ROW = 496;     // in the open phase list
 constexpr int PHASE_LAST_ROW = 523;  // in the open phase list scrolled to its end
+constexpr int PHASE_ROW_PITCH = 22;  // a phase row and the spacing below it
 constexpr menu_point VOLUME_HALF{215, 77}, AUDIO_SAVE{138, 100};
