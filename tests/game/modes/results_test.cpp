@@ -824,6 +824,7 @@ TEST_F(Results, StageCountsShowOneDigitBelowTenAndTwoUpTo99) {
         w_cell_set(W_TIME_SCORE, r.score);
         w_cell_set(W_BEST_RECORDS, r.best);
         w_cell_set(W_GRADE_SLIDE, r.in_place ? 848 : 800);
+        w_cell_set(W_FRAME_TICK, 15);  // the animation's fourth tile
         sprites_clear();
         size_t packets = select_packets().size();
         results_stage_counts();
@@ -831,9 +832,16 @@ TEST_F(Results, StageCountsShowOneDigitBelowTenAndTwoUpTo99) {
         ASSERT_EQ(models.size(), packets + 1);
         EXPECT_EQ(models.back().model, r.model);
         std::vector<std::pair<int32_t, int32_t>> digits;
-        for (const sprite_made& m : sprites_made())
+        std::vector<std::vector<int32_t>> place_animation;  // tile, x, y
+        for (const sprite_made& m : sprites_made()) {
             if (m.tile >= 463 && m.tile <= 472) digits.push_back({m.tile - 463, m.x});
+            if (m.tile >= 473 && m.tile <= 480) place_animation.push_back({m.tile, m.x, m.y});
+        }
         EXPECT_EQ(digits, r.digits);
+        // Grade 5's place animation, placed or not: its eight tiles step every four ticks.
+        const std::vector<std::vector<int32_t>> animation_wanted =
+            r.grade == 5 ? std::vector<std::vector<int32_t>>{{473 + 3, 94, 208}} : std::vector<std::vector<int32_t>>{};
+        EXPECT_EQ(place_animation, animation_wanted);
     }
 }
 
