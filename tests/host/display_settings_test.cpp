@@ -5,6 +5,7 @@
 #include "tests/support/gl_test_window.h"
 #include "tests/support/start_settings.h"
 #include "tests/support/test_files.h"
+#include "tests/support/xvfb_rerun.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -60,6 +61,8 @@ TEST_F(DisplaySettings, RenderSizeFollowsTheWindowWhenWide) {
     } cases[] = {
         {0, 640, 480, window, 640, 480},  {1, 640, 480, window, 854, 480},  // 853.3 rounded, then even
         {1, 0, 0, window, 0, 0},          {1, 640, 480, nullptr, 640, 480},
+        // A side of 0 is no resolution: the sizes stay as set.
+        {1, 0, 480, window, 0, 480},      {1, 640, 0, window, 640, 0},
         {1, 1280, 1024, window, 1820, 1024},
         // No wider than the largest target (8192 here): beyond it the height gives way.
         {1, 4607, 4607, window, 8190, 4607},  {1, 4608, 4608, window, 8192, 4608},
@@ -212,9 +215,30 @@ TEST_F(DisplaySettings, BuiltListHasTheFixedModesUnlessExclusive) {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);  // what the test started: the program's GL window keeps video
 }
 
+// A 1280 x 1024 display (5:4, narrower than any fixed mode) has its own mode listed
+// first: the list is sorted once the display's modes have joined the fixed ones.
+TEST_F(DisplaySettings, AFiveByFourDisplaysModeComesFirst) {
+    if (!xvfb_rerun_child()) {
+        std::string out;
+        const int status = xvfb_rerun("DisplaySettings.AFiveByFourDisplaysModeComesFirst", &out, "1280x1024x24");
+        if (status == -1) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        return;
+    }
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    build_display_modes(nullptr);
+    const std::vector<std::pair<int, int>> modes = listed();
+    ASSERT_FALSE(modes.empty());
+    EXPECT_EQ(modes.front(), std::make_pair(1280, 1024));
+    SDL_Quit();
+}
+
 // SDL's dummy driver has one display mode of its own, 1024 x 768: the exclusive list is
-// that mode alone, and exclusive mode takes it for an 800 x 600 choice. The driver is a
-// process's first: the case runs in a child.
+// that mode alone, and exclusive mode takes it for an 800 x 600 choice, and as the
+// desktop's mode when no resolution is set. Before video starts no display is known: the
+// exclusive list is 640 x 480 alone. The driver is a process's first: the case runs in a
+// child.
 TEST_F(DisplaySettings, ExclusiveModeListsTheDisplaysOwnModes) {
     std::string out;
     EXPECT_EQ(test_child_run("SDL_VIDEODRIVER=dummy", "DisplaySettingsChild.ExclusiveModeListsTheDisplaysOwnModes", &out), 0)
@@ -225,26 +249,34 @@ using DisplaySettingsChild = DisplaySettings;
 
 TEST_F(DisplaySettingsChild, ExclusiveModeListsTheDisplaysOwnModes) {
     if (!test_child()) GTEST_SKIP() << "run by DisplaySettings.ExclusiveModeListsTheDisplaysOwnModes";
+    ASSERT_FALSE(SDL_WasInit(SDL_INIT_VIDEO));
+    host_settings.window_mode = 2;
+    build_display_modes(nullptr);
+    EXPECT_EQ(listed(), (std::vector<std::pair<int, int>>{{640, 480}}));
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
     ASSERT_STREQ(SDL_GetCurrentVideoDriver(), "dummy");
     SDL_DisplayMode own{};
     ASSERT_EQ(SDL_GetDisplayMode(0, 0, &own), 0) << SDL_GetError();
     ASSERT_EQ(std::make_pair(own.w, own.h), std::make_pair(1024, 768));
-    host_settings.window_mode = 2;
     build_display_modes(nullptr);
     EXPECT_EQ(listed(), (std::vector<std::pair<int, int>>{{1024, 768}}));
 
     SDL_Window* window = SDL_CreateWindow("t", 0, 0, 640, 480, SDL_WINDOW_HIDDEN);
     ASSERT_NE(window, nullptr) << SDL_GetError();
-    host_settings.resolution_w = 800;
-    host_settings.resolution_h = 600;
-    testing::internal::CaptureStderr();
-    apply_window_mode(window);
-    std::string said = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(host_settings.window_mode, 2) << said;
-    EXPECT_EQ(host_settings.resolution_w, 1024) << said;
-    EXPECT_EQ(host_settings.resolution_h, 768) << said;
-    EXPECT_EQ(listed(), (std::vector<std::pair<int, int>>{{1024, 768}}));
+    for (int side : {800, 0}) {
+        SCOPED_TRACE(side);
+        host_settings.window_mode = 2;
+        host_settings.resolution_w = side;
+        host_settings.resolution_h = side * 3 / 4;
+        display_modes.count = 0;  // the switch makes the list again
+        testing::internal::CaptureStderr();
+        apply_window_mode(window);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(host_settings.window_mode, 2) << said;
+        EXPECT_EQ(host_settings.resolution_w, 1024) << said;
+        EXPECT_EQ(host_settings.resolution_h, 768) << said;
+        EXPECT_EQ(listed(), (std::vector<std::pair<int, int>>{{1024, 768}}));
+    }
     SDL_DestroyWindow(window);
     SDL_Quit();
 }

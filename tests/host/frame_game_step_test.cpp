@@ -3,7 +3,10 @@
 // marked in the blink log and reported.
 #include "host/main_loop.h"
 
+#include "base/run_flags.h"
 #include "board/board_memory.h"
+#include "board/sprite_records.h"
+#include "board/text_print.h"
 #include "game/flow/game_init.h"
 #include "render/model_diagnostics.h"
 #include "render/model_placement.h"
@@ -51,6 +54,32 @@ TEST(FrameGameStep, TheGameFramesTimeIsSummedAndAPauseAddsNone) {
     EXPECT_EQ(game_seconds_now(), ran) << "paused: no game frame";
     pause_toggle("P");
     testing::internal::GetCapturedStdout();
+}
+
+// A step begins the frame's sprite calls and text block draws afresh: what the last frame
+// drew is not drawn again.
+TEST(FrameGameStep, EachStepStartsItsSpriteAndBlockListsEmpty) {
+    game_started();
+    paused = 0;
+    sprite_call_list_reset();  // this case's one leftover of each, whatever ran before
+    tdb_list_clear();
+    sprite_call_list_collect(true);
+    sprite_call(0, 0x7A5, 11, 22, 0, 1, 1, 0, 0);
+    sprite_call_list_collect(false);
+    ASSERT_EQ(sprite_call_list_count(), 1);
+    text_block_draw(0, 5, 6, 0x3C3C, 3);
+    ASSERT_EQ(tdb_list_count(), 1);
+    game_steps(1);
+    for (int i = 0; i < sprite_call_list_count(); i++) {
+        int32_t tile = 0;
+        sprite_call_list_get(i, &tile, nullptr, nullptr, nullptr);
+        EXPECT_NE(tile, 0x7A5) << i;
+    }
+    for (int i = 0; i < tdb_list_count(); i++) {
+        int column = 0, row = 0, width = 0, height = 0, base = 0, palette = 0;
+        tdb_list_get(i, &column, &row, &width, &height, &base, &palette);
+        EXPECT_NE(base, 0x3C3C) << i;
+    }
 }
 
 // SKYVOLTA_BLINKLOG's log marks each pause and resume with its frame and what pressed it;

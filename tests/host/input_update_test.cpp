@@ -1,5 +1,6 @@
 // The host input: keys, controllers and raw joysticks (SDL virtual devices) into the
 // board's switch bytes, handle readings and pedal counter.
+#include "base/run_flags.h"
 #include "board/board_memory.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
@@ -12,6 +13,7 @@
 #include "host/paused_camera.h"
 #include "host/settings.h"
 #include "render/model_placement.h"
+#include "tests/support/program_run.h"
 #include "tests/support/start_settings.h"
 #include "tests/support/test_files.h"
 #include "tests/support/virtual_pads.h"
@@ -520,6 +522,37 @@ TEST_F(HostInput, HotPlugFillsAndFreesSlots) {
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "  [PAD] 2: Test Pad\n  [PAD] 3: Test Pad\n");
 }
 
+// The encoder's joystick source sees every event first: its axis counts, and the device's
+// removal frees both its slot and the encoder's binding.
+TEST_F(HostInput, TheEncoderSeesTheDevicesEventsAndItsRemoval) {
+    int wheel = virtual_wheel_attach("Test Wheel", 3, 4);
+    ASSERT_GE(wheel, 0) << SDL_GetError();
+    encoder_init(true);  // a windowed run's encoder: a headless one has no source
+    ASSERT_TRUE(joy_setting_apply("enc_source", "joy_axis"));
+    ASSERT_TRUE(joy_setting_apply("enc_joy_axis", "1"));
+    testing::internal::CaptureStdout();
+    pads_init();
+    ASSERT_NE(pad_slots[0].joystick, nullptr);
+    const SDL_JoystickID id = pad_slots[0].id;
+    for (int value : {32767, -32768}) {  // binds at the top, then one count forward across the wrap
+        SDL_Event e{};
+        e.type = SDL_JOYAXISMOTION;
+        e.jaxis.which = id;
+        e.jaxis.axis = 1;
+        e.jaxis.value = Sint16(value);
+        ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        frame();
+    }
+    EXPECT_EQ(encoder.bound, id);
+    EXPECT_EQ(encoder.net_count, 1);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(wheel), 0) << SDL_GetError();
+    frame();
+    EXPECT_EQ(encoder.bound, -1);
+    EXPECT_EQ(pad_slots[0].joystick, nullptr);
+    const std::string said = testing::internal::GetCapturedStdout();
+    expect_lines_in_order(said, {"  [ENC] encoder device removed\n", "  [JOY] 0 removed\n"});
+}
+
 // A raw joystick brings no controller event with it: its own arrival opens it.
 TEST_F(HostInput, ARawJoystickPluggedInAloneIsOpened) {
     pads_init();
@@ -666,6 +699,69 @@ TEST_F(HostInput, StartUpValuesAndOwnedHandleCells) {
     input_update();
     EXPECT_EQ(w_cell(W_HANDLE_TURN), 300 + input.key_step);
     EXPECT_EQ(w_cell(W_HANDLE_PITCH), 700 - input.key_step);
+}
+
+// --joytest lists the first 16 devices, each as a gamepad (a mapping file's too) or a raw
+// joystick, then prints axes near rest or far out (below 300 or above 4000 either way),
+// button presses and hats until a quit. It ends SDL: the case runs in a child.
+TEST_F(HostInput, JoytestListsSixteenDevicesAndTheirEvents) {
+    std::string out;
+    EXPECT_EQ(test_child_run("", "HostInputChild.JoytestOverVirtualDevices", &out), 0) << out;
+}
+
+TEST_F(HostInputChild, JoytestOverVirtualDevices) {
+    if (!test_child()) GTEST_SKIP() << "run by HostInput.JoytestListsSixteenDevicesAndTheirEvents";
+    const std::string dir = temp_dir_make("joytest");
+    ASSERT_EQ(chdir(dir.c_str()), 0);
+    ASSERT_GE(virtual_pad_attach("Test Pad"), 0) << SDL_GetError();
+    int wheel = virtual_wheel_attach("Test Wheel", 3, 4);
+    ASSERT_GE(wheel, 0) << SDL_GetError();
+    const std::string mapping = virtual_guid(wheel) + ",Test Wheel,a:b0,b:b1,leftx:a0,platform:Linux,\n";
+    ASSERT_TRUE(file_write("gamecontrollerdb.txt", std::vector<uint8_t>(mapping.begin(), mapping.end())));
+    for (int i = 0; i < 15; i++) ASSERT_GE(virtual_stick_attach("Test Stick", 2, 1), 0) << SDL_GetError();
+    auto push = [](SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); };
+    for (int v : {299, 300, 4000, 4001, -299, -300, -4000, -4001}) {
+        SDL_Event e{};
+        e.type = SDL_JOYAXISMOTION;
+        e.jaxis.which = 2;
+        e.jaxis.axis = 1;
+        e.jaxis.value = Sint16(v);
+        push(e);
+    }
+    SDL_Event e{};
+    e.type = SDL_JOYBUTTONDOWN;
+    e.jbutton.which = 3;
+    e.jbutton.button = 5;
+    push(e);
+    e.type = SDL_JOYBUTTONUP;
+    push(e);
+    e = SDL_Event{};
+    e.type = SDL_JOYHATMOTION;
+    e.jhat.which = 4;
+    e.jhat.value = SDL_HAT_LEFT;
+    push(e);
+    e = SDL_Event{};
+    e.type = SDL_QUIT;
+    push(e);
+    run_flag = 1;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(joytest_run(), 0);
+    const std::string said = testing::internal::GetCapturedStdout();
+    std::string want = "17 device(s). Move every axis and press every button; Ctrl-C to stop.\n"
+                       "  0: Test Pad -- GAMEPAD (standard layout, no mapping needed), 6 axes, 21 buttons, 0 hats\n"
+                       "  1: Test Wheel -- GAMEPAD (standard layout, no mapping needed), 3 axes, 4 buttons, 0 hats\n";
+    for (int i = 2; i < 16; i++)
+        want += "  " + std::to_string(i) + ": Test Stick -- RAW joystick (map by number), 2 axes, 1 buttons, 0 hats\n";
+    want += "dev 2  axis 1 =    299\n"
+            "dev 2  axis 1 =   4001\n"
+            "dev 2  axis 1 =   -299\n"
+            "dev 2  axis 1 =  -4001\n"
+            "dev 3  button 5 down\n"
+            "dev 4  hat 0 = 8\n";
+    EXPECT_EQ(said, want);
+    EXPECT_EQ(SDL_WasInit(SDL_INIT_EVERYTHING), 0u) << "the tool ends SDL";
+    ASSERT_EQ(chdir("/"), 0);
+    temp_dir_remove(dir);
 }
 
 }  // namespace

@@ -17,12 +17,14 @@
 #include "host/host_ram.h"
 #include "host/level_jump.h"
 #include "host/menu.h"
+#include "host/pads.h"
 #include "render/gl_window.h"
 #include "render/renderer_switches.h"
 #include "tests/support/gl_test_window.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/synth_framedump.h"
 #include "tests/support/test_files.h"
+#include "tests/support/virtual_pads.h"
 
 #include <SDL.h>
 #include <gtest/gtest.h>
@@ -179,6 +181,27 @@ TEST(LoopEvents, LevelViewAndRecorderKeysChild) {
 TEST(LoopEvents, LevelViewAndRecorderKeys) {
     std::string out;
     EXPECT_EQ(test_child_run("", "LoopEvents.LevelViewAndRecorderKeysChild", &out), 0) << out;
+}
+
+// A controller plugged in while the loop runs is opened into a slot by the event step, and
+// its removal frees the slot.
+TEST(LoopEvents, PadsComeAndGoChild) {
+    if (!test_child()) GTEST_SKIP() << "run by LoopEvents.PadsComeAndGo";
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+    testing::internal::CaptureStdout();
+    int pad = virtual_pad_attach("Test Pad");
+    ASSERT_GE(pad, 0) << SDL_GetError();
+    events_poll();
+    EXPECT_NE(pad_slots[0].controller, nullptr);
+    ASSERT_EQ(SDL_JoystickDetachVirtual(pad), 0) << SDL_GetError();
+    events_poll();
+    EXPECT_EQ(pad_slots[0].controller, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "  [PAD] 0: Test Pad\n  [PAD] 0 removed\n");
+}
+
+TEST(LoopEvents, PadsComeAndGo) {
+    std::string out;
+    EXPECT_EQ(test_child_run("", "LoopEvents.PadsComeAndGoChild", &out), 0) << out;
 }
 
 // The free camera of the perspective preview (no map view): each key moves its one

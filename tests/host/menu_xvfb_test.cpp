@@ -17,6 +17,7 @@
 #include "tests/support/xvfb_rerun.h"
 
 #include <gtest/gtest.h>
+#include <imgui.h>
 #include <string>
 #include <unistd.h>
 
@@ -122,6 +123,26 @@ TEST_F(MenuXvfb, RebindTakesTheNextKeyAndEscapeKeepsTheOld) {
     std::vector<uint8_t> file = file_read(dir + "/" + SETTINGS_FILE);
     std::string text(file.begin(), file.end());
     EXPECT_NE(text.find("\nPedal=19\n"), std::string::npos) << text;
+}
+
+// A click pressed and released between two of the loop's event steps reaches the menu as
+// a press, and the next step lets it go: the button is not held on.
+TEST_F(MenuXvfb, AClickWithinOneStepIsReleasedByTheNext) {
+    RUN_UNDER_XVFB("MenuXvfb.AClickWithinOneStepIsReleasedByTheNext");
+    toggle_menu();
+    SDL_Event down{};
+    down.type = SDL_MOUSEBUTTONDOWN;
+    down.button.button = SDL_BUTTON_LEFT;
+    down.button.state = SDL_PRESSED;
+    SDL_Event up = down;
+    up.type = SDL_MOUSEBUTTONUP;
+    up.button.state = SDL_RELEASED;
+    ASSERT_EQ(SDL_PushEvent(&down), 1);
+    ASSERT_EQ(SDL_PushEvent(&up), 1);
+    loop_input_step();
+    EXPECT_TRUE(ImGui::GetIO().MouseDown[0]) << "the press is seen in its own step";
+    loop_input_step();
+    EXPECT_FALSE(ImGui::GetIO().MouseDown[0]);
 }
 
 TEST_F(MenuXvfb, RightStickClickTogglesTheMenu) {

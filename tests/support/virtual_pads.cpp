@@ -24,6 +24,10 @@ int virtual_wheel_attach(const char* name, int axes, int buttons) {
     return attach(name, SDL_JOYSTICK_TYPE_WHEEL, axes, buttons, 2);
 }
 
+int virtual_stick_attach(const char* name, int axes, int buttons) {
+    return attach(name, SDL_JOYSTICK_TYPE_ARCADE_STICK, axes, buttons, 3);
+}
+
 SDL_Joystick* virtual_joystick(SDL_JoystickID id) {
     return SDL_JoystickFromInstanceID(id);
 }

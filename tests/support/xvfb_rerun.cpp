@@ -23,9 +23,9 @@ std::string xvfb_command(const char* screen, const std::string& command) {
     return line;
 }
 
-int xvfb_rerun(const char* suite_and_name, std::string* out) {
+int xvfb_rerun(const char* suite_and_name, std::string* out, const char* screen) {
     if (!xvfb_installed()) return -1;
     std::string command = self_case_command(
         std::string(CHILD_SWITCH) + "=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy", suite_and_name);
-    return run_in(".", xvfb_command("1024x768x24", command), out);
+    return run_in(".", xvfb_command(screen, command), out);
 }

@@ -6,10 +6,10 @@
 
 // True inside the re-run (the case's body then runs for real).
 bool xvfb_rerun_child();
-// Runs the test program's case `suite.name` on a display of its own with SDL's X11
-// driver and the dummy audio driver; gives its exit status, its output in *out. -1 when
-// Xvfb is not installed.
-int xvfb_rerun(const char* suite_and_name, std::string* out);
+// Runs the test program's case `suite.name` on a display of its own (one screen of
+// `screen`) with SDL's X11 driver and the dummy audio driver; gives its exit status, its
+// output in *out. -1 when Xvfb is not installed.
+int xvfb_rerun(const char* suite_and_name, std::string* out, const char* screen = "1024x768x24");
 
 // False when Xvfb is not installed (the windowed cases then skip).
 bool xvfb_installed();
