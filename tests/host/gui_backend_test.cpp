@@ -436,6 +436,16 @@ TEST_F(GuiBackend, AnEmptyCopyKeepsTheClipboard) {
     SDL_free(text);
 }
 
+// Each paste takes a fresh copy of SDL's clipboard and frees the one before, and a new
+// context frees the last: the sanitizer build's leak checker sees a copy left behind.
+TEST_F(GuiBackend, PastedCopiesAreFreed) {
+    ASSERT_EQ(SDL_SetClipboardText("sky"), 0);
+    EXPECT_STREQ(gui_clipboard_paste(nullptr), "sky");
+    ASSERT_EQ(SDL_SetClipboardText("volta"), 0);
+    EXPECT_STREQ(gui_clipboard_paste(nullptr), "volta");
+    ASSERT_TRUE(gui_init(window));
+}
+
 TEST_F(GuiBackend, CopyAndPasteGoThroughSdlsClipboard) {
     SDL_Event none{};
     edit_frame(&none, 0, true);
