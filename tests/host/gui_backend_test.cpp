@@ -7,7 +7,10 @@
 #include <SDL_opengl.h>
 #include <gtest/gtest.h>
 #include <imgui.h>
+#include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -111,10 +114,12 @@ TEST_F(GuiBackend, RenderLeavesTheGlStateAsItFoundIt) {
     glDeleteTextures(1, &texture);
 }
 
-// The menu over a game pass that left fog, lighting and an alpha test on looks as it does
-// over a clean state: full fog at the menu's depth, lighting with no lights and an alpha
-// test above the window's own alpha would each change its pixels.
-TEST_F(GuiBackend, AGamePassesFogLightingAndAlphaTestLeaveTheMenusPixelsAlone) {
+// The menu over a game pass that left fog, lighting, an alpha test, face culling, a depth
+// test, its matrices or its blend function looks as it does over a clean state: full fog
+// at the menu's depth, lighting with no lights, an alpha test above the window's own
+// alpha, culling of both faces, a depth buffer no fragment passes, a frustum and a shift,
+// or another blend would each change its pixels.
+TEST_F(GuiBackend, AGamePassesLeftoversLeaveTheMenusPixelsAlone) {
     SDL_Event none{};
     auto frame_pixels = [&] {
         glClearColor(0.1f, 0.2f, 0.3f, 1);
@@ -134,11 +139,20 @@ TEST_F(GuiBackend, AGamePassesFogLightingAndAlphaTestLeaveTheMenusPixelsAlone) {
     const GLfloat red[4] = {1, 0, 0, 1};
     glFogfv(GL_FOG_COLOR, red);
     glAlphaFunc(GL_GREATER, 0.99f);
-    for (GLenum cap : {GL_FOG, GL_LIGHTING, GL_ALPHA_TEST}) {
+    glCullFace(GL_FRONT_AND_BACK);
+    glClearDepth(0);
+    glClear(GL_DEPTH_BUFFER_BIT);  // frame_pixels clears the colours only
+    for (GLenum cap : {GL_FOG, GL_LIGHTING, GL_ALPHA_TEST, GL_CULL_FACE, GL_DEPTH_TEST}) {
         glEnable(cap);
         EXPECT_EQ(frame_pixels(), clean) << "with " << cap << " on";
         glDisable(cap);
     }
+    glBlendFunc(GL_ONE, GL_DST_COLOR);
+    glMatrixMode(GL_PROJECTION);
+    glFrustum(-1, 1, -1, 1, 1, 100);
+    glMatrixMode(GL_MODELVIEW);
+    glTranslatef(3, 4, -5);
+    EXPECT_EQ(frame_pixels(), clean) << "with a game pass's matrices and blend function";
     bool drawn = false;  // some pixel is not the clear colour's
     for (size_t i = 4; i < clean.size() && !drawn; i += 4) drawn = memcmp(&clean[i], &clean[0], 4) != 0;
     EXPECT_TRUE(drawn) << "the menu drew nothing";
@@ -156,6 +170,7 @@ TEST(GuiScissor, BoxesScaleWithTheDrawable) {
         {{8, 34, 248, 454}, 640, 480, 1280, 960, {16, 52, 480, 840}},  // twice the window
         {{0, 452, 640, 480}, 640, 480, 1280, 960, {0, 0, 1280, 56}},   // the bottom edge stays in
         {{10.5f, 20.25f, 30.5f, 40.75f}, 640, 480, 640, 480, {10, 440, 20, 20}},
+        {{8, 34, 248, 454}, 0, 0, 640, 480, {8, -454, 240, 420}},  // no window size: not scaled
     };
     for (const auto& c : cases) {
         gui_box b = gui_scissor_box(c.clip, c.ww, c.wh, c.dw, c.dh);
@@ -197,6 +212,53 @@ TEST_F(GuiBackend, LetterKeysNeedCtrlToBeCommands) {
     EXPECT_FALSE(gui_handle_event(&other));
 }
 
+// A draw command's clip rectangle holds its pixels in: a fill over the whole window
+// clipped to 20..40 leaves the pixels outside that square as they were.
+TEST_F(GuiBackend, EachCommandIsClippedToItsRectangle) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    gui_input_begin();
+    gui_frame_begin();
+    ImDrawList* list = ImGui::GetForegroundDrawList();
+    list->PushClipRect(ImVec2(20, 20), ImVec2(40, 40));
+    list->AddRectFilled(ImVec2(0, 0), ImVec2(640, 480), IM_COL32(255, 0, 0, 255));
+    list->PopClipRect();
+    gui_render();
+    std::vector<uint8_t> pixels(640 * 480 * 4);
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    auto red_at = [&](int x, int y) {  // y down
+        const uint8_t* p = &pixels[((479 - y) * 640 + x) * 4];
+        return p[0] == 255 && p[1] == 0 && p[2] == 0;
+    };
+    for (int y : {19, 20, 39, 40})
+        for (int x : {19, 20, 39, 40}) EXPECT_EQ(red_at(x, y), x >= 20 && x < 40 && y >= 20 && y < 40) << x << "," << y;
+    EXPECT_FALSE(red_at(300, 300));
+}
+
+// Text is drawn with the font's glyphs in the vertices' colour: an 'O' is a green ring
+// with the black background in its middle.
+TEST_F(GuiBackend, TextIsDrawnWithTheFontsGlyphsInItsColour) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+    gui_input_begin();
+    gui_frame_begin();
+    ImGui::GetForegroundDrawList()->AddText(ImVec2(100, 100), IM_COL32(0, 255, 0, 255), "O");
+    gui_render();
+    std::vector<uint8_t> pixels(640 * 480 * 4);
+    glReadPixels(0, 0, 640, 480, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+    auto at = [&](int x, int y) { return &pixels[((479 - y) * 640 + x) * 4]; };  // y down
+    int x1 = 640, y1 = 480, x2 = -1, y2 = -1;
+    for (int y = 90; y < 130; y++)
+        for (int x = 90; x < 130; x++) {
+            if (at(x, y)[1] < 128) continue;
+            EXPECT_LT(at(x, y)[0], 64) << x << "," << y << ": not the text's green";
+            x1 = std::min(x1, x), y1 = std::min(y1, y), x2 = std::max(x2, x), y2 = std::max(y2, y);
+        }
+    ASSERT_GE(x2 - x1, 3) << "no glyph drawn";
+    ASSERT_GE(y2 - y1, 3) << "no glyph drawn";
+    EXPECT_LT(at((x1 + x2) / 2, (y1 + y2) / 2)[1], 64) << "the glyph's box filled, not its shape";
+}
+
 // Shift and Alt go with every key event; a Ctrl key down counts only with Ctrl held, and
 // its release counts whatever the modifiers.
 TEST_F(GuiBackend, ModifiersGoWithEachKey) {
@@ -223,6 +285,65 @@ TEST_F(GuiBackend, ModifiersGoWithEachKey) {
         gui_handle_event(&z);
         EXPECT_FALSE(io.KeysDown[SDL_SCANCODE_Z]) << c.mods;
     }
+    // Released with Ctrl still held.
+    gui_input_begin();
+    SDL_SetModState(KMOD_LCTRL);
+    SDL_Event z = key_event(SDL_SCANCODE_Z, true);
+    gui_handle_event(&z);
+    gui_input_begin();
+    z = key_event(SDL_SCANCODE_Z, false);
+    gui_handle_event(&z);
+    EXPECT_FALSE(io.KeysDown[SDL_SCANCODE_Z]);
+}
+
+// The pointer follows motion events; wheel turns add up, each way, until the GUI's frame
+// takes them.
+TEST_F(GuiBackend, MotionAndWheelTurnsReachTheGui) {
+    ImGuiIO& io = ImGui::GetIO();
+    gui_input_begin();
+    SDL_Event motion{};
+    motion.type = SDL_MOUSEMOTION;
+    motion.motion.x = 123;
+    motion.motion.y = 45;
+    EXPECT_TRUE(gui_handle_event(&motion));
+    EXPECT_EQ(io.MousePos.x, 123.0f);
+    EXPECT_EQ(io.MousePos.y, 45.0f);
+    SDL_Event wheel{};
+    wheel.type = SDL_MOUSEWHEEL;
+    wheel.wheel.preciseX = 1.5f;
+    wheel.wheel.preciseY = -2.0f;
+    EXPECT_TRUE(gui_handle_event(&wheel));
+    EXPECT_TRUE(gui_handle_event(&wheel));
+    EXPECT_EQ(io.MouseWheelH, 3.0f);
+    EXPECT_EQ(io.MouseWheel, -4.0f);
+}
+
+// The GUI's frame time is the time since the last render, or since gui_init for the first
+// frame; two frames in one millisecond count 1 ms, as the GUI takes no time of 0.
+TEST_F(GuiBackend, FrameTimeCountsFromTheLastRender) {
+    SDL_Delay(300);
+    ASSERT_TRUE(gui_init(window));  // starts over, its clock with it
+    gui_font_stash_end();
+    ImGuiIO& io = ImGui::GetIO();
+    gui_input_begin();
+    gui_frame_begin();
+    EXPECT_LT(io.DeltaTime, 0.2f) << "counted from before gui_init";
+    SDL_Delay(300);
+    gui_render();
+    SDL_Delay(100);
+    gui_frame_begin();
+    EXPECT_GE(io.DeltaTime, 0.1f);
+    EXPECT_LT(io.DeltaTime, 0.3f) << "counted from before the render";
+    bool same_ms = false;
+    for (int tries = 0; tries < 100 && !same_ms; tries++) {
+        const Uint64 before = SDL_GetTicks64();
+        gui_render();
+        gui_frame_begin();
+        same_ms = SDL_GetTicks64() == before;
+    }
+    gui_render();
+    ASSERT_TRUE(same_ms);
+    EXPECT_EQ(io.DeltaTime, 0.001f);
 }
 
 // SDL's buttons as the GUI numbers them (left 0, right 1, middle 2, X1 3, X2 4), at the
@@ -266,6 +387,63 @@ TEST_F(GuiBackend, MouseButtonsKeepAClickForAFrame) {
     gui_handle_event(&unknown);
     EXPECT_EQ(io.MousePos.x, 24.0f) << "a button the GUI has no number for is not seen";
     for (int i = 0; i < 5; i++) EXPECT_FALSE(io.MouseDown[i]) << i;
+}
+
+// The font goes into a texture of its own, not into the one bound nor into texture 0,
+// and the binding stays as it was.
+TEST_F(GuiBackend, TheFontTextureIsOfItsOwnAndTheBindingStays) {
+    ASSERT_TRUE(gui_init(window));  // a fresh context: no font texture yet
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    const uint8_t pixel[4] = {1, 2, 3, 4};
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA, 1, 1, 0, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    gui_font_stash_end();
+    GLint bound = 0, width = -1;
+    glGetIntegerv(GL_TEXTURE_BINDING_2D, &bound);
+    EXPECT_EQ(GLuint(bound), texture);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 1);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &width);
+    EXPECT_EQ(width, 0);
+    glDeleteTextures(1, &texture);
+}
+
+// The GUI keeps no imgui.ini: the menu's settings live in the settings file alone.
+TEST_F(GuiBackend, NoIniFileIsWritten) {
+    char folder[] = "/tmp/gui_backend_XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::filesystem::path was = std::filesystem::current_path();
+    std::filesystem::current_path(folder);
+    SDL_Event none{};
+    edit_frame(&none, 0, true);
+    edit_frame(&none, 0);
+    ASSERT_TRUE(gui_init(window));  // ends the context: where the GUI would save its ini
+    gui_font_stash_end();
+    std::filesystem::current_path(was);
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+    std::filesystem::remove_all(folder);
+}
+
+// Copying an empty selection leaves the clipboard as it was.
+TEST_F(GuiBackend, AnEmptyCopyKeepsTheClipboard) {
+    ASSERT_EQ(SDL_SetClipboardText("sky"), 0);
+    gui_clipboard_copy(nullptr, "");
+    gui_clipboard_copy(nullptr, nullptr);
+    char* text = SDL_GetClipboardText();
+    EXPECT_STREQ(text, "sky");
+    SDL_free(text);
+}
+
+// Each paste takes a fresh copy of SDL's clipboard and frees the one before, and a new
+// context frees the last: the sanitizer build's leak checker sees a copy left behind.
+TEST_F(GuiBackend, PastedCopiesAreFreed) {
+    ASSERT_EQ(SDL_SetClipboardText("sky"), 0);
+    EXPECT_STREQ(gui_clipboard_paste(nullptr), "sky");
+    ASSERT_EQ(SDL_SetClipboardText("volta"), 0);
+    EXPECT_STREQ(gui_clipboard_paste(nullptr), "volta");
+    ASSERT_TRUE(gui_init(window));
 }
 
 TEST_F(GuiBackend, CopyAndPasteGoThroughSdlsClipboard) {
