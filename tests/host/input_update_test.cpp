@@ -55,6 +55,9 @@ protected:
         memset(keys, 0, sizeof keys);
         key_held = fake_key_held;
         ASSERT_EQ(SDL_Init(SDL_INIT_GAMECONTROLLER), 0) << SDL_GetError();
+        // The queue outlives a case while video stays up: an event an earlier case left
+        // (a joystick's motion, say) would reach this one's devices and encoder.
+        SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
     }
     void TearDown() override {
         slots_close_all();
