@@ -127,7 +127,11 @@ TEST_F(RankingsTest, PlaceSearch) {
         {0, 1691, false, true, 1, 0x7F000000 | 1690},
         {0, 1690, false, true, 2, 0x7F000000 | 1690},  // a tie with the best is no new best
         {0, 1689, false, true, 2, 0x7F000000 | 1690},
+        {3, 1601, false, false, 2},              // table 3 asked for outside the multi-stage game
+        {3, 800, false, false, 0},
+        {4, 5000, false, false, 0},              // the tables are 0..3
         {7, 5000, false, false, 0},
+        {-1, 5000, false, false, 0},
     };
     for (const find_case& c : cases) {
         multi_stage(c.multi);
@@ -135,8 +139,9 @@ TEST_F(RankingsTest, PlaceSearch) {
         w_cell_set(W_OVERALL_BEST, c.best);
         w_cell_set(W_RANK_COUNT_OUT, -1);
         EXPECT_EQ(ranking_position_find(c.t, c.value), c.place) << c.t << " " << c.value;
-        if (c.place == 0 && c.t <= 3) {
-            EXPECT_EQ(w_cell(W_RANK_COUNT_OUT), c.multi ? 10 : 20);
+        if (c.place == 0) {
+            const bool table = c.t >= 0 && c.t <= 3;
+            EXPECT_EQ(w_cell(W_RANK_COUNT_OUT), !table ? -1 : c.multi || c.t == 3 ? 10 : 20) << c.t << " " << c.value;
         }
     }
 }
