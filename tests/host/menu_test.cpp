@@ -684,14 +684,18 @@ TEST_F(Menu, DebugDropDownsNameTheirItems) {
     menu.banner_list_shown = true;
     EXPECT_EQ(drop_down_text(banners_menu),
               "[ Hide banner list ]\nText-tilemap blocks (title/tutorial/\nresults text) -- spot bad tile/palette.\n");
+    EXPECT_EQ(drop_down_text(record_menu),
+              "[ Start recording ]\nRecords position, attitude, stick\nand the COLLISION COLUMN per frame.\n"
+              "A frame with contact=1 is a wall.\nKey: F9 toggles without the menu.\n");
     recording_clock = [] { return time_t(1700000000); };
     testing::internal::CaptureStderr();
     recording_start();
     const std::string recording = drop_down_text(record_menu);
+    const std::string path = recording_path();
     recording_stop();
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(recording.rfind("[ Stop recording ]\nREC  0 frames, 0 contact, 0 resets\nrecordings/flight_", 0), 0u)
-        << recording;
+    EXPECT_EQ(recording, "[ Stop recording ]\nREC  0 frames, 0 contact, 0 resets\n" + path + "\nFly the route, then Stop.\n");
+    EXPECT_EQ(path.rfind("recordings/flight_", 0), 0u) << path;
 }
 
 // The list windows, one shown at a time: the count line and a row per entry (objects: a
