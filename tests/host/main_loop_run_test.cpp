@@ -33,6 +33,9 @@ TEST_F(ProgramRun, HeadlessScreenshotRun) {
                                 "  frame 10 / 30\n", "  frame 20 / 30\n", "Screenshot saved to s.ppm\n",
                                 "DSP RAM dumped to dspram_dump.bin (131072 bytes)\n"});
     EXPECT_EQ(out.find("  frame 30 / 30"), std::string::npos);
+    // No model was asked for, and the colour stage is a window's.
+    EXPECT_EQ(out.find("Model viewer mode"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[POST]"), std::string::npos) << out;
     EXPECT_EQ(ppm_header(dir + "/s.ppm"), "P6\n640 480\n255\n");
     EXPECT_EQ(file_size(dir + "/s.ppm"), long(15 + 640 * 480 * 3));
     EXPECT_EQ(file_size(dir + "/dspram_dump.bin"), 131072);
