@@ -33,6 +33,9 @@ TEST_F(ProgramRun, HeadlessScreenshotRun) {
                                 "  frame 10 / 30\n", "  frame 20 / 30\n", "Screenshot saved to s.ppm\n",
                                 "DSP RAM dumped to dspram_dump.bin (131072 bytes)\n"});
     EXPECT_EQ(out.find("  frame 30 / 30"), std::string::npos);
+    // No model was asked for, and the colour stage is a window's.
+    EXPECT_EQ(out.find("Model viewer mode"), std::string::npos) << out;
+    EXPECT_EQ(out.find("[POST]"), std::string::npos) << out;
     EXPECT_EQ(ppm_header(dir + "/s.ppm"), "P6\n640 480\n255\n");
     EXPECT_EQ(file_size(dir + "/s.ppm"), long(15 + 640 * 480 * 3));
     EXPECT_EQ(file_size(dir + "/dspram_dump.bin"), 131072);
@@ -283,6 +286,30 @@ TEST_F(ProgramRun, ForcedTwoDimensionalLayerOverTheLiveOne) {
     EXPECT_TRUE(forced != live);
     EXPECT_TRUE(picture("SKYVOLTA_FORCE_2D=", 0) == forced);
     EXPECT_TRUE(picture("SKYVOLTA_VERBOSE=1 SKYVOLTA_FORCE_2D=0 SKYVOLTA_NO_2D=1", 3) == live);
+}
+
+// A frame the renderer replaces with the perspective preview (SKYVOLTA_GEO_HW=0) takes no
+// 2D input from the board, so the simpler 2D layer and the fade are drawn over it
+// (SKYVOLTA_VERBOSE shows the first three fades); the map view and the model viewer are
+// views of their own and get neither.
+TEST_F(ProgramRun, ThePreviewGetsTheSimplerLayerAndOwnViewsNone) {
+    const struct {
+        const char* env;
+        const char* args;
+        int fades;
+    } rows[] = {
+        {"SKYVOLTA_GEO_HW=0", "", 3},
+        {"SKYVOLTA_GEO_HW=0 SKYVOLTA_MAP=0", "", 0},
+        {"SKYVOLTA_GEO_HW=0", " --model 70", 0},
+    };
+    for (const auto& r : rows) {
+        std::string out;
+        ASSERT_EQ(program_run(dir, std::string("SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_VERBOSE=1 ") + r.env,
+                              std::string("--screenshot p.ppm 5") + r.args, &out),
+                  0)
+            << r.env << r.args << "\n" << out;
+        EXPECT_EQ(count_of(out, "  [COMPOSITE] fade RGB=("), r.fades) << r.env << r.args << "\n" << out;
+    }
 }
 
 // A window on a virtual X display at 60 Hz with vsync switched off: the timer paces the

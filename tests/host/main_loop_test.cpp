@@ -52,6 +52,47 @@ TEST(MainLoopPacing, VsyncIsOnExactlyWhenSdlTakesTheSwapInterval) {
     pacing_io = saved_io;
 }
 
+// The start-up line gives the display's rate as ENG_DISPLAY_HZ says (SDL's offscreen
+// driver reports none); ENG_FPS fixes the picture rate (said on its own line), and the
+// window's presents swap that window.
+TEST(MainLoopPacing, DisplayRateAndFixedPictureRateAtStartUp) {
+    ASSERT_TRUE(gl_test_window());
+    const pacing_record saved = pacing;
+    const pacing_ops saved_io = pacing_io;
+    const struct {
+        const char* display_hz;  // ENG_DISPLAY_HZ
+        const char* fps;         // ENG_FPS, null: unset
+        std::string line;
+        bool fixed;
+    } rows[] = {
+        {"75", nullptr, "[HOST] display 75 Hz, timer-paced at 59.906 Hz\n", false},
+        {"75", "30",
+         "[HOST] pictures: locked at 30 pictures/s (game 59.906 Hz)\n"
+         "[HOST] display 75 Hz, locked at 30 pictures/s (game 59.906 Hz)\n",
+         true},
+    };
+    setenv("SKYVOLTA_VSYNC", "0", 1);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.display_hz << " Hz, ENG_FPS " << (r.fps ? r.fps : "unset"));
+        setenv("ENG_DISPLAY_HZ", r.display_hz, 1);
+        if (r.fps) setenv("ENG_FPS", r.fps, 1); else unsetenv("ENG_FPS");
+        pacing = pacing_record{};
+        testing::internal::CaptureStderr();
+        pacing_init(gl_engine_window);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.line);
+        EXPECT_EQ(pacing.rate_fixed, r.fixed);
+        SDL_ClearError();
+        pacing_io.present();
+        EXPECT_STREQ(SDL_GetError(), "") << "the present swaps the window it was given";
+    }
+    unsetenv("SKYVOLTA_VSYNC");
+    unsetenv("ENG_DISPLAY_HZ");
+    unsetenv("ENG_FPS");
+    SDL_GL_SetSwapInterval(0);
+    pacing = saved;
+    pacing_io = saved_io;
+}
+
 // One event through the loop's event step, in a child without a GUI (the menu then takes
 // no event): the viewer's keys stop at model 1 going back and do nothing without a model;
 // keys 1-4 and G ask for a course (G the one being raced), P and the controller's Start

@@ -684,14 +684,18 @@ TEST_F(Menu, DebugDropDownsNameTheirItems) {
     menu.banner_list_shown = true;
     EXPECT_EQ(drop_down_text(banners_menu),
               "[ Hide banner list ]\nText-tilemap blocks (title/tutorial/\nresults text) -- spot bad tile/palette.\n");
+    EXPECT_EQ(drop_down_text(record_menu),
+              "[ Start recording ]\nRecords position, attitude, stick\nand the COLLISION COLUMN per frame.\n"
+              "A frame with contact=1 is a wall.\nKey: F9 toggles without the menu.\n");
     recording_clock = [] { return time_t(1700000000); };
     testing::internal::CaptureStderr();
     recording_start();
     const std::string recording = drop_down_text(record_menu);
+    const std::string path = recording_path();
     recording_stop();
     testing::internal::GetCapturedStderr();
-    EXPECT_EQ(recording.rfind("[ Stop recording ]\nREC  0 frames, 0 contact, 0 resets\nrecordings/flight_", 0), 0u)
-        << recording;
+    EXPECT_EQ(recording, "[ Stop recording ]\nREC  0 frames, 0 contact, 0 resets\n" + path + "\nFly the route, then Stop.\n");
+    EXPECT_EQ(path.rfind("recordings/flight_", 0), 0u) << path;
 }
 
 // The list windows, one shown at a time: the count line and a row per entry (objects: a
@@ -937,6 +941,58 @@ TEST_F(Menu, LoopKeysReachTheirActions) {
     EXPECT_FALSE(recording_active());
     EXPECT_EQ(run_flag, 1);
     EXPECT_FALSE(menu_is_open());
+}
+
+// The open menu pumped by the loop's own event step: a click pressed and released between
+// two frames is let go in the next one, so a second click lands as well; every key goes
+// to the menu but its own keys, Backspace (closes it) and Escape (ends the run), which
+// reach the loop.
+TEST_F(Menu, LoopPumpFeedsTheOpenMenuAndKeepsItsOwnKeys) {
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    paused = 0;
+    auto loop_frame = [this](std::vector<SDL_Event> events) {
+        for (SDL_Event& e : events) ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError();
+        testing::internal::CaptureStdout();
+        events_poll();
+        bool quit = false;
+        menu_draw(window, &quit);
+        testing::internal::GetCapturedStdout();
+    };
+    auto click = [](menu_point p) {
+        SDL_Event events[3] = {};
+        events[0].type = SDL_MOUSEMOTION;
+        events[0].motion.x = p.x;
+        events[0].motion.y = p.y;
+        for (int i : {1, 2}) {
+            events[i].type = i == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+            events[i].button.button = SDL_BUTTON_LEFT;
+            events[i].button.state = i == 1 ? SDL_PRESSED : SDL_RELEASED;
+            events[i].button.clicks = 1;
+            events[i].button.x = p.x;
+            events[i].button.y = p.y;
+        }
+        return std::vector<SDL_Event>(events, events + 3);
+    };
+    toggle_menu();
+    loop_frame({});
+    loop_frame(click(LEVELS_HEADER));
+    loop_frame({});
+    loop_frame(click(NOVICE_LEVEL_2));
+    loop_frame({});
+    EXPECT_EQ(level_jump.state, LEVEL_REQUESTED) << "the second click reached the drop-down";
+    EXPECT_EQ(level_jump.course, 1);
+    EXPECT_FALSE(menu_is_open());
+
+    toggle_menu();
+    loop_frame({key_event(SDL_SCANCODE_P, true), key_event(SDL_SCANCODE_P, false)});
+    EXPECT_EQ(paused, 0) << "P is the menu's while it is open";
+    EXPECT_TRUE(menu_is_open());
+    loop_frame({key_event(SDL_SCANCODE_BACKSPACE, true)});
+    EXPECT_FALSE(menu_is_open());
+    toggle_menu();
+    loop_frame({key_event(SDL_SCANCODE_ESCAPE, true)});
+    EXPECT_EQ(run_flag, 0);
+    run_flag = 1;
 }
 
 TEST_F(Menu, FilterTakesEveryEventOnlyWhileOpen) {

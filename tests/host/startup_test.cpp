@@ -109,6 +109,31 @@ TEST_F(StartupRun, WindowedRunOpensAudioUnlessSwitchedOff) {
     }
 }
 
+// A window is 0.9 of the screen's usable area at 4:3 (a 1280x1024 screen: 1152x864)
+// unless SKYVOLTA_WINDOW gives its size; the menu opened at frame 2 says which it got.
+TEST_F(StartupRun, WindowFitsTheScreenUnlessItsSizeIsGiven) {
+    if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
+    const struct {
+        const char* env;
+        const char* size;
+    } rows[] = {
+        {"env -u SKYVOLTA_WINDOW ", "1152x864"},
+        {"SKYVOLTA_WINDOW=800x600 ", "800x600"},
+    };
+    for (const auto& r : rows) {
+        std::string out;
+        ASSERT_EQ(run_in(dir,
+                         xvfb_command("1280x1024x24", std::string("env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "
+                                                                  "SKYVOLTA_VSYNC=0 SKYVOLTA_EXIT_AT=3 SKYVOLTA_NO_3D=1 "
+                                                                  "SKYVOLTA_TEST_MENU=2 ") +
+                                                          r.env + skyvolta_exe + " --noaudio"),
+                         &out),
+                  0)
+            << r.env << "\n" << out;
+        EXPECT_NE(out.find(std::string(" window now ") + r.size + "\n"), std::string::npos) << r.env << "\n" << out;
+    }
+}
+
 // Without its ROM set a windowed start shows a message box that waits for the user; a quit
 // signal ends the program while it is up. (Under a virtual X display; the run has a time
 // limit, so a box deaf to the signal fails the test instead of hanging it.)
@@ -126,11 +151,42 @@ TEST(Startup, QuitSignalClosesTheMissingRomsBox) {
     temp_dir_remove(dir);
 }
 
+// roms/ stands in for the default extracted/ when that holds no whole set, never for a
+// complete extracted/ nor for a folder the command line names.
 TEST(Startup, RomsFolderIsTheFallback) {
-    std::string dir = temp_dir_make("roms"), out;
-    ASSERT_TRUE(synth_rom_write_dir(synth_rom_shared(), (dir + "/roms").c_str()));
-    ASSERT_EQ(run_in(dir, headless_env + skyvolta_exe + " --screenshot", &out), 0) << out;
-    EXPECT_NE(out.find("Loading ROMs from: roms\n"), std::string::npos) << out;
+    const struct {
+        bool extracted;    // a whole set in extracted/ too
+        const char* args;  // before --screenshot
+        const char* from;
+        int status;
+    } rows[] = {
+        {false, "", "roms", 0},
+        {true, "", "extracted", 0},
+        {false, " mine", "mine", 1},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << (r.extracted ? "extracted too" : "roms only") << r.args);
+        std::string dir = temp_dir_make("roms"), out;
+        ASSERT_TRUE(synth_rom_write_dir(synth_rom_shared(), (dir + "/roms").c_str()));
+        if (r.extracted) ASSERT_TRUE(synth_rom_write_dir(synth_rom_shared(), (dir + "/extracted").c_str()));
+        EXPECT_EQ(run_in(dir, headless_env + skyvolta_exe + r.args + " --screenshot", &out), r.status) << out;
+        EXPECT_NE(out.find(std::string("Loading ROMs from: ") + r.from + "\n"), std::string::npos) << out;
+        temp_dir_remove(dir);
+    }
+}
+
+// A headless run without its ROM set ends at once with its one line, also on a desktop:
+// the message box is a windowed start's. (Under a virtual X display; the run has a time
+// limit, so a box that waits fails the test instead of hanging it.)
+TEST(Startup, HeadlessRunWithoutRomsShowsNoBox) {
+    if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
+    std::string dir = temp_dir_make("headlessbox"), out;
+    EXPECT_EQ(run_in(dir, xvfb_command("1280x1024x24", "timeout -s KILL 60 env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy " +
+                                                           skyvolta_exe + " --screenshot"),
+                     &out),
+              1)
+        << out;
+    EXPECT_NE(out.find("Failed to load ROMs\n"), std::string::npos) << out;
     temp_dir_remove(dir);
 }
 

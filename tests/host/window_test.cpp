@@ -28,6 +28,7 @@ TEST(WindowSize, HeadlessWideFrame) {
         {"2.0", 960, -160, 800, ""},
         {"3.5", 1680, -520, 1160, ""},
         {"3.5555", 1706, -533, 1173, ""},
+        {"3.5555556", 1706, -533, 1173, ""},  // 32:9 itself is not wider than 32:9
         {"3.6", 1706, -533, 1173, too_wide},
         {"5e6", 1706, -533, 1173, too_wide},
         {"9223372036854775808", 1706, -533, 1173, too_wide},  // 2^63
@@ -57,15 +58,21 @@ TEST(WindowSize, HeadlessWideFrame) {
 }
 
 TEST(WindowSize, WindowedScaleAndOverride) {
-    const SDL_Rect small{0, 0, 600, 400}, hd{0, 0, 1920, 1050}, huge{0, 0, 7680, 4320}, none{0, 0, 0, 0};
+    const SDL_Rect small{0, 0, 600, 400}, hd{0, 0, 1920, 1050}, huge{0, 0, 7680, 4320}, none{0, 0, 0, 0},
+                  no_width{0, 0, 0, 1050}, no_height{0, 0, 1920, 0};
     const struct { const SDL_Rect* usable; const char* env; int w, h; } cases[] = {
         {&small, nullptr, 640, 480},      // scale below 1 is raised to 1
         {&hd, nullptr, 1260, 945},        // 0.9 x 1050 / 480 = 1.96875
         {&huge, nullptr, 1280, 960},      // at most 2
         {&none, nullptr, 1280, 960},      // no usable bounds
+        {&no_width, nullptr, 1280, 960},  // either side 0: none either
+        {&no_height, nullptr, 1280, 960},
         {nullptr, nullptr, 1280, 960},
         {&hd, "1024x768", 1024, 768},
         {&hd, "100x768", 1260, 945},      // below 160 wide: ignored
+        {&hd, "160x120", 160, 120},       // the smallest taken
+        {&hd, "159x120", 1260, 945},
+        {&hd, "160x119", 1260, 945},
         {&hd, "junk", 1260, 945},
     };
     for (const auto& c : cases) {
