@@ -1334,6 +1334,9 @@ constexpr synth_roll_record SYNTH_ROLL_RECORDS[] = {
     {2182, 300, 60, 0, "ABCDEFGH", 620, 0},  // runs past column 63
 };
 constexpr uint16_t SYNTH_ROLL_COLOURS[3] = {0x1000, 0x2000, 0x3000};
+// Program ROM 0x37B98: an animated record's six model offsets, one each 16 frames; the set
+// writes none of its own (the bytes are event records 8 and 9's), a case writes its own.
+constexpr uint32_t SYNTH_ROLL_ANIMATION_AT = 0x37B98;
 void synth_ending_roll(synth_rom_set* set);
 // ---- The ending's landing, portrait and bad ending (synth_rom_ending_scenes.cpp) -----
 // Program ROM 0x37A7A, 0x37A86, 0x37A94: the scene's three packet lists (terrain-cell

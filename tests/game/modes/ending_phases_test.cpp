@@ -127,16 +127,20 @@ TEST(EndingStart, FirstFrameIsTheSameWhateverTheRaceLeft) {
         {"fast avoid", W_LOOKAHEAD_FAST_AVOID, false, 1}, {"impact", W_LOOKAHEAD_IMPACT, false, 1},
         {"ik a", W_ENDING_IK_A, false, 500}, {"ik b", W_ENDING_IK_B, false, 500},
         {"ik c", W_ENDING_IK_C, false, 500}, {"ik d", W_ENDING_IK_D, false, 500},
-        {"fade step", W_FADE_STEP, true, 3}, {"fog", W_FOG_ENABLE, true, 0},
-        {"fade flags", W_FADE_FLAGS, false, 0}, {"course", W_COURSE_NUMBER, false, 1},
+        {"fade step", W_FADE_STEP, true, 3}, {"fog", W_FOG_ENABLE, true, 1},
+        {"fade flags", W_FADE_FLAGS, false, 1}, {"course", W_COURSE_NUMBER, false, 1},
         {"phase and counter", W_ENDING_MODE, false, 0x00050123},
     };
-    for (int32_t flag : {1, 2}) {
+    struct entry {
+        int32_t flag, requested;
+    };
+    // Also entered at the END card by a request: a scene that keeps no local frame of its own.
+    for (const entry e : {entry{1, -1}, entry{2, -1}, entry{1, PHASE_END_CARD}}) {
         auto first_frame = [&](const slot* dirty) {
-            ending_board(flag);
+            ending_board(e.flag);
             if (dirty && dirty->word) w_word_set(dirty->w, dirty->leftover);
             if (dirty && !dirty->word) wram_long_set(dirty->w, dirty->leftover);
-            requested_ending_phase = -1;
+            requested_ending_phase = e.requested;
             dl_cursor_set(dl_packet_area(dl_buffer_current()));
             ending_init();
             int32_t* area = dl_packet_area(dl_buffer_current());
@@ -145,7 +149,8 @@ TEST(EndingStart, FirstFrameIsTheSameWhateverTheRaceLeft) {
             return image;
         };
         const std::vector<int64_t> clean = first_frame(nullptr);
-        for (const slot& s : slots) EXPECT_TRUE(first_frame(&s) == clean) << "flag " << flag << " " << s.name;
+        for (const slot& s : slots)
+            EXPECT_TRUE(first_frame(&s) == clean) << "flag " << e.flag << " request " << e.requested << " " << s.name;
     }
 }
 
@@ -450,6 +455,7 @@ TEST(EndingRoll, TextsAppearOnTheirFirstFrameInTheirRow) {
     ending_roll_emit();
     EXPECT_EQ(roll_row(first.first).substr(first.column, 5), "STAFF");
     EXPECT_EQ(screen_text_cell(first.column, (first.first / 8 + 42) % 64), SYNTH_ROLL_COLOURS[1] + 'S');
+    EXPECT_EQ(screen_text_cell(first.column + 5, (first.first / 8 + 42) % 64), 0x20);  // the zero byte ends it
     EXPECT_EQ(bus_read16(TEXT_SCROLL_Y), (first.first & 0x1FF) * 2);
     EXPECT_EQ(bus_read16(0x8A0000), 860);
 
@@ -457,6 +463,7 @@ TEST(EndingRoll, TextsAppearOnTheirFirstFrameInTheirRow) {
     ending_phase_set(3, edge.first);
     ending_roll_emit();
     EXPECT_EQ(roll_row(edge.first).substr(60), "ABCD");  // cells past column 63 dropped
+    EXPECT_EQ(screen_text_cell(0, (edge.first / 8 + 43) % 64), 0x20);  // not wrapped into the next row
 }
 
 // A text is put 64 bytes at most: from column -1 a longer one fills columns 0..62 and
@@ -545,6 +552,40 @@ TEST(EndingRoll, ARecordStartingAtFrameZeroIsShown) {
     ending_phase_set(0, 0);
     ending_roll_emit();
     EXPECT_EQ(roll_row(0).substr(size_t(SYNTH_ROLL_RECORDS[0].column), 5), "STAFF");
+}
+
+// An animated record's model (the crew's) takes the next of its six offsets every 16
+// frames; a still one keeps its model.
+TEST(EndingRoll, AnAnimatedRecordsModelStepsEverySixteenFrames) {
+    ending_board(1);
+    for (uint32_t k = 0; k < 12; k++) program_rom[SYNTH_ROLL_ANIMATION_AT + k] = uint8_t(k % 2 ? 10 * (k / 2 + 1) : 0);
+    ending_init();
+    for (int32_t b : {2191, 2192, 2207, 2208}) {
+        SCOPED_TRACE(b);
+        ending_phase_set(3, b);
+        dl_cursor_set(dl_packet_area(dl_buffer_current()));
+        ending_roll_emit();
+        const int32_t* list = dl_packet_area(dl_buffer_current());
+        EXPECT_EQ(list[5], SYNTH_ROLL_RECORDS[1].model + 10 * ((b / 16) % 6 + 1));
+        EXPECT_EQ(list[5 + 11], SYNTH_ROLL_RECORDS[2].model);
+    }
+}
+
+// The records end at the table's last one when no first frame of -1 ends them earlier:
+// nothing past it is read as a record starting at frame 0.
+TEST(EndingRoll, ATableWithoutItsEndRecordStopsAtItsLast) {
+    ending_board(1);
+    for (uint32_t r = 0; r < ROM_ROLL_RECORDS.count; r++)
+        store_be32(&program_rom[ROM_ROLL_RECORDS.address + r * ROM_ROLL_RECORDS.record_bytes], 30000);
+    ending_init();
+    ending_phase_set(0, 0);
+    bus_write16(TEXT_SCROLL_Y, 0x123);
+    dl_cursor_set(dl_packet_area(dl_buffer_current()));
+    ending_roll_emit();
+    int32_t* area = dl_packet_area(dl_buffer_current());
+    EXPECT_EQ(std::vector<int32_t>(area, dl_cursor_get()),
+              (std::vector<int32_t>{DL_HEADER_11_HUD, 0, DL_LINK, 0, DL_END, DL_LINK, DL_END}));
+    EXPECT_EQ(bus_read16(TEXT_SCROLL_Y), 0);
 }
 
 TEST(StoryEndTest, HiscoreInResultsAndOneJumpToNameEntry) {
