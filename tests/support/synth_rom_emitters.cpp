@@ -39,7 +39,7 @@ void synth_train_records(synth_rom_set* set) {
 }
 
 void synth_chain_tilts(synth_rom_set* set) {
-    for (int k = 0; k < 8; k++) synth_put16(set, 0x3808C + 2 * uint32_t(k), uint16_t(synth_chain_tilt(k)));
+    for (int k = 0; k < 8; k++) synth_put16(set, SYNTH_CHAIN_TILTS + 2 * uint32_t(k), uint16_t(synth_chain_tilt(k)));
 }
 
 void synth_chain_turns(synth_rom_set* set) {
@@ -47,7 +47,7 @@ void synth_chain_turns(synth_rom_set* set) {
 }
 
 void synth_radial_tilts(synth_rom_set* set) {
-    for (int i = 0; i < 8; i++) synth_put16(set, 0x39218 + 2 * uint32_t(i), uint16_t(synth_radial_tilt(i)));
+    for (int i = 0; i < 8; i++) synth_put16(set, SYNTH_RADIAL_TILTS + 2 * uint32_t(i), uint16_t(synth_radial_tilt(i)));
 }
 
 void synth_backdrop_models(synth_rom_set* set) {

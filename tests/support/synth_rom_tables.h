@@ -532,12 +532,14 @@ constexpr synth_train_record SYNTH_TRAIN_RECORDS[3] = {
     {1000, 2000, 3000, 0x100, 0x200, 0x300}, {-1000, 500, 7000, 0x1000, 0x2000, 0x3000}, {40, 50, 60, 4, 8, 12}};
 void synth_train_records(synth_rom_set* set);
 // Program ROM 0x3808C and 0x3809C: the chain's tilt and turn words of segments 0..7.
+constexpr uint32_t SYNTH_CHAIN_TILTS = 0x3808C;
 constexpr int16_t synth_chain_tilt(int k) { return int16_t(0x400 * (k + 1)); }
 constexpr int16_t synth_chain_turn(int k) { return int16_t(0x2000 * k + 0x123); }
 void synth_chain_tilts(synth_rom_set* set);
 void synth_chain_turns(synth_rom_set* set);
 // Program ROM 0x39218: the radial groups' tilt words; 0x391F8: the backdrop's second
 // models (longs); 0x39228: range records (start, end, two heights, angle), then -1.
+constexpr uint32_t SYNTH_RADIAL_TILTS = 0x39218;
 constexpr int16_t synth_radial_tilt(int i) { return int16_t(0x300 * (i + 1)); }
 constexpr int32_t synth_backdrop_model(int k) { return 830 + k; }
 struct synth_range_record {

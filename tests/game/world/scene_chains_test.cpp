@@ -44,6 +44,28 @@ TEST_F(SceneChainTest, TheChainSceneLeavesItsThreeLongObjectRelativeToTheCamera)
     EXPECT_EQ(wram_long(W_CHAIN_ORIGIN + 12), 0x5A5A);
 }
 
+// The chain scene after another scene: whatever header, bank and compound pointer that
+// scene left, it draws the chain at rest from its own header, then the ring's tilted model
+// at the origin and the compound's record in bank -733.
+TEST_F(SceneChainTest, TheChainSceneDrawsTheChainAtRestThenItsRingAtTheOrigin) {
+    wram_long_set(W_DL_LAST_HEADER, 0x8002);
+    wram_long_set(W_DL_LAST_BANK, -733);
+    wram_long_set(W_OBJECT_COMPOUND, int32_t(WRAM_BASE + W_CAMERA_X));
+    cursor_at(PACKETS0);
+    chain_scene_render();
+    words_t expect = {0x8002, 0, 0x8010, 3, -0x10000, -1};
+    for (int32_t k = 0; k < 8; k++)
+        expect = expect + segment(0x20F002, uint32_t(synth_chain_turn(k)), 0, SYNTH_SEGMENT_MODELS[k],
+                                  k * 8192 + 0x8000, -20480);
+    const words_t ring = rom_pair(0x1290);
+    expect = expect + words_t{0x8010, -1} +
+             words_t{508, 258252 - 1000, -20480 + 102440 - 2000, 1165579 - 3000, 0, 0x7FFF, ring[0], ring[1], 0,
+                     0x7FFF, 4} +
+             words_t{0x8000, 0, 0x8010, 3, -733, -1, SYNTH_OBJECT_RECORDS[0].matched_model, -1000, -20480 - 2000,
+                     -3000};
+    EXPECT_EQ(written(), expect);
+}
+
 TEST_F(SceneChainTest, ChainReportsTheSegmentOnItsSixthStep) {
     struct row {
         int32_t n, result;
@@ -113,6 +135,38 @@ TEST_F(SceneChainTest, ChainTiltHoldsFromStepNinetySix) {
     }
 }
 
+// A negative tilt word shows where the easing starts: on step 36 its first eased tilt
+// already differs from the level one by a table step (a positive word's does not). The
+// chain eases over 60 steps, the radial groups over 324; segment and group 0 step with n.
+TEST_F(SceneChainTest, ANegativeTiltEasesFromStepThirtySix) {
+    struct row {
+        const char* what;
+        uint32_t tilt_word;
+        int32_t span;
+        std::function<void(int32_t)> draw;
+    } rows[] = {
+        {"chain", SYNTH_CHAIN_TILTS, 60, [](int32_t n) { dl_emit_segment_chain(-20480, 10000, n); }},
+        {"radial", SYNTH_RADIAL_TILTS, 324, [](int32_t n) { radial_packets(1000, 175000, n); }},
+    };
+    const int32_t a = -0x400;
+    for (const row& r : rows) {
+        program_rom[r.tilt_word] = uint8_t(uint16_t(a) >> 8);
+        program_rom[r.tilt_word + 1] = uint8_t(a);
+        for (int32_t n : {35, 36, 37}) {
+            SCOPED_TRACE(testing::Message() << r.what << " step " << n);
+            cursor_at(PACKETS0);
+            wram_long_set(W_DL_LAST_HEADER, 0);
+            r.draw(n);
+            const int32_t angle = n < 36 ? 0x4000 : a - a * rom_pair((n - 36) * 0x8000 / r.span)[1] / 0x8000 + 0x4000;
+            const uint32_t tilt = 0x20B002 + uint32_t(angle & 0xFFFC);
+            const words_t w = written();
+            ASSERT_GE(w.size(), 6u + 9u);
+            EXPECT_EQ(w[6 + 7], rom_word_at(tilt));  // the first segment's tilt pair
+            EXPECT_EQ(w[6 + 8], rom_word_at(tilt + 2));
+        }
+    }
+}
+
 TEST_F(SceneChainTest, RadialGroupsRiseAndTilt) {
     const int32_t a = 1000, b = 175000;
     for (int32_t c : {6, 76, 100}) {
@@ -160,6 +214,21 @@ TEST_F(SceneChainTest, RangeRecordsDrawWhileTheirSpanHoldsT) {
     cursor_at(PACKETS0);
     range_packets(160);
     EXPECT_TRUE(written().empty());
+    // Both ends of a span draw: records 0..100, 50..150 and 200..300.
+    struct row {
+        int32_t t;
+        std::vector<int> records;
+    } rows[] = {{-1, {}},      {0, {0}},     {49, {0}},     {50, {0, 1}}, {51, {0, 1}}, {99, {0, 1}},
+                {100, {0, 1}}, {101, {1}},   {150, {1}},    {151, {}},    {199, {}},    {200, {2}},
+                {300, {2}},    {301, {}}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.t);
+        cursor_at(PACKETS0);
+        range_packets(r.t);
+        words_t expect;
+        for (int record : r.records) expect = expect + record_words(record, r.t);
+        EXPECT_EQ(written(), expect);
+    }
 }
 
 }  // namespace

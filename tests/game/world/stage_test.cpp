@@ -25,14 +25,18 @@
 #include "game/services/sound_tables.h"
 #include "game/services/terrain_ram.h"
 #include "game/world/balloon_ram.h"
+#include "game/world/balloons.h"
 #include "game/world/camera.h"
 #include "game/world/course_start.h"
 #include "game/world/moving_objects.h"
 #include "game/world/player_rig.h"
+#include "game/world/race_hud.h"
+#include "game/world/scenery_objects.h"
 #include "game/world/stage_flyin.h"
 #include "game/world/stage_ram.h"
 #include "game/world/stage_start.h"
 #include "game/world/terrain_cells.h"
+#include "game/world/terrain_chunks.h"
 #include "game/world/terrain_props.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/sprite_calls.h"
@@ -1272,6 +1276,7 @@ TEST_F(StageTest, TheApproachObjectListsRunToANegativeXAndTurn) {
     EXPECT_EQ(w_cell(W_OBJECT_HEADING + 4), math_cos(camera_heading));
     for (uint32_t i = 0; i < 6; i++) EXPECT_NE(w_cell(W_WING_SCALE + 4 * i), 0x5555) << i;
     EXPECT_EQ(w_cell(W_CHUNK_SLOTS + 35), 4);
+    EXPECT_EQ(w_cell(W_DL_LAST_BANK), -0x20000);  // the facing list's bank is left open
     // The chain's four links, each drawn from both its ends (model 590).
     int links = 0;
     for (const int32_t* e = from; e + 3 <= to; e++) links += e[0] == 0x800A && e[1] == 590 && e[2] == 3;
@@ -1543,6 +1548,7 @@ TEST_F(StageTest, FlyInShowsTheSecondsLeftBelowThreeSeconds) {
         flyin_at(r.counter);
         sprites_clear();
         stage_flyin_run();
+        EXPECT_EQ(w_cell(W_FLYIN_FRAMES_LEFT), FLYIN_FRAMES - r.counter - 1);
         std::vector<int32_t> digits;
         for (const sprite_made& m : sprites_made())
             if (m.tile >= 339 && m.tile <= 342) digits.push_back(m.tile);
@@ -1746,24 +1752,78 @@ TEST_F(StageTest, EachDescentFrameDrivesThePropAndMovesTheObjects) {
         // least 1) less the slope term.
         const int32_t drag = std::max<int32_t>(1, int32_t((int64_t(speed) * speed) >> 22));
         EXPECT_EQ(w_cell(W_LAMP_FLIGHT_WORD), -drag - w_cell(W_SLOPE_TERM));
+        EXPECT_EQ(w_cell(W_DRAG), drag);
     }
 }
 
-// Each descent frame draws the course's props as a race frame does: what the props walk
-// emits for the state the frame left stands in the frame's list.
-TEST_F(StageTest, EachDescentFrameDrawsTheProps) {
+// Each descent frame draws as a race frame does: what the props walk, the scenery and the
+// stage's balloons emit for the state the frame left stands in the frame's list, the race
+// clock's sprites are the frame's, and its terrain chunks are those its camera sees.
+TEST_F(StageTest, EachDescentFrameDrawsAsARaceFrameDoes) {
+    const struct {
+        const char* name;
+        void (*emit)();
+        size_t more_than;
+    } parts[] = {
+        {"props", terrain_props_dispatch, 6},             // the header and an entry at least
+        {"scenery", objects_render_master, 6},            // the header and an object at least
+        {"balloons", balloon_render_and_hit_check, 5},    // the header and the two banks' ends at least
+    };
+    for (const auto& p : parts) {
+        SCOPED_TRACE(p.name);
+        SetUp();
+        w_cell_set(W_GAME_STATE, 3);
+        flyin_path_keys_set();
+        balloon_system_init();  // the stage's balloons, as its start sets them
+        w_cell_set(W_FLYIN_COUNTER, FLYIN_DESCENT_FROM + 10);
+        int32_t* from = dl_packet_area(0);
+        dl_cursor_set(from);
+        stage_flyin_run();
+        const int32_t* to = dl_cursor_get();
+        int32_t* part_from = dl_cursor_get();
+        p.emit();
+        const std::vector<int32_t> part(part_from, dl_cursor_get());
+        ASSERT_GT(part.size(), p.more_than);
+        EXPECT_NE(std::search(static_cast<const int32_t*>(from), to, part.begin(), part.end()), to);
+    }
+    SetUp();
     w_cell_set(W_GAME_STATE, 3);
     flyin_path_keys_set();
-    w_cell_set(W_FLYIN_COUNTER, FLYIN_DESCENT_FROM + 10);
-    int32_t* from = dl_packet_area(0);
-    dl_cursor_set(from);
+    w_cell_set(W_FLYIN_COUNTER, FLYIN_DESCENT_FROM + 10);  // no seconds shown yet
+    sprites_clear();
+    for (int32_t cell = 0; cell < CELL_COUNT; cell++) w_cell_set(W_CHUNK_SLOTS + uint32_t(cell), 0x5A);
     stage_flyin_run();
-    const int32_t* to = dl_cursor_get();
-    int32_t* props_from = dl_cursor_get();
-    terrain_props_dispatch();
-    const std::vector<int32_t> props(props_from, dl_cursor_get());
-    ASSERT_GT(props.size(), 6u);  // the header and an entry at least
-    EXPECT_NE(std::search(static_cast<const int32_t*>(from), to, props.begin(), props.end()), to);
+    const size_t made = sprites_made().size();
+    sprites_clear();
+    hud_update();
+    EXPECT_GT(made, 0u);
+    EXPECT_EQ(made, sprites_made().size());
+    std::vector<int32_t> slots;
+    for (int32_t cell = 0; cell < CELL_COUNT; cell++) slots.push_back(w_cell(W_CHUNK_SLOTS + uint32_t(cell)));
+    terrain_chunk_visibility(w_cell(W_CAMERA_X), w_cell(W_CAMERA_Y), w_cell(W_CAMERA_Z), w_cell(W_CAMERA_HEADING));
+    for (int32_t cell = 0; cell < CELL_COUNT; cell++)
+        EXPECT_EQ(slots[size_t(cell)], w_cell(W_CHUNK_SLOTS + uint32_t(cell))) << "cell " << cell;
+}
+
+// The descent's camera stands at its eye, whose offset from the player moves from its start
+// (frame 540) to its end (frame 900), turned with the player's heading less a quarter turn.
+TEST_F(StageTest, TheDescentCameraFollowsItsMovingEye) {
+    for (int32_t c : {FLYIN_DESCENT_FROM, 720, FLYIN_FRAMES - 1}) {
+        SCOPED_TRACE(c);
+        SetUp();
+        w_cell_set(W_GAME_STATE, 3);
+        w_cell_set(W_FLYIN_COUNTER, c);
+        stage_flyin_frame();
+        int32_t eye[3];
+        for (uint32_t i = 0; i < 3; i++)
+            eye[i] = SYNTH_FLYIN_EYE_START[i] +
+                     int32_t(int64_t(c - FLYIN_DESCENT_FROM) * (SYNTH_FLYIN_EYE_END[i] - SYNTH_FLYIN_EYE_START[i]) / 360);
+        const int32_t heading = w_cell(W_PLAYER_HEADING) - 0x4000;
+        EXPECT_EQ(w_cell(W_CAMERA_HEADING), heading);
+        int32_t d[3];
+        vec_rotate_rph(eye[0], eye[1], eye[2], 0, heading, 0, d, d + 1, d + 2);
+        for (uint32_t a = 0; a < 3; a++) EXPECT_EQ(w_cell(W_CAMERA_X + 4 * a), w_cell(W_PLAYER_X + 4 * a) + d[a]) << a;
+    }
 }
 
 // The descent's pitch velocity eases toward the start's pitch; from frame 721 one not
@@ -2137,6 +2197,7 @@ TEST_F(StageTest, DescentSlowsThePedalsToAStop) {
         if (c == FLYIN_DESCENT_FROM) {
             EXPECT_EQ(w_cell(W_COURSE_NUMBER), 3);
             EXPECT_EQ(w_cell(W_PLAY_FRAME_COUNTER), -360);
+            EXPECT_EQ(w_cell(W_COURSE_WORD_1F8C), 153);
             // From 10240 toward course 3's pitch 1024: 10240 + ((1024 - 11840) * 768
             // - 10240 * 192) / 256, and the pitch moves by that / 1024 rounded down.
             EXPECT_EQ(w_cell(W_FLYIN_PITCH_VELOCITY), -29888);
