@@ -1088,15 +1088,28 @@ TEST_F(StageTest, FreeFlightEasesThePitchTowardItsOwn) {
         for (uint32_t a = 0; a < 3; a++) EXPECT_EQ(w_cell(W_PLAYER_X + 4 * a), start[a] + d[a]) << a;
     }
 }
+
+// A part a frame draws: its emitter and the fewest words its packets take.
+struct frame_part {
+    const char* name;
+    void (*emit)();
+    size_t more_than;
+};
+
+// What the part emits for the state the frame left stands in the frame's list, from..to.
+void expect_part_in_frame(const frame_part& p, const int32_t* from, const int32_t* to) {
+    int32_t* part_from = dl_cursor_get();
+    p.emit();
+    const std::vector<int32_t> part(part_from, dl_cursor_get());
+    ASSERT_GT(part.size(), p.more_than);
+    EXPECT_NE(std::search(from, to, part.begin(), part.end()), to);
+}
+
 // The approach draws its props as course 0's, from the camera it has just moved, and
 // poses the rider on the machine: what the props walk and the rig emit for the state the
 // frame left stands in the frame's list.
 TEST_F(StageTest, TheApproachDrawsCourseZerosPropsAndTheRidersNodes) {
-    const struct {
-        const char* name;
-        void (*emit)();
-        size_t more_than;
-    } parts[] = {
+    const frame_part parts[] = {
         {"props", terrain_props_dispatch, 6},  // the header and an entry at least
         {"rider", player_rig_node_words, 24},  // one node's packet at least
         {"nodes", [] {  // the two ridden nodes, then the plain header
@@ -1116,12 +1129,7 @@ TEST_F(StageTest, TheApproachDrawsCourseZerosPropsAndTheRidersNodes) {
         w_cell_set(W_COURSE_NUMBER, 0);
         const int32_t* from = dl_cursor_get();
         stage_flyin_step();
-        const int32_t* to = dl_cursor_get();
-        int32_t* part_from = dl_cursor_get();
-        p.emit();
-        const std::vector<int32_t> part(part_from, dl_cursor_get());
-        ASSERT_GT(part.size(), p.more_than);
-        EXPECT_NE(std::search(from, to, part.begin(), part.end()), to);
+        expect_part_in_frame(p, from, dl_cursor_get());
     }
 }
 
@@ -1760,11 +1768,7 @@ TEST_F(StageTest, EachDescentFrameDrivesThePropAndMovesTheObjects) {
 // stage's balloons emit for the state the frame left stands in the frame's list, the race
 // clock's sprites are the frame's, and its terrain chunks are those its camera sees.
 TEST_F(StageTest, EachDescentFrameDrawsAsARaceFrameDoes) {
-    const struct {
-        const char* name;
-        void (*emit)();
-        size_t more_than;
-    } parts[] = {
+    const frame_part parts[] = {
         {"props", terrain_props_dispatch, 6},             // the header and an entry at least
         {"scenery", objects_render_master, 6},            // the header and an object at least
         {"balloons", balloon_render_and_hit_check, 5},    // the header and the two banks' ends at least
@@ -1779,12 +1783,7 @@ TEST_F(StageTest, EachDescentFrameDrawsAsARaceFrameDoes) {
         int32_t* from = dl_packet_area(0);
         dl_cursor_set(from);
         stage_flyin_run();
-        const int32_t* to = dl_cursor_get();
-        int32_t* part_from = dl_cursor_get();
-        p.emit();
-        const std::vector<int32_t> part(part_from, dl_cursor_get());
-        ASSERT_GT(part.size(), p.more_than);
-        EXPECT_NE(std::search(static_cast<const int32_t*>(from), to, part.begin(), part.end()), to);
+        expect_part_in_frame(p, from, dl_cursor_get());
     }
     SetUp();
     w_cell_set(W_GAME_STATE, 3);
