@@ -746,6 +746,24 @@ TEST(CourseSelectMap, TextClearedAgainOnFrameThreeOnly) {
     }
 }
 
+// The fade after a continue clears what the screen before left in the text layer and
+// starts the map's frames, its animation and the fog over.
+TEST(CourseSelectMap, TheFadeAfterAContinueClearsTheTextAndStartsTheMapOver) {
+    select_setting s;
+    s.game_mode = 1;
+    s.continues = 1;
+    select_enter(s);
+    text_print_hex(2, 2, 1, 7, 0);
+    w_word_set(W_FOG_ENABLE, 1);
+    w_cell_set(W_SELECT_ANIM, 5);
+    w_cell_set(W_SELECT_FRAMES, 9);
+    course_select_fade();
+    EXPECT_EQ(screen_text_cell(2, 2), TEXT_BLANK_CELL);
+    EXPECT_EQ(w_word(W_FOG_ENABLE), 0);
+    EXPECT_EQ(w_cell(W_SELECT_ANIM), 0);
+    EXPECT_EQ(w_cell(W_SELECT_FRAMES), 0);
+}
+
 // A moving object is drawn where it will be n frames on along its heading: heading 0
 // moves it down the map by n - 1 world units (the sine's 0x7FFF), seen once they carry
 // it over a map step (256 units at scale 256).
