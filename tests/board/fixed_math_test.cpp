@@ -384,6 +384,11 @@ TEST_F(MathTest, DirectionPacketsStretchAModelBetweenTwoPoints) {
     EXPECT_EQ(vec_direction(w_pointer(from), w_pointer(to), last), last + 19);
     EXPECT_EQ(last[0], 0x8008);
     EXPECT_EQ(last[18], 2700);
+    // So does a cursor at DSP RAM's first word.
+    int32_t* first = reinterpret_cast<int32_t*>(dspram);
+    EXPECT_EQ(vec_direction(w_pointer(from), w_pointer(to), first), first + 19);
+    EXPECT_EQ(first[0], 0x8008);
+    EXPECT_EQ(first[18], 2700);
 }
 
 TEST_F(MathTest, NodeTransformsPlaceChildrenFromTheParentsAngles) {
