@@ -57,6 +57,8 @@ TEST(MainLoopPacing, VsyncIsOnExactlyWhenSdlTakesTheSwapInterval) {
 // window's presents swap that window.
 TEST(MainLoopPacing, DisplayRateAndFixedPictureRateAtStartUp) {
     ASSERT_TRUE(gl_test_window());
+    // A menu or window case may have left its own context current.
+    ASSERT_EQ(SDL_GL_MakeCurrent(gl_engine_window, gl_engine_context), 0) << SDL_GetError();
     const pacing_record saved = pacing;
     const pacing_ops saved_io = pacing_io;
     const struct {
