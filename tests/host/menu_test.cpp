@@ -959,19 +959,8 @@ TEST_F(Menu, LoopPumpFeedsTheOpenMenuAndKeepsItsOwnKeys) {
         testing::internal::GetCapturedStdout();
     };
     auto click = [](menu_point p) {
-        SDL_Event events[3] = {};
-        events[0].type = SDL_MOUSEMOTION;
-        events[0].motion.x = p.x;
-        events[0].motion.y = p.y;
-        for (int i : {1, 2}) {
-            events[i].type = i == 1 ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
-            events[i].button.button = SDL_BUTTON_LEFT;
-            events[i].button.state = i == 1 ? SDL_PRESSED : SDL_RELEASED;
-            events[i].button.clicks = 1;
-            events[i].button.x = p.x;
-            events[i].button.y = p.y;
-        }
-        return std::vector<SDL_Event>(events, events + 3);
+        return std::vector<SDL_Event>{mouse_event(SDL_MOUSEMOTION, p.x, p.y), mouse_event(SDL_MOUSEBUTTONDOWN, p.x, p.y),
+                                      mouse_event(SDL_MOUSEBUTTONUP, p.x, p.y)};
     };
     toggle_menu();
     loop_frame({});

@@ -13,22 +13,6 @@ namespace {
 
 SDL_GLContext gui_context;
 
-SDL_Event mouse_event(Uint32 type, int x, int y) {
-    SDL_Event e{};
-    e.type = type;
-    if (type == SDL_MOUSEMOTION) {
-        e.motion.x = x;
-        e.motion.y = y;
-        return e;
-    }
-    e.button.button = SDL_BUTTON_LEFT;
-    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
-    e.button.clicks = 1;
-    e.button.x = x;
-    e.button.y = y;
-    return e;
-}
-
 }  // namespace
 
 SDL_Window* gui_window_open(int w, int h) {
@@ -82,6 +66,22 @@ bool wheel_at(SDL_Window* window, int x, int y, float notches) {
     quit |= menu_frame(window, &wheel, 1);
     quit |= menu_frame(window);
     return quit;
+}
+
+SDL_Event mouse_event(Uint32 type, int x, int y) {
+    SDL_Event e{};
+    e.type = type;
+    if (type == SDL_MOUSEMOTION) {
+        e.motion.x = x;
+        e.motion.y = y;
+        return e;
+    }
+    e.button.button = SDL_BUTTON_LEFT;
+    e.button.state = type == SDL_MOUSEBUTTONDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.button.clicks = 1;
+    e.button.x = x;
+    e.button.y = y;
+    return e;
 }
 
 SDL_Event key_event(SDL_Scancode scancode, bool down) {

@@ -21,6 +21,8 @@ bool click_at(SDL_Window* window, int x, int y);
 // in the next. True when the menu asked to quit.
 bool wheel_at(SDL_Window* window, int x, int y, float notches);
 
+// A mouse event at (x, y) as SDL reports it: a motion, or the left button pressed or released.
+SDL_Event mouse_event(Uint32 type, int x, int y);
 // A key event (down or up) as SDL reports it.
 SDL_Event key_event(SDL_Scancode scancode, bool down);
 
