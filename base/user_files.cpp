@@ -1,17 +1,22 @@
 #include "base/user_files.h"
 
+#include "base/run_flags.h"
+
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+int (*user_file_sync)(int fd) = fsync;
 int (*user_file_rename)(const char* from, const char* to) = rename;
 
 namespace {
 
-constexpr int LINK_HOPS_MAX = 40;  // as the kernel allows when it follows a path
+constexpr int LINK_HOPS_MAX = 40;     // as the kernel allows when it follows a path
+constexpr int TEMPORARY_SLOTS = 8;    // writers of one file at the same time
 
 // One line "<tag> <text>", errno kept for the caller.
 void say(const char* tag, const char* format, ...) {
@@ -25,10 +30,15 @@ void say(const char* tag, const char* format, ...) {
     errno = error;
 }
 
-bool write_said(const user_file_out* out, int error) {
+bool write_said(const char* tag, const char* path, int error) {
     errno = error;
-    say(out->tag, "cannot write %s: %s", out->path, strerror(error));
-    errno = error;
+    say(tag, "cannot write %s: %s", path, strerror(error));
+    return false;
+}
+
+bool not_a_file_said(const char* tag, const char* path) {
+    errno = EINVAL;
+    say(tag, "%s is not a file", path);
     return false;
 }
 
@@ -77,6 +87,82 @@ bool link_target_resolve(const char* path, char* out, size_t size) {
     }
 }
 
+// Where a write at `path` lands under `mode` into `target`; false with one line when that
+// cannot be named, or when something other than a file stands there (a link stands for
+// itself only where it is replaced).
+bool write_target_find(const char* path, const char* tag, unsigned mode, char* target, size_t size) {
+    bool named = (mode & USER_FILE_REPLACE_LINK) ? text_copy(target, size, path)
+                                                 : link_target_resolve(path, target, size);
+    if (!named) return write_said(tag, path, errno);
+    struct stat st;
+    if (lstat(target, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return not_a_file_said(tag, path);
+    return true;
+}
+
+bool same_file(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Clears what holds a temporary name unless a live writer holds it: a leftover of a killed
+// run, or a link, FIFO or device planted there (removed, never opened). A writer holds its
+// temporary file locked until it is renamed or removed, so an unlocked one is nobody's.
+// False (errno set) while the name stays taken.
+bool leftover_clear(const char* name) {
+    struct stat st;
+    if (lstat(name, &st) != 0) return errno == ENOENT;
+    if (!S_ISREG(st.st_mode)) return unlink(name) == 0 || errno == ENOENT;
+    int fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return errno == ENOENT;
+    bool cleared = false;
+    struct stat held, now;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0) {
+        // Only the file locked goes, never one made at the name since.
+        cleared = lstat(name, &now) != 0 || !same_file(held, now) || unlink(name) == 0 || errno == ENOENT;
+    } else {
+        errno = EBUSY;
+    }
+    int error = errno;
+    close(fd);
+    errno = error;
+    return cleared;
+}
+
+// The temporary name of slot `slot`: "<base>", then "<base>.1" and on.
+bool slot_name(const char* base, int slot, char* name, size_t size) {
+    int n = slot ? snprintf(name, size, "%s.%d", base, slot) : snprintf(name, size, "%s", base);
+    if (n >= 0 && size_t(n) < size) return true;
+    errno = ENAMETOOLONG;
+    return false;
+}
+
+// Makes this write's own temporary file: the first slot name that is free once the
+// leftovers at every slot are cleared, created where nothing is, locked, and checked to be
+// still at its name (a clearing writer may have taken it before the lock).
+int temporary_create(const char* base, char* name, size_t size) {
+    bool free_slot[TEMPORARY_SLOTS];
+    int error = EBUSY;
+    for (int slot = 0; slot < TEMPORARY_SLOTS; slot++) {
+        if (!slot_name(base, slot, name, size)) return -1;
+        free_slot[slot] = leftover_clear(name);
+        if (!free_slot[slot] && errno != EBUSY) error = errno;
+    }
+    for (int slot = 0; slot < TEMPORARY_SLOTS; slot++) {
+        if (!free_slot[slot]) continue;
+        slot_name(base, slot, name, size);
+        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd < 0) {
+            if (errno == EEXIST) continue;  // another writer came first
+            return -1;
+        }
+        struct stat mine, at_name;
+        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &mine) == 0 && lstat(name, &at_name) == 0 && same_file(mine, at_name))
+            return fd;
+        close(fd);
+    }
+    errno = error;
+    return -1;
+}
+
 // The folder of a file, synced so that a rename in it lasts; failures change nothing the
 // caller could act on.
 void folder_sync(const char* file) {
@@ -101,6 +187,20 @@ int rename_no_clobber(const char* from, const char* to) {
     return 0;
 }
 
+// Writes `size` bytes, going on after a partial write, until all are written or one fails
+// (*error then gets its errno). Gives the bytes written.
+size_t write_counted(int fd, const void* bytes, size_t size, int* error) {
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    size_t done = 0;
+    while (*error == 0 && done < size) {
+        ssize_t n = write(fd, p + done, size - done);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) *error = n < 0 ? errno : ENOSPC;
+        else done += size_t(n);
+    }
+    return done;
+}
+
 }  // namespace
 
 int user_file_open(const char* path, const char* tag) {
@@ -113,8 +213,7 @@ int user_file_open(const char* path, const char* tag) {
     struct stat st;
     if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
         close(fd);
-        errno = EINVAL;
-        say(tag, "%s is not a file", path);
+        not_a_file_said(tag, path);
         return -1;
     }
     // A regular file: reads go on as usual, without the flag that kept the open from waiting.
@@ -133,21 +232,34 @@ FILE* user_file_fopen(const char* path, const char* tag) {
     return f;
 }
 
+bool user_file_line_read(FILE* f, char* buffer, size_t size, user_line* line) {
+    *line = user_line{};
+    int c = EOF;
+    bool any = false;
+    while (!quit_signal && (c = getc_unlocked(f)) != EOF) {
+        any = true;
+        if (c == '\n') {
+            line->ended = true;
+            break;
+        }
+        if (line->length + 1 < size) buffer[line->length++] = char(c);
+        else line->cut = true;
+    }
+    if (size) buffer[line->length] = 0;
+    return any && !quit_signal;
+}
+
 bool user_file_out_open(user_file_out* out, const char* path, const char* tag, unsigned mode, const char* suffix) {
     *out = user_file_out{};
     out->fd = -1;
     out->mode = mode;
     out->path = path;
     out->tag = tag;
-    bool named = (mode & USER_FILE_REPLACE_LINK) ? text_copy(out->target, sizeof out->target, path)
-                                                 : link_target_resolve(path, out->target, sizeof out->target);
-    if (!named) return write_said(out, errno);
-    snprintf(out->temporary, sizeof out->temporary, "%s%s", out->target, suffix ? suffix : ".tmp");
-    // Whatever holds the temporary name (a leftover, or a planted link) goes; the new file
-    // is made where nothing is, never through a link.
-    if (unlink(out->temporary) != 0 && errno != ENOENT) return write_said(out, errno);
-    out->fd = open(out->temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (out->fd < 0) return write_said(out, errno);
+    if (!write_target_find(path, tag, mode, out->target, sizeof out->target)) return false;
+    char base[sizeof out->temporary];
+    snprintf(base, sizeof base, "%s%s", out->target, suffix ? suffix : ".tmp");
+    out->fd = temporary_create(base, out->temporary, sizeof out->temporary);
+    if (out->fd < 0) return write_said(tag, path, errno);
     // The new file keeps the permissions of the one it replaces.
     struct stat st;
     if (stat(out->target, &st) == 0 && S_ISREG(st.st_mode)) fchmod(out->fd, st.st_mode & 07777);
@@ -155,45 +267,37 @@ bool user_file_out_open(user_file_out* out, const char* path, const char* tag, u
 }
 
 bool user_file_out_write(user_file_out* out, const void* bytes, size_t size) {
-    const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    while (out->error == 0 && size > 0) {
-        ssize_t n = write(out->fd, p, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) out->error = n < 0 ? errno : ENOSPC;
-        else {
-            p += n;
-            size -= size_t(n);
-        }
-    }
+    write_counted(out->fd, bytes, size, &out->error);
     return out->error == 0;
 }
 
 bool user_file_out_commit(user_file_out* out) {
+    // The file stays open, and so locked as this writer's, until it is renamed or removed.
     int error = out->error;
-    if (error == 0 && fsync(out->fd) != 0) error = errno;
-    if (close(out->fd) != 0 && error == 0) error = errno;
-    out->fd = -1;
+    if (error == 0 && user_file_sync(out->fd) != 0) error = errno;
     if (error == 0) {
         int rc = (out->mode & USER_FILE_NO_CLOBBER) ? rename_no_clobber(out->temporary, out->target)
                                                     : user_file_rename(out->temporary, out->target);
         if (rc != 0) error = errno;
     }
+    if (error != 0) unlink(out->temporary);
+    close(out->fd);  // after a good sync a close has nothing left to fail
+    out->fd = -1;
     if (error != 0) {
-        unlink(out->temporary);
         if ((out->mode & USER_FILE_NO_CLOBBER) && error == EEXIST) {
             errno = error;
             return false;
         }
-        return write_said(out, error);
+        return write_said(out->tag, out->path, error);
     }
     folder_sync(out->target);
     return true;
 }
 
 void user_file_out_abandon(user_file_out* out) {
+    unlink(out->temporary);
     if (out->fd >= 0) close(out->fd);
     out->fd = -1;
-    unlink(out->temporary);
 }
 
 bool user_file_write(const char* path, const void* bytes, size_t size, const char* tag, unsigned mode) {
@@ -207,7 +311,7 @@ bool user_file_copy(const char* from, const char* to, const char* tag) {
     int in = user_file_open(from, tag);
     if (in < 0) return false;
     user_file_out out;
-    if (!user_file_out_open(&out, to, tag)) {
+    if (!user_file_out_open(&out, to, tag, USER_FILE_REPLACE_LINK)) {
         close(in);
         return false;
     }
@@ -225,4 +329,83 @@ bool user_file_copy(const char* from, const char* to, const char* tag) {
     }
     close(in);
     return user_file_out_commit(&out);
+}
+
+namespace {
+
+// The stdio stream of a streamed file writes through here, so that the first failure and
+// the bytes that reached the file are known exactly. (A cookie write gives 0 for a failure.)
+ssize_t stream_write(void* cookie, const char* bytes, size_t size) {
+    auto* s = static_cast<user_file_stream*>(cookie);
+    size_t done = write_counted(s->fd, bytes, size, &s->error);
+    s->written += done;
+    return ssize_t(done);
+}
+
+int stream_close(void* cookie) {
+    auto* s = static_cast<user_file_stream*>(cookie);
+    int rc = close(s->fd);
+    if (rc != 0 && s->error == 0) s->error = errno;
+    s->fd = -1;
+    return rc;
+}
+
+// The first failure of a stream, said once.
+bool stream_failed(user_file_stream* s) {
+    if (s->error == 0) return true;
+    if (!s->said) write_said(s->tag, s->path, s->error);
+    s->said = true;
+    return false;
+}
+
+}  // namespace
+
+bool user_file_stream_open(user_file_stream* s, const char* path, const char* tag, unsigned mode) {
+    *s = user_file_stream{};
+    s->fd = -1;
+    s->tag = tag;
+    if (!text_copy(s->path, sizeof s->path, path)) return write_said(tag, path, errno);
+    if (!write_target_find(path, tag, mode, s->target, sizeof s->target)) return false;
+    constexpr int CREATE = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+    int fd = open(s->target, CREATE, 0644);
+    // A file (or, where the link is replaced, a link) at the name gives way to a new file.
+    if (fd < 0 && errno == EEXIST && !(mode & USER_FILE_NO_CLOBBER) && (unlink(s->target) == 0 || errno == ENOENT))
+        fd = open(s->target, CREATE, 0644);
+    if (fd < 0) {
+        if (errno == EEXIST && (mode & USER_FILE_NO_CLOBBER)) return false;
+        return write_said(tag, path, errno);
+    }
+    s->fd = fd;
+    s->file = fopencookie(s, "w", cookie_io_functions_t{nullptr, stream_write, nullptr, stream_close});
+    if (!s->file) {
+        int error = errno;
+        close(fd);
+        unlink(s->target);
+        return write_said(tag, path, error);
+    }
+    return true;
+}
+
+bool user_file_stream_flush(user_file_stream* s) {
+    if (s->file) fflush(s->file);
+    return stream_failed(s);
+}
+
+bool user_file_stream_close(user_file_stream* s) {
+    if (!s->file) return stream_failed(s);
+    fclose(s->file);
+    s->file = nullptr;
+    if (s->error != 0 && s->written == 0) unlink(s->target);
+    return stream_failed(s);
+}
+
+bool user_folder_make(const char* path, const char* tag) {
+    if (mkdir(path, 0755) == 0) return true;
+    int error = errno;
+    struct stat st;
+    if (error == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    errno = error == EEXIST ? ENOTDIR : error;
+    if (error == EEXIST) say(tag, "%s is not a folder", path);
+    else say(tag, "cannot make %s: %s", path, strerror(error));
+    return false;
 }

@@ -1,12 +1,20 @@
 // The one door for the user's files: the settings, the scores, recordings and replays,
-// pictures and dumps, the ROM set and its archive. Every reader and writer of such a file
-// goes through here, so that the same rules hold for each of them:
+// pictures, dumps, traces and logs, the ROM set and its archive. Every reader and writer of
+// such a file goes through here, so that the same rules hold for each of them:
 //  - Reading: a regular file only, opened without blocking, so that a FIFO or a device
-//    where a file should be never stalls the program; anything else is "not a file".
-//  - Writing: a temporary file beside the target, created afresh (a file or link of that
-//    name is removed first and never followed), written whole, synced, then renamed over
-//    the target. A link at the target is kept and the file it leads to is replaced;
-//    a failure leaves the target as it was and the temporary file gone.
+//    where a file should be never stalls the program; anything else is "not a file". Text
+//    is read a whole line at a time, however long, and a quit signal ends a long read.
+//  - Writing: the file written is a regular file or none yet: a folder, FIFO or device
+//    there (or where a link there leads) is "not a file" and stays as it was.
+//  - A whole file goes to a temporary file of this write's own beside the target, made
+//    afresh (whatever holds the name is removed first and never followed), written whole,
+//    synced, then renamed over the target. Writers of the same file at once (two copies of
+//    the program) each have their own temporary; a killed writer's is removed by the next.
+//    A failure leaves the target as it was and the temporary file gone.
+//  - A streamed file (a recording, a log) is made afresh at its own name and written as it
+//    goes; when nothing could be written to it, it is removed.
+//  - Links: a link the user made at a name the user gave is kept and the file it leads to is
+//    replaced; at a name the program picks (dumps, backups) the link itself is replaced.
 // Each failure is said in one line "<tag> ..." naming the path as the caller gave it.
 #pragma once
 #include <cstddef>
@@ -23,12 +31,23 @@ int user_file_open(const char* path, const char* tag);
 // The same as a stdio stream for reading; null as above.
 FILE* user_file_fopen(const char* path, const char* tag);
 
+// One line of a text file as user_file_line_read found it.
+struct user_line {
+    size_t length;  // characters kept in the buffer (a NUL in the file counts as one)
+    bool cut;       // longer than the buffer: the characters past it were read and dropped
+    bool ended;     // a newline ended it (false only for a last line without one)
+};
+// Reads the next line, whatever its length, into `buffer` (at most size - 1 characters,
+// NUL-ended, without its newline). False at the end of the file, on a read error, and when
+// a quit signal has come (quit_signal set): a long read never holds up a quit.
+bool user_file_line_read(FILE* f, char* buffer, size_t size, user_line* line);
+
 // How a write treats what is at its path.
 enum user_file_mode : unsigned {
     USER_FILE_KEEP_LINK = 0,     // a link at the path stays; the file it leads to is replaced
-    USER_FILE_REPLACE_LINK = 1,  // the path itself is replaced, link or not
-    USER_FILE_NO_CLOBBER = 2,    // an existing file keeps the name: the commit fails with
-                                 // errno EEXIST and says nothing (the caller picks another)
+    USER_FILE_REPLACE_LINK = 1,  // the path itself is replaced, link or not (names the program picks)
+    USER_FILE_NO_CLOBBER = 2,    // an existing file keeps the name: the write fails with errno
+                                 // EEXIST and says nothing (the caller picks another name)
 };
 
 // One write in progress: the temporary file beside the target.
@@ -39,11 +58,13 @@ struct user_file_out {
     const char* path;           // as the caller named it, for the messages
     const char* tag;
     char target[USER_PATH_MAX];         // the file replaced: the path, or where its links lead
-    char temporary[USER_PATH_MAX + 16]; // the target with the temporary suffix
+    char temporary[USER_PATH_MAX + 48]; // this write's own temporary file beside the target
 };
 
-// Creates "<target><suffix>" (suffix ".tmp" when null). False with one line
-// "<tag> cannot write <path>: <reason>" when it cannot be made.
+// Creates a temporary file of this write's own beside the target, named "<target><suffix>"
+// or, while another writer holds that, "<target><suffix>.<n>" (suffix ".tmp" when null).
+// False with one line when the target is no file ("<tag> <path> is not a file") or the
+// temporary cannot be made ("<tag> cannot write <path>: <reason>").
 bool user_file_out_open(user_file_out* out, const char* path, const char* tag, unsigned mode = USER_FILE_KEEP_LINK,
                         const char* suffix = nullptr);
 // Appends bytes; a failure is kept and reported by the commit. False once anything failed.
@@ -54,14 +75,46 @@ bool user_file_out_commit(user_file_out* out);
 // Drops an unfinished write: the temporary file goes, the target stays as it was.
 void user_file_out_abandon(user_file_out* out);
 
-// Test seam: the rename that puts a temporary file over its target (rename).
+// Test seams: the sync that makes a temporary file's bytes last (fsync) and the rename that
+// puts it over its target (rename).
+extern int (*user_file_sync)(int fd);
 extern int (*user_file_rename)(const char* from, const char* to);
 
 // The whole of a file in one write; false as user_file_out_commit.
 bool user_file_write(const char* path, const void* bytes, size_t size, const char* tag,
                      unsigned mode = USER_FILE_KEEP_LINK);
 
-// Copies the regular file `from` to `to` byte for byte through a temporary file, so that
-// an earlier `to` is replaced only by a whole copy. False with errno ENOENT and nothing
-// said when `from` does not exist; otherwise false with one line naming the file that failed.
+// Copies the regular file `from` to `to` (a backup: a link at `to` is replaced, not
+// followed) byte for byte through a temporary file, so that an earlier `to` is replaced
+// only by a whole copy. False with errno ENOENT and nothing said when `from` does not
+// exist; otherwise false with one line naming the file that failed.
 bool user_file_copy(const char* from, const char* to, const char* tag);
+
+// A streamed file: a recording or a log, written line by line while the program runs.
+struct user_file_stream {
+    FILE* file;          // null when none is open; write to it with stdio
+    int fd;
+    const char* tag;
+    int error;           // errno of the first failed write, 0 while all went well
+    size_t written;      // bytes that reached the file
+    bool said;           // the failure has been said
+    char path[USER_PATH_MAX];    // as the caller named it, for the messages
+    char target[USER_PATH_MAX];  // the file made
+};
+
+// Makes the file afresh at `path` for writing as it goes: a regular file already there is
+// replaced by a new one (under USER_FILE_NO_CLOBBER it keeps the name: false, errno EEXIST,
+// nothing said). False with one line as user_file_out_open.
+bool user_file_stream_open(user_file_stream* s, const char* path, const char* tag,
+                           unsigned mode = USER_FILE_KEEP_LINK);
+// Pushes what stdio holds to the file. False, with one line the first time, once a write
+// has failed.
+bool user_file_stream_flush(user_file_stream* s);
+// Flushes and closes the file; a file to which nothing could be written is removed. False,
+// with one line unless said already, when a write failed.
+bool user_file_stream_close(user_file_stream* s);
+
+// Makes the folder `path` (one level) unless it is there. False with one line when it
+// cannot be made ("<tag> cannot make <path>: <reason>") or something other than a folder
+// holds the name ("<tag> <path> is not a folder").
+bool user_folder_make(const char* path, const char* tag);

@@ -11,6 +11,8 @@
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -211,6 +213,189 @@ TEST_F(UserFiles, BackupCopyReplacesTheOldBackupOnlyWhenWhole) {
     EXPECT_FALSE(user_file_copy(at("fifo").c_str(), to.c_str(), "[T]"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] " + at("fifo") + " is not a file\n");
     EXPECT_EQ(file_text(to), damaged);
+}
+
+// A write whose target is no file (a FIFO, a folder, a device, or any of them where a link
+// at the path leads) changes nothing there and says so once; the same for a backup copy's
+// target. Where the program picks the name, a link there is replaced and what it led to
+// stays untouched.
+TEST_F(UserFiles, WriteNeverReplacesWhatIsNoFile) {
+    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
+    ASSERT_EQ(mkdir(at("folder").c_str(), 0755), 0);
+    ASSERT_EQ(symlink(at("fifo").c_str(), at("to_fifo").c_str()), 0);
+    ASSERT_TRUE(file_write(at("plain"), bytes_of("abc")));
+    std::vector<std::string> refused = {at("fifo"), at("folder"), at("to_fifo")};
+    // A device node of our own, where this user may make one (root may; others skip it).
+    if (mknod(at("null").c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) refused.push_back(at("null"));
+    for (const std::string& path : refused) {
+        SCOPED_TRACE(path);
+        const std::string said = "[T] " + path + " is not a file\n";
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(user_file_write(path.c_str(), "x", 1, "[T]"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+        if (path != at("to_fifo")) {  // a backup's name is the program's: a link there is replaced (below)
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(user_file_copy(at("plain").c_str(), path.c_str(), "[T]"));
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+        }
+        user_file_stream s;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(user_file_stream_open(&s, path.c_str(), "[T]"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+        EXPECT_EQ(s.file, nullptr);
+    }
+    struct stat st;
+    ASSERT_EQ(stat(at("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    ASSERT_EQ(stat(at("folder").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISDIR(st.st_mode));
+    if (lstat(at("null").c_str(), &st) == 0) {
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+
+    // A name the program picks: the link there becomes the file, the FIFO it led to stays.
+    ASSERT_TRUE(user_file_write(at("to_fifo").c_str(), "dump", 4, "[T]", USER_FILE_REPLACE_LINK));
+    EXPECT_EQ(file_text(at("to_fifo")), "dump");
+    ASSERT_EQ(stat(at("fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
+    EXPECT_EQ(file_size(at("to_fifo.tmp")), -1);
+    EXPECT_EQ(file_size(at("fifo.tmp")), -1);
+}
+
+// Two writers of one file at the same time (two copies of the program saving the scores)
+// each write a temporary file of their own: neither touches the other's, both saves are
+// whole, and the last renamed wins. The second writer here is a child process held
+// between its write and its rename while this one writes, renames and writes again.
+TEST_F(UserFiles, EachWriterHasATemporaryOfItsOwn) {
+    std::string target = at("scores.nv");
+    int hold[2], ready[2];
+    ASSERT_EQ(pipe(hold), 0);
+    ASSERT_EQ(pipe(ready), 0);
+    fflush(nullptr);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        static int hold_fd, ready_fd;
+        hold_fd = hold[0], ready_fd = ready[1];
+        user_file_rename = [](const char* from, const char* to) {
+            char c = 1;
+            if (write(ready_fd, &c, 1) != 1 || read(hold_fd, &c, 1) != 1) _exit(3);
+            return rename(from, to);
+        };
+        _exit(user_file_write(target.c_str(), "child", 5, "[T]") ? 0 : 1);
+    }
+    char c;
+    ASSERT_EQ(read(ready[0], &c, 1), 1) << "the child reached its rename";
+    EXPECT_EQ(file_text(target + ".tmp"), "child");
+    ASSERT_TRUE(user_file_write(target.c_str(), "first", 5, "[T]"));
+    EXPECT_EQ(file_text(target), "first");
+    EXPECT_EQ(file_text(target + ".tmp"), "child") << "the waiting writer's temporary is untouched";
+    // Two writes of this process at once, the later committed first.
+    user_file_out a, b;
+    ASSERT_TRUE(user_file_out_open(&a, target.c_str(), "[T]"));
+    ASSERT_TRUE(user_file_out_open(&b, target.c_str(), "[T]"));
+    EXPECT_STRNE(a.temporary, b.temporary);
+    ASSERT_TRUE(user_file_out_write(&a, "a", 1));
+    ASSERT_TRUE(user_file_out_write(&b, "b", 1));
+    ASSERT_TRUE(user_file_out_commit(&b));
+    ASSERT_TRUE(user_file_out_commit(&a));
+    EXPECT_EQ(file_text(target), "a");
+
+    ASSERT_EQ(write(hold[1], &c, 1), 1);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the held writer's save is whole";
+    EXPECT_EQ(file_text(target), "child") << "the last renamed wins";
+    for (int fd : {hold[0], hold[1], ready[0], ready[1]}) close(fd);
+    for (const char* leftover : {".tmp", ".tmp.1", ".tmp.2"}) EXPECT_EQ(file_size(target + leftover), -1) << leftover;
+}
+
+// A temporary file left by a killed run (nobody holds it) is removed by the next write,
+// at any of the names a temporary takes; one a live writer holds stays.
+TEST_F(UserFiles, LeftoverTemporariesOfKilledRunsAreRemoved) {
+    std::string target = at("skyvolta_controls.cfg");
+    for (const char* leftover : {".tmp", ".tmp.3", ".tmp.7"})
+        ASSERT_TRUE(file_write(target + leftover, bytes_of("stale")));
+    ASSERT_TRUE(file_write(target + ".tmp.8", bytes_of("not a temporary name")));
+    ASSERT_TRUE(user_file_write(target.c_str(), "cfg", 3, "[T]"));
+    EXPECT_EQ(file_text(target), "cfg");
+    for (const char* leftover : {".tmp", ".tmp.3", ".tmp.7"}) EXPECT_EQ(file_size(target + leftover), -1) << leftover;
+    EXPECT_EQ(file_text(target + ".tmp.8"), "not a temporary name");
+
+    user_file_out live;
+    ASSERT_TRUE(user_file_out_open(&live, target.c_str(), "[T]"));
+    ASSERT_TRUE(user_file_write(target.c_str(), "next", 4, "[T]"));
+    EXPECT_GE(file_size(live.temporary), 0) << "a live writer's temporary stays";
+    user_file_out_abandon(&live);
+    EXPECT_EQ(file_size(live.temporary), -1);
+}
+
+// The bounds of following links: 40 links in a chain are followed and a 41st is a loop;
+// a link whose text does not fit a path is refused, not read past its buffer.
+TEST_F(UserFiles, LinkChainsAndLongLinksAreBounded) {
+    auto link_name = [&](int i) { return at(("l" + std::to_string(i)).c_str()); };
+    for (int i = 0; i < 41; i++) ASSERT_EQ(symlink(("l" + std::to_string(i + 1)).c_str(), link_name(i).c_str()), 0);
+    ASSERT_TRUE(user_file_write(link_name(1).c_str(), "end", 3, "[T]")) << "40 links";
+    EXPECT_EQ(file_text(link_name(41)), "end");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(user_file_write(link_name(0).c_str(), "x", 1, "[T]")) << "41 links";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[T] cannot write " + link_name(0) + ": " + strerror(ELOOP) + "\n");
+    EXPECT_EQ(file_text(link_name(41)), "end");
+
+    for (size_t length : {size_t(USER_PATH_MAX), size_t(USER_PATH_MAX) + 200}) {
+        std::string long_target = "/" + std::string(length - 1, 'a');
+        ASSERT_EQ(unlink(at("long").c_str()) == 0 || errno == ENOENT, true);
+        ASSERT_EQ(symlink(long_target.c_str(), at("long").c_str()), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(user_file_write(at("long").c_str(), "x", 1, "[T]")) << length;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "[T] cannot write " + at("long") + ": " + strerror(ENAMETOOLONG) + "\n");
+    }
+}
+
+// The temporary file is closed across an exec (a restart from the menu never hands it
+// on), and its bytes are synced before the rename puts it in place: a failed sync leaves
+// the old file and says why.
+TEST_F(UserFiles, TemporaryIsClosedOnExecAndSyncedBeforeItsRename) {
+    std::string target = at("scores.nv");
+    ASSERT_TRUE(file_write(target, bytes_of("old")));
+    user_file_out out;
+    ASSERT_TRUE(user_file_out_open(&out, target.c_str(), "[T]"));
+    EXPECT_NE(fcntl(out.fd, F_GETFD) & FD_CLOEXEC, 0);
+    static std::string steps;
+    static int synced_fd;
+    steps.clear();
+    synced_fd = -1;
+    user_file_sync = [](int fd) {
+        steps += "sync ";
+        synced_fd = fd;
+        return 0;
+    };
+    user_file_rename = [](const char* from, const char* to) {
+        steps += "rename ";
+        return rename(from, to);
+    };
+    ASSERT_TRUE(user_file_out_write(&out, "new", 3));
+    int fd = out.fd;
+    bool committed = user_file_out_commit(&out);
+    user_file_rename = rename;
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(steps, "sync rename ");
+    EXPECT_EQ(synced_fd, fd);
+    EXPECT_EQ(file_text(target), "new");
+
+    user_file_sync = [](int) {
+        errno = EIO;
+        return -1;
+    };
+    testing::internal::CaptureStderr();
+    bool written = user_file_write(target.c_str(), "lost", 4, "[T]");
+    user_file_sync = fsync;
+    EXPECT_FALSE(written);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + target + ": " + strerror(EIO) + "\n");
+    EXPECT_EQ(file_text(target), "new");
+    EXPECT_EQ(file_size(target + ".tmp"), -1);
 }
 
 TEST(NumberText, SaturatesAtTheLimitsInsteadOfWrapping) {

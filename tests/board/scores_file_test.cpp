@@ -214,7 +214,7 @@ TEST_F(ScoresFileTest, ADamagedFileThatCannotBeKeptIsNotOverwritten) {
     init_and_load();
     ASSERT_EQ(mkdir((path + ".bak").c_str(), 0755), 0);  // the copy cannot be made
     w_cell_set(W_SCORE_TABLE, 7);
-    EXPECT_EQ(save(), "[SCORES] cannot write " + path + ".bak: Is a directory\n");
+    EXPECT_EQ(save(), "[SCORES] " + path + ".bak is not a file\n");
     EXPECT_EQ(file_read(path), junk);
     EXPECT_EQ(file_size(path + ".tmp"), -1) << "temporary removed";
 }
@@ -297,19 +297,20 @@ TEST_F(ScoresFileTest, KilledBetweenWriteAndRenameLeavesThePreviousFile) {
     EXPECT_EQ(file_read(path), previous);
     EXPECT_EQ(file_read(path + ".tmp"), next) << "the stale temporary holds the new table";
 
-    // The next save of this process completes over the stale temporary file.
+    // The next save of this process completes, and the stale temporary file is gone.
     EXPECT_EQ(save(), "[SCORES] saved " + path + "\n");
     EXPECT_EQ(file_read(path), next);
+    EXPECT_EQ(file_size(path + ".tmp"), -1);
 }
 
 TEST_F(ScoresFileTest, FailedSavesSayWhyInOneLineAndKeepTheOldFile) {
     init_and_load();
     w_cell_set(W_SCORE_TABLE, 5);
-    // The path is a directory with something in it: the rename cannot replace it.
+    // The path is a directory with something in it: no file, never replaced.
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
     ASSERT_TRUE(file_write(path + "/keep", {1, 2, 3}));
     std::string said = save();
-    EXPECT_EQ(said, "[SCORES] cannot write " + path + ": Is a directory\n");
+    EXPECT_EQ(said, "[SCORES] " + path + " is not a file\n");
     EXPECT_EQ(file_read(path + "/keep"), bytes({1, 2, 3}));
     EXPECT_EQ(file_size(path + ".tmp"), -1) << "temporary removed";
 

@@ -45,8 +45,8 @@ void image_check(const uint8_t* data, size_t size) {
 }
 
 // The file written from the input, loaded, a score changed and saved. Inputs longer than
-// the image also try the failing saves: a folder in place of the temporary file, or of
-// the file itself.
+// the image also try a folder in place of the temporary file (passed over: the save takes
+// another temporary name) and a failing save, a folder in place of the file itself.
 void file_round_trip(const uint8_t* data, size_t size) {
     int mode = size > SCORES_FILE_SIZE ? int(size % 3) : 0;
     if (mode == 2) {
@@ -68,7 +68,7 @@ void file_round_trip(const uint8_t* data, size_t size) {
     uint8_t table[SCORES_DATA_SIZE], image[SCORES_FILE_SIZE], file[SCORES_FILE_SIZE + 1];
     scores_data_gather(table);
     scores_image_build(table, image);
-    FILE* f = mode == 0 ? fopen("scores.nv", "rb") : nullptr;
+    FILE* f = mode != 2 ? fopen("scores.nv", "rb") : nullptr;
     if (f) {
         size_t n = fread(file, 1, sizeof file, f);
         fclose(f);

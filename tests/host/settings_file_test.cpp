@@ -516,14 +516,15 @@ TEST_F(SettingsFile, KillBeforeRenameKeepsTheOldFile) {
 
 TEST_F(SettingsFile, FailedSavesSayWhyAndKeepTheOldFile) {
     write("Pedal=57\n");
-    // The temporary file cannot be created.
+    // A folder at the temporary name is passed over: the save takes a temporary name of
+    // its own, and the folder stays.
     ASSERT_EQ(mkdir(temp_file.c_str(), 0755), 0);
     testing::internal::CaptureStderr();
-    EXPECT_FALSE(save_settings_file());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[SETTINGS] cannot write skyvolta_controls.cfg: Is a directory\n");
-    EXPECT_EQ(file_text(SETTINGS_FILE), "Pedal=57\n");
+    EXPECT_TRUE(save_settings_file());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_NE(file_text(SETTINGS_FILE).find("\nvolume=100\n"), std::string::npos);
     ASSERT_EQ(rmdir(temp_file.c_str()), 0);
+    write("Pedal=57\n");
 
     // The rename fails: the temporary file goes, the old one stays.
     user_file_rename = [](const char*, const char*) {
@@ -763,7 +764,8 @@ TEST_F(SettingsFile, AResolutionBeyondARenderTargetIsRefusedWithOneLine) {
     }
 }
 
-// A folder where the file should be is no settings file: said at load, not taken for one.
+// A folder where the file should be is no settings file: said at load and at the save,
+// neither taken for one nor replaced.
 TEST_F(SettingsFile, AFolderInThePlaceOfTheFileIsReportedAtLoad) {
     ASSERT_EQ(mkdir(SETTINGS_FILE, 0755), 0);
     testing::internal::CaptureStderr();
@@ -771,7 +773,7 @@ TEST_F(SettingsFile, AFolderInThePlaceOfTheFileIsReportedAtLoad) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SETTINGS] skyvolta_controls.cfg is not a file\n");
     testing::internal::CaptureStderr();
     EXPECT_FALSE(save_settings_file());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SETTINGS] cannot write skyvolta_controls.cfg: Is a directory\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SETTINGS] skyvolta_controls.cfg is not a file\n");
     rmdir(SETTINGS_FILE);
 }
 
