@@ -37,7 +37,7 @@ bool write_said(const char* tag, const char* path, int error) {
 }
 
 bool not_a_file_said(const char* tag, const char* path) {
-    errno = EINVAL;
+    errno = EINVAL;  // never ENOENT nor EEXIST, which callers take for "missing" and "name taken"
     say(tag, "%s is not a file", path);
     return false;
 }
@@ -104,13 +104,13 @@ bool same_file(const struct stat& a, const struct stat& b) {
 }
 
 // Clears what holds a temporary name unless a live writer holds it: a leftover of a killed
-// run, or a link, FIFO or device planted there (removed, never opened). A writer holds its
+// run, or a link, FIFO, device or empty folder planted there (removed, never opened). A writer holds its
 // temporary file locked until it is renamed or removed, so an unlocked one is nobody's.
 // False (errno set) while the name stays taken.
 bool leftover_clear(const char* name) {
     struct stat st;
     if (lstat(name, &st) != 0) return errno == ENOENT;
-    if (!S_ISREG(st.st_mode)) return unlink(name) == 0 || errno == ENOENT;
+    if (!S_ISREG(st.st_mode)) return (S_ISDIR(st.st_mode) ? rmdir(name) : unlink(name)) == 0 || errno == ENOENT;
     int fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
     if (fd < 0) return errno == ENOENT;
     bool cleared = false;
@@ -127,9 +127,9 @@ bool leftover_clear(const char* name) {
     return cleared;
 }
 
-// The temporary name of slot `slot`: "<base>", then "<base>.1" and on.
-bool slot_name(const char* base, int slot, char* name, size_t size) {
-    int n = slot ? snprintf(name, size, "%s.%d", base, slot) : snprintf(name, size, "%s", base);
+// The temporary name of slot `slot`: "<target><suffix>", then "<target><suffix>.1" and on.
+bool slot_name(const char* target, const char* suffix, int slot, char* name, size_t size) {
+    int n = slot ? snprintf(name, size, "%s%s.%d", target, suffix, slot) : snprintf(name, size, "%s%s", target, suffix);
     if (n >= 0 && size_t(n) < size) return true;
     errno = ENAMETOOLONG;
     return false;
@@ -138,17 +138,17 @@ bool slot_name(const char* base, int slot, char* name, size_t size) {
 // Makes this write's own temporary file: the first slot name that is free once the
 // leftovers at every slot are cleared, created where nothing is, locked, and checked to be
 // still at its name (a clearing writer may have taken it before the lock).
-int temporary_create(const char* base, char* name, size_t size) {
+int temporary_create(const char* target, const char* suffix, char* name, size_t size) {
     bool free_slot[TEMPORARY_SLOTS];
     int error = EBUSY;
     for (int slot = 0; slot < TEMPORARY_SLOTS; slot++) {
-        if (!slot_name(base, slot, name, size)) return -1;
+        if (!slot_name(target, suffix, slot, name, size)) return -1;
         free_slot[slot] = leftover_clear(name);
         if (!free_slot[slot] && errno != EBUSY) error = errno;
     }
     for (int slot = 0; slot < TEMPORARY_SLOTS; slot++) {
         if (!free_slot[slot]) continue;
-        slot_name(base, slot, name, size);
+        slot_name(target, suffix, slot, name, size);
         int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd < 0) {
             if (errno == EEXIST) continue;  // another writer came first
@@ -256,9 +256,7 @@ bool user_file_out_open(user_file_out* out, const char* path, const char* tag, u
     out->path = path;
     out->tag = tag;
     if (!write_target_find(path, tag, mode, out->target, sizeof out->target)) return false;
-    char base[sizeof out->temporary];
-    snprintf(base, sizeof base, "%s%s", out->target, suffix ? suffix : ".tmp");
-    out->fd = temporary_create(base, out->temporary, sizeof out->temporary);
+    out->fd = temporary_create(out->target, suffix ? suffix : ".tmp", out->temporary, sizeof out->temporary);
     if (out->fd < 0) return write_said(tag, path, errno);
     // The new file keeps the permissions of the one it replaces.
     struct stat st;
@@ -404,7 +402,6 @@ bool user_folder_make(const char* path, const char* tag) {
     int error = errno;
     struct stat st;
     if (error == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return true;
-    errno = error == EEXIST ? ENOTDIR : error;
     if (error == EEXIST) say(tag, "%s is not a folder", path);
     else say(tag, "cannot make %s: %s", path, strerror(error));
     return false;

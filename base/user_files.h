@@ -25,7 +25,7 @@ constexpr size_t USER_PATH_MAX = 1024;
 
 // Opens path for reading. Gives the descriptor, or -1 with errno set: ENOENT when there is
 // no such file (nothing said: whether that matters is the caller's); otherwise one line,
-// "<tag> <path> is not a file" for a folder, FIFO or device, else
+// "<tag> <path> is not a file" for a folder, FIFO or device (errno EINVAL), else
 // "<tag> cannot read <path>: <reason>".
 int user_file_open(const char* path, const char* tag);
 // The same as a stdio stream for reading; null as above.
@@ -63,8 +63,9 @@ struct user_file_out {
 
 // Creates a temporary file of this write's own beside the target, named "<target><suffix>"
 // or, while another writer holds that, "<target><suffix>.<n>" (suffix ".tmp" when null).
-// False with one line when the target is no file ("<tag> <path> is not a file") or the
-// temporary cannot be made ("<tag> cannot write <path>: <reason>").
+// False with one line when the target is no file ("<tag> <path> is not a file", errno
+// EINVAL) or the temporary cannot be made ("<tag> cannot write <path>: <reason>"; EBUSY
+// when every temporary name is held by a live writer).
 bool user_file_out_open(user_file_out* out, const char* path, const char* tag, unsigned mode = USER_FILE_KEEP_LINK,
                         const char* suffix = nullptr);
 // Appends bytes; a failure is kept and reported by the commit. False once anything failed.

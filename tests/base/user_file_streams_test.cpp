@@ -44,6 +44,11 @@ TEST_F(UserFileStreams, StreamMakesItsFileAfresh) {
     EXPECT_EQ(errno, EEXIST);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(file_text(rec), "keep");
+    // Any other failure is said, under USER_FILE_NO_CLOBBER too.
+    std::string nowhere = at("missing/flight_1.rec");
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(user_file_stream_open(&s, nowhere.c_str(), "[T]", USER_FILE_NO_CLOBBER));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + nowhere + ": " + strerror(ENOENT) + "\n");
 
     std::string outside = at("outside");
     ASSERT_TRUE(file_write(outside, {'k', 'e', 'e', 'p'}));

@@ -183,6 +183,39 @@ TEST_F(UserFiles, FailedWriteKeepsTheOldFile) {
               "[T] cannot write " + target + ": " + strerror(EXDEV) + "\n");
     EXPECT_EQ(file_text(target), old);
     EXPECT_EQ(file_size(target + ".tmp"), -1);
+
+    // No folder for the file, and a temporary name too long to make: the reason is said.
+    std::string deep = at("deep");
+    ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    for (int i = 0; i < 4; i++) {
+        deep += "/" + std::string(200, char('a' + i));
+        ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
+    }
+    // Each name within what a folder entry may hold; the whole past what the door holds.
+    std::string long_target = deep + "/" + std::string(960 - deep.size(), 'f');
+    std::string long_suffix = "." + std::string(114, 's') + ".part";
+    const struct {
+        std::string path;
+        const char* suffix;
+        int error;
+    } refused[] = {
+        {at("missing/scores.nv"), nullptr, ENOENT},
+        {long_target, ".part", 0},
+        {long_target, long_suffix.c_str(), ENAMETOOLONG},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.path.size());
+        user_file_out out;
+        testing::internal::CaptureStderr();
+        bool opened = user_file_out_open(&out, c.path.c_str(), "[T]", USER_FILE_KEEP_LINK, c.suffix);
+        std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(opened, c.error == 0);
+        if (opened) {
+            user_file_out_abandon(&out);
+        } else {
+            EXPECT_EQ(said, "[T] cannot write " + c.path + ": " + strerror(c.error) + "\n");
+        }
+    }
 }
 
 // The backup copy: whole or not at all. A missing original is silent (ENOENT), one that
@@ -231,7 +264,9 @@ TEST_F(UserFiles, WriteNeverReplacesWhatIsNoFile) {
         SCOPED_TRACE(path);
         const std::string said = "[T] " + path + " is not a file\n";
         testing::internal::CaptureStderr();
-        EXPECT_FALSE(user_file_write(path.c_str(), "x", 1, "[T]"));
+        errno = EEXIST;
+        EXPECT_FALSE(user_file_write(path.c_str(), "x", 1, "[T]", USER_FILE_NO_CLOBBER));
+        EXPECT_EQ(errno, EINVAL) << "not taken for a name in use";
         EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
         if (path != at("to_fifo")) {  // a backup's name is the program's: a link there is replaced (below)
             testing::internal::CaptureStderr();
@@ -311,23 +346,47 @@ TEST_F(UserFiles, EachWriterHasATemporaryOfItsOwn) {
 }
 
 // A temporary file left by a killed run (nobody holds it) is removed by the next write,
-// at any of the names a temporary takes; one a live writer holds stays.
-TEST_F(UserFiles, LeftoverTemporariesOfKilledRunsAreRemoved) {
-    std::string target = at("skyvolta_controls.cfg");
-    for (const char* leftover : {".tmp", ".tmp.3", ".tmp.7"})
-        ASSERT_TRUE(file_write(target + leftover, bytes_of("stale")));
+// at any of the names a temporary takes, and so is a link, FIFO or empty folder planted
+// there (never followed, never opened); the write then takes the first name. A name a live
+// writer holds is passed over, and with every name held the write fails and says so.
+TEST_F(UserFiles, TemporaryNamesAreClearedOfLeftoversAndSharedByLiveWriters) {
+    std::string target = at("skyvolta_controls.cfg"), outside = at("outside");
+    ASSERT_TRUE(file_write(outside, bytes_of("keep me")));
+    for (const char* leftover : {".tmp", ".tmp.7"}) ASSERT_TRUE(file_write(target + leftover, bytes_of("stale")));
+    ASSERT_EQ(mkfifo((target + ".tmp.3").c_str(), 0644), 0);
+    ASSERT_EQ(symlink(outside.c_str(), (target + ".tmp.5").c_str()), 0);
+    ASSERT_EQ(mkdir((target + ".tmp.6").c_str(), 0755), 0);
     ASSERT_TRUE(file_write(target + ".tmp.8", bytes_of("not a temporary name")));
-    ASSERT_TRUE(user_file_write(target.c_str(), "cfg", 3, "[T]"));
-    EXPECT_EQ(file_text(target), "cfg");
-    for (const char* leftover : {".tmp", ".tmp.3", ".tmp.7"}) EXPECT_EQ(file_size(target + leftover), -1) << leftover;
+    int files_open = open_file_count();
+    user_file_out first;
+    ASSERT_TRUE(user_file_out_open(&first, target.c_str(), "[T]"));
+    EXPECT_EQ(first.temporary, target + ".tmp");
+    for (const char* leftover : {".tmp.3", ".tmp.5", ".tmp.6", ".tmp.7"}) {
+        struct stat st;
+        EXPECT_NE(lstat((target + leftover).c_str(), &st), 0) << leftover;
+    }
+    EXPECT_EQ(file_text(outside), "keep me");
     EXPECT_EQ(file_text(target + ".tmp.8"), "not a temporary name");
 
-    user_file_out live;
-    ASSERT_TRUE(user_file_out_open(&live, target.c_str(), "[T]"));
-    ASSERT_TRUE(user_file_write(target.c_str(), "next", 4, "[T]"));
-    EXPECT_GE(file_size(live.temporary), 0) << "a live writer's temporary stays";
-    user_file_out_abandon(&live);
-    EXPECT_EQ(file_size(live.temporary), -1);
+    // Live writers each hold their own name; with all eight held a ninth cannot write.
+    user_file_out live[8];
+    live[0] = first;
+    for (int i = 1; i < 8; i++) {
+        ASSERT_TRUE(user_file_out_open(&live[i], target.c_str(), "[T]"));
+        EXPECT_EQ(live[i].temporary, target + ".tmp." + std::to_string(i));
+    }
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(user_file_write(target.c_str(), "x", 1, "[T]"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + target + ": " + strerror(EBUSY) + "\n");
+    for (int i = 0; i < 8; i++) EXPECT_GE(file_size(live[i].temporary), 0) << "a live writer's temporary stays";
+    user_file_out_abandon(&live[2]);
+    ASSERT_TRUE(user_file_write(target.c_str(), "next", 4, "[T]")) << "a name given back is taken again";
+    EXPECT_EQ(file_text(target), "next");
+    for (int i = 0; i < 8; i++) {
+        if (i != 2) user_file_out_abandon(&live[i]);
+        EXPECT_EQ(file_size(live[i].temporary), -1);
+    }
+    EXPECT_EQ(open_file_count(), files_open) << "nothing left open";
 }
 
 // The bounds of following links: 40 links in a chain are followed and a 41st is a loop;
