@@ -104,27 +104,22 @@ bool same_file(const struct stat& a, const struct stat& b) {
 }
 
 // Clears what holds a temporary name unless a live writer holds it: a leftover of a killed
-// run, or a link, FIFO, device or empty folder planted there (removed, never opened). A writer holds its
-// temporary file locked until it is renamed or removed, so an unlocked one is nobody's.
-// False (errno set) while the name stays taken.
-bool leftover_clear(const char* name) {
-    struct stat st;
-    if (lstat(name, &st) != 0) return errno == ENOENT;
-    if (!S_ISREG(st.st_mode)) return (S_ISDIR(st.st_mode) ? rmdir(name) : unlink(name)) == 0 || errno == ENOENT;
-    int fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return errno == ENOENT;
-    bool cleared = false;
-    struct stat held, now;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0) {
-        // Only the file locked goes, never one made at the name since.
-        cleared = lstat(name, &now) != 0 || !same_file(held, now) || unlink(name) == 0 || errno == ENOENT;
-    } else {
-        errno = EBUSY;
+// run, or a link, FIFO, device or empty folder planted there (removed, never opened). A
+// writer holds its temporary file locked until it is renamed or removed, so an unlocked
+// one is nobody's; only the file locked goes, never one made at the name since.
+void leftover_clear(const char* name) {
+    struct stat st, held;
+    if (lstat(name, &st) != 0) return;
+    if (!S_ISREG(st.st_mode)) {
+        if (S_ISDIR(st.st_mode)) rmdir(name);
+        else unlink(name);
+        return;
     }
-    int error = errno;
+    int fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (fd < 0) return;
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && lstat(name, &st) == 0 && same_file(held, st))
+        unlink(name);
     close(fd);
-    errno = error;
-    return cleared;
 }
 
 // The temporary name of slot `slot`: "<target><suffix>", then "<target><suffix>.1" and on.
@@ -135,31 +130,26 @@ bool slot_name(const char* target, const char* suffix, int slot, char* name, siz
     return false;
 }
 
-// Makes this write's own temporary file: the first slot name that is free once the
-// leftovers at every slot are cleared, created where nothing is, locked, and checked to be
-// still at its name (a clearing writer may have taken it before the lock).
+// Makes this write's own temporary file: once the leftovers at every slot's name are
+// cleared, the first name where nothing is, created there, locked, and checked to be still
+// at its name (a clearing writer may have taken it before the lock). EBUSY when every name
+// is held.
 int temporary_create(const char* target, const char* suffix, char* name, size_t size) {
-    bool free_slot[TEMPORARY_SLOTS];
-    int error = EBUSY;
     for (int slot = 0; slot < TEMPORARY_SLOTS; slot++) {
         if (!slot_name(target, suffix, slot, name, size)) return -1;
-        free_slot[slot] = leftover_clear(name);
-        if (!free_slot[slot] && errno != EBUSY) error = errno;
+        leftover_clear(name);
     }
     for (int slot = 0; slot < TEMPORARY_SLOTS; slot++) {
-        if (!free_slot[slot]) continue;
         slot_name(target, suffix, slot, name, size);
         int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0) {
-            if (errno == EEXIST) continue;  // another writer came first
-            return -1;
-        }
+        if (fd < 0 && errno != EEXIST) return -1;
         struct stat mine, at_name;
-        if (flock(fd, LOCK_EX) == 0 && fstat(fd, &mine) == 0 && lstat(name, &at_name) == 0 && same_file(mine, at_name))
+        if (fd >= 0 && flock(fd, LOCK_EX) == 0 && fstat(fd, &mine) == 0 && lstat(name, &at_name) == 0 &&
+            same_file(mine, at_name))
             return fd;
-        close(fd);
+        if (fd >= 0) close(fd);
     }
-    errno = error;
+    errno = EBUSY;
     return -1;
 }
 
