@@ -33,7 +33,8 @@ struct budget_state {
 };
 budget_state budget;
 
-// The budget log stays open to the end of the run; its last failure is said there.
+// The budget log stays open to the end of the run and is closed then: a log that got
+// nothing is removed.
 void budget_log_close() {
     user_file_stream_close(&budget.log);
 }
