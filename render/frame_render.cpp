@@ -6,6 +6,7 @@
 #include "base/env_switch.h"
 #include "base/host_hooks.h"
 #include "base/run_flags.h"
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/dspram.h"
 #include "board/game_state_ram.h"
@@ -65,7 +66,7 @@ struct frame_state {
     long text_opaque;
     int32_t last_quads;
     long sprite_pixels;  // sprite-layer pixels uploaded this frame
-    FILE* seamdump;
+    user_file_stream seamdump;  // SKYVOLTA_SEAMDUMP
     bool seamdump_tried;
     int frames;
     bool map_view;          // this frame draws the map view's scene
@@ -170,17 +171,21 @@ bool seam_test_skips(const quad_record& q) {
     return false;
 }
 
+// The seam dump stays open to the end of the run; its failure is said there.
+void seam_dump_close() {
+    user_file_stream_close(&frame.seamdump);
+}
+
 void seam_dump(const quad_record& q) {
     if (!frame.seamdump_tried) {
         frame.seamdump_tried = true;
-        frame.seamdump = fopen(renderer_switches.seamdump, "w");
-        if (!frame.seamdump) fprintf(stderr, "[3D] cannot write %s\n", renderer_switches.seamdump);
+        if (user_file_stream_open(&frame.seamdump, renderer_switches.seamdump, "[3D]")) atexit(seam_dump_close);
     }
-    if (!frame.seamdump) return;
-    fprintf(frame.seamdump, "Q %u %d %d", host_frame, int(q.model_code), q.near_count);
-    for (int k = 0; k < q.near_count && k < 10; k++)
-        fprintf(frame.seamdump, " %d %d %d", q.near[k].sx, q.near[k].sy, q.near[k].z);
-    fputc('\n', frame.seamdump);
+    FILE* f = frame.seamdump.file;
+    if (!f) return;
+    fprintf(f, "Q %u %d %d", host_frame, int(q.model_code), q.near_count);
+    for (int k = 0; k < q.near_count && k < 10; k++) fprintf(f, " %d %d %d", q.near[k].sx, q.near[k].sy, q.near[k].z);
+    fputc('\n', f);
 }
 
 void quad_paint(const quad_record& q, const quad_draw_context& ctx) {

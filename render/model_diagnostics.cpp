@@ -3,6 +3,7 @@
 #include "base/env_switch.h"
 #include "base/rom_files.h"
 #include "base/run_flags.h"
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
@@ -33,7 +34,7 @@ struct blink_code {
 
 struct blink_log_state {
     FILE* log;  // null: off
-    bool own_file;
+    user_file_stream file;  // the log's own file, when it has one
     uint32_t gap, minimum;
     uint32_t frame;  // the blink frame number
     blink_code codes[DIAG_CODES];
@@ -60,7 +61,8 @@ bool code_ok(int32_t code) {
 }
 
 void log_flush() {
-    fflush(blink.log);
+    if (blink.file.file) user_file_stream_flush(&blink.file);
+    else fflush(blink.log);
 }
 
 const char* const WATCH_LOG_TEXT[3] = {"GONE      - not one member reached the geometry stage (GAME LOGIC)",
@@ -119,7 +121,7 @@ constexpr int32_t FIND_BEFORE = 16, FIND_AFTER = 11;
 // ---- Placement TSV ------------------------------------------------------------------
 struct track_state {
     bool opened;
-    FILE* file;
+    user_file_stream file;
     uint8_t written[16 * 64][DIAG_CODES / 8];  // (state & 15, sub-state & 63) x code
 };
 track_state* track;
@@ -138,7 +140,7 @@ int dist_count;
 
 struct dist_dump_state {
     bool read;
-    FILE* file;
+    user_file_stream file;
     long from, to;
 };
 dist_dump_state dist_dump;
@@ -253,10 +255,7 @@ void immediate_quad_draw(const immediate_quad& q, float x, float y, float z, boo
 void blink_log_open() {
     const char* v = env_text("SKYVOLTA_BLINKLOG");
     if (!v || !v[0] || strcmp(v, "0") == 0) return;
-    if (strcmp(v, "1") != 0) {
-        blink.log = fopen(v, "w");
-        blink.own_file = blink.log != nullptr;
-    }
+    if (strcmp(v, "1") != 0 && user_file_stream_open(&blink.file, v, "[BLINK]")) blink.log = blink.file.file;
     if (!blink.log) blink.log = stderr;
     blink.gap = uint32_t(env_int("SKYVOLTA_BLINKGAP", 8));
     blink.minimum = uint32_t(env_int("SKYVOLTA_BLINKMIN", 10));
@@ -265,14 +264,14 @@ void blink_log_open() {
 }
 
 void model_diagnostics_reset() {
-    if (blink.own_file) fclose(blink.log);
+    user_file_stream_close(&blink.file);
     memset(static_cast<void*>(&blink), 0, sizeof blink);
     blink.watch_lo = blink.watch_hi = -1;
     blink.watch_verdict = -1;
-    if (track && track->file) fclose(track->file);
+    if (track) user_file_stream_close(&track->file);
     free(track);
     track = nullptr;
-    if (dist_dump.file) fclose(dist_dump.file);
+    user_file_stream_close(&dist_dump.file);
     dist_dump = dist_dump_state{};
     dist_count = 0;
     immediate.budget_used = 0;
@@ -399,20 +398,18 @@ int track_models_log(int32_t code, double x, double y, double z) {
     if (track && !track->opened) {
         track->opened = true;
         if (const char* path = env_text("SKYVOLTA_TRACK_MODELS")) {
-            track->file = fopen(path, "w");
-            if (track->file)
-                fputs("frame\tstate\tsub_state\tmodel_id\tx\ty\tz\n", track->file);
-            else
-                fprintf(stderr, "[TRACK] cannot write %s\n", path);
+            if (user_file_stream_open(&track->file, path, "[TRACK]"))
+                fputs("frame\tstate\tsub_state\tmodel_id\tx\ty\tz\n", track->file.file);
         }
     }
-    if (track && track->file && code >= 1 && code < DIAG_CODES) {
+    if (track && track->file.file && code >= 1 && code < DIAG_CODES) {
         int32_t state = wram_long(W_GAME_STATE), sub = wram_long(W_GAME_SUB_STATE);
         uint8_t& bits = track->written[(state & 15) * 64 + (sub & 63)][code >> 3];
         if (!(bits >> (code & 7) & 1)) {
             bits |= uint8_t(1u << (code & 7));
-            fprintf(track->file, "%u\t%d\t%d\t0x%X\t%.0f\t%.0f\t%.0f\n", host_frame, state, sub, uint32_t(code), x, y, z);
-            fflush(track->file);
+            fprintf(track->file.file, "%u\t%d\t%d\t0x%X\t%.0f\t%.0f\t%.0f\n", host_frame, state, sub, uint32_t(code), x,
+                    y, z);
+            user_file_stream_flush(&track->file);
         }
     }
     return model_immediate_draw(code, float(x), float(y), float(z));
@@ -552,19 +549,17 @@ bool dist_dump_open() {
         } else {
             dist_dump.from = dist_dump.to = env_int("SKYVOLTA_DIST_FRAME", 420);
         }
-        dist_dump.file = fopen(path, "w");
-        if (!dist_dump.file) fprintf(stderr, "[DIST] cannot write %s\n", path);
+        user_file_stream_open(&dist_dump.file, path, "[DIST]");
     }
-    if (!dist_dump.file) return false;
+    if (!dist_dump.file.file) return false;
     long f = long(host_frame);
     if (f > dist_dump.to) {
-        fclose(dist_dump.file);
-        dist_dump.file = nullptr;
+        user_file_stream_close(&dist_dump.file);
         return false;
     }
     return f >= dist_dump.from;
 }
 
 FILE* dist_dump_file() {
-    return dist_dump.file;
+    return dist_dump.file.file;
 }

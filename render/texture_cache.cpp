@@ -2,6 +2,7 @@
 
 #include "base/env_switch.h"
 #include "base/run_flags.h"
+#include "base/user_files.h"
 #include "render/palette_source.h"
 #include "render/stage_clock.h"
 #include "render/texture_atlas.h"
@@ -41,7 +42,7 @@ struct cache_state {
     released_texture released[RELEASED_MAX];
     int released_count;
     bool caplog_tried;
-    FILE* caplog;
+    user_file_stream caplog;  // ENG_TEX_CAPLOG
 };
 cache_state cache;
 
@@ -63,16 +64,21 @@ void switches_read() {
 
 uint16_t clamp16(int n) { return uint16_t(n < 0 ? 0 : n > 0xFFFF ? 0xFFFF : n); }
 
+// The cap log stays open to the end of the run; its failure is said there.
+void caplog_close() {
+    user_file_stream_close(&cache.caplog);
+}
+
 void caplog_open() {
     if (cache.caplog_tried) return;
     cache.caplog_tried = true;
     const char* path = env_text("ENG_TEX_CAPLOG");
-    if (path && *path) cache.caplog = fopen(path, "w");
+    if (path && *path && user_file_stream_open(&cache.caplog, path, "[TEX]")) atexit(caplog_close);
 }
 
 void caplog_line(const tex_key& k) {
-    if (cache.caplog && k.cap != 256)
-        fprintf(cache.caplog, "%d %d %d %d %d %d %d\n", k.u, k.v, k.w, k.h, k.bank, k.palette, k.cap);
+    if (cache.caplog.file && k.cap != 256)
+        fprintf(cache.caplog.file, "%d %d %d %d %d %d %d\n", k.u, k.v, k.w, k.h, k.bank, k.palette, k.cap);
 }
 
 tex_key key_make(const tex_request& req, int forced_cap) {

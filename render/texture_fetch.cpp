@@ -2,6 +2,7 @@
 // new textures. Over budget, a large texture shows another resolution tier's bake, or
 // a 32-texel version, and its real bake waits for a later frame.
 #include "base/env_switch.h"
+#include "base/user_files.h"
 #include "render/quad_geometry.h"
 #include "render/texture_cache.h"
 
@@ -27,10 +28,16 @@ struct budget_state {
     deferred_bake queue[DEFERRED_MAX];
     int queued;
     bool log_tried;
-    FILE* log;
+    user_file_stream log;  // ENG_TEX_BUDGETLOG
     bool sticky, fallback;  // ENG_TEX_TIERSTICKY, ENG_TEX_TIERFALLBACK
 };
 budget_state budget;
+
+// The budget log stays open to the end of the run and is closed then: a log that got
+// nothing is removed.
+void budget_log_close() {
+    user_file_stream_close(&budget.log);
+}
 
 void budget_read() {
     budget.read = true;
@@ -73,12 +80,12 @@ void frame_start() {
     if (!budget.log_tried) {
         budget.log_tried = true;
         const char* path = env_text("ENG_TEX_BUDGETLOG");
-        if (path && *path) budget.log = fopen(path, "w");
+        if (path && *path && user_file_stream_open(&budget.log, path, "[TEX]")) atexit(budget_log_close);
     }
-    if (budget.log && budget.frame_seen && budget.frame_texels > 0) {
-        fprintf(budget.log, "texbudget f%u baked %.0f texels, %.2f ns/texel\n", budget.frame, budget.frame_texels,
+    if (budget.log.file && budget.frame_seen && budget.frame_texels > 0) {
+        fprintf(budget.log.file, "texbudget f%u baked %.0f texels, %.2f ns/texel\n", budget.frame, budget.frame_texels,
                 tex_ns_per_texel);
-        fflush(budget.log);
+        user_file_stream_flush(&budget.log);
     }
     budget.frame_seen = true;
     budget.frame = engine_frame_counter;

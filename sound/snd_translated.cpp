@@ -3,6 +3,7 @@
 #include "sound/snd_translated.h"
 
 #include "base/env_switch.h"
+#include "base/user_files.h"
 #include "sound/m37702_bus.h"
 #include "sound/m37702_decode.h"
 #include "sound/snd_hook_sites.h"
@@ -168,11 +169,21 @@ const snd_translated_entry* snd_translated_entry_at(uint32_t address) {
 
 void snd_profile_write() {
     if (!snd_profile_counts) return;
-    FILE* f = fopen(profile_path, "w");
-    if (!f) return;
-    for (uint32_t a = 0; a < 0x10000; a++)
-        if (snd_profile_counts[a]) fprintf(f, "%04X %u\n", a, snd_profile_counts[a]);
-    fclose(f);
+    // Written whole: an earlier profile is replaced only by a complete one.
+    user_file_out out;
+    if (!user_file_out_open(&out, profile_path, "[SND]")) return;
+    static char chunk[65536];
+    size_t n = 0;
+    for (uint32_t a = 0; a < 0x10000; a++) {
+        if (!snd_profile_counts[a]) continue;
+        n += size_t(snprintf(chunk + n, sizeof chunk - n, "%04X %u\n", a, snd_profile_counts[a]));
+        if (n + 32 > sizeof chunk) {  // room for the longest line kept
+            user_file_out_write(&out, chunk, n);
+            n = 0;
+        }
+    }
+    user_file_out_write(&out, chunk, n);
+    user_file_out_commit(&out);
 }
 
 void snd_translated_init() {

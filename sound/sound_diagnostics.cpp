@@ -3,6 +3,7 @@
 #include "sound/sound_diagnostics.h"
 
 #include "base/env_switch.h"
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/game_state_ram.h"
@@ -31,9 +32,10 @@ constexpr uint32_t MAILBOX_BYTES = 64;
 constexpr uint32_t SLOT_WATCH_DEFAULT = 27;
 constexpr uint32_t SLOT_COUNT = sizeof(board_memory_block::commsram) / 2;
 constexpr uint32_t SHARE_DUMP_LATER = 300;  // host frames from "play" to "play300"
+constexpr const char* DIAG_TAG = "[MCU]";
 
 struct diag_log_slot {
-    FILE* file;
+    user_file_stream stream;
     char buffer[1 << 20];
 };
 diag_log_slot log_slots[DIAG_LOG_COUNT];
@@ -154,23 +156,19 @@ void sound_diag_switches_read() {
 FILE* diag_log_open(diag_log_file which, const char* path) {
     static bool close_registered = false;
     diag_log_slot& slot = log_slots[which];
-    if (slot.file) fclose(slot.file);
-    slot.file = fopen(path, "w");
-    if (!slot.file) return nullptr;
-    setvbuf(slot.file, slot.buffer, _IOFBF, sizeof slot.buffer);
+    user_file_stream_close(&slot.stream);
+    if (!user_file_stream_open(&slot.stream, path, DIAG_TAG)) return nullptr;
+    setvbuf(slot.stream.file, slot.buffer, _IOFBF, sizeof slot.buffer);
     if (!close_registered) close_registered = atexit(diag_logs_close) == 0;
-    return slot.file;
+    return slot.stream.file;
 }
 
 FILE* diag_log(diag_log_file which) {
-    return log_slots[which].file;
+    return log_slots[which].stream.file;
 }
 
 void diag_logs_close() {
-    for (diag_log_slot& slot : log_slots) {
-        if (slot.file) fclose(slot.file);
-        slot.file = nullptr;
-    }
+    for (diag_log_slot& slot : log_slots) user_file_stream_close(&slot.stream);
 }
 
 void sound_diag_driver_start() {
@@ -207,12 +205,10 @@ void sound_diag_after_run() {
 void mcu_share_dump(const char* prefix, const char* tag) {
     char path[1200];
     snprintf(path, sizeof path, "%s_%s.bin", prefix, tag);
-    FILE* f = fopen(path, "wb");
-    if (!f) return;
     uint8_t swapped[sizeof(board_memory_block::commsram)];
     for (uint32_t i = 0; i < sizeof swapped; i++) swapped[i] = commsram[i ^ 1];
-    fwrite(swapped, 1, sizeof swapped, f);
-    fclose(f);
+    // The program names the two files after the prefix: a link at either is replaced.
+    if (!user_file_write(path, swapped, sizeof swapped, DIAG_TAG, USER_FILE_REPLACE_LINK)) return;
     char text_path[1200];
     snprintf(text_path, sizeof text_path, "%s_%s_q904.txt", prefix, tag);
     // Without a chip only the binary file exists, and the line names it.
@@ -221,15 +217,18 @@ void mcu_share_dump(const char* prefix, const char* tag) {
 
 bool chip_regs_dump(const char* path) {
     if (!chip_present.load()) return false;
-    FILE* f = fopen(path, "w");
-    if (!f) return false;
+    // The lines are made under the ring lock and written after it, so that the audio
+    // thread never waits on the file.
+    constexpr size_t LINE = 3 + 8 * 5 + 1;  // "vNN", eight " XXXX", the newline
+    char text[Q904_VOICES * LINE + 1];
+    size_t n = 0;
     audio_lock(&chip_ring.lock);
     for (uint32_t v = 0; v < Q904_VOICES; v++) {
-        fprintf(f, "v%02u", v);
-        for (uint32_t r = 0; r < 8; r++) fprintf(f, " %04X", q904_read(&q904, 8 * v + r));
-        fputc('\n', f);
+        n += size_t(snprintf(text + n, sizeof text - n, "v%02u", v));
+        for (uint32_t r = 0; r < 8; r++)
+            n += size_t(snprintf(text + n, sizeof text - n, " %04X", q904_read(&q904, 8 * v + r)));
+        text[n++] = '\n';
     }
     audio_unlock(&chip_ring.lock);
-    fclose(f);
-    return true;
+    return user_file_write(path, text, n, DIAG_TAG, USER_FILE_REPLACE_LINK);
 }

@@ -22,8 +22,9 @@ extern char share_dump_prefix[1024];
 // Reads the three start-up switches above.
 void sound_diag_switches_read();
 
-// The diagnostics' log files. Each is fully buffered (1 MB) and flushed and closed at
-// exit; a file that cannot be opened is simply not written.
+// The diagnostics' log files (streamed through the user-file door, tag "[MCU]"). Each is
+// fully buffered (1 MB) and flushed and closed at exit; a file that cannot be made is not
+// written, with the door's one line.
 enum diag_log_file { DIAG_LOG_Q904, DIAG_LOG_CHIP_TRACE, DIAG_LOG_MAILBOX, DIAG_LOG_STATE, DIAG_LOG_COUNT };
 // Opens `path` for writing in that slot (closing what was open there); null on failure.
 FILE* diag_log_open(diag_log_file which, const char* path);
@@ -47,8 +48,9 @@ void sound_diag_after_run();
 
 // Writes "PREFIX_TAG.bin" (commsram in the sound CPU's byte order) and
 // "PREFIX_TAG_q904.txt" (chip_regs_dump), then "[MCU] wrote ..." naming the last file
-// written; nothing when the binary file cannot be opened.
+// written; nothing more when the binary file cannot be written (the door's line says why).
 void mcu_share_dump(const char* prefix, const char* tag);
 // One line per voice, "v%02d" and its eight registers, read under the ring lock; false
-// when there is no chip or the file cannot be opened.
+// when there is no chip or the file cannot be written. The program names both dumps' files,
+// so a link at the name is replaced, never followed.
 bool chip_regs_dump(const char* path);

@@ -3,15 +3,18 @@
 #include "base/byte_order.h"
 #include "base/env_switch.h"
 #include "base/rom_files.h"
+#include "base/user_files.h"
 #include "sound/audio_output.h"
 #include "sound/chip_ring.h"
 #include "sound/coin_wav.h"
 #include "sound/mixer.h"
 #include "sound/sound_board.h"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 uint8_t sound_driver_rom[SOUND_DRIVER_ROM_SIZE];
 
@@ -26,9 +29,8 @@ bool no_music = false;
 uint8_t* wave_image = nullptr;  // handed to the chip, kept for the run
 
 struct wav_dump_state {
-    FILE* file;
+    user_file_stream file;  // SKYVOLTA_AUDIODUMP
     int rate;
-    uint64_t data_bytes;
     double carry;  // fraction of a frame carried between video frames
 };
 wav_dump_state dump;
@@ -71,14 +73,26 @@ bool wave_roms_load(const char* rom_dir) {
     return true;
 }
 
+// Puts the samples written so far into the file and its header's two sizes after them,
+// counting what reached the file: done after every video frame's samples, so that a run
+// stopped at any point, killed included, leaves a whole WAV of what it had played. (The
+// sizes go to their places through the descriptor; the stream's own place stays at the
+// end.) False once a write failed, said once.
+bool dump_sizes_write() {
+    bool flushed = user_file_stream_flush(&dump.file);
+    if (dump.file.written < WAV_HEADER_SIZE) return false;
+    uint32_t data = uint32_t(dump.file.written - WAV_HEADER_SIZE) & ~3u;  // whole sample frames
+    uint8_t sizes[2][4];
+    store_le32(sizes[0], data + 36);
+    store_le32(sizes[1], data);
+    bool placed = pwrite(dump.file.fd, sizes[0], 4, 4) == 4 && pwrite(dump.file.fd, sizes[1], 4, 40) == 4;
+    if (!placed && dump.file.error == 0) dump.file.error = errno;  // said by the close
+    return flushed && placed;
+}
+
 void dump_open(const char* path) {
-    dump.file = fopen(path, "wb");
-    if (!dump.file) {
-        fprintf(stderr, "[AUDIO_HLE] cannot open %s for SKYVOLTA_AUDIODUMP\n", path);
-        return;
-    }
+    if (!user_file_stream_open(&dump.file, path, "[AUDIO_HLE]")) return;
     dump.rate = audio_sample_rate() > 0 ? audio_sample_rate() : 44100;
-    dump.data_bytes = 0;
     dump.carry = 0.0;
     uint8_t h[WAV_HEADER_SIZE] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
     store_le32(h + 16, 16);
@@ -88,8 +102,12 @@ void dump_open(const char* path) {
     store_le32(h + 28, uint32_t(dump.rate) * 4);
     store_le16(h + 32, 4);
     store_le16(h + 34, 16);
-    h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';  // data size at 40 stays 0 until the end
-    fwrite(h, 1, sizeof h, dump.file);
+    h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
+    fwrite(h, 1, sizeof h, dump.file.file);
+    if (!dump_sizes_write()) {
+        audio_dump_finish();
+        return;
+    }
     static bool registered = false;
     if (!registered) registered = atexit(audio_dump_finish) == 0;
 }
@@ -119,8 +137,7 @@ void dump_feed() {
         for (int i = 0; i < c * 2; i++) mixed[i] = 0;
         if (rate > 0) mix_frames(mixed, c, rate, false);
         for (int i = 0; i < c * 2; i++) store_le16(bytes + 2 * i, uint16_t(mixed[i]));
-        fwrite(bytes, 4, size_t(c), dump.file);
-        dump.data_bytes += uint64_t(c) * 4;
+        fwrite(bytes, 4, size_t(c), dump.file.file);
         n -= c;
     }
 }
@@ -178,7 +195,10 @@ void audio_frame() {
         }
     }
     mcu_run_frame();
-    if (dump.file && audio_sample_rate() < 1) dump_feed();
+    if (dump.file.file && audio_sample_rate() < 1) {
+        dump_feed();
+        if (!dump_sizes_write()) audio_dump_finish();  // the dump keeps what reached it
+    }
 }
 
 void sfx_coin_play(int id) {
@@ -186,14 +206,6 @@ void sfx_coin_play(int id) {
 }
 
 void audio_dump_finish() {
-    if (!dump.file) return;
-    uint8_t size[4];
-    store_le32(size, uint32_t(dump.data_bytes + 36));
-    fseek(dump.file, 4, SEEK_SET);
-    fwrite(size, 1, 4, dump.file);
-    store_le32(size, uint32_t(dump.data_bytes));
-    fseek(dump.file, 40, SEEK_SET);
-    fwrite(size, 1, 4, dump.file);
-    fclose(dump.file);
-    dump.file = nullptr;
+    // The header already counts every sample written.
+    if (dump.file.file) user_file_stream_close(&dump.file);
 }

@@ -19,7 +19,8 @@ void audio_frame();
 // Starts the coin effect for id 0; other ids do nothing.
 void sfx_coin_play(int id);
 
-// Completes the WAV dump's header sizes and closes it (registered with atexit).
+// Closes the WAV dump (registered with atexit). Its header counts the samples in it after
+// every frame, so a run that never gets here still leaves a whole WAV.
 void audio_dump_finish();
 
 // The sound driver image kv1data.8k as the sound CPU's bus serves it; valid while

@@ -3,6 +3,7 @@
 #include "base/env_switch.h"
 #include "base/host_hooks.h"
 #include "base/run_flags.h"
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/display_list.h"
@@ -128,12 +129,14 @@ void verbose_frame_log() {
     }
 }
 
+// The program names the files inside the folder the switch gives: a link at a name is
+// replaced, never followed.
 void dump_file(const char* path, const uint8_t* first, size_t n, const uint8_t* second = nullptr, size_t m = 0) {
-    FILE* f = fopen(path, "wb");
-    if (!f) return;
-    fwrite(first, 1, n, f);
-    if (second) fwrite(second, 1, m, f);
-    fclose(f);
+    user_file_out out;
+    if (!user_file_out_open(&out, path, "[FEED]", USER_FILE_REPLACE_LINK)) return;
+    user_file_out_write(&out, first, n);
+    if (second) user_file_out_write(&out, second, m);
+    user_file_out_commit(&out);
 }
 
 // SKYVOLTA_FEEDDUMP=DIR:FRAME (split at the last ':'): the live 2D inputs of that host

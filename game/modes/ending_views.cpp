@@ -1,6 +1,7 @@
 #include "game/modes/ending_views.h"
 
 #include "base/env_switch.h"
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
@@ -233,10 +234,8 @@ void ending_badcam_dump(int32_t k) {
         if (frames[i] != k) continue;
         char path[300];
         snprintf(path, sizeof path, "%s/ours_k%d.bin", directory, k);
-        if (FILE* f = fopen(path, "wb")) {
-            fwrite(dspram, 1, sizeof dspram, f);
-            fclose(f);
-        }
+        // The program names the file inside the folder the switch gives: a link there is replaced.
+        user_file_write(path, dspram, sizeof dspram, "[BADDUMP]", USER_FILE_REPLACE_LINK);
         fprintf(stderr, "[BADDUMP] k=%d buf=%ld -> %s\n", k, long(wram_long(W_DL_BUFFER_INDEX)), path);
         fprintf(stderr, "[BADCAM] k=%d cam %d %d %d %d %d %d ply %d %d %d %d %d %d B728 %d %d %d %d %d %d\n", k,
                 camera(0), camera(1), camera(2), camera(3), camera(4), camera(5), wram_long(W_PLAYER_X),

@@ -1,6 +1,7 @@
 #include "game/modes/results_screens.h"
 
 #include "base/env_switch.h"
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/display_list.h"
@@ -582,10 +583,8 @@ void results_dump() {
         snprintf(path, sizeof path, "%s/ours_t%d.bin", directory, int(t));
         printf("[RESDUMP] t=%d buf=%ld cursor=%lx -> %s\n", int(t), long(dl_buffer_current()),
                (unsigned long)((const uint8_t*)dl_cursor_get() - board_memory.dspram), path);
-        FILE* f = fopen(path, "wb");
-        if (!f) return;
-        fwrite(board_memory.dspram, 1, sizeof board_memory.dspram, f);
-        fclose(f);
+        // The program names the file inside the folder the switch gives: a link there is replaced.
+        user_file_write(path, board_memory.dspram, sizeof board_memory.dspram, "[RESDUMP]", USER_FILE_REPLACE_LINK);
         return;
     }
 }

@@ -424,8 +424,12 @@ TEST_F(DiagTest, ShareDumpsIntoAnUnwritablePlaceOrWithoutAChip) {
     host_frame = 5;
     testing::internal::CaptureStderr();
     sound_diag_after_run();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nothing written, nothing reported";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[MCU] cannot write " + dir + "/no/such/dir/sd_play.bin: No such file or directory\n")
+        << "nothing written, the user-file door's line alone";
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(chip_regs_dump((dir + "/no/such/regs.txt").c_str()));
+    testing::internal::GetCapturedStderr();
 
     // Without a chip only the binary file can be written, and the line names it.
     chip_present.store(false);

@@ -293,10 +293,11 @@ TEST_F(SoundSystemTest, DumpRunsAtTheVideoRateWithoutAChip) {
         audio_dump_finish();
         EXPECT_EQ(read_dump(path).size(), 2 * c.dumped) << c.frames;
     }
-    // An unwritable path: the message, no dump.
+    // An unwritable path: the user-file door's line, no dump.
     setenv("SKYVOLTA_AUDIODUMP", (dir + "/no/such/dir.wav").c_str(), 1);
-    EXPECT_NE(init_capture(dir.c_str(), nullptr).find("[AUDIO_HLE] cannot open " + dir + "/no/such/dir.wav for SKYVOLTA_AUDIODUMP\n"),
-              std::string::npos);
+    EXPECT_EQ(count_of(init_capture(dir.c_str(), nullptr),
+                       "[AUDIO_HLE] cannot write " + dir + "/no/such/dir.wav: No such file or directory\n"),
+              1);
 }
 
 // Upward zero crossings of the left channel, interpolated, over the settled part.

@@ -17,6 +17,7 @@
 #include "game/services/gameplay_ram.h"
 #include "game/services/sound_ram.h"
 #include "tests/board/dl_fixture.h"
+#include "tests/support/door_traps.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/test_files.h"
 
@@ -260,6 +261,31 @@ TEST_F(FrameStepTest, FeedDumpWritesTheFourFilesOfItsFrame) {
     frame();
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("[FEED]"), std::string::npos);
     unsetenv("SKYVOLTA_FEEDDUMP");
+}
+
+// The feed files are names the program picks inside the folder the switch gives: a link
+// at one is replaced by the file, the file it led to left as it was; a folder there is
+// refused with one line and left as it was.
+TEST_F(FrameStepTest, FeedDumpReplacesALinkAtItsNamesAndRefusesAFolder) {
+    const struct {
+        const char* name;
+        long size;
+    } files[] = {{"sprite_f3.bin", 0x30000}, {"cgram_f3.bin", 0x1E000 + 0x2000}, {"vicsd_f3.bin", 0x10000},
+                 {"pal_f3.bin", 0x18000}};
+    for (door_trap trap : {door_trap::link, door_trap::folder}) {
+        SCOPED_TRACE(door_trap_name(trap));
+        std::string dir = temp_dir_make("feedtrap");
+        for (const auto& f : files) ASSERT_TRUE(door_trap_set(trap, dir + "/" + f.name));
+        setenv("SKYVOLTA_FEEDDUMP", (dir + ":3").c_str(), 1);
+        host_frame = 3;
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        frame();
+        std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
+        unsetenv("SKYVOLTA_FEEDDUMP");
+        for (const auto& f : files) EXPECT_EQ(door_trap_check(trap, dir + "/" + f.name, "[FEED]", out, f.size), "");
+        temp_dir_remove(dir);
+    }
 }
 
 // The frame step's switches, read once per process (the host's two input switches at its

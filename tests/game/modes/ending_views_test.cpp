@@ -238,9 +238,10 @@ TEST(EndingRig, WingsOnlyInTheLandingDuringGameplay) {
 
 // SKYVOLTA_BADDUMP = "dir:k,...", read once per process: on each listed local frame the
 // DSP RAM image into dir/ours_k<k>.bin and three lines of camera, player, pose, inputs
-// and rig angles; a number listed twice dumps twice, a file that cannot be opened is
-// skipped with its lines still written, and numbers past the 32nd are ignored. The child
-// calls the dump for frames 0..6 and prints its open descriptors before and after.
+// and rig angles; a number listed twice dumps twice, a file that cannot be written is
+// skipped with its lines still written (and the user-file door's line saying why), and
+// numbers past the 32nd are ignored. The child calls the dump for frames 0..6 and prints
+// its open descriptors before and after.
 TEST(EndingBadDump, ListedFramesWriteTheDspImageAndThreeLines) {
     std::string dir = temp_dir_make("baddump");
     std::string past_32;
@@ -249,11 +250,12 @@ TEST(EndingBadDump, ListedFramesWriteTheDspImageAndThreeLines) {
         std::string value;
         std::vector<int> lines;  // [BADDUMP] lines of frames 0..6
         std::vector<int> files;  // frames with a dump file
+        bool missing;            // the folder is not there
     } rows[] = {
-        {dir + ":3,5,3", {0, 0, 0, 2, 0, 1, 0}, {3, 5}},
-        {dir + "/missing:4", {0, 0, 0, 0, 1, 0, 0}, {}},
-        {dir + ":" + past_32 + "2", {0, 0, 0, 0, 0, 0, 32}, {6}},
-        {dir, {0, 0, 0, 0, 0, 0, 0}, {}},
+        {dir + ":3,5,3", {0, 0, 0, 2, 0, 1, 0}, {3, 5}, false},
+        {dir + "/missing:4", {0, 0, 0, 0, 1, 0, 0}, {}, true},
+        {dir + ":" + past_32 + "2", {0, 0, 0, 0, 0, 0, 32}, {6}, false},
+        {dir, {0, 0, 0, 0, 0, 0, 0}, {}, false},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.value);
@@ -265,6 +267,8 @@ TEST(EndingBadDump, ListedFramesWriteTheDspImageAndThreeLines) {
             bool dumped = std::find(r.files.begin(), r.files.end(), k) != r.files.end();
             EXPECT_EQ(count_of(out, "[BADDUMP] k=" + std::to_string(k) + " "), r.lines[size_t(k)]) << k << out;
             EXPECT_EQ(count_of(out, "[BADCAM] k=" + std::to_string(k) + " "), 2 * r.lines[size_t(k)]) << k << out;
+            const std::string failed = "[BADDUMP] cannot write " + dir + "/missing/ours_k" + std::to_string(k) + ".bin";
+            EXPECT_EQ(count_of(out, failed + ": No such file or directory\n"), r.missing ? r.lines[size_t(k)] : 0) << out;
             if (!dumped) {
                 EXPECT_EQ(file_size(path), -1) << k;
                 continue;

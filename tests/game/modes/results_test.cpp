@@ -948,8 +948,9 @@ void path_set(int points) {
 // plates and the course map with the flown path.
 // SKYVOLTA_RESDUMP = "dir:t,...", read once per process: on each listed tally frame one
 // line and the DSP RAM image in dir/ours_t<t>.bin, once however often the frame is
-// listed; a file that cannot be opened is skipped after its line, and numbers past the
-// 32nd are ignored. The child runs the dump for tally frames 0..6.
+// listed; a file that cannot be written is skipped after its line (the user-file door
+// says why in a line of its own), and numbers past the 32nd are ignored. The child runs
+// the dump for tally frames 0..6.
 TEST(ResultsDump, ListedTallyFramesWriteALineAndTheDspImage) {
     std::string dir = temp_dir_make("resdump");
     std::string past_32;
@@ -969,10 +970,12 @@ TEST(ResultsDump, ListedTallyFramesWriteALineAndTheDspImage) {
         std::string out;
         ASSERT_EQ(test_child_run("SKYVOLTA_RESDUMP='" + r.value + "'", "ResultsDump.TallyFramesZeroToSixChild", &out), 0)
             << out;
-        EXPECT_EQ(count_of(out, "[RESDUMP]"), int(r.dumped.size())) << out;
+        EXPECT_EQ(count_of(out, "[RESDUMP] t="), int(r.dumped.size())) << out;
         for (int t : r.dumped) {
             std::string name = (r.missing ? "/missing/ours_t" : "/ours_t") + std::to_string(t) + ".bin";
             EXPECT_EQ(count_of(out, "\n[RESDUMP] t=" + std::to_string(t) + " buf=1 cursor=48d0 -> " + dir + name + "\n"), 1)
+                << out;
+            EXPECT_EQ(count_of(out, "[RESDUMP] cannot write " + dir + name + ": No such file or directory\n"), r.missing)
                 << out;
             if (r.missing) continue;
             std::vector<uint8_t> image = file_read(dir + name);
