@@ -379,6 +379,18 @@ bool user_file_stream_flush(user_file_stream* s) {
     return stream_failed(s);
 }
 
+bool user_file_stream_patch(user_file_stream* s, long offset, const void* bytes, size_t size) {
+    fflush(s->file);
+    const uint8_t* p = static_cast<const uint8_t*>(bytes);
+    for (size_t done = 0; s->error == 0 && done < size;) {
+        ssize_t n = pwrite(s->fd, p + done, size - done, off_t(offset) + off_t(done));
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) s->error = n < 0 ? errno : ENOSPC;
+        else done += size_t(n);
+    }
+    return stream_failed(s);
+}
+
 bool user_file_stream_close(user_file_stream* s) {
     if (!s->file) return stream_failed(s);
     fclose(s->file);

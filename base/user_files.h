@@ -111,6 +111,10 @@ bool user_file_stream_open(user_file_stream* s, const char* path, const char* ta
 // Pushes what stdio holds to the file. False, with one line the first time, once a write
 // has failed.
 bool user_file_stream_flush(user_file_stream* s);
+// Writes `size` bytes at `offset` of the file (a header's sizes, filled in as the file
+// grows), after pushing out what stdio holds; stdio's place stays at the end. False, with
+// one line the first time, once a write has failed.
+bool user_file_stream_patch(user_file_stream* s, long offset, const void* bytes, size_t size);
 // Flushes and closes the file; a file to which nothing could be written is removed. False,
 // with one line unless said already, when a write failed.
 bool user_file_stream_close(user_file_stream* s);

@@ -10,11 +10,9 @@
 #include "sound/mixer.h"
 #include "sound/sound_board.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 uint8_t sound_driver_rom[SOUND_DRIVER_ROM_SIZE];
 
@@ -75,19 +73,16 @@ bool wave_roms_load(const char* rom_dir) {
 
 // Puts the samples written so far into the file and its header's two sizes after them,
 // counting what reached the file: done after every video frame's samples, so that a run
-// stopped at any point, killed included, leaves a whole WAV of what it had played. (The
-// sizes go to their places through the descriptor; the stream's own place stays at the
-// end.) False once a write failed, said once.
+// stopped at any point, killed included, leaves a whole WAV of what it had played. False
+// once a write failed, said once.
 bool dump_sizes_write() {
-    bool flushed = user_file_stream_flush(&dump.file);
-    if (dump.file.written < WAV_HEADER_SIZE) return false;
+    if (!user_file_stream_flush(&dump.file) || dump.file.written < WAV_HEADER_SIZE) return false;
     uint32_t data = uint32_t(dump.file.written - WAV_HEADER_SIZE) & ~3u;  // whole sample frames
-    uint8_t sizes[2][4];
-    store_le32(sizes[0], data + 36);
-    store_le32(sizes[1], data);
-    bool placed = pwrite(dump.file.fd, sizes[0], 4, 4) == 4 && pwrite(dump.file.fd, sizes[1], 4, 40) == 4;
-    if (!placed && dump.file.error == 0) dump.file.error = errno;  // said by the close
-    return flushed && placed;
+    uint8_t size[4];
+    store_le32(size, data + 36);
+    if (!user_file_stream_patch(&dump.file, 4, size, sizeof size)) return false;
+    store_le32(size, data);
+    return user_file_stream_patch(&dump.file, 40, size, sizeof size);
 }
 
 void dump_open(const char* path) {

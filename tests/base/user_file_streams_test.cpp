@@ -19,10 +19,10 @@ protected:
     std::string dir;
 };
 
-// A stream makes its file afresh and writes as it goes; a file already at a user's name
-// is replaced, one at a name taken under USER_FILE_NO_CLOBBER is kept (nothing said, the
-// caller picks another), and a link at a name the program picks is replaced, never
-// written through.
+// A stream makes its file afresh and writes as it goes (a header patched in place); a file
+// already at a user's name is replaced, one at a name taken under USER_FILE_NO_CLOBBER is
+// kept (nothing said, the caller picks another), and a link at a name the program picks is
+// replaced, never written through.
 TEST_F(UserFileStreams, StreamMakesItsFileAfresh) {
     std::string log = at("flight.log");
     ASSERT_TRUE(file_write(log, {'o', 'l', 'd', '\n', 'o', 'l', 'd', '\n'}));
@@ -32,9 +32,13 @@ TEST_F(UserFileStreams, StreamMakesItsFileAfresh) {
     ASSERT_TRUE(user_file_stream_flush(&s));
     EXPECT_EQ(file_text(log), "line 1\n") << "written as it goes";
     fprintf(s.file, "line %d\n", 2);
+    // A patch lands at its place, what stdio held before it included; writing goes on at
+    // the end.
+    ASSERT_TRUE(user_file_stream_patch(&s, 5, "9", 1));
+    fputs("end\n", s.file);
     EXPECT_TRUE(user_file_stream_close(&s));
     EXPECT_EQ(s.file, nullptr);
-    EXPECT_EQ(file_text(log), "line 1\nline 2\n");
+    EXPECT_EQ(file_text(log), "line 9\nline 2\nend\n");
 
     std::string rec = at("flight_1.rec");
     ASSERT_TRUE(file_write(rec, {'k', 'e', 'e', 'p'}));
