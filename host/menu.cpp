@@ -146,7 +146,10 @@ bool menu_event_filter(const SDL_Event* e) {
     if (!gui_ready() || !menu.open) return false;
     if (menu.pending_rebind >= 0 && e->type == SDL_KEYDOWN) {
         int scancode = e->key.keysym.scancode;
-        if (scancode != SCANCODE_ESCAPE) key_bindings[menu.pending_rebind] = scancode;
+        if (scancode != SCANCODE_ESCAPE) {
+            settings_player_chose(control_name(menu.pending_rebind));
+            key_bindings[menu.pending_rebind] = scancode;
+        }
         menu.pending_rebind = -1;
         return true;
     }

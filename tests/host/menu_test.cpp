@@ -411,6 +411,38 @@ TEST_F(Menu, SaveWritesTheFilesValuesWhereOnlyAnOverrideChangedThem) {
     EXPECT_NE(settings_text().find("\nwindow_mode=0\n"), std::string::npos) << settings_text();
 }
 
+// A row the player clicks is the player's choice even where an override of the run had
+// already set its value: the file gets it (it had the other value). A click on a row
+// chosen with no override saves nothing (NativeRowChoosesOnlyWhenNotNative).
+TEST_F(Menu, ARowPickedAsAnOverrideSetItIsSaved) {
+    const struct {
+        const char *file, *eng_set;
+        menu_point row;
+        const char* saved;
+    } cases[] = {
+        {"window_mode=1\n", "window_mode=0", WINDOWED, "\nwindow_mode=0\n"},
+        {"aspect=3\n", "aspect=0", ASPECT_STRETCH, "\naspect=0\n"},
+        {"resolution=800x600\n", "resolution=0x0", NATIVE_ROW, "\nresolution=0x0\n"},
+        {"resolution=0x0\n", "resolution=800x600", MODE_800x600, "\nresolution=800x600\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.eng_set);
+        ASSERT_TRUE(file_write(dir + "/" + SETTINGS_FILE, std::vector<uint8_t>(c.file, c.file + strlen(c.file))));
+        host_settings = start_host_settings;
+        menu = initial_menu;
+        setenv("ENG_SET", c.eng_set, 1);
+        testing::internal::CaptureStderr();
+        menu_init(window);
+        testing::internal::GetCapturedStderr();
+        unsetenv("ENG_SET");
+        menu_frame(window);
+        toggle_menu();
+        menu_frame(window);
+        open_and_click(DISPLAY_HEADER, c.row);
+        EXPECT_NE(settings_text().find(c.saved), std::string::npos) << settings_text();
+    }
+}
+
 // A display setting from the file, or SKYVOLTA_FULLSCREEN, is put to a shown window at
 // start-up, never to a hidden one (a headless run's).
 TEST_F(Menu, StartUpWindowModeReachesOnlyAShownWindow) {
