@@ -882,7 +882,7 @@ TEST_F(Menu, WindowSizeIsLoggedWhenTheMenuFirstShows) {
               "[DISPLAY] f0 window now 800x720\n[DISPLAY] f0 window now 800x600\n");
 }
 
-// A drop-down has its own size, but no more height than the window leaves below the bar:
+// A drop-down has its own height, but no more than the window leaves below the bar:
 // Display's 590 rows fit in 720 and are cut to 376 in 400. One left open when the menu
 // closes is closed with it.
 TEST_F(Menu, DropDownsAreCutToTheWindowsHeight) {
@@ -895,7 +895,7 @@ TEST_F(Menu, DropDownsAreCutToTheWindowsHeight) {
         ASSERT_EQ(g->OpenPopupStack.Size, 1) << h;
         const ImGuiWindow* drop = g->OpenPopupStack[0].Window;
         ASSERT_NE(drop, nullptr) << h;
-        EXPECT_EQ(drop->Size.x, 330) << h;
+        EXPECT_GE(drop->Size.x, 330) << h << ": at least its own width, wider for its rows";
         EXPECT_EQ(drop->Size.y, h == 720 ? 590 : 376) << h;
         // Closed with the drop-down open, the menu comes back without it.
         toggle_menu();
@@ -905,6 +905,36 @@ TEST_F(Menu, DropDownsAreCutToTheWindowsHeight) {
         EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 0) << h;
         toggle_menu();
         menu_frame(window);
+    }
+}
+
+// Every row of a drop-down stands within it: nothing is cut at its right edge (Display's
+// "Resolution (render size, scaled to the window)" was).
+TEST_F(Menu, DropDownRowsAreNotCutAtTheRightEdge) {
+    const struct {
+        const char* name;
+        menu_point header;
+    } headers[] = {
+        {"File", FILE_HEADER},         {"Display", DISPLAY_HEADER}, {"Audio", AUDIO_HEADER},
+        {"Levels", LEVELS_HEADER},     {"Maps", MAPS_HEADER},       {"Controls", CONTROLS_HEADER},
+        {"Billboards", BILLBOARDS_HEADER}, {"Record", RECORD_HEADER},
+    };
+    for (int widescreen : {0, 1}) {
+        host_settings.widescreen = widescreen;
+        for (const auto& h : headers) {
+            const std::string where = std::string(h.name) + (widescreen ? " widescreen" : "");
+            toggle_menu();
+            menu_frame(window);
+            click_at(window, h.header.x, h.header.y);
+            menu_frame(window);
+            const ImGuiContext* g = ImGui::GetCurrentContext();
+            ASSERT_EQ(g->OpenPopupStack.Size, 1) << where;
+            const ImGuiWindow* drop = g->OpenPopupStack[0].Window;
+            ASSERT_NE(drop, nullptr) << where;
+            EXPECT_LE(drop->DC.CursorMaxPos.x, drop->InnerClipRect.Max.x) << where;
+            toggle_menu();
+            menu_frame(window);
+        }
     }
 }
 
