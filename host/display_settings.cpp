@@ -35,20 +35,21 @@ constexpr int FULLSCREEN_WAIT_MS = 500, FULLSCREEN_POLL_MS = 10;
 
 // A fullscreen request the windowing system did not carry out (no window manager to do
 // it): SDL takes the new size at once while the window keeps its own, and a picture drawn
-// for SDL's size would be cut off. Such a window goes back to windowed at the size it has.
-void fullscreen_check(SDL_Window* window) {
-    if (SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) return;  // made fullscreen when shown
+// for SDL's size would be cut off. Such a window goes back to windowed at the size it has
+// (false).
+bool fullscreen_took(SDL_Window* window) {
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) return true;  // made fullscreen when shown
     int want_w = 0, want_h = 0, w = 0, h = 0;
     SDL_GetWindowSize(window, &want_w, &want_h);
     for (int waited = 0;; waited += FULLSCREEN_POLL_MS) {
-        if (!window_system_size(window, &w, &h) || (w == want_w && h == want_h)) return;
+        if (!window_system_size(window, &w, &h) || (w == want_w && h == want_h)) return true;
         if (waited >= FULLSCREEN_WAIT_MS) break;
         SDL_Delay(FULLSCREEN_POLL_MS);
     }
     fprintf(stderr, "[DISPLAY] fullscreen did not take: the window stayed %dx%d -- windowed\n", w, h);
-    host_settings.window_mode = 0;
     SDL_SetWindowFullscreen(window, 0);
     SDL_SetWindowSize(window, w, h);
+    return false;
 }
 
 }  // namespace
@@ -143,6 +144,7 @@ void build_display_modes(SDL_Window* window) {
 void apply_window_mode(SDL_Window* window) {
     if (!window) return;
     host_settings_state& s = host_settings;
+    const int resolution_w = s.resolution_w, resolution_h = s.resolution_h;
     if (s.window_mode == 0) {
         SDL_SetWindowFullscreen(window, 0);
     } else if (s.window_mode == 1) {
@@ -167,7 +169,11 @@ void apply_window_mode(SDL_Window* window) {
             s.resolution_h = mode.h;
         }
     }
-    if (s.window_mode != 0) fullscreen_check(window);
+    if (s.window_mode != 0 && !fullscreen_took(window)) {
+        s.window_mode = 0;
+        s.resolution_w = resolution_w;  // an exclusive mode's, which the window never got
+        s.resolution_h = resolution_h;
+    }
     build_display_modes(window);
     int ww = 0, wh = 0;
     SDL_GetWindowSize(window, &ww, &wh);

@@ -128,7 +128,8 @@ TEST_F(MenuXvfb, RebindTakesTheNextKeyAndEscapeKeepsTheOld) {
 
 // With no window manager a fullscreen request leaves the X window as it was while SDL
 // takes the screen's size: the window goes back to windowed at the size it has, so the
-// picture and the menu bar stay in it, the line says why, and the file keeps windowed.
+// picture and the menu bar stay in it, the line says why, and the file keeps windowed
+// (and the render size the window's: an exclusive mode that did not take sets none).
 TEST_F(MenuXvfb, AFullscreenThatDoesNotTakeKeepsTheWindowItHas) {
     RUN_UNDER_XVFB("MenuXvfb.AFullscreenThatDoesNotTakeKeepsTheWindowItHas");
     SDL_ShowWindow(window);
@@ -144,6 +145,8 @@ TEST_F(MenuXvfb, AFullscreenThatDoesNotTakeKeepsTheWindowItHas) {
         EXPECT_EQ(count_of(said, "[DISPLAY] fullscreen did not take: the window stayed 640x480 -- windowed\n"), 1)
             << said;
         EXPECT_EQ(host_settings.window_mode, 0);
+        EXPECT_EQ(host_settings.resolution_w, 0) << "the render size stays the window's";
+        EXPECT_EQ(host_settings.resolution_h, 0);
         EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
         int w = 0, h = 0;
         SDL_GetWindowSize(window, &w, &h);
