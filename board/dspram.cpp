@@ -97,8 +97,6 @@ void dl_buffer_flip() {
 
 void dsp_frame_counter_decrement() {
     static bool reported = false;
-    if (reported) return;
-    reported = true;
-    stub_report("dsp_frame_counter_decrement", 0x03B770,
-                "needs its a0 parameter -- see the note above; the transcription dereferenced NULL");
+    stub_report_once(&reported, "dsp_frame_counter_decrement", 0x03B770,
+                     "needs its a0 parameter -- see the note above; the transcription dereferenced NULL");
 }

@@ -14,13 +14,6 @@
 
 namespace {
 
-// One report per stub per run.
-void stub_report_once(bool* reported, const char* name, uint32_t rom_address, const char* message) {
-    if (*reported) return;
-    *reported = true;
-    stub_report(name, rom_address, message);
-}
-
 // A byte of a table of 8-byte records from `first`: the long's bytes for the first four
 // of a record, the byte cell for the rest.
 int record_byte(uint32_t first, uint32_t x) {

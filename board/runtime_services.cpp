@@ -23,7 +23,8 @@ bool handshake_ready() {
 }  // namespace
 
 void main_loop() {
-    stub_report("main_loop", 0x00BF2A, "the ROM's own frame loop; ours in main supersedes it");
+    static bool reported = false;
+    stub_report_once(&reported, "main_loop", 0x00BF2A, "the ROM's own frame loop; ours in main supersedes it");
 }
 
 void nop_hook_race(int32_t, int32_t) {}

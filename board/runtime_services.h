@@ -5,7 +5,7 @@
 #include <cstdint>
 
 // 0x00BF2A: the board program's own frame loop; the host's main loop supersedes it, so
-// it only says so.
+// it only says so, once a run.
 void main_loop();
 
 // Hooks the board program calls between steps; they do nothing.

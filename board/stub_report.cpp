@@ -10,3 +10,9 @@ void stub_report(const char* name, uint32_t rom_address, const char* message) {
     if (silenced) return;
     fprintf(stderr, "[STUB] %s @0x%06X called -- %s\n", name, rom_address, message ? message : "not implemented");
 }
+
+void stub_report_once(bool* reported, const char* name, uint32_t rom_address, const char* message) {
+    if (*reported) return;
+    *reported = true;
+    stub_report(name, rom_address, message);
+}

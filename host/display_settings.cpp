@@ -1,6 +1,7 @@
 #include "host/display_settings.h"
 
 #include "host/settings.h"
+#include "host/window_system.h"
 
 #include <SDL_opengl.h>
 #include <cmath>
@@ -27,6 +28,28 @@ constexpr double SAME_RATIO = 0.02;
 int window_display(SDL_Window* window) {
     int d = window ? SDL_GetWindowDisplayIndex(window) : 0;
     return d < 0 ? 0 : d;
+}
+
+// How long a window manager gets to carry out a fullscreen request.
+constexpr int FULLSCREEN_WAIT_MS = 500, FULLSCREEN_POLL_MS = 10;
+
+// A fullscreen request the windowing system did not carry out (no window manager to do
+// it): SDL takes the new size at once while the window keeps its own, and a picture drawn
+// for SDL's size would be cut off. Such a window goes back to windowed at the size it has
+// (false).
+bool fullscreen_took(SDL_Window* window) {
+    if (SDL_GetWindowFlags(window) & SDL_WINDOW_HIDDEN) return true;  // made fullscreen when shown
+    int want_w = 0, want_h = 0, w = 0, h = 0;
+    SDL_GetWindowSize(window, &want_w, &want_h);
+    for (int waited = 0;; waited += FULLSCREEN_POLL_MS) {
+        if (!window_system_size(window, &w, &h) || (w == want_w && h == want_h)) return true;
+        if (waited >= FULLSCREEN_WAIT_MS) break;
+        SDL_Delay(FULLSCREEN_POLL_MS);
+    }
+    fprintf(stderr, "[DISPLAY] fullscreen did not take: the window stayed %dx%d -- windowed\n", w, h);
+    SDL_SetWindowFullscreen(window, 0);
+    SDL_SetWindowSize(window, w, h);
+    return false;
 }
 
 }  // namespace
@@ -121,6 +144,7 @@ void build_display_modes(SDL_Window* window) {
 void apply_window_mode(SDL_Window* window) {
     if (!window) return;
     host_settings_state& s = host_settings;
+    const int resolution_w = s.resolution_w, resolution_h = s.resolution_h;
     if (s.window_mode == 0) {
         SDL_SetWindowFullscreen(window, 0);
     } else if (s.window_mode == 1) {
@@ -144,6 +168,11 @@ void apply_window_mode(SDL_Window* window) {
             s.resolution_w = mode.w;
             s.resolution_h = mode.h;
         }
+    }
+    if (s.window_mode != 0 && !fullscreen_took(window)) {
+        s.window_mode = 0;
+        s.resolution_w = resolution_w;  // an exclusive mode's, which the window never got
+        s.resolution_h = resolution_h;
     }
     build_display_modes(window);
     int ww = 0, wh = 0;

@@ -48,5 +48,8 @@ void build_display_modes(SDL_Window* window);
 
 // Puts the window into window_mode (exclusive mode at the closest mode to the
 // resolution, falling back to desktop fullscreen), rebuilds the mode list and logs
-// "[DISPLAY] mode ...". Nothing without a window.
+// "[DISPLAY] mode ...". A shown window whose fullscreen request the windowing system has
+// not carried out after half a second goes back to windowed at the size it has, with
+// window_mode 0, the resolution it had before and one "[DISPLAY] fullscreen did not
+// take" line. Nothing without a window.
 void apply_window_mode(SDL_Window* window);

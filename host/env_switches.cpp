@@ -22,7 +22,7 @@
 void host_env_switches_read() {
     renderer_switches_read();
     const char* replay = env_text("SKYVOLTA_REPLAY");
-    if (replay && *replay) replay_load(replay);
+    if (replay && *replay && replay_load(replay)) atexit(replay_end_report);
     if (env_present("SKYVOLTA_RECORD")) recording_start();
     input_switches_read();
     input_env_switches_read();

@@ -7,6 +7,7 @@
 #include "host/menu_windows.h"
 #include "host/settings.h"
 
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -78,10 +79,12 @@ void menu_bar_draw(SDL_Window* window, bool* quit) {
     const ImGuiWindowFlags flags = ImGuiWindowFlags_NoDecoration | ImGuiWindowFlags_MenuBar |
                                    ImGuiWindowFlags_NoMove | ImGuiWindowFlags_NoSavedSettings;
     if (ImGui::Begin("menubar", nullptr, flags) && ImGui::BeginMenuBar()) {
-        // A drop-down taller than the window keeps its lower rows in reach by scrolling.
+        // A drop-down taller than the window keeps its lower rows in reach by scrolling; one
+        // whose rows are wider than its own width widens to them (a width of 0 fits the rows).
         float most = float(wh) - DROP_DOWN_TOP;
         for (const menu_header& h : menu_headers) {
-            ImGui::SetNextWindowSize(ImVec2(h.w, h.h < most ? h.h : most));
+            ImGui::SetNextWindowSizeConstraints(ImVec2(h.w, 0), ImVec2(FLT_MAX, FLT_MAX));
+            ImGui::SetNextWindowSize(ImVec2(0, h.h < most ? h.h : most));
             if (!ImGui::BeginMenu(h.label)) continue;
             h.draw(window, quit);
             if (!menu.open) ImGui::CloseCurrentPopup();
@@ -146,7 +149,10 @@ bool menu_event_filter(const SDL_Event* e) {
     if (!gui_ready() || !menu.open) return false;
     if (menu.pending_rebind >= 0 && e->type == SDL_KEYDOWN) {
         int scancode = e->key.keysym.scancode;
-        if (scancode != SCANCODE_ESCAPE) key_bindings[menu.pending_rebind] = scancode;
+        if (scancode != SCANCODE_ESCAPE) {
+            settings_player_chose(control_name(menu.pending_rebind));
+            key_bindings[menu.pending_rebind] = scancode;
+        }
         menu.pending_rebind = -1;
         return true;
     }

@@ -21,6 +21,13 @@ constexpr float BINDING_COLUMN = 120;
 
 const char* const window_mode_labels[] = {"Windowed", "Fullscreen (desktop)", "Fullscreen (exclusive)"};
 
+// A click on a setting: the player's pick, to be saved when it changes the value or an
+// override of this run had set the value (the player's choice all the same).
+bool picked(const char* key, bool changes) {
+    bool overridden = settings_player_chose(key);
+    return changes || overridden;
+}
+
 void drawable_or_window_size(SDL_Window* window, int* w, int* h) {
     SDL_GL_GetDrawableSize(window, w, h);
     if (*w <= 0 || *h <= 0) SDL_GetWindowSize(window, w, h);
@@ -42,6 +49,7 @@ void frame_rate_row() {
     ImGui::SameLine(x0 + ARROW_W + RATE_LABEL_W + 2 * gap);
     if (ImGui::Button(">", ImVec2(ARROW_W, 0))) step = 1;
     if (!step) return;
+    settings_player_chose("frame_rate");
     s.frame_rate = frame_rate_step(s.frame_rate, step);
     menu.display_changed = true;
 }
@@ -62,13 +70,14 @@ void resolution_list(SDL_Window* window) {
     ImGui::Text("  window %d x %d px", dw, dh);
     if (ImGui::BeginChild("resolutions", ImVec2(0, RESOLUTIONS_H), true)) {
         bool native = s.resolution_w == 0 && s.resolution_h == 0;
-        if (ImGui::Selectable("Native (window size)", native) && !native) resolution_choose(window, 0, 0);
+        if (ImGui::Selectable("Native (window size)", native) && picked("resolution", !native))
+            resolution_choose(window, 0, 0);
         for (int i = 0; i < display_modes.count; i++) {
             const display_mode_entry& m = display_modes.modes[i];
             char label[64];
             snprintf(label, sizeof label, "%d x %d  %s", m.w, m.h, aspect_name(m.w, m.h));
             bool chosen = s.resolution_w == m.w && s.resolution_h == m.h;
-            if (ImGui::Selectable(label, chosen) && !chosen) resolution_choose(window, m.w, m.h);
+            if (ImGui::Selectable(label, chosen) && picked("resolution", !chosen)) resolution_choose(window, m.w, m.h);
         }
     }
     ImGui::EndChild();
@@ -92,7 +101,10 @@ void resolution_choose(SDL_Window* window, int w, int h) {
     host_settings_state& s = host_settings;
     s.resolution_w = w;
     s.resolution_h = h;
-    if (h > 0 && double(w) / h > WIDE_MODE && !s.widescreen && s.aspect != 0) s.widescreen = 1;
+    if (h > 0 && double(w) / h > WIDE_MODE && !s.widescreen && s.aspect != 0) {
+        settings_player_chose("widescreen");
+        s.widescreen = 1;
+    }
     if (s.window_mode == 2) apply_window_mode(window);
     menu.display_changed = true;
 }
@@ -120,6 +132,7 @@ void display_menu(SDL_Window* window, bool*) {
     bool wide = s.widescreen != 0;
     if (ImGui::Checkbox(wide ? "Widescreen: ON  (fill the window)###wide" : "Widescreen: OFF (4:3 picture)###wide",
                         &wide)) {
+        settings_player_chose("widescreen");
         s.widescreen = wide;
         menu.display_changed = true;
     }
@@ -128,6 +141,7 @@ void display_menu(SDL_Window* window, bool*) {
         bool corners = s.wide_hud != 0;
         if (ImGui::Checkbox(corners ? "Widescreen HUD: at the corners###hud" : "Widescreen HUD: original (centre)###hud",
                             &corners)) {
+            settings_player_chose("wide_hud");
             s.wide_hud = corners;
             menu.display_changed = true;
         }
@@ -135,16 +149,19 @@ void display_menu(SDL_Window* window, bool*) {
     }
     ImGui::TextUnformatted("Window mode");
     for (int m = 0; m < 3; m++) {
-        if (!ImGui::RadioButton(window_mode_labels[m], s.window_mode == m) || s.window_mode == m) continue;
-        s.window_mode = m;
-        apply_window_mode(window);
+        if (!ImGui::RadioButton(window_mode_labels[m], s.window_mode == m) || !picked("window_mode", s.window_mode != m))
+            continue;
+        if (s.window_mode != m) {
+            s.window_mode = m;
+            apply_window_mode(window);
+        }
         menu.display_changed = true;
     }
     resolution_list(window);
     ImGui::TextUnformatted(s.widescreen ? "Aspect ratio (widescreen is on)" : "Aspect ratio");
     ImGui::BeginDisabled(s.widescreen != 0);
     for (int a = 0; a < ASPECT_ROWS; a++) {
-        if (!ImGui::RadioButton(aspect_table[a].label, s.aspect == a) || s.aspect == a) continue;
+        if (!ImGui::RadioButton(aspect_table[a].label, s.aspect == a) || !picked("aspect", s.aspect != a)) continue;
         s.aspect = a;
         menu.display_changed = true;
     }
@@ -155,14 +172,19 @@ void display_menu(SDL_Window* window, bool*) {
 void audio_menu(SDL_Window*, bool*) {
     int percent = int(master_volume_get() * 100.0f + 0.5f);
     ImGui::Text("Volume  %d%%", percent);
-    if (ImGui::SliderInt("##volume", &percent, 0, 100)) master_volume_set(float(percent) / 100.0f);
+    if (ImGui::SliderInt("##volume", &percent, 0, 100)) {
+        settings_player_chose("volume");
+        master_volume_set(float(percent) / 100.0f);
+    }
     const struct {
         const char* label;
         float volume;
     } presets[] = {{"Mute", 0.0f}, {"25%", 0.25f}, {"50%", 0.5f}, {"100%", 1.0f}};
     for (int i = 0; i < 4; i++) {
         if (i) ImGui::SameLine();
-        if (ImGui::Button(presets[i].label)) master_volume_set(presets[i].volume);
+        if (!ImGui::Button(presets[i].label)) continue;
+        settings_player_chose("volume");
+        master_volume_set(presets[i].volume);
     }
     if (ImGui::Button("Save")) menu_settings_save();
 }
@@ -170,6 +192,7 @@ void audio_menu(SDL_Window*, bool*) {
 void controls_menu(SDL_Window*, bool*) {
     bool freeplay = (bus_read16(WRAM_BASE + W_FREE_PLAY) & 0xFFFF) != 0;
     if (ImGui::Checkbox("Free play (no coins needed)", &freeplay)) {
+        settings_player_chose("freeplay");
         host_settings.freeplay_override = freeplay;
         bus_write16(WRAM_BASE + W_FREE_PLAY, freeplay ? 1 : 0);
     }
@@ -183,5 +206,8 @@ void controls_menu(SDL_Window*, bool*) {
     }
     if (ImGui::Button("Save")) menu_settings_save();
     ImGui::SameLine();
-    if (ImGui::Button("Defaults")) default_bindings();
+    if (ImGui::Button("Defaults")) {
+        for (int i = 0; i < CONTROL_COUNT; i++) settings_player_chose(control_name(i));
+        default_bindings();
+    }
 }

@@ -240,6 +240,12 @@ void replay_compare() {
         fprintf(stderr, "[REPLAY] done: %d frames, %d disagreed with the recording\n", rp.count, rp.disagreed);
 }
 
+void replay_end_report() {
+    if (rp.cursor < rp.count)
+        fprintf(stderr, "[REPLAY] stopped after %d of %d frames, %d disagreed with the recording\n", rp.cursor,
+                rp.count, rp.disagreed);
+}
+
 bool replay_active() {
     return rp.cursor < rp.count;
 }

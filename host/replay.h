@@ -50,6 +50,11 @@ void flight_step_end();
 // [REPLAY-DIFF] when contact or face count disagree; the cursor moves on.
 void replay_compare();
 
+// At the end of a run whose replay had records left (the run ended or was stopped
+// first): "[REPLAY] stopped after N of M frames, D disagreed with the recording". A
+// replay that ran to its end has said its done line; nothing more.
+void replay_end_report();
+
 // True while records remain after the cursor.
 bool replay_active();
 int replay_count();

@@ -367,7 +367,11 @@ bool find_rom_zip(const char* dir, const char* base_path, char* err, size_t errl
         if (fstat(fd, &st) == 0 && st.st_size > 0) found = cands[i];
         else close(fd);
     }
-    if (!found) return false;
+    if (!found) {
+        // A place passed over for a reason of its own was named by the door already.
+        if (!refused) fprintf(stderr, "ROM setup: %s\n", err);
+        return false;
+    }
     printf("Unpacking ROMs from %s into %s ...\n", found, dir);
     bool said = false;
     if (!opened_unpack(fd, found, dir, err, errlen, &said)) {

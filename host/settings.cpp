@@ -316,6 +316,19 @@ void settings_overrides_taken() {
     settings_render(&overridden_text, host_settings.freeplay_override);
 }
 
+bool settings_player_chose(const char* key) {
+    size_t key_size = strlen(key), file_size = 0, overridden_size = 0;
+    const char* in_file = line_of(file_text, key, key_size, &file_size);
+    const char* overridden = line_of(overridden_text, key, key_size, &overridden_size);
+    if (!overridden || same_line(in_file, file_size, overridden, overridden_size)) return false;
+    // Without its line in the overrides' text, the line is written as it stands.
+    char* line = overridden_text.bytes + (overridden - overridden_text.bytes);
+    size_t after = overridden_text.size - size_t(line - overridden_text.bytes) - overridden_size;
+    memmove(line, line + overridden_size, after);
+    overridden_text.size -= overridden_size;
+    return true;
+}
+
 bool load_settings_file() {
     loaded_file_damaged = false;
     // A missing file is silent; one that cannot be read, or is no regular file, is said

@@ -57,6 +57,11 @@ void apply_env_overrides();
 // the run applied later, before the menu can change anything.
 void settings_overrides_taken();
 
+// The player picked the value of `key` in the menu: a save writes it as it stands, even
+// where an override of this run had set it. True when an override had changed the line
+// (a save now writes what a save before would not have).
+bool settings_player_chose(const char* key);
+
 // Reads the file (lines of at most 255 characters, split at the last '='), then
 // ENG_SET. False when the file cannot be opened or is no regular file (said in one
 // line; ENG_SET is applied all the same).

@@ -482,19 +482,18 @@ void dl_source_select_live() {
     }
     dl_source.external = nullptr;
     dl_source.external_count = 0;
-    if (off >= DL_LIST_BASE_1) {
-        dl_source.list_base = DL_LIST_BASE_1;
-    } else if (off >= DL_LIST_BASE_0) {
-        dl_source.list_base = DL_LIST_BASE_0;
-    } else {
+    dl_source.cursor_words = -1;
+    if (off < 0) {
+        // A cursor outside DSP RAM: the buffer the frame interrupt named in word 4.
         uint32_t word4;
         memcpy(&word4, &dspram[0x10], 4);
         dl_source.list_base = (word4 & 1) ? DL_LIST_BASE_1 : DL_LIST_BASE_0;
-        dl_source.cursor_words = -1;
         return;
     }
+    // Inside it, the cursor's own buffer; one below buffer 0's packets gives no count.
+    dl_source.list_base = off >= DL_LIST_BASE_1 ? DL_LIST_BASE_1 : DL_LIST_BASE_0;
     int64_t bytes = off - dl_source.list_base;
-    dl_source.cursor_words = bytes <= BUFFER_SPAN ? int32_t(bytes / 4) : -1;
+    if (bytes >= 0 && bytes <= BUFFER_SPAN) dl_source.cursor_words = int32_t(bytes / 4);
 }
 
 void walk_display_list() {

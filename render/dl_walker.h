@@ -88,9 +88,10 @@ int32_t dl_word_read(int32_t index);
 // the packet area of the current dspram buffer.
 bool dl_word_in_buffer(int64_t index);
 
-// Chooses the live list from the game's cursor (dl_cursor, W 0x0CA4): the buffer whose
-// packet area holds it, or the buffer named by bit 0 of DSP RAM word 4 when the cursor
-// lies outside; the cursor word count, or -1. Clears the external source.
+// Chooses the live list from the game's cursor (dl_cursor, W 0x0CA4): for a cursor in
+// DSP RAM, buffer 1 from its packet area on and buffer 0 below that; for one outside DSP
+// RAM, the buffer named by bit 0 of DSP RAM word 4. The cursor word count, or -1 (a
+// cursor below buffer 0's packet area, or outside DSP RAM). Clears the external source.
 void dl_source_select_live();
 
 // Walks the current list.

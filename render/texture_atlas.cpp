@@ -209,11 +209,15 @@ static void page_evict(int page) {
     allocator_reset(p);
 }
 
-bool atlas_alloc(int w, int h, int* page, int* x, int* y) {
+bool atlas_rect_fits(int w, int h) {
     atlas_init();
     // A new shelf starts at x = 0: only a rectangle narrower than the page keeps clear
     // of the white texel.
-    if (w <= 0 || h <= 0 || w >= atlas.dim || h >= atlas.dim) return false;
+    return w > 0 && h > 0 && w < atlas.dim && h < atlas.dim;
+}
+
+bool atlas_alloc(int w, int h, int* page, int* x, int* y) {
+    if (!atlas_rect_fits(w, h)) return false;
     bool evicted = false;
     for (;;) {
         for (int i = 0; i < atlas.open_pages; ++i) {

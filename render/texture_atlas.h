@@ -52,6 +52,9 @@ void atlas_page_flush(GLuint texture);
 void atlas_evict_callback_set(void (*callback)(GLuint texture));
 void atlas_evict_notify(GLuint texture);
 
+// True when a w x h rectangle can be placed on a page (sizing the pages first).
+bool atlas_rect_fits(int w, int h);
+
 // Finds room for a w x h rectangle: in an open page, else in a newly opened one, else in
 // a whole page evicted round-robin (its cache entries dropped). Notifies the eviction
 // callback with the page's texture. False when the rectangle cannot fit a page at all.

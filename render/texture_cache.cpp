@@ -81,6 +81,12 @@ void caplog_line(const tex_key& k) {
         fprintf(cache.caplog.file, "%d %d %d %d %d %d %d\n", k.u, k.v, k.w, k.h, k.bank, k.palette, k.cap);
 }
 
+// The atlas rectangle of a w x h bake at `cap` fits a page.
+bool bake_fits_page(int w, int h, int cap) {
+    tex_bake_plan plan = tex_bake_plan_make(w, h, cap, false, tex_alloc_gutter);
+    return atlas_rect_fits(plan.alloc_w, plan.alloc_h);
+}
+
 tex_key key_make(const tex_request& req, int forced_cap) {
     int u = req.u, v = req.v, w = req.w < 1 ? 1 : req.w, h = req.h < 1 ? 1 : req.h;
     tex_rect_widen(&u, &w);
@@ -91,11 +97,10 @@ tex_key key_make(const tex_request& req, int forced_cap) {
         caplog_open();
     }
     if (forced_cap) cap = forced_cap;
-    // A page holds a bake of at most half its size, so that one always fits.
-    if (tex_switches.atlas) {
-        atlas_init();
-        if (cap > atlas.dim / 2) cap = atlas.dim / 2;
-    }
+    // A bake that cannot fit a page, gutter included, is made at half the cap until it
+    // does (any bake at 512 fits the smallest page).
+    if (tex_switches.atlas)
+        while (cap > 512 && !bake_fits_page(w, h, cap)) cap /= 2;
     tex_key k{};
     k.u = clamp16(u);
     k.v = clamp16(v);

@@ -54,7 +54,7 @@ void audio_unlock(SDL_SpinLock* lock) {
 bool audio_open(bool wanted) {
     if (!wanted || audio_device) return wanted;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
-        printf("[AUDIO] no audio subsystem (%s) -- running silent\n", SDL_GetError());
+        fprintf(stderr, "[AUDIO] no audio subsystem (%s) -- running silent\n", SDL_GetError());
         return false;
     }
     SDL_AudioSpec want{}, have{};
@@ -65,13 +65,13 @@ bool audio_open(bool wanted) {
     want.callback = audio_callback;
     audio_device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_FREQUENCY_CHANGE);
     if (!audio_device) {
-        printf("[AUDIO] could not open a device (%s) -- running silent\n", SDL_GetError());
+        fprintf(stderr, "[AUDIO] could not open a device (%s) -- running silent\n", SDL_GetError());
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return false;
     }
     device_rate.store(have.freq);
     SDL_PauseAudioDevice(audio_device, 0);
-    printf("[AUDIO] %d Hz, %d channels, %d-frame buffer\n", have.freq, have.channels, have.samples);
+    fprintf(stderr, "[AUDIO] %d Hz, %d channels, %d-frame buffer\n", have.freq, have.channels, have.samples);
     return true;
 }
 

@@ -4,7 +4,8 @@
 #include <cstdint>
 
 // Opens the device when one is wanted and none is open; otherwise returns `wanted`.
-// False (one "[AUDIO]" line) when SDL cannot give a device: the game runs silent.
+// Its "[AUDIO]" line goes to stderr: the device's rate, channels and buffer, or why SDL
+// gave none (false: the game runs silent).
 bool audio_open(bool wanted);
 // Pauses and closes the device and shuts SDL's audio subsystem down.
 void audio_close();

@@ -5,6 +5,36 @@
 # then each test program runs whole in a Release build, as many at once as there are cores.
 # (ctest in build/asan still runs each case alone, for a developer who wants that.)
 set -euo pipefail
+
+# The output ends with one line "N passed, N failed" over every test program run: the
+# test cases, from each run's own GoogleTest summary (its last "[==========] ... ran."
+# line and the PASSED and FAILED counts after it; a child case's summary quoted in a
+# failure message comes before it). A run that fails without a failed case of its own
+# (a crash, a sanitizer report at exit, a fuzzer's finding) counts as one failed, and so
+# does a failed build. Skipped cases count in neither.
+passed=0
+failed=0
+tally() {  # a run's log, its exit status
+  local p f
+  read -r p f <<< "$(awk '
+    /^\[==========\] [0-9]+ tests? from .* ran\./ { seen = 1; p = 0; f = 0; next }
+    seen && /^\[  PASSED  \] [0-9]+ tests?\./ { p = $4 }
+    seen && /^\[  FAILED  \] [0-9]+ tests?, listed below:/ { f = $4 }
+    END { print (seen ? p + 0 : 0), (seen ? f + 0 : 0) }' "$1" 2> /dev/null)"
+  p=${p:-0}
+  f=${f:-0}
+  [ "$2" -eq 0 ] || [ "$f" -gt 0 ] || f=1
+  passed=$((passed + p))
+  failed=$((failed + f))
+}
+closing_line() {  # the script's exit status
+  [ "$1" -eq 0 ] || [ "$failed" -gt 0 ] || failed=1
+  echo "$passed passed, $failed failed"
+}
+# Sourced (tests/tools/run_tests_tally_test.cpp) it stops here.
+if (return 0 2> /dev/null); then return 0; fi
+trap 'closing_line $?' EXIT
+
 top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/tools/install_deps.sh"
 jobs="$(nproc)"
@@ -31,8 +61,14 @@ zip_walk=$!
 } > "$logs/scores_fuzz_and_tsan.txt" 2>&1 &
 scores_and_tsan=$!
 status=0
-wait "$zip_walk" || status=1
-wait "$scores_and_tsan" || status=1
+code=0
+wait "$zip_walk" || code=$?
+tally "$logs/zip_walk_fuzz.txt" "$code"
+[ "$code" -eq 0 ] || status=1
+code=0
+wait "$scores_and_tsan" || code=$?
+tally "$logs/scores_fuzz_and_tsan.txt" "$code"
+[ "$code" -eq 0 ] || status=1
 cat "$logs/zip_walk_fuzz.txt" "$logs/scores_fuzz_and_tsan.txt"
 [ "$status" -eq 0 ]
 
@@ -55,6 +91,7 @@ run_end() {
   echo "== $label"
   cat "${log_of[$pid]}"
   [ "$code" -eq 0 ] || { echo "== $label failed (exit status $code)"; status=1; }
+  tally "${log_of[$pid]}" "$code"
   running=$((running - 1))
 }
 run_slot() { [ "$running" -lt "$jobs" ] || run_end; }
@@ -93,7 +130,7 @@ cmake --build "$rel" -j "$jobs" --target test_host
 cd "$rel/tests"
 whole_run() { run_start "$1, whole, Release" env SDL_AUDIODRIVER=dummy "./$1" --gtest_brief=1; }
 whole_run test_host
-cmake --build "$rel" -j "$jobs" || { echo "== the Release build failed"; status=1; }
+cmake --build "$rel" -j "$jobs" || { echo "== the Release build failed"; status=1; failed=$((failed + 1)); }
 for program in $(ls -S test_*); do
   [ -f "$program" ] && [ -x "$program" ] && [ "$program" != test_host ] || continue
   run_slot

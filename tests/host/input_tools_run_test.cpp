@@ -108,8 +108,9 @@ TEST_F(InputToolsRun, HeadlessRunTakesTheFileAndSetAndLogsTheInputs) {
 TEST_F(InputToolsRun, WindowModeIsAppliedAtStartUnderXvfb) {
     if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
     ASSERT_TRUE(synth_rom_write_dir(synth_rom_shared(), (dir + "/extracted").c_str()));
-    // The window's size follows the X server a moment later (no window manager here),
-    // so only the mode and the resolution are certain when the line is written. ENG_FPS
+    // The file's fullscreen modes are asked of the window at the start; with no window
+    // manager here to carry them out the window keeps its size, and the run goes on
+    // windowed, the file's resolution kept (not the exclusive mode's 1024x768). ENG_FPS
     // fixes the picture rate for the run, over the file's.
     const struct {
         const char* file;
@@ -117,9 +118,10 @@ TEST_F(InputToolsRun, WindowModeIsAppliedAtStartUnderXvfb) {
         const char* line;
         const char* absent;
     } cases[] = {
-        {"window_mode=1\n", "", "[DISPLAY] mode 1 want 0x0 -> window ", nullptr},
-        {"window_mode=2\nresolution=800x600\n", "", "[DISPLAY] mode 2 want 1024x768 -> window ",
-         nullptr},  // the closest mode
+        {"window_mode=1\n", "", "[DISPLAY] fullscreen did not take: the window stayed 921x691 -- windowed\n",
+         "[DISPLAY] mode 1 "},
+        {"window_mode=2\nresolution=800x600\n", "", "[DISPLAY] mode 0 want 800x600 -> window 921x691\n",
+         "[DISPLAY] mode 2 "},
         {"frame_rate=30\n", "", "[HOST] pictures: locked at 30 pictures/s (game 59.906 Hz)\n", nullptr},
         {"frame_rate=30\n", "ENG_FPS=24 ", "[HOST] display 60 Hz, locked at 24 pictures/s (game 59.906 Hz)\n",
          "30 pictures/s"},

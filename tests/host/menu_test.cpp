@@ -411,6 +411,38 @@ TEST_F(Menu, SaveWritesTheFilesValuesWhereOnlyAnOverrideChangedThem) {
     EXPECT_NE(settings_text().find("\nwindow_mode=0\n"), std::string::npos) << settings_text();
 }
 
+// A row the player clicks is the player's choice even where an override of the run had
+// already set its value: the file gets it (it had the other value). A click on a row
+// chosen with no override saves nothing (NativeRowChoosesOnlyWhenNotNative).
+TEST_F(Menu, ARowPickedAsAnOverrideSetItIsSaved) {
+    const struct {
+        const char *file, *eng_set;
+        menu_point row;
+        const char* saved;
+    } cases[] = {
+        {"window_mode=1\n", "window_mode=0", WINDOWED, "\nwindow_mode=0\n"},
+        {"aspect=3\n", "aspect=0", ASPECT_STRETCH, "\naspect=0\n"},
+        {"resolution=800x600\n", "resolution=0x0", NATIVE_ROW, "\nresolution=0x0\n"},
+        {"resolution=0x0\n", "resolution=800x600", MODE_800x600, "\nresolution=800x600\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.eng_set);
+        ASSERT_TRUE(file_write(dir + "/" + SETTINGS_FILE, std::vector<uint8_t>(c.file, c.file + strlen(c.file))));
+        host_settings = start_host_settings;
+        menu = initial_menu;
+        setenv("ENG_SET", c.eng_set, 1);
+        testing::internal::CaptureStderr();
+        menu_init(window);
+        testing::internal::GetCapturedStderr();
+        unsetenv("ENG_SET");
+        menu_frame(window);
+        toggle_menu();
+        menu_frame(window);
+        open_and_click(DISPLAY_HEADER, c.row);
+        EXPECT_NE(settings_text().find(c.saved), std::string::npos) << settings_text();
+    }
+}
+
 // A display setting from the file, or SKYVOLTA_FULLSCREEN, is put to a shown window at
 // start-up, never to a hidden one (a headless run's).
 TEST_F(Menu, StartUpWindowModeReachesOnlyAShownWindow) {
@@ -850,7 +882,7 @@ TEST_F(Menu, WindowSizeIsLoggedWhenTheMenuFirstShows) {
               "[DISPLAY] f0 window now 800x720\n[DISPLAY] f0 window now 800x600\n");
 }
 
-// A drop-down has its own size, but no more height than the window leaves below the bar:
+// A drop-down has its own height, but no more than the window leaves below the bar:
 // Display's 590 rows fit in 720 and are cut to 376 in 400. One left open when the menu
 // closes is closed with it.
 TEST_F(Menu, DropDownsAreCutToTheWindowsHeight) {
@@ -863,7 +895,7 @@ TEST_F(Menu, DropDownsAreCutToTheWindowsHeight) {
         ASSERT_EQ(g->OpenPopupStack.Size, 1) << h;
         const ImGuiWindow* drop = g->OpenPopupStack[0].Window;
         ASSERT_NE(drop, nullptr) << h;
-        EXPECT_EQ(drop->Size.x, 330) << h;
+        EXPECT_GE(drop->Size.x, 330) << h << ": at least its own width, wider for its rows";
         EXPECT_EQ(drop->Size.y, h == 720 ? 590 : 376) << h;
         // Closed with the drop-down open, the menu comes back without it.
         toggle_menu();
@@ -873,6 +905,36 @@ TEST_F(Menu, DropDownsAreCutToTheWindowsHeight) {
         EXPECT_EQ(ImGui::GetCurrentContext()->OpenPopupStack.Size, 0) << h;
         toggle_menu();
         menu_frame(window);
+    }
+}
+
+// Every row of a drop-down stands within it: nothing is cut at its right edge (Display's
+// "Resolution (render size, scaled to the window)" was).
+TEST_F(Menu, DropDownRowsAreNotCutAtTheRightEdge) {
+    const struct {
+        const char* name;
+        menu_point header;
+    } headers[] = {
+        {"File", FILE_HEADER},         {"Display", DISPLAY_HEADER}, {"Audio", AUDIO_HEADER},
+        {"Levels", LEVELS_HEADER},     {"Maps", MAPS_HEADER},       {"Controls", CONTROLS_HEADER},
+        {"Billboards", BILLBOARDS_HEADER}, {"Record", RECORD_HEADER},
+    };
+    for (int widescreen : {0, 1}) {
+        host_settings.widescreen = widescreen;
+        for (const auto& h : headers) {
+            const std::string where = std::string(h.name) + (widescreen ? " widescreen" : "");
+            toggle_menu();
+            menu_frame(window);
+            click_at(window, h.header.x, h.header.y);
+            menu_frame(window);
+            const ImGuiContext* g = ImGui::GetCurrentContext();
+            ASSERT_EQ(g->OpenPopupStack.Size, 1) << where;
+            const ImGuiWindow* drop = g->OpenPopupStack[0].Window;
+            ASSERT_NE(drop, nullptr) << where;
+            EXPECT_LE(drop->DC.CursorMaxPos.x, drop->InnerClipRect.Max.x) << where;
+            toggle_menu();
+            menu_frame(window);
+        }
     }
 }
 

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 #include <imgui.h>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -123,6 +124,40 @@ TEST_F(MenuXvfb, RebindTakesTheNextKeyAndEscapeKeepsTheOld) {
     std::vector<uint8_t> file = file_read(dir + "/" + SETTINGS_FILE);
     std::string text(file.begin(), file.end());
     EXPECT_NE(text.find("\nPedal=19\n"), std::string::npos) << text;
+}
+
+// With no window manager a fullscreen request leaves the X window as it was while SDL
+// takes the screen's size: the window goes back to windowed at the size it has, so the
+// picture and the menu bar stay in it, the line says why, and the file keeps windowed
+// (and the render size the window's: an exclusive mode that did not take sets none).
+TEST_F(MenuXvfb, AFullscreenThatDoesNotTakeKeepsTheWindowItHas) {
+    RUN_UNDER_XVFB("MenuXvfb.AFullscreenThatDoesNotTakeKeepsTheWindowItHas");
+    SDL_ShowWindow(window);
+    for (int i = 0; i < 20; i++) loop_input_step();
+    toggle_menu();
+    menu_frame(window);
+    click_at(window, DISPLAY_HEADER.x, DISPLAY_HEADER.y);
+    for (menu_point row : {FULLSCREEN_DESKTOP, FULLSCREEN_EXCLUSIVE}) {
+        SCOPED_TRACE(row.y);
+        testing::internal::CaptureStderr();
+        click_at(window, row.x, row.y);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(count_of(said, "[DISPLAY] fullscreen did not take: the window stayed 640x480 -- windowed\n"), 1)
+            << said;
+        EXPECT_EQ(host_settings.window_mode, 0);
+        EXPECT_EQ(host_settings.resolution_w, 0) << "the render size stays the window's";
+        EXPECT_EQ(host_settings.resolution_h, 0);
+        EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN, 0u);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 480);
+        SDL_GL_GetDrawableSize(window, &w, &h);
+        EXPECT_EQ(w, 640);
+        EXPECT_EQ(h, 480);
+        const std::vector<uint8_t> file = file_read(dir + "/" + SETTINGS_FILE);
+        EXPECT_NE(std::string(file.begin(), file.end()).find("\nwindow_mode=0\n"), std::string::npos);
+    }
 }
 
 // A click pressed and released between two of the loop's event steps reaches the menu as

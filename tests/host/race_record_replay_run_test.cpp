@@ -117,4 +117,25 @@ TEST_F(ReplayEdgeRun, AReplayAtTheCoordinateEdgeRunsToItsEnd) {
     EXPECT_GT(file_size(dir + "/s.ppm"), 0);
 }
 
+// A replay the run ends before its last record (SKYVOLTA_EXIT_AT here) says at the exit
+// how many frames it replayed and how many of them disagreed.
+TEST_F(ReplayEdgeRun, AReplayCutShortSaysHowFarItCameAtTheExit) {
+    std::string text;
+    for (int i = 0; i < 1000; i++) text += "F " + std::to_string(i) + " p=131072,10600,131072\n";
+    ASSERT_TRUE(file_write(dir + "/long.rec", std::vector<uint8_t>(text.begin(), text.end())));
+    std::string out;
+    EXPECT_EQ(program_run(dir, "SKYVOLTA_LEVEL=N SKYVOLTA_NO_3D=1 SKYVOLTA_NO_2D=1 SKYVOLTA_EXIT_AT=450 "
+                               "SKYVOLTA_REPLAY=long.rec",
+                          "--screenshot s.ppm 2000", &out),
+              0)
+        << out;
+    const int replayed = count_of(out, "[REPLAY] rec_f"), disagreed = count_of(out, "[REPLAY-DIFF] ");
+    ASSERT_GT(replayed, 0) << out;
+    EXPECT_EQ(count_of(out, "[REPLAY] stopped after " + std::to_string(replayed) + " of 1000 frames, " +
+                                std::to_string(disagreed) + " disagreed with the recording\n"),
+              1)
+        << out;
+    EXPECT_EQ(out.find("[REPLAY] done:"), std::string::npos);
+}
+
 }  // namespace

@@ -149,6 +149,26 @@ TEST_F(Replay, ThreeRecordsThenNothingChanges) {
     EXPECT_EQ(bus_read32(WRAM_BASE + W_PLAYER_X), 30);
 }
 
+// A replay the run ended before its last record says how far it came; one that ran to its
+// end has said its done line and says nothing more.
+TEST_F(Replay, AReplayCutShortSaysHowFarItCame) {
+    load("F 1 p=10,0,0 contact=0 floor=0 col=0\nF 2 p=20,0,0 contact=1 floor=0 col=0\n"
+         "F 3 p=30,0,0 contact=0 floor=0 col=0\n");
+    auto end_report = [] {
+        testing::internal::CaptureStderr();
+        replay_end_report();
+        return testing::internal::GetCapturedStderr();
+    };
+    EXPECT_EQ(end_report(), "[REPLAY] stopped after 0 of 3 frames, 0 disagreed with the recording\n");
+    frame();
+    frame();  // its contact disagrees
+    EXPECT_EQ(end_report(), "[REPLAY] stopped after 2 of 3 frames, 1 disagreed with the recording\n");
+    frame();
+    EXPECT_EQ(end_report(), "");
+    replay_unload();
+    EXPECT_EQ(end_report(), "") << "no replay";
+}
+
 // A hard reset after the flight step turns the targets, sets the speed and moves the
 // machine; the attitude line compares the record with the flight the collision started
 // from, as the recording took it, and without a flight step with the attitude as it is.

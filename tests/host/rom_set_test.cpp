@@ -450,7 +450,12 @@ TEST_F(RomSetTest, FindLooksBesideTheProgramToo) {
     ASSERT_EQ(system(("mkdir -p " + work + " " + base + "/roms").c_str()), 0);
     std::string old = std::filesystem::current_path();
     std::filesystem::current_path(work);
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(find_rom_zip("extracted", base.c_str(), err, sizeof err));
+    const std::string said = testing::internal::GetCapturedStderr(), printed = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(said, "ROM setup: no skyvolta.zip found\n");
+    EXPECT_EQ(printed, "");
     EXPECT_STREQ(err, "no skyvolta.zip found");
     ASSERT_TRUE(file_write(work + "/skyvolta.zip", {}));
     for (const std::string& place : {base + "/skyvolta.zip", base + "/roms/skyvolta.zip"}) {

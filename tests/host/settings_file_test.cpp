@@ -453,6 +453,25 @@ TEST_F(SettingsFile, OverridesAreSavedAsTheFileHadThem) {
          {"\nfreeplay=1\n"}, {}},
         {"a path the override replaced", "enc_serial=/dev/ttyUSB0\n", "enc_serial=/dev/ttyACM1", [] {},
          {"\nenc_serial=/dev/ttyUSB0\n"}, {}},
+        // A value the player picks in the menu is saved, the override's own included.
+        {"the override's value picked in the menu", "window_mode=1\n", "window_mode=0",
+         [] { settings_player_chose("window_mode"); }, {"\nwindow_mode=0\n"}, {}},
+        {"picked away from the override and back", "window_mode=1\n", "window_mode=0",
+         [] {
+             host_settings.window_mode = 1;
+             settings_player_chose("window_mode");
+             host_settings.window_mode = 0;
+             settings_player_chose("window_mode");
+         },
+         {"\nwindow_mode=0\n"}, {}},
+        {"one key picked, the other overrides kept", "Pedal=57\nvolume=80\n", "Pedal=45\nvolume=5",
+         [] { settings_player_chose("volume"); }, {"\nvolume=5\n", "\nPedal=57\n"}, {}},
+        {"free play the file never chose, picked as the override set it", nullptr, "freeplay=1",
+         [] {
+             settings_player_chose("freeplay");
+             bus_write16(0xE03FF4, 1);
+         },
+         {"\nfreeplay=1\n"}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -481,6 +500,23 @@ TEST_F(SettingsFile, OverridesAreSavedAsTheFileHadThem) {
             EXPECT_NE(again.find(saved.substr(at, next - at)), std::string::npos) << saved.substr(at, next - at);
         }
     }
+}
+
+// A pick tells whether an override had set the key: only then does a save write anything
+// new, and only the first time.
+TEST_F(SettingsFile, APickSaysWhetherAnOverrideHadSetTheKey) {
+    write("window_mode=1\naspect=2\n");
+    setenv("ENG_SET", "window_mode=0\naspect=2\nPedal=45", 1);
+    testing::internal::CaptureStderr();
+    load_settings_file();
+    testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(settings_player_chose("window_mode"));
+    EXPECT_FALSE(settings_player_chose("window_mode")) << "picked already";
+    EXPECT_FALSE(settings_player_chose("aspect")) << "the override left the file's value";
+    EXPECT_FALSE(settings_player_chose("frame_rate")) << "no override";
+    EXPECT_FALSE(settings_player_chose("Pedal=")) << "no such key";
+    EXPECT_FALSE(settings_player_chose("Peda")) << "no such key";
+    EXPECT_TRUE(settings_player_chose("Pedal"));
 }
 
 // The free-play line is the game's own word at the time of saving.

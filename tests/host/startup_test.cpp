@@ -16,6 +16,7 @@ TEST(Startup, EmptyFolderFailsToLoadRoms) {
     expect_lines_in_order(out, {"Sky Volta - Velmo System Kestrel reimplementation\n", "Loading ROMs from: extracted\n",
                                 "  Cannot open: extracted/kv2ver-a.1\n", "FATAL: Program ROM load failed\n",
                                 "Failed to load ROMs\n"});
+    EXPECT_EQ(count_of(out, "ROM setup: no skyvolta.zip found\n"), 1) << out;
     temp_dir_remove(dir);
 }
 

@@ -100,10 +100,17 @@ TEST_F(WalkerTest, CursorChoosesTheBufferAndTheWordCount) {
         {w_pointer(&dspram[0x10400]), 1, 0x10400, 0},
         {w_pointer(&dspram[0x18000]), 1, 0x10400, 0x1F00},   // ran on into buffer 1's view area
         {w_pointer(&dspram[0x20000]), 0, 0x18400, 0x1F00},   // one past the image
-        {w_pointer(&dspram[0x400]), 1, 0x18400, -1},         // not in a packet area
+        // Inside DSP RAM below buffer 0's packets: buffer 0 and no count, whatever word 4 says.
+        {w_pointer(&dspram[0x400]), 1, 0x10400, -1},
+        {w_pointer(&dspram[0x10000]), 1, 0x10400, -1},
+        {w_pointer(&dspram[0x103FC]), 1, 0x10400, -1},
+        {0xC10000, 1, 0x10400, -1},                          // the same as a board address
         {0, 0, 0x10400, -1},                                 // no pointer at all
         {0xC18410, 0, 0x18400, 4},                           // a board address
-        {w_pointer(&wram[0]), 1, 0x18400, -1},               // a pointer elsewhere
+        // Outside DSP RAM: the buffer word 4 names.
+        {w_pointer(&wram[0]), 1, 0x18400, -1},
+        {w_pointer(&wram[0]), 0, 0x10400, -1},
+        {0xC20001, 1, 0x18400, -1},
     };
     for (const auto& c : cases) {
         wram[0x0CA4] = c.cursor;

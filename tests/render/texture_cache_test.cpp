@@ -137,18 +137,55 @@ TEST_F(TexCache, WideTextureAtTier256IsBakedWithStepsThreeAndOne) {
     EXPECT_FLOAT_EQ(next.offset_v, c.offset_v);
 }
 
-TEST_F(TexCache, HigherTierRaisesTheCapWithinHalfAPage) {
-    tex_resolution_tier = 600;  // 1024, but a 1024 page holds at most 512
-    fetch(0, 0, 1000, 300, 0, 3, 0);
-    const tex_entry* e = entry_of(0, 0, 1000, 300);
-    ASSERT_NE(e, nullptr);
-    EXPECT_EQ(e->key.cap, 512);
-    EXPECT_EQ(e->baked_w, 500);
-    EXPECT_EQ(e->baked_h, 300);
-    expect_page_texels(*e, 2, 1);
-    tex_resolution_tier = 400;  // cap 512: the same entry
+// The tier's cap stands wherever its bake, gutter included, fits a page (narrower and
+// lower than the page: a rectangle as wide as the page would cover the white texel);
+// only one that cannot fit is baked at half the cap.
+TEST_F(TexCache, TheTiersCapStandsWhereverTheBakeFitsAPage) {
+    const struct {
+        const char* dim;
+        int tier, w, h;
+        int cap, step_u, step_v, baked_w, baked_h;
+    } cases[] = {
+        {"1024", 600, 600, 100, 1024, 1, 1, 600, 100},
+        {"1024", 600, 1000, 300, 1024, 1, 1, 1000, 300},
+        {"1024", 600, 1022, 300, 1024, 1, 1, 1022, 300},   // 1023 x 301 with its gutter
+        {"1024", 600, 2000, 100, 1024, 2, 1, 1000, 100},
+        {"1024", 600, 1023, 100, 512, 2, 1, 512, 100},     // 1024 wide at cap 1024: lowered
+        {"1024", 600, 300, 1023, 512, 1, 2, 300, 512},
+        {"1024", 600, 1024, 1024, 512, 2, 2, 512, 512},
+        {"2048", 600, 1024, 1024, 1024, 1, 1, 1024, 1024},
+        {"4096", 600, 600, 100, 1024, 1, 1, 600, 100},
+        {"1024", 400, 600, 100, 512, 2, 1, 300, 100},
+    };
+    for (const auto& c : cases) {
+        const std::string where = std::string(c.dim) + " tier " + std::to_string(c.tier) + " " +
+                                  std::to_string(c.w) + "x" + std::to_string(c.h);
+        setenv("ENG_ATLAS_DIM", c.dim, 1);
+        reset();
+        tex_resolution_tier = c.tier;
+        tex_coords coords{};
+        ASSERT_NE(fetch(0, 0, c.w, c.h, 0, 3, 0, &coords), 0u) << where;
+        const tex_entry* e = entry_of(0, 0, c.w, c.h);
+        ASSERT_NE(e, nullptr) << where;
+        EXPECT_EQ(e->key.cap, c.cap) << where;
+        EXPECT_EQ(e->baked_w, c.baked_w) << where;
+        EXPECT_EQ(e->baked_h, c.baked_h) << where;
+        EXPECT_FLOAT_EQ(coords.scale_u, float(c.w) / float(atlas.dim * c.step_u)) << where;
+        expect_page_texels(*e, c.step_u, c.step_v);
+        long misses = tex_counters.miss;
+        fetch(0, 0, c.w, c.h, 0, 3, 0);
+        EXPECT_EQ(tex_counters.miss, misses) << where << ": the same entry again";
+    }
+    // A lower tier finds the bake of the higher one, lowered or not.
+    setenv("ENG_ATLAS_DIM", "1024", 1);
+    reset();
+    tex_resolution_tier = 600;
+    fetch(0, 0, 600, 100, 0, 3, 0);
+    fetch(0, 0, 1023, 100, 0, 3, 0);
+    tex_resolution_tier = 400;
     long misses = tex_counters.miss;
-    fetch(0, 0, 1000, 300, 0, 3, 0);
+    fetch(0, 0, 600, 100, 0, 3, 0);
+    fetch(0, 0, 1023, 100, 0, 3, 0);
     EXPECT_EQ(tex_counters.miss, misses);
 }
 
