@@ -118,6 +118,36 @@ TEST_F(ProgramRun, FullDiskKeepsTheEarlierPictureAndDumps) {
     }
 }
 
+// A headless run on a full disk with a recording and the logs: each file of which nothing
+// could be written is said once, with its reason, and leaves no file behind.
+TEST_F(ProgramRun, StreamedFilesThatCannotBeWrittenLeaveNoFile) {
+    std::string out;
+    EXPECT_EQ(run_in(dir, "trap '' XFSZ; ulimit -f 0; " + headless_env +
+                              "SKYVOLTA_RECORD=1 SKYVOLTA_FLIGHTLOG=flight.log SKYVOLTA_SNDCMDLOG=inputs.log "
+                              "SKYVOLTA_VOIDLOG=void.log " + skyvolta_exe + " --screenshot s.ppm 2",
+                     &out),
+              1)
+        << out;
+    const std::string too_large = std::string(": ") + strerror(EFBIG) + "\n";
+    EXPECT_EQ(count_of(out, "[REC]"), 1) << out;
+    EXPECT_NE(out.find("[REC] cannot write recordings/flight_"), std::string::npos) << out;
+    EXPECT_NE(out.find(".rec" + too_large), std::string::npos) << out;
+    EXPECT_EQ(out.find("[REC] recording to"), std::string::npos) << out;
+    std::string listing;
+    ASSERT_EQ(run_in(dir, "ls -A recordings", &listing), 0);
+    EXPECT_EQ(listing, "");
+    const struct {
+        const char* tag;
+        const char* name;
+    } logs[] = {{"[FLIGHTLOG]", "flight.log"}, {"[INPUT]", "inputs.log"}, {"[VOIDLOG]", "void.log"}};
+    for (const auto& log : logs) {
+        SCOPED_TRACE(log.name);
+        EXPECT_EQ(count_of(out, log.tag), 1) << out;
+        EXPECT_EQ(count_of(out, std::string(log.tag) + " cannot write " + log.name + too_large), 1) << out;
+        EXPECT_EQ(file_size(dir + "/" + log.name), -1);
+    }
+}
+
 // A quit signal in the middle of a headless run ends it before its picture: status 1 and
 // the "stopped" line, no picture, no dumps of the end. The run is time-limited, so a
 // signal that no longer ends it fails the test instead of hanging it.

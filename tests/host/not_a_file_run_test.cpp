@@ -1,8 +1,9 @@
-// Whole headless runs with a FIFO, a folder or a device where the program reads a file:
-// the archive, a ROM file, the replay and the scores file. Each is refused at once in one
-// line and treated as missing, and the run goes on or ends as it does without the file.
-// Every run has a time limit: a program that blocks on the FIFO or reads the device for
-// ever is killed, and the case fails instead of hanging.
+// Whole headless runs with a FIFO, a folder or a device where the program reads or writes
+// a file: the archive, a ROM file, the replay and the scores file, the logs. Each is
+// refused at once in one line and left as it was; a file read is treated as missing, and
+// the run goes on or ends as it does without the file. Every run has a time limit: a
+// program that blocks on the FIFO or reads the device for ever is killed, and the case
+// fails instead of hanging.
 #include "tests/support/program_run.h"
 #include "tests/support/test_files.h"
 
@@ -21,6 +22,13 @@ enum class made { fifo, folder };
 bool make(const std::string& path, made what) {
     remove(path.c_str());
     return what == made::fifo ? mkfifo(path.c_str(), 0644) == 0 : mkdir(path.c_str(), 0755) == 0;
+}
+
+// Whether path is still the node `make` made there.
+bool still(const std::string& path, made what) {
+    struct stat st;
+    if (lstat(path.c_str(), &st) != 0) return false;
+    return what == made::fifo ? S_ISFIFO(st.st_mode) : S_ISDIR(st.st_mode);
 }
 
 class NotAFileRun : public ProgramRunFixture {
@@ -74,9 +82,9 @@ TEST_F(NotAFileRun, AFifoAsARomFileFailsItsLoad) {
     }
 }
 
-// The replay and the scores file: a FIFO, or /dev/zero, is refused in one line and the
-// run makes its picture without it.
-TEST_F(NotAFileRun, ReplayAndScoresThatAreNotFilesAreRefused) {
+// The replay, the scores file and the logs: a FIFO, or /dev/zero, is refused in one line
+// and the run makes its picture without it.
+TEST_F(NotAFileRun, ReplayScoresAndLogsThatAreNotFilesAreRefused) {
     ASSERT_TRUE(make(dir + "/pipe", made::fifo));
     const struct {
         std::string switches;
@@ -85,6 +93,9 @@ TEST_F(NotAFileRun, ReplayAndScoresThatAreNotFilesAreRefused) {
         {"SKYVOLTA_REPLAY=pipe", "[REPLAY] pipe is not a file\n"},
         {"SKYVOLTA_REPLAY=/dev/zero", "[REPLAY] /dev/zero is not a file\n"},
         {"SKYVOLTA_SCOREFILE=pipe", "[SCORES] pipe is not a file\n"},
+        {"SKYVOLTA_FLIGHTLOG=pipe", "[FLIGHTLOG] pipe is not a file\n"},
+        {"SKYVOLTA_SNDCMDLOG=pipe", "[INPUT] pipe is not a file\n"},
+        {"SKYVOLTA_VOIDLOG=pipe", "[VOIDLOG] pipe is not a file\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.switches);
@@ -93,6 +104,7 @@ TEST_F(NotAFileRun, ReplayAndScoresThatAreNotFilesAreRefused) {
         EXPECT_EQ(run(c.switches, &out), 0) << out;
         EXPECT_EQ(count_of(out, c.said), 1) << out;
         EXPECT_GT(file_size(dir + "/s.ppm"), 0) << out;
+        EXPECT_TRUE(still(dir + "/pipe", made::fifo));
     }
 }
 
