@@ -2,6 +2,7 @@
 
 #include "base/byte_order.h"
 #include "base/env_switch.h"
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/display_list.h"
@@ -16,10 +17,8 @@
 #include "host/host_ram.h"
 #include "host/terrain_cell.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
@@ -31,7 +30,8 @@ constexpr int32_t ENTRY_WORDS_4 = 4, ENTRY_WORDS_11 = 11;
 constexpr int32_t NODE_FROM_MATRIX = 6;
 constexpr uint32_t NODE_MATRIX_WORDS = 13, NODE_ANGLES_WORDS = 11, NODE_POSITION_WORDS = 15;
 
-FILE* log_file;
+user_file_stream log_stream;  // SKYVOLTA_FLIGHTLOG's path is the user's: a link there is followed
+FILE* log_file;               // log_stream.file while the log is open
 long mask_frame = -1;     // SKYVOLTA_MASKDUMP: the frame whose lookup grids are dumped
 bool zones_written;       // the zone lines go out once, at the first racing frame
 constexpr uint32_t ZONE_LINES = 16, ZONE_RAW_LONGS = 16;
@@ -184,16 +184,16 @@ void surface_line() {
 
 bool flight_log_open(const char* path) {
     flight_log_close();
-    log_file = fopen(path, "w");
     zones_written = false;
     const char* mask = env_text("SKYVOLTA_MASKDUMP");
     mask_frame = mask && *mask ? strtol(mask, nullptr, 10) : -1;
-    if (!log_file) fprintf(stderr, "[FLIGHTLOG] cannot write %s: %s\n", path, strerror(errno));
-    return log_file != nullptr;
+    if (!user_file_stream_open(&log_stream, path, "[FLIGHTLOG]")) return false;
+    log_file = log_stream.file;
+    return true;
 }
 
 void flight_log_close() {
-    if (log_file) fclose(log_file);
+    user_file_stream_close(&log_stream);
     log_file = nullptr;
 }
 
@@ -205,5 +205,6 @@ void flight_log_frame() {
     mask_lines();
     surface_line();
     block_lines();
-    fflush(log_file);
+    // A write that failed ends the log, said once.
+    if (!user_file_stream_flush(&log_stream)) flight_log_close();
 }

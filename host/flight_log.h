@@ -7,7 +7,9 @@
 // SKYVOLTA_FLIGHTBLOCK's frame range a "B" line and the probe block's longs.
 #pragma once
 
-// Opens (truncates) the log and reads SKYVOLTA_MASKDUMP; false, with a line, when it cannot be written.
+// Reads SKYVOLTA_MASKDUMP and makes the log afresh at path (a link there is followed: the
+// name is the user's); false, with one line, when it cannot be written. A write that
+// fails later ends the log, with one line.
 bool flight_log_open(const char* path);
 void flight_log_close();
 

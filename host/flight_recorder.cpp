@@ -1,6 +1,7 @@
 #include "host/flight_recorder.h"
 
 #include "base/host_hooks.h"
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
@@ -16,9 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 time_t (*recording_clock)() = [] { return time(nullptr); };
 
@@ -29,9 +28,10 @@ constexpr size_t FACES_TEXT_LIMIT = 488;
 constexpr int64_t RESET_JUMP = 20000;  // units in one frame that only the hard reset moves
 constexpr int32_t RESET_SPEED = 0x900;
 constexpr int FACE_KIND_PASS = 4;
+constexpr const char* REC_TAG = "[REC]";
 
 struct flight_recording {
-    FILE* file;
+    user_file_stream stream;  // stream.file null while none is open
     char path[512];
     int frames, contact_frames, resets;
     int32_t prev_x, prev_y, prev_z;
@@ -66,8 +66,10 @@ int32_t probe(uint32_t index, uint32_t field) {
     return w_cell(probe_field(index, field));
 }
 
-// Creates the file exclusively under the start time's name, or the first free "_n".
-FILE* recording_file_create() {
+// Makes the file under the start time's name, or the first free "_n". These names are the
+// program's: whatever holds one (a file, a link) is passed over, never replaced or followed.
+// False with one line when none could be made.
+bool recording_file_create() {
     time_t now = recording_clock();
     struct tm t {};
     localtime_r(&now, &t);
@@ -79,15 +81,16 @@ FILE* recording_file_create() {
             snprintf(rec.path, sizeof rec.path, "%s_%d.rec", stem, n);
         else
             snprintf(rec.path, sizeof rec.path, "%s.rec", stem);
-        int fd = open(rec.path, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0) {
-            FILE* f = fdopen(fd, "w");
-            if (!f) close(fd);
-            return f;
-        }
-        if (errno != EEXIST) return nullptr;
+        // A name seen taken (a FIFO or a folder too) is passed over without a write; the
+        // write's own refusal covers a name taken since.
+        struct stat st;
+        if (lstat(rec.path, &st) == 0) continue;
+        if (user_file_stream_open(&rec.stream, rec.path, REC_TAG, USER_FILE_NO_CLOBBER | USER_FILE_REPLACE_LINK))
+            return true;
+        if (errno != EEXIST) return false;  // said by the door
     }
-    return nullptr;
+    fprintf(stderr, "%s cannot write %s: %s\n", REC_TAG, rec.path, strerror(EEXIST));  // every name taken
+    return false;
 }
 
 // The six probes' floors, face counts, surface bytes and positions, each joined.
@@ -112,19 +115,12 @@ int64_t distance_abs(int32_t a, int32_t b) {
     return d < 0 ? -d : d;
 }
 
-// A write that failed: says why, once, and closes what is still open of the recording
-// (without its END line).
-void recording_abandon(int error) {
-    fprintf(stderr, "[REC] write failed: %s -- recording stopped\n", strerror(error));
-    if (rec.file) fclose(rec.file);
-    rec.file = nullptr;
-}
-
-// Pushes what was written to the file; false (the recording abandoned) when any write
-// since the last flush failed.
+// Pushes what was written to the file; false, the recording closed (without its END line)
+// and the failure said once, when a write since the last flush failed. A recording of
+// which nothing could be written leaves no file.
 bool recording_flush() {
-    if (fflush(rec.file) == 0 && !ferror(rec.file)) return true;
-    recording_abandon(errno);
+    if (user_file_stream_flush(&rec.stream)) return true;
+    user_file_stream_close(&rec.stream);
     return false;
 }
 
@@ -148,51 +144,41 @@ int probe_faces_text(char* out, size_t size) {
 
 void recording_start() {
     recording_stop();
-    mkdir("recordings", 0777);
-    rec.file = recording_file_create();
-    if (!rec.file) {
-        fprintf(stderr, "[REC] could not open %s for writing\n", rec.path);
-        return;
-    }
+    if (!user_folder_make("recordings", REC_TAG) || !recording_file_create()) return;
     rec.frames = rec.contact_frames = rec.resets = 0;
     rec.sampled = false;
     replay_apply_attitude_hook = flight_step_end;
     for (const char* line : HEADER) {
         if (line)
-            fprintf(rec.file, "%s\n", line);
+            fprintf(rec.stream.file, "%s\n", line);
         else
-            fprintf(rec.file, "# started_at_frame=%u (course is on the first F line)\n", host_frame);
+            fprintf(rec.stream.file, "# started_at_frame=%u (course is on the first F line)\n", host_frame);
     }
     if (!recording_flush()) return;
     fprintf(stderr, "[REC] recording to %s\n", rec.path);
 }
 
 void recording_stop() {
-    if (!rec.file) return;
-    fprintf(rec.file, "# END frames=%d contact_frames=%d resets=%d\n", rec.frames, rec.contact_frames, rec.resets);
-    if (!recording_flush()) return;
-    FILE* f = rec.file;
-    rec.file = nullptr;
-    if (fclose(f) != 0) {
-        recording_abandon(errno);
-        return;
-    }
+    if (!rec.stream.file) return;
+    fprintf(rec.stream.file, "# END frames=%d contact_frames=%d resets=%d\n", rec.frames, rec.contact_frames,
+            rec.resets);
+    if (!recording_flush() || !user_file_stream_close(&rec.stream)) return;
     fprintf(stderr, "[REC] stopped: %d frames, %d with terrain contact, %d hard resets -> %s\n", rec.frames,
             rec.contact_frames, rec.resets, rec.path);
 }
 
 void recording_toggle() {
-    if (rec.file)
+    if (rec.stream.file)
         recording_stop();
     else
         recording_start();
 }
 
 bool recording_active() {
-    return rec.file != nullptr;
+    return rec.stream.file != nullptr;
 }
 const char* recording_path() {
-    return rec.file ? rec.path : nullptr;
+    return rec.stream.file ? rec.path : nullptr;
 }
 int recording_frames() {
     return rec.frames;
@@ -211,7 +197,7 @@ flight_sample flight_sample_read() {
 }
 
 void recording_flight_sample() {
-    if (!rec.file) return;
+    if (!rec.stream.file) return;
     rec.sampled = true;
     rec.flight = flight_sample_read();
 }
@@ -219,7 +205,7 @@ void recording_flight_sample() {
 void recording_write_frame() {
     if (!rec.sampled) recording_flight_sample();  // no flight step this frame: the targets as they are
     rec.sampled = false;
-    if (!rec.file || w_cell(W_GAME_STATE) != STATE_GAMEPLAY || w_cell(W_GAME_SUB_STATE) != SUB_RACING) return;
+    if (!rec.stream.file || w_cell(W_GAME_STATE) != STATE_GAMEPLAY || w_cell(W_GAME_SUB_STATE) != SUB_RACING) return;
     int32_t course = w_cell(W_COURSE_NUMBER);
     const flight_sample& f = rec.flight;
     terrain_cell cell = terrain_cell_of(course, f.x, f.z);
@@ -238,7 +224,7 @@ void recording_write_frame() {
     bool reset = jump > RESET_JUMP && w_cell(W_PLAYER_SPEED) == RESET_SPEED;
     rec.prev_x = x, rec.prev_y = y, rec.prev_z = z;
     rec.have_prev = true;
-    fprintf(rec.file,
+    fprintf(rec.stream.file,
             "F %u course=%d st=%d/%d p=%ld,%ld,%ld hdg=%ld pit=%ld rol=%ld spd=%ld cell=%d chunk=%d adc=%d,%d "
             "pedal=%d eul=%ld,%ld,%ld gates=%02X/%02X/%02X layers=%d mask=%02X contact=%d probes=%02X pfloor=%s "
             "pnf=%s psurf=%s nspr=%ld pxyz=[%s] jump=%ld%s floor=%d surf=%02X col=%d%s\n",

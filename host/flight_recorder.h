@@ -1,7 +1,9 @@
 // The flight recorder: while the player races (game state 3, sub-state 3) one text line
 // per game frame with position, attitude, inputs and the terrain probes' results, into
 // "recordings/flight_<date>_<time>.rec". Started by SKYVOLTA_RECORD, F9 or the menu.
-// A recording never replaces a file: a name already taken gets "_1".."_99".
+// A recording never replaces a file nor follows a link: a name already taken gets
+// "_1".."_99". A write that fails stops the recording with one line "[REC] cannot write
+// <path>: <reason>"; a recording of which nothing could be written leaves no file.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +12,8 @@
 // The start time of a recording's name (time() outside tests).
 extern time_t (*recording_clock)();
 
-// Stops an open recording, then opens a new file and writes its header.
+// Stops an open recording, then makes the recordings folder and a new file in it and
+// writes its header; one line when either cannot be made.
 void recording_start();
 // Writes the END line and closes the file; nothing when none is open.
 void recording_stop();

@@ -17,22 +17,16 @@ extern bool picture_colour_staged;
 // stage ran; a malloc'd buffer, or null when the memory cannot be had.
 uint8_t* picture_read_back(int width, int height, bool colour_table);
 
-// Reads back the HUD-wide picture (640, or the SKYVOLTA_WIDE width) x 480, through the
-// mixer's colour tables, rows flipped, into a PPM at path; prints the outcome.
-bool headless_screenshot_write(const char* path);
-
-// The dumps below are written whole or not at all, as ppm_write writes (tag "[SHOT]").
-// dspram_dump.bin in the working directory: the 0x20000 bytes of DSP RAM.
-bool dspram_dump_write();
-
-// wram_dump.bin in the working directory: the 0x40000 bytes of work RAM as the bus sees
-// them.
-bool wram_dump_write();
-
 // palette_dump.bin in the working directory: the first 8,192 entries of the three
-// palette planes as R, G, B triples.
+// palette planes as R, G, B triples, written whole or not at all (tag "[SHOT]"); a link at
+// the name is replaced, never followed.
 bool palette_dump_write();
 
-// The headless run's end: the screenshot, the DSP RAM image and, with SKYVOLTA_WRAMDUMP,
-// the work-RAM image; the run flag clears. False when the screenshot could not be written.
+// The headless run's end: the HUD-wide picture (640, or the SKYVOLTA_WIDE width) x 480
+// through the mixer's colour tables into a PPM at screenshot_path, the DSP RAM image
+// (0x20000 bytes) into dspram_dump.bin and, with SKYVOLTA_WRAMDUMP, the work-RAM image as
+// the bus sees it (0x40000 bytes) into wram_dump.bin; the run flag clears. The three are
+// written whole and take their names together or not at all (a link at a dump's name is
+// replaced, never followed); each is said as it is saved. False, with one "[SHOT]" line,
+// when they could not be written.
 bool headless_end(const char* screenshot_path);

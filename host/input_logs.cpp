@@ -1,6 +1,7 @@
 #include "host/input_logs.h"
 
 #include "base/env_switch.h"
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/game_state_ram.h"
 #include "board/inputs.h"
@@ -9,16 +10,14 @@
 #include "host/host_ram.h"
 #include "host/input_update.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 namespace {
 
 constexpr uint32_t MENU_STICK_PHASE = 40;  // frames per steering value of the drive
 
-FILE* input_log;
+user_file_stream input_log;  // SKYVOLTA_SNDCMDLOG's path is the user's: a link there is followed
 
 unsigned commsram_word(uint32_t offset) {
     return unsigned(commsram[offset]) << 8 | commsram[offset + 1];
@@ -33,19 +32,16 @@ bool on_select_screen(int32_t sub) {
 void input_log_open() {
     const char* path = env_text("SKYVOLTA_SNDCMDLOG");
     if (!path || !*path) return;
-    input_log = fopen(path, "w");
-    if (!input_log) {
-        fprintf(stderr, "[INPUT] cannot write %s: %s\n", path, strerror(errno));
-        return;
-    }
-    setvbuf(input_log, nullptr, _IOLBF, 0);
+    user_file_stream_open(&input_log, path, "[INPUT]");
 }
 
 void input_log_frame() {
-    if (!input_log) return;
-    fprintf(input_log, "%u %04X %04X %04X %04X %04X %04X %04X\n", host_frame, commsram_word(CR_SWITCH_BYTE0),
+    if (!input_log.file) return;
+    fprintf(input_log.file, "%u %04X %04X %04X %04X %04X %04X %04X\n", host_frame, commsram_word(CR_SWITCH_BYTE0),
             commsram_word(CR_SWITCH_BYTE1), commsram_word(CR_ANALOG_WORDS), commsram_word(CR_ANALOG_WORDS + 2),
             commsram_word(CR_ANALOG_WORDS + 4), commsram_word(CR_ANALOG_WORDS + 6), commsram_word(CR_LAMP_WORD));
+    // Each line reaches the file at once; a write that failed ends the log, said once.
+    if (!user_file_stream_flush(&input_log)) user_file_stream_close(&input_log);
 }
 
 void menu_stick_test() {

@@ -1,5 +1,6 @@
 #include "host/offline_tools.h"
 
+#include "base/user_files.h"
 #include "host/headless_picture.h"
 #include "render/cz_fog.h"
 #include "render/framedump_draw.h"
@@ -7,6 +8,7 @@
 #include "render/sprite_layer.h"
 #include "render/text_layer.h"
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 
@@ -117,18 +119,23 @@ int geodump_run(const char* out, const char* dump_path) {
         fprintf(stderr, "--geodump requires --framedump <poly_fN.bin>\n");
         return 1;
     }
-    FILE* f = fopen(out, "w");
+    // The lines are gathered in memory and written whole: a dump that fails leaves the
+    // file at OUT as it was.
+    char* text = nullptr;
+    size_t size = 0;
+    FILE* f = open_memstream(&text, &size);
     if (!f) {
-        fprintf(stderr, "cannot write %s\n", out);
+        fprintf(stderr, "geodump: cannot write %s: %s\n", out, strerror(errno));
         return 1;
     }
     geodump_target t = {f, 0};
     fprintf(f, "# skyvolta geo stream v2 dump=%s\n", dump_path);
     framedump_step(geodump_write_quad, &t);
-    if (fclose(f) != 0) {
-        fprintf(stderr, "cannot write %s\n", out);
-        return 1;
-    }
+    bool gathered = fclose(f) == 0;
+    if (!gathered) fprintf(stderr, "geodump: cannot write %s: %s\n", out, strerror(ENOMEM));
+    bool written = gathered && user_file_write(out, text, size, "geodump:");
+    free(text);
+    if (!written) return 1;
     printf("geodump: %d quads -> %s\n", t.lines, out);
     return 0;
 }

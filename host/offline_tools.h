@@ -1,7 +1,9 @@
 // Offline image tools: each runs headless at start-up instead of the game and ends the
 // program. The text-layer and sprite-layer tests draw one captured frame's side files
 // into a PPM; the geometry dump writes every quad of a frame dump as a text line; the
-// geometry test prints the quads of one model.
+// geometry test prints the quads of one model. An output file is written whole or not at
+// all, its earlier bytes kept on a failure, with one "<tool>:" line saying why; its name
+// is the user's, so a link there is followed.
 #pragma once
 #include "host/options.h"
 #include "render/quad_geometry.h"

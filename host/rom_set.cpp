@@ -285,7 +285,15 @@ bool archive_unpack(unpack_run& u) {
     if (end == -2) return unpack_fail(u, "cannot read %s");
     if (end < 0) return unpack_fail(u, "%s is not a zip file");
 
-    bool made = mkdir(u.dir, 0755) == 0;  // an existing directory is fine; a failed write names the path
+    // An existing folder is fine; one that cannot be made ends the unpack, said by the door.
+    struct stat folder;
+    bool made = stat(u.dir, &folder) != 0;
+    if (!user_folder_make(u.dir, TAG)) {
+        if (errno == ENOTDIR) snprintf(u.err, u.errlen, "%s is not a folder", u.dir);
+        else snprintf(u.err, u.errlen, "cannot make %s: %s", u.dir, strerror(errno));
+        u.said = true;
+        return false;
+    }
     bool ok = members_unpack(u, uint64_t(end));
     for (int e = 0; ok && e < ROM_COUNT; e++) {
         if (!rom_table[e].optional && !u.present[e]) {

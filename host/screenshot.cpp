@@ -1,6 +1,7 @@
 #include "host/screenshot.h"
 
 #include "base/env_switch.h"
+#include "base/user_files.h"
 #include "host/headless_picture.h"
 #include "host/png_file.h"
 #include "render/cz_fog.h"
@@ -39,10 +40,7 @@ const char* shot_directory() {
 }
 
 const char* screenshot_save(const char* directory, uint32_t frame, int width, int height, const uint8_t* rgb) {
-    if (mkdir(directory, 0755) != 0 && errno != EEXIST) {
-        fprintf(stderr, "[shot] cannot create %s: %s\n", directory, strerror(errno));
-        return nullptr;
-    }
+    if (!user_folder_make(directory, "[shot]")) return nullptr;
     time_t now = screenshot_io.now();
     struct tm local;
     char stamp[32] = "00000000-000000";

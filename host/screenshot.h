@@ -22,5 +22,6 @@ const char* shot_directory();
 const char* png_screenshot(SDL_Window* window, const char* directory, uint32_t frame);
 
 // Writes width x height RGB bytes (top row first) under the first free name of the frame
-// and the current second, creating the directory; the path, or null with one line.
+// and the current second, making the directory unless it is there; the path, or null with
+// one line ("[shot] <dir> is not a folder" when a file holds the directory's name).
 const char* screenshot_save(const char* directory, uint32_t frame, int width, int height, const uint8_t* rgb);

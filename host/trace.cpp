@@ -1,54 +1,47 @@
 #include "host/trace.h"
 
 #include "base/host_hooks.h"
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/game_state_ram.h"
 
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
-#include <sys/stat.h>
 
 namespace {
 
+constexpr const char* TRACE_TAG = "[TRACE]";
 
 struct trace_state {
     bool enabled;
     char dir[TRACE_DIR_MAX + 1];
     uint32_t max_frame;
-    FILE* index;
+    user_file_stream index;  // frames.jsonl
     uint32_t written;
     uint32_t last;
 };
 trace_state trace;
 
+// The names inside the trace folder are the program's: a link at one is replaced, never
+// followed.
+constexpr unsigned NAMED_HERE = USER_FILE_REPLACE_LINK;
+
 }  // namespace
 
 bool trace_open(const char* dir, uint32_t max_frame) {
+    user_file_stream_close(&trace.index);  // an earlier trace's
     snprintf(trace.dir, sizeof trace.dir, "%s", dir);
-    if (mkdir(trace.dir, 0755) != 0 && errno != EEXIST) {
-        fprintf(stderr, "[TRACE] cannot create %s: %s\n", trace.dir, strerror(errno));
-        return false;
-    }
+    if (!user_folder_make(trace.dir, TRACE_TAG)) return false;
+    char meta[256];
+    int n = snprintf(meta, sizeof meta,
+                     "{\"side\": \"reimpl\", \"wram_size\": %u, \"dsp_size\": %u, \"dsp_word_order\": \"le\", "
+                     "\"anchor\": \"wram_0x0C98_increment\"}\n",
+                     unsigned(sizeof wram_bytes), unsigned(sizeof dspram));
     char path[TRACE_DIR_MAX + 32];
     snprintf(path, sizeof path, "%s/meta.json", trace.dir);
-    FILE* meta = fopen(path, "w");
-    if (!meta) {
-        fprintf(stderr, "[TRACE] cannot write %s\n", path);
-        return false;
-    }
-    fprintf(meta,
-            "{\"side\": \"reimpl\", \"wram_size\": %u, \"dsp_size\": %u, \"dsp_word_order\": \"le\", \"anchor\": "
-            "\"wram_0x0C98_increment\"}\n",
-            unsigned(sizeof wram_bytes), unsigned(sizeof dspram));
-    fclose(meta);
+    if (!user_file_write(path, meta, size_t(n), TRACE_TAG, NAMED_HERE)) return false;
     snprintf(path, sizeof path, "%s/frames.jsonl", trace.dir);
-    trace.index = fopen(path, "w");
-    if (!trace.index) {
-        fprintf(stderr, "[TRACE] cannot write %s\n", path);
-        return false;
-    }
+    if (!user_file_stream_open(&trace.index, path, TRACE_TAG, NAMED_HERE)) return false;
     trace.enabled = true;
     trace.max_frame = max_frame;
     trace.written = 0;
@@ -63,25 +56,29 @@ void trace_write_frame(uint32_t fc) {
     trace.last = fc;
     char path[TRACE_DIR_MAX + 32];
     snprintf(path, sizeof path, "%s/f%06u.bin", trace.dir, fc);
-    FILE* f = fopen(path, "wb");
-    if (!f) {
-        fprintf(stderr, "[TRACE] cannot write %s \u2014 disabling trace\n", path);
+    // A file that cannot be written (said once, by the door) ends the trace for the run.
+    user_file_out image;
+    bool ok = user_file_out_open(&image, path, TRACE_TAG, NAMED_HERE);
+    if (ok) {
+        user_file_out_write(&image, wram_bytes, sizeof wram_bytes);
+        user_file_out_write(&image, dspram, sizeof dspram);
+        ok = user_file_out_commit(&image);
+    }
+    if (ok) {
+        fprintf(trace.index.file, "{\"fc\": %u, \"host\": %u, \"state\": %u, \"sub\": %u, \"file\": \"f%06u.bin\"}\n",
+                fc, host_frame, uint32_t(bus_read32(WRAM_BASE + W_GAME_STATE)),
+                uint32_t(bus_read32(WRAM_BASE + W_GAME_SUB_STATE)), fc);
+        ok = user_file_stream_flush(&trace.index);
+    }
+    if (!ok) {
         trace.enabled = false;
         return;
     }
-    fwrite(wram_bytes, 1, sizeof wram_bytes, f);
-    fwrite(dspram, 1, sizeof dspram, f);
-    fclose(f);
-    fprintf(trace.index, "{\"fc\": %u, \"host\": %u, \"state\": %u, \"sub\": %u, \"file\": \"f%06u.bin\"}\n", fc,
-            host_frame, uint32_t(bus_read32(WRAM_BASE + W_GAME_STATE)),
-            uint32_t(bus_read32(WRAM_BASE + W_GAME_SUB_STATE)), fc);
-    fflush(trace.index);
     trace.written++;
 }
 
 void trace_close() {
-    if (trace.index) fclose(trace.index);
-    trace.index = nullptr;
+    user_file_stream_close(&trace.index);
     if (!trace.enabled) return;
     printf("[TRACE] %u frames dumped to %s\n", trace.written, trace.dir);
     trace.enabled = false;

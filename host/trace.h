@@ -6,10 +6,13 @@
 
 constexpr uint32_t TRACE_DIR_MAX = 511;
 
-// Creates DIR (an existing one is reused), writes meta.json and starts frames.jsonl;
-// frames above max_frame are not written (0: no limit). False with one line.
+// Makes DIR (an existing one is reused), writes meta.json and starts frames.jsonl;
+// frames above max_frame are not written (0: no limit). False with one line. The files
+// inside DIR are named by the trace: a link at one of their names is replaced, never
+// followed.
 bool trace_open(const char* dir, uint32_t max_frame);
-// Called by the frame step with the new value of the frame tick (W 0x0C98).
+// Called by the frame step with the new value of the frame tick (W 0x0C98). A file that
+// cannot be written ends the trace for the run, with one line.
 void trace_write_frame(uint32_t fc);
 // Closes the index and reports the frames written.
 void trace_close();

@@ -2,6 +2,7 @@
 
 #include "base/env_switch.h"
 #include "base/run_flags.h"
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/game_state_ram.h"
 #include "host/headless_picture.h"
@@ -21,13 +22,25 @@ constexpr int NEAR_BLACK = 24;  // a level the mixer's colour table keeps below 
 constexpr int HEADLESS_HEIGHT = 480;
 
 bool opened;
-FILE* out;
+user_file_stream log_file;  // SKYVOLTA_VOIDLOG's path is the user's: a link there is followed
+FILE* out;                  // log_file.file, or stderr
+
+// The log's lines reach it at once; a file whose write failed (said once) gives way to
+// stderr for the rest of the run.
+void out_flush() {
+    if (out == stderr || user_file_stream_flush(&log_file)) {
+        fflush(out);
+        return;
+    }
+    user_file_stream_close(&log_file);
+    out = stderr;
+}
 
 }  // namespace
 
 void void_log_open() {
     opened = true;
-    if (out && out != stderr) fclose(out);
+    user_file_stream_close(&log_file);
     out = nullptr;
     const char* path = env_text("SKYVOLTA_VOIDLOG");
     void_log.on = path && *path && path[0] != '0';
@@ -35,11 +48,12 @@ void void_log_open() {
     void_log.every = env_int("SKYVOLTA_VOIDEVERY", 4);
     if (void_log.every < 1) void_log.every = 1;
     if (!void_log.on) return;
-    out = strcmp(path, "1") == 0 ? stderr : fopen(path, "w");
-    if (!out) out = stderr;
+    // A file that cannot be made (said once) sends the log to stderr.
+    bool to_file = strcmp(path, "1") != 0 && user_file_stream_open(&log_file, path, "[VOIDLOG]");
+    out = to_file ? log_file.file : stderr;
     fprintf(out, "# void log: report frames >= %d%% near-black, sampled every %d frames\n", void_log.percent,
             void_log.every);
-    fflush(out);
+    out_flush();
 }
 
 long near_black_percent(const uint8_t* rgb, int width, int height) {
@@ -69,5 +83,5 @@ void void_log_check(SDL_Window* window) {
     fprintf(out, "VOID f%-7u %4ld%% black  player (%ld,%ld,%ld) heading=%ld  cell=%ld (gx=%ld gz=%ld) chunk=%d\n",
             host_frame, percent, long(x), long(y), long(z), long(uint32_t(w_cell(W_EASED_HEADING)) & 0xFFFF),
             long(c.cell), long(c.grid_x), long(c.grid_z), c.chunk);
-    fflush(out);
+    out_flush();
 }

@@ -12,8 +12,9 @@ struct void_log_switches {
 };
 extern void_log_switches void_log;
 
-// Reads the three switches and opens the log (stderr when the path cannot be opened),
-// writing its header. The loop's first check calls it.
+// Reads the three switches and makes the log afresh at the path (stderr, after one
+// "[VOIDLOG]" line, when it cannot be written there, or later when a write fails), writing
+// its header. The loop's first check calls it.
 void void_log_open();
 
 // The share of pixels, in percent, whose R, G and B are each at most 24 (RGB rows).

@@ -16,7 +16,9 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -106,7 +108,7 @@ TEST_F(EnvSwitches, VoidLogSamplingAndItsOutput) {
 }
 
 // The log goes to its file; each open closes the one before once, but never stderr, and a
-// file that cannot be made sends the log to stderr.
+// file that cannot be made is named with the reason and sends the log to stderr.
 TEST_F(EnvSwitches, VoidLogFileIsClosedOnceAndAMissingFolderFallsBackToStderr) {
     const std::string dir = temp_dir_make("voidlog"), path = dir + "/void.txt";
     const std::string header = "# void log: report frames >= 8% near-black, sampled every 4 frames\n";
@@ -129,7 +131,8 @@ TEST_F(EnvSwitches, VoidLogFileIsClosedOnceAndAMissingFolderFallsBackToStderr) {
     setenv("SKYVOLTA_VOIDLOG", (dir + "/missing/void.txt").c_str(), 1);
     testing::internal::CaptureStderr();
     void_log_open();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), header);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[VOIDLOG] cannot write " + dir + "/missing/void.txt: " + strerror(ENOENT) + "\n" + header);
     EXPECT_TRUE(void_log.on);
     temp_dir_remove(dir);
 }

@@ -14,6 +14,8 @@
 
 #include <algorithm>
 #include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,24 @@ TEST(FlightLog, AnUnwritablePathIsReported) {
     EXPECT_EQ(testing::internal::GetCapturedStderr().rfind("[FLIGHTLOG] cannot write /nonexistent/dir/flight.log: ", 0),
               0u);
     flight_log_frame();  // nothing open: nothing happens
+}
+
+// A write that fails (a full disk) ends the log with one line naming the file and why;
+// the frames after it write nothing, and a log of which nothing could be written is gone.
+TEST(FlightLog, AWriteThatFailsEndsTheLogWithOneLine) {
+    std::string dir = temp_dir_make("flightlog"), path = dir + "/flight.log";
+    board_memory_clear();
+    dsp_init();
+    dl_cursor_set(dl_packet_area(dl_buffer_current()));
+    ASSERT_TRUE(flight_log_open(path.c_str()));
+    std::string said = stderr_of([] {
+        file_size_limit full(0);
+        for (host_frame = 1; host_frame <= 3; host_frame++) flight_log_frame();
+        flight_log_close();
+    });
+    EXPECT_EQ(said, "[FLIGHTLOG] cannot write " + path + ": " + strerror(EFBIG) + "\n");
+    EXPECT_EQ(file_size(path), -1);
+    temp_dir_remove(dir);
 }
 
 }  // namespace

@@ -13,18 +13,30 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
-#include <csignal>
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <dirent.h>
 #include <string>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
 namespace {
 
 constexpr time_t FIXED_START = 1700000000;
+
+// The names in a folder, "." and ".." left out.
+int files_in(const char* folder) {
+    int n = 0;
+    if (DIR* d = opendir(folder)) {
+        while (const dirent* e = readdir(d)) n += strcmp(e->d_name, ".") != 0 && strcmp(e->d_name, "..") != 0;
+        closedir(d);
+    }
+    return n;
+}
 
 void probe_set(uint32_t i, uint32_t field, int32_t v) {
     w_cell_set(probe_field(i, field), v);
@@ -350,28 +362,55 @@ TEST_F(FlightRecorderChild, ARecordingNeverReplacesAFile) {
     EXPECT_EQ(file_lines(third).back(), "# END frames=0 contact_frames=0 resets=0");
 }
 
-// A second's name takes "_1" to "_99" after the plain one; with all a hundred taken no
-// recording starts.
+// A second's name takes "_1" to "_99" after the plain one, passing over a name held by a
+// file, a FIFO or a folder alike; with all a hundred taken no recording starts.
 TEST_F(FlightRecorder, TheHundredthNameOfASecondIsTheLast) {
     std::string first = start();
     ASSERT_FALSE(first.empty());
     stop();
     const std::string stem = first.substr(0, first.size() - 4);
-    for (int n = 1; n <= 98; n++) ASSERT_TRUE(file_write(stem + "_" + std::to_string(n) + ".rec", {'x'}));
+    for (int n = 1; n <= 98; n++) {
+        const std::string name = stem + "_" + std::to_string(n) + ".rec";
+        if (n == 50)
+            ASSERT_EQ(mkfifo(name.c_str(), 0644), 0);
+        else if (n == 60)
+            ASSERT_EQ(mkdir(name.c_str(), 0755), 0);
+        else
+            ASSERT_TRUE(file_write(name, {'x'}));
+    }
     EXPECT_EQ(start(), stem + "_99.rec");
     stop();
     EXPECT_EQ(start(), "");
     EXPECT_FALSE(recording_active());
-    EXPECT_EQ(start_message.rfind("[REC] could not open ", 0), 0u) << start_message;
+    EXPECT_EQ(start_message, "[REC] cannot write " + stem + "_99.rec: " + strerror(EEXIST) + "\n");
 }
 
-TEST_F(FlightRecorder, AFileThatCannotBeCreatedLeavesTheRecorderOff) {
-    ASSERT_TRUE(file_write("recordings", {'x'}));  // a file where the folder should be
-    std::string path = start();
-    EXPECT_TRUE(path.empty());
+// A recording that cannot be started says why in one line and leaves the recorder off: a
+// file where the recordings folder should be, and a file that cannot be made (here no
+// descriptor is left for it).
+TEST_F(FlightRecorder, ARecordingThatCannotStartSaysWhyOnce) {
+    ASSERT_TRUE(file_write("recordings", {'x'}));
+    EXPECT_EQ(start(), "");
     EXPECT_FALSE(recording_active());
-    EXPECT_EQ(start_message.rfind("[REC] could not open recordings/flight_", 0), 0u) << start_message;
-    EXPECT_NE(start_message.find(".rec for writing\n"), std::string::npos) << start_message;
+    EXPECT_EQ(start_message, "[REC] recordings is not a folder\n");
+
+    ASSERT_EQ(unlink("recordings"), 0);
+    testing::internal::CaptureStderr();  // its own descriptors taken first
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    int lowest_free = dup(0);
+    close(lowest_free);
+    rlimit none = files;
+    none.rlim_cur = rlim_t(lowest_free);
+    setrlimit(RLIMIT_NOFILE, &none);
+    recording_start();
+    setrlimit(RLIMIT_NOFILE, &files);
+    start_message = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(recording_active());
+    EXPECT_EQ(start_message.rfind("[REC] cannot write recordings/flight_", 0), 0u) << start_message;
+    EXPECT_NE(start_message.find(std::string(".rec: ") + strerror(EMFILE) + "\n"), std::string::npos) << start_message;
+    EXPECT_EQ(count_of(start_message, "\n"), 1) << start_message;
+    EXPECT_EQ(files_in("recordings"), 0);
 }
 
 // With standard input closed the new file may get descriptor 0, and that is a file too.
@@ -393,20 +432,6 @@ TEST_F(FlightRecorder, ARecordingOpensWithStandardInputClosed) {
     EXPECT_EQ(file_lines(path).back(), "# END frames=0 contact_frames=0 resets=0");
 }
 
-// Files of this process may not grow past `bytes` (a full disk as the recorder sees it:
-// the write fails, here with EFBIG) until the scope ends.
-struct file_size_limit {
-    rlimit old{};
-    explicit file_size_limit(rlim_t bytes) {
-        signal(SIGXFSZ, SIG_IGN);
-        getrlimit(RLIMIT_FSIZE, &old);
-        rlimit low = old;
-        low.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &low);
-    }
-    ~file_size_limit() { setrlimit(RLIMIT_FSIZE, &old); }
-};
-
 TEST_F(FlightRecorder, AFailedWriteStopsTheRecordingWithItsReason) {
     std::string path = start();
     racing_frame_prepare(0);
@@ -420,7 +445,7 @@ TEST_F(FlightRecorder, AFailedWriteStopsTheRecordingWithItsReason) {
         recording_write_frame();  // already stopped: nothing more
         out = testing::internal::GetCapturedStderr();
     }
-    EXPECT_EQ(out, "[REC] write failed: File too large -- recording stopped\n");
+    EXPECT_EQ(out, "[REC] cannot write " + path + ": " + strerror(EFBIG) + "\n");
     EXPECT_FALSE(recording_active());
     EXPECT_EQ(stop(), "");
     std::vector<std::string> kept = file_lines(path);
@@ -437,19 +462,29 @@ TEST_F(FlightRecorder, AnEndLineThatCannotBeWrittenIsReportedNotStopped) {
         file_size_limit full(rlim_t(file_size(path)));
         out = stop();
     }
-    EXPECT_EQ(out, "[REC] write failed: File too large -- recording stopped\n");
+    EXPECT_EQ(out, "[REC] cannot write " + path + ": " + strerror(EFBIG) + "\n");
     EXPECT_FALSE(recording_active());
     EXPECT_EQ(file_lines(path).size(), 19u);
 }
 
-TEST_F(FlightRecorder, AHeaderThatCannotBeWrittenStartsNoRecording) {
-    {
-        file_size_limit full(100);
-        start();
+// On a full disk each F9 press says once why no recording starts and leaves no file: a
+// recording of which nothing could be written is none.
+TEST_F(FlightRecorder, ARecordingThatCannotBeWrittenLeavesNoFile) {
+    std::vector<std::string> said;
+    for (int press = 0; press < 2; press++) {
+        said.push_back(stderr_of([] {
+            file_size_limit full(0);
+            recording_toggle();
+        }));
+        EXPECT_FALSE(recording_active());
+        EXPECT_EQ(recording_path(), nullptr);
     }
-    EXPECT_EQ(start_message, "[REC] write failed: File too large -- recording stopped\n");
-    EXPECT_FALSE(recording_active());
-    EXPECT_EQ(recording_path(), nullptr);
+    for (const std::string& line : said) {
+        EXPECT_EQ(line.rfind("[REC] cannot write recordings/flight_", 0), 0u) << line;
+        EXPECT_NE(line.find(std::string(".rec: ") + strerror(EFBIG) + "\n"), std::string::npos) << line;
+        EXPECT_EQ(count_of(line, "\n"), 1) << line;
+    }
+    EXPECT_EQ(files_in("recordings"), 0);
 }
 
 }  // namespace

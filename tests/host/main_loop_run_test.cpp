@@ -89,32 +89,74 @@ TEST_F(ProgramRun, UnwritableScreenshotFailsTheRun) {
         << out;
 }
 
-// A nearly full disk (a file size limit below every output, SIGXFSZ ignored as a full disk
-// does not send it): the picture and the dumps are refused whole, each with its reason,
-// the earlier ones stay byte for byte and no temporary file is left; the run fails.
+// A nearly full disk (a file size limit, SIGXFSZ ignored as a full disk does not send it):
+// the picture is refused whole with its reason, and the dumps follow it: they are never
+// of another run than the picture, so the earlier ones stay byte for byte, also where
+// they alone would fit (300 KB). No temporary file is left; the run fails. The palette of
+// frame 5 is no part of the picture and is written where it fits.
 TEST_F(ProgramRun, FullDiskKeepsTheEarlierPictureAndDumps) {
     const char* outputs[] = {"s.ppm", "dspram_dump.bin", "palette_dump.bin", "wram_dump.bin"};
-    for (const char* name : outputs) {
-        std::string old = std::string("earlier ") + name + "\n";
-        ASSERT_TRUE(file_write(dir + "/" + name, std::vector<uint8_t>(old.begin(), old.end())));
+    const std::string too_large = std::string(": ") + strerror(EFBIG) + "\n";
+    const struct {
+        const char* blocks;  // dash counts the limit in 512-byte blocks
+        bool palette_fits;
+    } rows[] = {{"16", false}, {"600", true}};  // 8 KB is below the smallest output (24 KB)
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.blocks);
+        for (const char* name : outputs) {
+            std::string old = std::string("earlier ") + name + "\n";
+            ASSERT_TRUE(file_write(dir + "/" + name, std::vector<uint8_t>(old.begin(), old.end())));
+        }
+        std::string out;
+        EXPECT_EQ(run_in(dir, std::string("trap '' XFSZ; ulimit -f ") + r.blocks + "; " + headless_env +
+                                  "SKYVOLTA_WRAMDUMP=1 " + skyvolta_exe + " --screenshot s.ppm 6",
+                         &out),
+                  1)
+            << out;
+        EXPECT_EQ(count_of(out, "[SHOT] cannot write palette_dump.bin" + too_large), r.palette_fits ? 0 : 1) << out;
+        EXPECT_EQ(count_of(out, "[SHOT] cannot write s.ppm" + too_large), 1) << out;
+        EXPECT_EQ(count_of(out, "[SHOT]"), r.palette_fits ? 1 : 2) << out;
+        EXPECT_EQ(out.find("Screenshot saved"), std::string::npos) << out;
+        EXPECT_EQ(out.find(" dumped to "), std::string::npos) << out;
+        for (const char* name : outputs) {
+            SCOPED_TRACE(name);
+            std::vector<uint8_t> now = file_read(dir + "/" + name);
+            if (r.palette_fits && std::string(name) == "palette_dump.bin")
+                EXPECT_EQ(now.size(), 8192u * 3);
+            else
+                EXPECT_EQ(std::string(now.begin(), now.end()), std::string("earlier ") + name + "\n");
+            EXPECT_EQ(file_size(dir + "/" + name + ".tmp"), -1);
+        }
     }
+}
+
+// A headless run on a full disk with a recording and the logs: each file of which nothing
+// could be written is said once, with its reason, and leaves no file behind.
+TEST_F(ProgramRun, StreamedFilesThatCannotBeWrittenLeaveNoFile) {
     std::string out;
-    // dash counts the limit in 512-byte blocks: 8 KB, below the smallest output (24 KB).
-    EXPECT_EQ(run_in(dir, "trap '' XFSZ; ulimit -f 16; " + headless_env + "SKYVOLTA_WRAMDUMP=1 " + skyvolta_exe +
-                              " --screenshot s.ppm 6",
+    EXPECT_EQ(run_in(dir, "trap '' XFSZ; ulimit -f 0; " + headless_env +
+                              "SKYVOLTA_RECORD=1 SKYVOLTA_FLIGHTLOG=flight.log SKYVOLTA_SNDCMDLOG=inputs.log "
+                              "SKYVOLTA_VOIDLOG=void.log " + skyvolta_exe + " --screenshot s.ppm 2",
                      &out),
               1)
         << out;
     const std::string too_large = std::string(": ") + strerror(EFBIG) + "\n";
-    expect_lines_in_order(out, {"[SHOT] cannot write palette_dump.bin" + too_large, "[SHOT] cannot write s.ppm" + too_large,
-                                "[SHOT] cannot write dspram_dump.bin" + too_large,
-                                "[SHOT] cannot write wram_dump.bin" + too_large});
-    EXPECT_EQ(out.find("Screenshot saved"), std::string::npos) << out;
-    EXPECT_EQ(out.find("DSP RAM dumped"), std::string::npos) << out;
-    for (const char* name : outputs) {
-        std::vector<uint8_t> now = file_read(dir + "/" + name);
-        EXPECT_EQ(std::string(now.begin(), now.end()), std::string("earlier ") + name + "\n");
-        EXPECT_EQ(file_size(dir + "/" + name + ".tmp"), -1) << name;
+    EXPECT_EQ(count_of(out, "[REC]"), 1) << out;
+    EXPECT_NE(out.find("[REC] cannot write recordings/flight_"), std::string::npos) << out;
+    EXPECT_NE(out.find(".rec" + too_large), std::string::npos) << out;
+    EXPECT_EQ(out.find("[REC] recording to"), std::string::npos) << out;
+    std::string listing;
+    ASSERT_EQ(run_in(dir, "ls -A recordings", &listing), 0);
+    EXPECT_EQ(listing, "");
+    const struct {
+        const char* tag;
+        const char* name;
+    } logs[] = {{"[FLIGHTLOG]", "flight.log"}, {"[INPUT]", "inputs.log"}, {"[VOIDLOG]", "void.log"}};
+    for (const auto& log : logs) {
+        SCOPED_TRACE(log.name);
+        EXPECT_EQ(count_of(out, log.tag), 1) << out;
+        EXPECT_EQ(count_of(out, std::string(log.tag) + " cannot write " + log.name + too_large), 1) << out;
+        EXPECT_EQ(file_size(dir + "/" + log.name), -1);
     }
 }
 

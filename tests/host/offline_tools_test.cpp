@@ -129,7 +129,7 @@ TEST_F(OfflineTools, LayerTestsNameWhatIsMissing) {
         {"--texttest dump " + FRAME + " nodir/t.ppm", "texttest: cannot write nodir/t.ppm: " + no_dir},
         {"--sprtest dump " + FRAME + " nodir/s.ppm", "sprtest: cannot write nodir/s.ppm: " + no_dir},
         {"--geodump g.txt", "--geodump requires --framedump <poly_fN.bin>\n"},
-        {"--framedump " + dump() + " --geodump nodir/g.txt", "cannot write nodir/g.txt\n"},
+        {"--framedump " + dump() + " --geodump nodir/g.txt", "geodump: cannot write nodir/g.txt: " + no_dir},
     };
     for (const auto& c : cases) {
         std::string out;
@@ -162,6 +162,29 @@ TEST_F(OfflineTools, GeodumpWritesOneLinePerDrawnQuad) {
     EXPECT_NE(out.find("geodump: 0 quads -> geo0.txt\n"), std::string::npos) << out;
     bytes = file_read(dir + "/geo0.txt");
     EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "# skyvolta geo stream v2 dump=empty.bin\n");
+}
+
+// An output that cannot be written whole (a nearly full disk: a file size limit of 512
+// bytes, SIGXFSZ ignored as a full disk does not send it) leaves the earlier file at its
+// name byte for byte, says why once and fails the tool.
+TEST_F(OfflineTools, AnOutputThatCannotBeWrittenKeepsTheEarlierFile) {
+    const struct {
+        std::string tool, out;
+    } rows[] = {
+        {"geodump:", "--framedump " + dump() + " --geodump full.txt"},
+        {"texttest:", "--texttest dump " + FRAME + " full.txt"},
+        {"sprtest:", "--sprtest dump " + FRAME + " full.txt"},
+    };
+    const std::string too_large = std::string(": ") + strerror(EFBIG) + "\n";
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.tool);
+        ASSERT_TRUE(file_write(dir + "/full.txt", {'e', 'a', 'r', 'l', 'y'}));
+        std::string out;
+        EXPECT_EQ(run_in(dir, "trap '' XFSZ; ulimit -f 1; " + headless_env + skyvolta_exe + " roms " + r.out, &out), 1)
+            << out;
+        EXPECT_EQ(count_of(out, r.tool + " cannot write full.txt" + too_large), 1) << out;
+        EXPECT_EQ(file_read(dir + "/full.txt"), std::vector<uint8_t>({'e', 'a', 'r', 'l', 'y'}));
+    }
 }
 
 TEST(GeodumpLine, QuadsOfTwoVerticesOrFewerWriteNothing) {

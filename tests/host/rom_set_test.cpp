@@ -264,9 +264,8 @@ TEST_F(RomSetTest, UnwritableDirectoryFailsTheUnpack) {
     std::string err;
     testing::internal::CaptureStderr();
     EXPECT_FALSE(unpack(zip_build(members(), 0), &err));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "ROM setup: cannot write " + dir + "/out/kv2ver-a.1: " + strerror(ENOTDIR) + "\n");
-    EXPECT_EQ(err, "cannot write " + dir + "/out/kv2ver-a.1");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ROM setup: " + dir + "/out is not a folder\n");
+    EXPECT_EQ(err, dir + "/out is not a folder");
 
     // Found by the search, the failure is said once: the door has said it.
     ASSERT_TRUE(zip_write((dir + "/skyvolta.zip").c_str(), members(), 0));
@@ -279,8 +278,8 @@ TEST_F(RomSetTest, UnwritableDirectoryFailsTheUnpack) {
     const std::string said = testing::internal::GetCapturedStderr();
     testing::internal::GetCapturedStdout();
     std::filesystem::current_path(old);
-    EXPECT_EQ(said, std::string("ROM setup: cannot write out/kv2ver-a.1: ") + strerror(ENOTDIR) + "\n");
-    EXPECT_STREQ(find_err, "cannot write out/kv2ver-a.1");
+    EXPECT_EQ(said, "ROM setup: out is not a folder\n");
+    EXPECT_STREQ(find_err, "out is not a folder");
 }
 
 // Links planted in the ROM folder at a member's temporary name and at its final name,

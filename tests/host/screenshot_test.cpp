@@ -172,6 +172,25 @@ TEST_F(Screenshot, AnEmptyDrawableCapturesNothing) {
     }
 }
 
+// A shot folder that cannot be made, or a file where it should be, is named in one line
+// and no picture is written.
+TEST_F(Screenshot, AShotFolderThatCannotBeMadeIsNamed) {
+    ASSERT_TRUE(file_write(dir + "/plain", {'x'}));
+    const struct {
+        std::string folder, said;
+    } rows[] = {
+        {dir + "/missing/shots", "[shot] cannot make " + dir + "/missing/shots: " + strerror(ENOENT) + "\n"},
+        {dir + "/plain", "[shot] " + dir + "/plain is not a folder\n"},
+    };
+    std::vector<uint8_t> rgb(size_t(SHOT_W) * SHOT_H * 3, 0x40);
+    for (const auto& r : rows) {
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(screenshot_save(r.folder.c_str(), 3, SHOT_W, SHOT_H, rgb.data()), nullptr) << r.folder;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.said);
+    }
+    EXPECT_EQ(file_read(dir + "/plain"), std::vector<uint8_t>{'x'});
+}
+
 // A file size limit below the PNG's, as a nearly full disk: the write is refused whole
 // with its reason, the shot that holds the first name stays byte for byte and nothing
 // else is left, no temporary file either. (In a child process: the limit is the process's.)

@@ -8,7 +8,10 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <cerrno>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -81,13 +84,47 @@ TEST_F(TraceTest, ExistingDirectoryReusedAndFailuresReported) {
     EXPECT_EQ(file_size(dir + "/f000002.bin"), 393216);  // a stale image stays
     EXPECT_EQ(file_text(dir + "/frames.jsonl").find("\"fc\": 1,"), std::string::npos);
 
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(trace_open((dir + "/missing/deeper").c_str(), 0));
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_NE(err.find("[TRACE] cannot create " + dir + "/missing/deeper: No such file or directory\n"),
-              std::string::npos)
-        << err;
-    EXPECT_FALSE(trace_active());
+    // A folder that cannot be made, and a file where the folder should be: one line each.
+    const std::string beside = dir.substr(0, dir.size() - 2);
+    ASSERT_TRUE(file_write(beside + "/plain", {'x'}));
+    const struct {
+        std::string path, said;
+    } failures[] = {
+        {dir + "/missing/deeper", "[TRACE] cannot make " + dir + "/missing/deeper: " + strerror(ENOENT) + "\n"},
+        {beside + "/plain", "[TRACE] " + beside + "/plain is not a folder\n"},
+    };
+    for (const auto& f : failures) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(trace_open(f.path.c_str(), 0));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), f.said);
+        EXPECT_FALSE(trace_active());
+    }
+}
+
+// The names inside the trace folder are the trace's own: a link planted at one, leading
+// out of the folder, is replaced by the trace's file and what it led to keeps its bytes.
+TEST_F(TraceTest, LinksAtTheTracesNamesAreReplacedNeverFollowed) {
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    const std::string beside = dir.substr(0, dir.size() - 2);
+    const char* names[] = {"meta.json", "frames.jsonl", "f000001.bin"};
+    for (const char* name : names) {
+        const std::string outside = beside + "/outside_" + name;
+        ASSERT_TRUE(file_write(outside, {'k', 'e', 'p', 't'}));
+        ASSERT_EQ(symlink(outside.c_str(), (dir + "/" + name).c_str()), 0);
+    }
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(trace_open(dir.c_str(), 1));
+    game_frames(1);
+    trace_close();
+    testing::internal::GetCapturedStdout();
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(file_read(beside + "/outside_" + name), std::vector<uint8_t>({'k', 'e', 'p', 't'}));
+        struct stat st;
+        ASSERT_EQ(lstat((dir + "/" + name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_GT(st.st_size, 4);
+    }
 }
 
 // A frame image that cannot be written stops the trace: one message, no more tries, and
@@ -101,7 +138,7 @@ TEST_F(TraceTest, AnImageThatCannotBeWrittenStopsTheTraceWithOneMessage) {
     testing::internal::CaptureStderr();
     game_frames(3);
     std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "[TRACE] cannot write " + dir + "/f000001.bin \u2014 disabling trace\n");
+    EXPECT_EQ(err, "[TRACE] cannot write " + dir + "/f000001.bin: " + strerror(ENOTDIR) + "\n");
     EXPECT_FALSE(trace_active());
     trace_close();
     std::string out = testing::internal::GetCapturedStdout();

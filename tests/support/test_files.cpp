@@ -81,6 +81,24 @@ int open_file_count() {
     return n;
 }
 
+std::string stderr_of(const std::function<void()>& run) {
+    int ends[2];
+    if (pipe(ends) != 0) return "(no pipe)";
+    fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    dup2(ends[1], STDERR_FILENO);
+    close(ends[1]);
+    run();
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);  // the pipe's last writing end goes: a read then ends
+    close(saved);
+    std::string text;
+    char chunk[4096];
+    for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) text.append(chunk, size_t(n));
+    close(ends[0]);
+    return text;
+}
+
 int run_in(const std::string& dir, const std::string& command, std::string* out) {
     std::string full = "cd '" + dir + "' && " + command + " 2>&1";
     FILE* p = popen(full.c_str(), "r");

@@ -2,6 +2,7 @@
 #pragma once
 #include <csignal>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <sys/resource.h>
 #include <vector>
@@ -43,6 +44,11 @@ bool test_child();
 // Runs the child case `suite_and_name` in a fresh process of this program with `env`
 // added; its exit status, its output (stdout and stderr) in *out.
 int test_child_run(const std::string& env, const char* suite_and_name, std::string* out);
+
+// What `run` writes on stderr, caught through a pipe: a file size limit in force meanwhile
+// (file_size_limit) does not reach it, as it would reach a file that caught it. Up to the
+// pipe's capacity (64 KB), as a few lines are.
+std::string stderr_of(const std::function<void()>& run);
 
 // While it lives, writes beyond `bytes` of a file fail with EFBIG, as a nearly full disk
 // fails them (SIGXFSZ ignored).
