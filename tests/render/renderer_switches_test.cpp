@@ -19,8 +19,9 @@ protected:
     }
     void set(const char* name, const char* value) { setenv(name, value, 1); }
     renderer_switch_set saved;
-    const char* names[8] = {"SKYVOLTA_DSP32",           "SKYVOLTA_MAXDATA",     "SKYVOLTA_LIVE_ZOOM", "SKYVOLTA_NO_HUDFIX",
-                            "SKYVOLTA_WIDE_HUD_CENTER", "SKYVOLTA_GEO_EULER_P", "SKYVOLTA_ONLY_CODE", "SKYVOLTA_LIVE_MSCALE"};
+    const char* names[8] = {"SKYVOLTA_DSP32",       "SKYVOLTA_MAXDATA",         "SKYVOLTA_LIVE_ZOOM",
+                            "SKYVOLTA_NO_HUDFIX",   "SKYVOLTA_WIDE_HUD_CENTER", "SKYVOLTA_GEO_EULER_P",
+                            "SKYVOLTA_ONLY_CODE",   "SKYVOLTA_LIVE_MSCALE"};
 };
 
 TEST_F(RendererSwitchesTest, UnsetVariablesKeepTheDefaults) {

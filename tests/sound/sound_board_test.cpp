@@ -160,7 +160,8 @@ TEST_F(BoardTest, JitterIsReadWithinAFrame) {
     const struct {
         const char* text;
         uint64_t jitter;
-    } cases[] = {{nullptr, 0}, {"1000", 1000}, {"-5", 0}, {"x", 0}, {"273066", 273066}, {"99999999999999999999", 273066}};
+    } cases[] = {{nullptr, 0},       {"1000", 1000},     {"-5", 0},
+                 {"x", 0},           {"273066", 273066}, {"99999999999999999999", 273066}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "unset");
         if (c.text) setenv("SKYVOLTA_SNDJITTER", c.text, 1);
