@@ -136,10 +136,8 @@ bool options_parse(int argc, char** argv, command_line* cl) {
             cl->screenshot_path = argv[++i];
             // After the path, a word is the frame count unless it is an option; a negative
             // count is no option but a count refused.
-            const char* frames = i + 1 < argc ? argv[i + 1] : nullptr;
-            if (frames && (frames[0] != '-' || isdigit(static_cast<unsigned char>(frames[1])))) {
-                i++;
-                if (!screenshot_frames_read(frames, cl)) return false;
+            if (i + 1 < argc && (argv[i + 1][0] != '-' || isdigit(static_cast<unsigned char>(argv[i + 1][1])))) {
+                if (!screenshot_frames_read(argv[++i], cl)) return false;
             }
         } else if (strcmp(a, "--autostart") == 0) {
             cl->autostart_course = 0;
