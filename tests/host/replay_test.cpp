@@ -234,7 +234,8 @@ TEST_F(Replay, HostileFilesLoadWhatTheyCan) {
          "# header\nF 1 p=1,2,3\nF -5 p=1,2,3\nF 0x10 p=1,2,3\nF 3 p=1,2,3 contact=0x10\nF 4 p=1,2,3\n"
          "F 5 p=1,2,3\nF 6 p=1,2,3\n# END frames=7\n",
          4, 3},
-        {"a number followed by garbage", "F 5x p=1,2,3\nF 6 p=1,2,3x\nF 7 p=1,2,3 eul=1,2,x\nF 8 p=1,2,3 col=2S\n", 0, 4},
+        {"a number followed by garbage",
+         "F 5x p=1,2,3\nF 6 p=1,2,3x\nF 7 p=1,2,3 eul=1,2,x\nF 8 p=1,2,3 col=2S\n", 0, 4},
         {"fields cut short are no fields", "F 9 p=1,2,3 eul=1,2 hdg=5 pit=6 rol=7\n", 1, 0},
         {"the largest frame", "F 4294967295 p=1,2,3\nF -0 p=1,2,3\n", 2, 0},
     };

@@ -214,7 +214,8 @@ TEST_F(Screenshot, AFailedWriteLeavesNoFile) {
 // with one line and the default kept.
 TEST(ShotDirectory, TheVariableOrTheDefault) {
     const std::string at_most(255, 'd'), too_long = std::string(255, 'd') + "/x";
-    const std::string said = "[shot] SKYVOLTA_SHOTDIR is longer than 255 characters -- the shot goes into screenshots\n";
+    const std::string said =
+        "[shot] SKYVOLTA_SHOTDIR is longer than 255 characters -- the shot goes into screenshots\n";
     const struct {
         const char* value;  // null: unset
         const char* dir;
