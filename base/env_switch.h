@@ -38,6 +38,14 @@ inline int env_int(const char* name, int fallback, bool empty_is_unset = false) 
     return int_saturated(v);
 }
 
+// The same clamped to lo..hi (a value without digits reads as 0, then clamped): for a
+// switch whose value goes into sums, sizes or counts. The fallback is given as it is.
+inline int env_int_in(const char* name, int fallback, int lo, int hi, bool empty_is_unset = false) {
+    const char* v = getenv(name);
+    if (!v || (empty_is_unset && v[0] == '\0')) return fallback;
+    return int(number_clamped(v, lo, hi));
+}
+
 // A dump switch "DIR:F1,F2,...": the directory into `dir` (NUL-ended) and up to
 // `max_frames` frame numbers into `frames`; returns how many. 0 when unset, without a
 // colon, or when the directory does not fit.

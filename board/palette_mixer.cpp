@@ -40,12 +40,8 @@ int fade_log_level() {
     static int level = -1;
     if (level < 0) {
         const char* s = env_text("SKYVOLTA_FADELOG");
-        level = 0;
-        if (s) {
-            char* end = nullptr;
-            long v = strtol(s, &end, 10);
-            level = end == s ? 1 : int(std::clamp(v, 0L, 1000L));
-        }
+        level = s ? 1 : 0;
+        number_read(s, 0, 1000, &level);
     }
     return level;
 }

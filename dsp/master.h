@@ -27,13 +27,15 @@ constexpr uint64_t MASTER_BIOS_STEPS = 2000000;
 constexpr uint64_t MASTER_REST_STEPS = 3000000;
 constexpr int32_t MASTER_STACK_LIMIT = 64;
 constexpr int64_t MASTER_FAULTS_TOLERATED = 3;
+// Trace levels: 1 every frame's line, 2 the first steps too, 3 the late steps as well.
+constexpr int32_t MASTER_TRACE_LEVEL_MAX = 3;
 
 struct master_driver_state {
     c25_state* dsp;        // the one DSP record; null when the path is off
     bool running;          // booted and run every frame; cleared for good when disabled
     bool parked;           // the last run stopped at one of the two waits
     bool output_valid;     // a frame has been published
-    int32_t trace_level;   // 0 without SKYVOLTA_MASTERLOG, else its number + 1
+    int32_t trace_level;   // 0 without SKYVOLTA_MASTERLOG, else its number + 1 up to MASTER_TRACE_LEVEL_MAX
     int64_t frames;        // successful frame runs
     int64_t faults;        // failed frame runs, over the whole run
 };

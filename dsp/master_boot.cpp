@@ -89,7 +89,8 @@ bool boot_failed(bool dspram_saved) {
 bool master_boot(const char*) {
     if (env_int("SKYVOLTA_MASTER", 0) == 0) return false;
     master_release();
-    master_driver.trace_level = env_present("SKYVOLTA_MASTERLOG") ? env_int("SKYVOLTA_MASTERLOG", 0) + 1 : 0;
+    master_driver.trace_level =
+        env_present("SKYVOLTA_MASTERLOG") ? env_int_in("SKYVOLTA_MASTERLOG", 0, 0, MASTER_TRACE_LEVEL_MAX - 1) + 1 : 0;
 
     c25_state* s = static_cast<c25_state*>(calloc(1, sizeof(c25_state)));
     if (!s) {

@@ -3,6 +3,7 @@
 #include "base/env_switch.h"
 #include "base/number_text.h"
 
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -39,8 +40,8 @@ void trim_spaces(char* out, int max, const char* in) {
 }
 
 void positive_number(double* field, const char* value) {
-    double x = strtod(value, nullptr);
-    if (x > 0 && std::isfinite(x)) *field = x;
+    double x = 0;
+    if (real_read(value, 0, DBL_MAX, &x) && x > 0) *field = x;
 }
 
 int default_baud(int proto) {

@@ -1,5 +1,8 @@
 #include "host/encoder_protocols.h"
 
+#include "base/number_text.h"
+
+#include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -10,12 +13,11 @@ constexpr double EXACT_LIMIT = 9007199254740992.0;  // 2^53: beyond it counts lo
 
 // One number and nothing but blanks or tabs after it.
 bool line_number(const char* text, double* value) {
-    char* end = nullptr;
-    double x = strtod(text, &end);
-    if (end == text) return false;
+    const char* end = nullptr;
+    double x = 0;
+    if (!real_read(text, -DBL_MAX, DBL_MAX, &x, &end)) return false;
     while (*end == ' ' || *end == '\t') end++;
-    if (*end) return false;
-    if (!std::isfinite(x) || std::fabs(x) > EXACT_LIMIT) return false;
+    if (*end || std::fabs(x) > EXACT_LIMIT) return false;
     *value = x;
     return true;
 }

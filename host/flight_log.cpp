@@ -66,7 +66,9 @@ void block_lines() {
     if (!read) {
         read = true;
         const char* v = env_text("SKYVOLTA_FLIGHTBLOCK");
-        on = v && sscanf(v, "%ld,%ld", &first, &last) == 2;
+        long range[2];
+        on = numbers_read(v, ",", LONG_MIN, LONG_MAX, range, 2) == 2;
+        if (on) first = range[0], last = range[1];
     }
     if (!on || long(host_frame) < first || long(host_frame) > last) return;
     fprintf(log_file, "B %u py=%ld floor=%ld\n", host_frame, long(w_cell(W_PLAYER_Y)),
@@ -186,7 +188,7 @@ bool flight_log_open(const char* path) {
     flight_log_close();
     zones_written = false;
     const char* mask = env_text("SKYVOLTA_MASKDUMP");
-    mask_frame = mask && *mask ? strtol(mask, nullptr, 10) : -1;
+    mask_frame = mask && *mask ? long(number_clamped(mask, LONG_MIN, LONG_MAX)) : -1;
     if (!user_file_stream_open(&log_stream, path, "[FLIGHTLOG]")) return false;
     log_file = log_stream.file;
     return true;

@@ -299,13 +299,11 @@ int framedump_name_match(const char* name) {
     static const char prefix[] = "poly_f";
     if (strncmp(name, prefix, sizeof prefix - 1) != 0) return -1;
     const char* p = name + sizeof prefix - 1;
-    if (!isdigit(static_cast<unsigned char>(*p))) return -1;
-    long frame = 0;
-    for (; isdigit(static_cast<unsigned char>(*p)); p++) {
-        frame = frame * 10 + (*p - '0');
-        if (frame > INT_MAX) return -1;
-    }
-    return strcmp(p, ".bin") == 0 ? int(frame) : -1;
+    if (!isdigit(static_cast<unsigned char>(*p))) return -1;  // no blank, no sign
+    long long frame = 0;
+    const char* end = p;
+    number_read(p, 0, INT_MAX + 1LL, &frame, &end);
+    return frame <= INT_MAX && strcmp(end, ".bin") == 0 ? int(frame) : -1;
 }
 
 bool framedump_open(const char* path) {

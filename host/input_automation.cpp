@@ -9,6 +9,8 @@
 #include "host/host_ram.h"
 #include "host/input_update.h"
 
+#include <cfloat>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -21,6 +23,7 @@ constexpr uint32_t AUTOPILOT_LOG_EVERY = 60;
 constexpr uint32_t BALLOON_COORD_MAX = 3000000;
 constexpr int32_t BALLOON_Y_MIN = -100000, BALLOON_Y_MAX = 400000;
 constexpr int64_t PASS_MARGIN = 500;
+constexpr long STEER_VALUE_MAX = INT32_MAX;  // SKYVOLTA_TEST_STEER's numbers, either side
 
 struct automation_switches {
     bool read;
@@ -46,27 +49,31 @@ void switches_read() {
     if (sw.read) return;
     sw.read = true;
     sw.continue_screen = env_on("SKYVOLTA_TEST_CONTINUE");
-    sw.analog_steer = sw.analog_lean = -1;
-    if (const char* v = env_text("SKYVOLTA_TEST_ANALOG"))
-        sw.analog = sscanf(v, "%d,%d", &sw.analog_steer, &sw.analog_lean) >= 1;
+    int analog[2] = {-1, -1};  // -1 leaves the reading alone
+    sw.analog = numbers_read(env_text("SKYVOLTA_TEST_ANALOG"), ",", -1, ADC_READING_MAX, analog, 2) >= 1;
+    sw.analog_steer = analog[0], sw.analog_lean = analog[1];
     sw.mode = env_int("SKYVOLTA_TEST_MODE", -1);
     sw.stage = env_int("SKYVOLTA_TEST_STAGE", -1);
     sw.pass = env_on("SKYVOLTA_TEST_PASS");
     sw.timer = env_int("SKYVOLTA_TEST_TIMER", -1);
     sw.timer_armed = true;
-    if (const char* v = env_text("SKYVOLTA_TEST_GOTO"))
-        sw.go_to = sscanf(v, "%ld@%ld", &sw.goto_sub, &sw.goto_frame) == 2;
+    long go_to[2];
+    sw.go_to = numbers_read(env_text("SKYVOLTA_TEST_GOTO"), "@", INT32_MIN, INT32_MAX, go_to, 2) == 2;
+    if (sw.go_to) sw.goto_sub = go_to[0], sw.goto_frame = go_to[1];
     sw.ending_frame = env_int("SKYVOLTA_TEST_ENDING", -1);
-    if (const char* v = env_text("SKYVOLTA_TEST_STEER")) {
-        if (sscanf(v, "%ld,%ld,%ld", &sw.steer_period, &sw.steer_amplitude, &sw.steer_start) < 2) sw.steer_period = 0;
-    }
+    // Period, amplitude and start frame stay where the swing's sums cannot overflow.
+    long steer[3] = {0, 0, 0};
+    if (numbers_read(env_text("SKYVOLTA_TEST_STEER"), ",", -STEER_VALUE_MAX, STEER_VALUE_MAX, steer, 3) < 2)
+        steer[0] = 0;
+    sw.steer_period = steer[0], sw.steer_amplitude = steer[1], sw.steer_start = steer[2];
+    // Two gains, then a finite scale; what is missing is 0, 0 and 1.
+    const char* autopilot = env_text("SKYVOLTA_TEST_AUTOPILOT");
+    const char* end = nullptr;
+    int gains[2] = {0, 0};
     sw.autopilot_scale = 1.0;
-    if (const char* v = env_text("SKYVOLTA_TEST_AUTOPILOT")) {
-        int n = sscanf(v, "%d,%d,%lf", &sw.autopilot_steer_gain, &sw.autopilot_lean_gain, &sw.autopilot_scale);
-        if (n < 1) sw.autopilot_steer_gain = 0;
-        if (n < 2) sw.autopilot_lean_gain = 0;
-        if (n < 3) sw.autopilot_scale = 1.0;
-    }
+    if (numbers_read(autopilot, ",", INT_MIN, INT_MAX, gains, 2, &end) == 2 && *end == ',')
+        real_read(end + 1, -DBL_MAX, DBL_MAX, &sw.autopilot_scale);
+    sw.autopilot_steer_gain = gains[0], sw.autopilot_lean_gain = gains[1];
     sw.pedal = env_int("SKYVOLTA_TEST_PEDAL", 0);
 }
 

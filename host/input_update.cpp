@@ -47,10 +47,10 @@ scripted_switches scripted_inputs = {{}, 0, -1};
 // Up to 16 frame numbers separated by ','; the list ends at the first that is not one.
 void test_coin_parse(const char* text) {
     scripted_inputs.coin_count = 0;
-    while (text && *text && scripted_inputs.coin_count < TEST_COIN_FRAMES_MAX) {
-        char* end = nullptr;
-        long frame = strtol(text, &end, 10);
-        if (end == text) break;
+    long frame = 0;
+    const char* end = nullptr;
+    while (scripted_inputs.coin_count < TEST_COIN_FRAMES_MAX &&
+           number_read(text, LONG_MIN, LONG_MAX, &frame, &end)) {
         scripted_inputs.coin_frames[scripted_inputs.coin_count++] = frame;
         text = *end == ',' ? end + 1 : end;
     }
@@ -136,7 +136,7 @@ int pedal_request_level() {
 bool (*key_held)(int scancode) = sdl_key_held;
 
 void input_env_switches_read() {
-    int step = env_int("SKYVOLTA_KEYDELTA", 0);
+    int step = env_int_in("SKYVOLTA_KEYDELTA", 0, 0, KEY_STEP_MAX);
     input.key_step = step > 0 ? step : KEY_STEP_DEFAULT;
     test_coin_parse(env_text("SKYVOLTA_TEST_COIN"));
     scripted_inputs.start_frame = env_int("SKYVOLTA_TEST_START", -1, true);

@@ -9,6 +9,10 @@ constexpr int ADC_MIN = 191;  // centre - 320
 constexpr int ADC_MAX = 831;  // centre + 320
 constexpr int PEDAL_LEVEL_MAX = 127;
 constexpr int KEY_STEP_DEFAULT = 40;
+// The converter's readings are 10 bits: the test switches' readings and the key step
+// stay within them, so that a step on a reading never overflows.
+constexpr int ADC_READING_MAX = 1023;
+constexpr int KEY_STEP_MAX = ADC_READING_MAX + 1;
 constexpr int SERVICE_HOLD_FRAMES = 12;
 
 // Board-side cells written here (commsram offsets as the 68020 sees them).

@@ -1,6 +1,7 @@
 #include "host/level_jump.h"
 
 #include "base/host_hooks.h"
+#include "base/number_text.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/dspram.h"
@@ -34,14 +35,8 @@ bool start_press_frame(uint32_t since_arrival) {
     return (since_arrival >= 40 && since_arrival <= 43) || (since_arrival >= 60 && since_arrival <= 63);
 }
 
-int clamp_to_int(long v) {
-    return v < INT_MIN ? INT_MIN : v > INT_MAX ? INT_MAX : int(v);
-}
-
 uint32_t frame_after_at(const char* at) {
-    if (!at) return FIRST_SPEC_FRAME;
-    long v = strtol(at + 1, nullptr, 10);
-    return v < 0 ? 0 : uint32_t(v > long(UINT32_MAX) ? UINT32_MAX : v);
+    return at ? uint32_t(number_clamped(at + 1, 0, UINT32_MAX)) : FIRST_SPEC_FRAME;
 }
 
 // The part of a spec before its '@' (the frame).
@@ -184,7 +179,7 @@ bool parse_level_spec(const char* text, bool* advanced, int* course, uint32_t* f
     size_t head = spec_head(text, &at);
     const char* colon = static_cast<const char*>(memchr(text, ':', head));
     const char* digit = colon ? colon + 1 : text + strcspn(text, "0123456789");
-    *course = colon || digit < text + head ? clamp_to_int(strtol(digit, nullptr, 10)) : 0;
+    *course = colon || digit < text + head ? int(number_clamped(digit, INT_MIN, INT_MAX)) : 0;
     *frame = frame_after_at(at);
     return true;
 }
@@ -201,7 +196,7 @@ bool parse_ending_spec(const char* text, bool* cleared, int* phase, uint32_t* fr
         const char* field = colon + 1;
         if (strncmp(field, "bad", 3) == 0 || *field == 'b' || *field == 'f') *cleared = false;
         const char* second = static_cast<const char*>(memchr(field, ':', size_t(end - field)));
-        if (second) *phase = clamp_to_int(strtol(second + 1, nullptr, 10));
+        if (second) *phase = int(number_clamped(second + 1, INT_MIN, INT_MAX));
     }
     *frame = frame_after_at(at);
     return true;

@@ -20,6 +20,7 @@ namespace {
 constexpr uint32_t STAGE_START_FRAME = 10;
 constexpr long WARPSEQ_HOLD_DEFAULT = 60;
 constexpr int WARPSEQ_POINTS_MAX = 64;
+constexpr double PAUSECAM_OFFSET_MAX = 1e9;  // the paused camera's yaw, pitch and distance stay finite
 
 struct warp_point {
     long x, y, z;
@@ -49,16 +50,21 @@ struct loop_switches {
 };
 loop_switches sw;
 
+// Up to n numbers "a,b,c,..." of a warp switch: its positions, frame and heading go into
+// 32-bit words.
+int point_read(const char* text, long* values, int n) {
+    return numbers_read(text, ",", INT32_MIN, INT32_MAX, values, n);
+}
+
 void warpseq_parse(const char* text) {
     sw.warpseq_hold = WARPSEQ_HOLD_DEFAULT;
     if (const char* at = strchr(text, '@')) {
-        long hold = strtol(text, nullptr, 10);
-        sw.warpseq_hold = hold >= 1 ? hold : 1;
+        sw.warpseq_hold = long(number_clamped(text, 1, LONG_MAX));
         text = at + 1;
     }
     while (*text && sw.warpseq_count < WARPSEQ_POINTS_MAX) {
-        warp_point& p = sw.warpseq[sw.warpseq_count];
-        if (sscanf(text, "%ld,%ld,%ld", &p.x, &p.y, &p.z) == 3) sw.warpseq_count++;
+        long p[3];
+        if (point_read(text, p, 3) == 3) sw.warpseq[sw.warpseq_count++] = {p[0], p[1], p[2]};
         const char* next = strchr(text, ';');
         if (!next) break;
         text = next + 1;
@@ -79,23 +85,28 @@ void switches_read() {
     if (sw.ending_set) sw.level_frame = ending_frame;
     sw.ending_total = env_int("SKYVOLTA_ENDING_TOTAL", ENDING_TOTAL_DEFAULT, true);
     sw.test_pause = env_int("SKYVOLTA_TEST_PAUSE", -1, true);
-    if (const char* v = env_text("SKYVOLTA_TEST_PAUSECAM"))
-        sw.pausecam = sscanf(v, "%lf,%lf,%lf", &sw.pausecam_offsets[0], &sw.pausecam_offsets[1],
-                             &sw.pausecam_offsets[2]) >= 2;
+    sw.pausecam = numbers_read(env_text("SKYVOLTA_TEST_PAUSECAM"), ",", -PAUSECAM_OFFSET_MAX, PAUSECAM_OFFSET_MAX,
+                               sw.pausecam_offsets, 3) >= 2;
     if (const char* v = env_text("SKYVOLTA_WARP")) {
-        int n = sscanf(v, "%ld,%ld,%ld,%ld,%ld", &sw.warp_at.x, &sw.warp_at.y, &sw.warp_at.z, &sw.warp_frame,
-                       &sw.warp_heading);
+        long w[5] = {0, 0, 0, 0, 0};
+        int n = point_read(v, w, 5);
+        sw.warp_at = {w[0], w[1], w[2]};
         sw.warp = n >= 3;
-        if (n < 4) sw.warp_frame = 0;
+        sw.warp_frame = w[3];
+        sw.warp_heading = w[4];
         sw.warp_heading_set = n == 5;
     }
     sw.warpseq_shown = -1;
     if (const char* v = env_text("SKYVOLTA_WARPSEQ")) warpseq_parse(v);
     if (const char* v = env_text("SKYVOLTA_TEST_WARP")) {
-        int n = sscanf(v, "%ld:%ld,%ld,%ld,%ld", &sw.test_warp_frame, &sw.test_warp_at.x, &sw.test_warp_at.y,
-                       &sw.test_warp_at.z, &sw.test_warp_heading);
-        sw.test_warp = n >= 4;
-        sw.test_warp_heading_set = n == 5;
+        const char* end = nullptr;
+        long w[4] = {0, 0, 0, 0};
+        bool framed = number_read(v, LONG_MIN, LONG_MAX, &sw.test_warp_frame, &end) && *end == ':';
+        int n = framed ? point_read(end + 1, w, 4) : 0;
+        sw.test_warp_at = {w[0], w[1], w[2]};
+        sw.test_warp_heading = w[3];
+        sw.test_warp = n >= 3;
+        sw.test_warp_heading_set = n == 4;
     }
 }
 

@@ -145,7 +145,7 @@ int main(int argc, char** argv) {
     set_overrides_collect(&argc, argv);
     quit_signals_install(on_quit_signal);
     command_line cl;
-    options_parse(argc, argv, &cl);
+    if (!options_parse(argc, argv, &cl)) return 1;
     if (cl.joytest) return joytest_run();
     if (cl.enctest) return enctest_run();
     headless = cl.screenshot;

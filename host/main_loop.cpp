@@ -491,7 +491,7 @@ void pacing_init(SDL_Window* window) {
     pacing_setup(display_hz, env_int("SKYVOLTA_VSYNC", -1), env_present("ENG_FPSLOG"),
                  env_present("ENG_VSYNC_CHECK"));
     if (const char* fps = env_text("ENG_FPS")) {
-        set_picture_rate(atoi(fps));
+        set_picture_rate(int(number_clamped(fps, INT_MIN, INT_MAX)));
         pacing.rate_fixed = true;
     }
     fprintf(stderr, "[HOST] display %d Hz, %s\n", pacing.display_hz, pacing_mode_text());

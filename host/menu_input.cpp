@@ -37,9 +37,9 @@ void click_send(const menu_click& c, bool down) {
 int menu_clicks_parse(const char* text, menu_click out[MENU_CLICKS_MAX]) {
     int n = 0;
     while (text && *text && n < MENU_CLICKS_MAX) {
-        menu_click c{};
-        if (sscanf(text, "%d:%d,%d", &c.frame, &c.x, &c.y) != 3) break;
-        out[n++] = c;
+        int v[3];
+        if (numbers_read(text, ":,", INT_MIN, INT_MAX, v, 3) != 3) break;
+        out[n++] = menu_click{v[0], v[1], v[2]};
         text = strchr(text, ';');
         if (text) text++;
     }

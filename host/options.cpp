@@ -3,6 +3,8 @@
 #include "base/env_switch.h"
 #include "base/number_text.h"
 
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -43,6 +45,23 @@ void set_lines_inherit(set_lines* s, const char* inherited) {
     }
 }
 
+// A --set text is one KEY=VALUE line: one with a line break would be two settings, one
+// without a name none. Says why it is refused.
+bool set_text_usable(const char* text) {
+    const char* newline = strchr(text, '\n');
+    if (newline) {
+        fprintf(stderr, "[SET] ignored \"%.*s...\": a line break in a --set value; give each KEY=VALUE its own --set\n",
+                int(newline - text), text);
+        return false;
+    }
+    const char* equals = strchr(text, '=');
+    if (!equals || equals == text + strspn(text, " \t")) {
+        fprintf(stderr, "[SET] ignored \"%s\": use --set KEY=VALUE\n", text);
+        return false;
+    }
+    return true;
+}
+
 void argv_remove(int* argc, char** argv, int at, int n) {
     memmove(argv + at, argv + at + n, sizeof(char*) * size_t(*argc - at - n + 1));
     *argc -= n;
@@ -66,10 +85,7 @@ void set_overrides_collect(int* argc, char** argv) {
             i++;
             continue;
         }
-        if (!strchr(text, '=')) {
-            fprintf(stderr, "[SET] ignored \"%s\": use --set KEY=VALUE\n", text);
-            continue;
-        }
+        if (!set_text_usable(text)) continue;
         set_line_append(&lines, text, strlen(text));
         collected = true;
     }
@@ -90,36 +106,54 @@ void set_overrides_collect(int* argc, char** argv) {
                 sizeof lines.text - 1);
 }
 
-void options_parse(int argc, char** argv, command_line* cl) {
+// FRAMES of --screenshot: a whole decimal count, 0 or more (a larger one saturates).
+bool screenshot_frames_read(const char* text, command_line* cl) {
+    int frames = -1;
+    if (number_whole(text, -1, INT_MAX, &frames) && frames >= 0) {
+        cl->screenshot_frame = frames;
+        return true;
+    }
+    fprintf(stderr, "[SHOT] \"%s\" is no frame count: use --screenshot PATH FRAMES with FRAMES 0 or more\n", text);
+    return false;
+}
+
+bool options_parse(int argc, char** argv, command_line* cl) {
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         int left = argc - 1 - i;  // arguments after this one
         if (strcmp(a, "--joytest") == 0) {
             cl->joytest = true;
-            return;
+            return true;
         } else if (strcmp(a, "--enctest") == 0) {
             cl->enctest = true;
-            return;
+            return true;
         } else if (strcmp(a, "--noaudio") == 0) {
             cl->no_audio = true;
         } else if (strcmp(a, "--screenshot") == 0) {
             cl->screenshot = true;
-            if (!left) return;
+            if (!left) return true;
             if (argv[i + 1][0] == '-') continue;
             cl->screenshot_path = argv[++i];
-            if (i + 1 < argc && argv[i + 1][0] != '-') cl->screenshot_frame = int_saturated(argv[++i]);
+            // After the path, a word is the frame count unless it is an option; a negative
+            // count is no option but a count refused.
+            if (i + 1 < argc && (argv[i + 1][0] != '-' || isdigit(static_cast<unsigned char>(argv[i + 1][1])))) {
+                if (!screenshot_frames_read(argv[++i], cl)) return false;
+            }
         } else if (strcmp(a, "--autostart") == 0) {
             cl->autostart_course = 0;
-            if (!left) return;
+            if (!left) return true;
             if (argv[i + 1][0] == '-') continue;
-            long course = strtol(argv[++i], nullptr, 10);
+            long course = number_clamped(argv[++i], -1, 4);
             cl->autostart_course = course >= 0 && course <= 3 ? int(course) : 0;
         } else if (strcmp(a, "--model") == 0 && left >= 1) {
-            cl->model = strtol(argv[++i], nullptr, 0);
+            // A model code is a 32-bit word of the point ROM's; negative is none.
+            cl->model = 0;
+            number_read(argv[++i], 0L, long(INT32_MAX), &cl->model, nullptr, 0);
         } else if (strcmp(a, "--trace") == 0 && left >= 1) {
             cl->trace_dir = argv[++i];
         } else if (strcmp(a, "--trace-max") == 0 && left >= 1) {
-            cl->trace_max = uint32_t(strtoul(argv[++i], nullptr, 0));
+            cl->trace_max = 0;
+            number_read(argv[++i], 0u, UINT32_MAX, &cl->trace_max, nullptr, 0);
         } else if (strcmp(a, "--framedump") == 0 && left >= 1) {
             cl->framedump_path = argv[++i];
         } else if ((strcmp(a, "--sprtest") == 0 || strcmp(a, "--texttest") == 0) && left >= 3) {
@@ -139,6 +173,7 @@ void options_parse(int argc, char** argv, command_line* cl) {
         }
         // any other argument beginning with '-' (or an option short of its values) is ignored
     }
+    return true;
 }
 
 bool options_offline_tool(const command_line* cl) {

@@ -31,12 +31,16 @@ struct command_line {
 // Takes every "--set KEY=VALUE", "--set=KEY=VALUE" and "--fullscreen" out of argv
 // (updating *argc) and appends their lines to ENG_SET, after any inherited value. ENG_SET
 // then holds whole lines only, at most 8191 bytes: the lines that do not fit are dropped,
-// and one "[SET]" line says how many.
+// and one "[SET]" line says how many. A text without '=', with nothing before it, or with
+// a line break (which would make two lines) is refused with one "[SET]" line each.
 void set_overrides_collect(int* argc, char** argv);
 
 // Reads the options left to right (argv[0] is the program); sets SKYVOLTA_LEVEL for --level.
-// The --sprtest/--texttest frames and the --geotest model saturate at an int's limits.
-void options_parse(int argc, char** argv, command_line* cl);
+// The --sprtest/--texttest frames and the --geotest model saturate at an int's limits,
+// --model at a 32-bit code (negative: none) and --trace-max at 32 bits unsigned. False,
+// with one "[SHOT]" line, when --screenshot's FRAMES is no count of 0 or more ("abc",
+// "-5"): the run must not go on with a count the user did not mean.
+bool options_parse(int argc, char** argv, command_line* cl);
 
 // True when an offline tool was asked for (each makes the run headless).
 bool options_offline_tool(const command_line* cl);

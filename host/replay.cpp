@@ -2,6 +2,7 @@
 
 #include "base/env_switch.h"
 #include "base/host_hooks.h"
+#include "base/number_text.h"
 #include "base/user_files.h"
 #include "board/game_state_ram.h"
 #include "board/wram.h"
@@ -42,52 +43,69 @@ const replay_record* current() {
     return rp.cursor < rp.count && racing() ? &rp.records[rp.cursor] : nullptr;
 }
 
-// One decimal integer (leading blanks allowed), clamped to 32 bits; null when none.
-const char* int_at(const char* p, int32_t* out) {
-    char* end = nullptr;
-    long v = strtol(p, &end, 10);
-    if (end == p) return nullptr;
-    *out = int32_t(v < INT32_MIN ? INT32_MIN : v > INT32_MAX ? INT32_MAX : v);
-    return end;
+// A number of a line ends at a blank, a comma or the line's end: "0x10" is no 0.
+bool number_ends(const char* end) {
+    return *end == '\0' || *end == ' ' || *end == ',';
 }
 
-// Integers separated by the given texts: "%d<sep0>%d<sep1>%d...". False unless all.
-bool ints_after(const char* line, const char* key, int32_t* out, const char* const* separators, int n) {
+// One decimal integer (leading blanks allowed) clamped to lo..hi; null when there is
+// none, or garbage follows it.
+template <typename T>
+const char* int_at(const char* p, T lo, T hi, T* out) {
+    const char* end = nullptr;
+    return number_read(p, lo, hi, out, &end) && number_ends(end) ? end : nullptr;
+}
+
+// How a field of a line reads: not there (its key or one of its separators missing),
+// read whole, or there with a number that is none.
+enum class field_read { absent, read, unreadable };
+
+// Integers after `key` separated by the given texts: "%d<sep0>%d<sep1>%d...".
+field_read ints_after(const char* line, const char* key, int32_t* out, const char* const* separators, int n) {
     const char* p = strstr(line, key);
-    if (!p) return false;
+    if (!p) return field_read::absent;
     p += strlen(key);
     for (int i = 0; i < n; i++) {
         if (i) {
             size_t len = strlen(separators[i - 1]);
-            if (strncmp(p, separators[i - 1], len) != 0) return false;
+            if (strncmp(p, separators[i - 1], len) != 0) return field_read::absent;
             p += len;
         }
-        p = int_at(p, &out[i]);
-        if (!p) return false;
+        p = int_at(p, INT32_MIN, INT32_MAX, &out[i]);
+        if (!p) return field_read::unreadable;
     }
-    return true;
+    return field_read::read;
 }
 
 const char* const COMMAS[] = {",", ","};
 const char* const ATTITUDE[] = {" pit=", " rol=", " spd="};
 
-bool record_parse(const char* line, replay_record* r) {
-    if (line[0] != 'F') return false;
-    int32_t frame;
-    if (!int_at(line + 1, &frame)) return false;
+// What a line of a recording is: another line (a comment, the END line), a record, or an
+// F line that cannot be read (no frame, a negative one, no position, or a field whose
+// number is none).
+enum class line_kind { other, record, unreadable };
+
+line_kind record_parse(const char* line, replay_record* r) {
+    if (line[0] != 'F') return line_kind::other;
     *r = replay_record{};
+    long long frame = -1;
+    if (!int_at(line + 1, -1LL, (long long)UINT32_MAX, &frame) || frame < 0) return line_kind::unreadable;
     r->frame = uint32_t(frame);
-    if (!ints_after(line, " p=", &r->x, COMMAS, 3)) return false;
+    if (ints_after(line, " p=", &r->x, COMMAS, 3) != field_read::read) return line_kind::unreadable;
     int32_t att[4];
-    if (ints_after(line, " hdg=", att, ATTITUDE, 4)) {
+    field_read fields[5] = {
+        ints_after(line, " hdg=", att, ATTITUDE, 4),       ints_after(line, " contact=", &r->contact, nullptr, 1),
+        ints_after(line, " floor=", &r->floor, nullptr, 1), ints_after(line, " col=", &r->col, nullptr, 1),
+        ints_after(line, " eul=", r->euler, COMMAS, 3),
+    };
+    for (field_read f : fields)
+        if (f == field_read::unreadable) return line_kind::unreadable;
+    if (fields[0] == field_read::read) {
         r->hdg = att[0], r->pit = att[1], r->rol = att[2], r->spd = att[3];
         r->has_attitude = 1;
     }
-    ints_after(line, " contact=", &r->contact, nullptr, 1);
-    ints_after(line, " floor=", &r->floor, nullptr, 1);
-    ints_after(line, " col=", &r->col, nullptr, 1);
-    r->has_euler = ints_after(line, " eul=", r->euler, COMMAS, 3);
-    return true;
+    r->has_euler = fields[4] == field_read::read;
+    return line_kind::record;
 }
 
 // Reads one line into `line` (at most LINE_CHARS_MAX characters). False at the end of the
@@ -109,14 +127,17 @@ bool line_read(FILE* f, char* line, bool* whole) {
 }
 
 // Parses the F lines from the file's current position, at most `limit` of them, into
-// `out` (null: only counts). Gives the records found.
-int records_read(FILE* f, replay_record* out, int limit) {
+// `out` (null: only counts). Gives the records found; the F lines passed over (too long,
+// cut short or unreadable) are counted into *passed_over when it is given.
+int records_read(FILE* f, replay_record* out, int limit, int* passed_over) {
     static char line[LINE_CHARS_MAX + 1];
     bool whole = false;
     int n = 0;
     while (n < limit && line_read(f, line, &whole)) {
         replay_record r;
-        if (!whole || !record_parse(line, &r)) continue;
+        line_kind kind = whole ? record_parse(line, &r) : line[0] == 'F' ? line_kind::unreadable : line_kind::other;
+        if (kind == line_kind::unreadable && passed_over) (*passed_over)++;
+        if (kind != line_kind::record) continue;
         if (out) out[n] = r;
         n++;
     }
@@ -145,7 +166,8 @@ bool replay_load(const char* path) {
     }
     // Two passes: the records are counted first, so that the array holds exactly one
     // record per F line and a file longer than any race is refused before it costs memory.
-    int count = records_read(f, nullptr, replay_frames_max + 1);
+    int passed_over = 0;
+    int count = records_read(f, nullptr, replay_frames_max + 1, &passed_over);
     bool ok = false;
     if (count > replay_frames_max) {
         fprintf(stderr, "[REPLAY] %s has more than %d frames -- not replayed\n", path, replay_frames_max);
@@ -154,7 +176,7 @@ bool replay_load(const char* path) {
     } else if (count > 0 && !(rp.records = static_cast<replay_record*>(replay_allocate(size_t(count) * sizeof(replay_record))))) {
         fprintf(stderr, "[REPLAY] out of memory for the %d frames of %s -- not replayed\n", count, path);
     } else {
-        rp.count = records_read(f, rp.records, count);
+        rp.count = records_read(f, rp.records, count, nullptr);
         ok = true;
     }
     fclose(f);
@@ -163,6 +185,9 @@ bool replay_load(const char* path) {
         return false;
     }
     replay_apply_attitude_hook = flight_step_end;
+    if (passed_over)
+        fprintf(stderr, "[REPLAY] %d F line%s of %s could not be read -- passed over\n", passed_over,
+                passed_over == 1 ? "" : "s", path);
     fprintf(stderr, "[REPLAY] %d frames from %s\n", rp.count, path);
     return true;
 }

@@ -26,8 +26,10 @@ constexpr int REPLAY_FRAMES_MAX = 5184000;
 extern void* (*replay_allocate)(size_t bytes);
 extern int replay_frames_max;
 
-// Reads the F lines of a recording into one array of exactly one record per line. A
-// line over 1,023 characters, an unparsable one and a truncated last line are skipped.
+// Reads the F lines of a recording into one array of exactly one record per line. An F
+// line over 1,023 characters, a truncated last one and one that cannot be read (no frame
+// number, a negative one, no position, or a field whose number is none, as the x of
+// "0x10") are passed over and counted, in one "[REPLAY]" line.
 // False, with one message and nothing loaded, when the file is missing or is not a
 // readable file (a FIFO or a device is refused at once), cannot be read twice, holds more
 // than replay_frames_max records, or the array cannot be had.

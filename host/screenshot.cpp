@@ -35,6 +35,12 @@ screenshot_io_set screenshot_io = {clock_now, window_drawable_size};
 const char* shot_directory() {
     static char dir[SHOT_DIR_MAX + 1];
     const char* v = env_text("SKYVOLTA_SHOTDIR");
+    if (v && strlen(v) > SHOT_DIR_MAX) {
+        // Cut short it would name another folder. Said at each shot, beside the shot's line.
+        fprintf(stderr, "[shot] SKYVOLTA_SHOTDIR is longer than %zu characters -- the shot goes into screenshots\n",
+                SHOT_DIR_MAX);
+        v = nullptr;
+    }
     snprintf(dir, sizeof dir, "%s", v && v[0] ? v : "screenshots");
     return dir;
 }

@@ -14,7 +14,8 @@ struct screenshot_io_set {
 };
 extern screenshot_io_set screenshot_io;
 
-// SKYVOLTA_SHOTDIR when set and not empty (at most 255 characters), else "screenshots".
+// SKYVOLTA_SHOTDIR when set and not empty, else "screenshots"; a value longer than 255
+// characters is refused with one "[shot]" line and the default kept.
 const char* shot_directory();
 
 // Captures the window's drawable and writes the PNG; the path written, or null (with

@@ -1,9 +1,12 @@
 #include "host/window.h"
 
+#include "base/number_text.h"
 #include "base/run_flags.h"
 #include "render/wide_margins.h"
 
 #include <SDL_opengl.h>
+#include <cfloat>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,14 +16,14 @@
 window_size headless_window_size(const char* wide) {
     window_size s{640, 480};
     if (!wide || !wide[0]) return s;
-    char* end = nullptr;
-    float aspect = strtof(wide, &end);
-    // Up to 4:3 (0 included) the frame is simply not wide; no number, not-a-number or a
-    // negative aspect is said.
-    if (end == wide || !(aspect >= 0.0f)) {
+    double read = 0;
+    // Up to 4:3 (0 included) the frame is simply not wide; no number, an infinity,
+    // not-a-number or a negative aspect is said. The aspect is a float's, as the frame's.
+    if (!real_read(wide, -FLT_MAX, FLT_MAX, &read) || read < 0) {
         fprintf(stderr, "[WIDE] SKYVOLTA_WIDE=%s is no aspect: 640x480\n", wide);
         return s;
     }
+    float aspect = float(read);
     if (!(aspect > 4.0f / 3.0f)) return s;
     bool too_wide = aspect > HEADLESS_ASPECT_MAX;
     s.w = int((too_wide ? HEADLESS_ASPECT_MAX : aspect) * 480.0f + 0.5f) & ~1;
@@ -37,8 +40,10 @@ window_size windowed_size(const SDL_Rect* usable, const char* window_env) {
         scale = SDL_clamp(scale, 1.0f, 2.0f);
         s = {int(640 * scale), int(480 * scale)};
     }
-    int w, h;
-    if (window_env && sscanf(window_env, "%dx%d", &w, &h) == 2 && w >= 160 && h >= 120) s = {w, h};
+    int wh[2];
+    if (numbers_read(window_env, "x", INT_MIN, INT_MAX, wh, 2) == 2 && wh[0] >= 160 && wh[1] >= 120 &&
+        wh[0] <= WINDOW_SIDE_MAX && wh[1] <= WINDOW_SIDE_MAX)
+        s = {wh[0], wh[1]};
     return s;
 }
 

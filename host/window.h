@@ -10,12 +10,15 @@ struct window_size {
 constexpr float HEADLESS_ASPECT_MAX = 32.0f / 9.0f;
 
 // Headless: 640x480, or wider for SKYVOLTA_WIDE above 4/3 (sets the HUD margins). An aspect
-// above HEADLESS_ASPECT_MAX (infinity included) is taken as that, and a value that is no
-// aspect (no number, not-a-number, negative) as 4:3, each with one "[WIDE]" line.
+// above HEADLESS_ASPECT_MAX (one too large for any float included) is taken as that, and a
+// value that is no aspect (no number, an infinity or not-a-number, negative) as 4:3, each
+// with one "[WIDE]" line.
 window_size headless_window_size(const char* wide);
 
 // Windowed: 90% of the usable bounds in whole 640x480 steps between 1x and 2x
-// (1280x960 without bounds), or SKYVOLTA_WINDOW when at least 160x120.
+// (1280x960 without bounds), or SKYVOLTA_WINDOW ("WxH") when at least 160x120 and neither
+// side above WINDOW_SIDE_MAX.
+constexpr int WINDOW_SIDE_MAX = 16384;
 window_size windowed_size(const SDL_Rect* usable, const char* window_env);
 
 // Prints the GL strings; warns about a software renderer (and notes it in

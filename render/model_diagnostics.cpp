@@ -340,11 +340,9 @@ void blink_log_mark(const char* text, uint32_t host_frame) {
 }
 
 void watch_parse(const char* text) {
-    int lo = -1, hi = -1;
-    if (sscanf(text, "%d-%d", &lo, &hi) != 2) {
-        hi = lo = -1;
-        if (sscanf(text, "%d", &lo) == 1) hi = lo;
-    }
+    int bounds[2] = {-1, -1};
+    int n = numbers_read(text, "-", INT_MIN, INT_MAX, bounds, 2);
+    int lo = bounds[0], hi = n == 2 ? bounds[1] : lo;
     if (lo < 0) {
         fprintf(stderr, "[WATCH] SKYVOLTA_WATCH=\"%s\" not understood; use lo-hi, e.g. 395-402\n", text);
         return;

@@ -107,7 +107,9 @@ struct env_code {
 
 env_code env_code_read(const char* name, int base) {
     const char* s = env_text(name);
-    return {s != nullptr, s ? strtol(s, nullptr, base) : 0};
+    env_code c = {s != nullptr, 0};
+    number_read(s, LONG_MIN, LONG_MAX, &c.code, nullptr, base);
+    return c;
 }
 
 bool culldump_selects(int32_t code) {

@@ -4,6 +4,7 @@
 #include "render/dl_walker.h"
 #include "render/pick_lists.h"
 
+#include <cfloat>
 #include <cstdio>
 #include <cstdlib>
 
@@ -77,13 +78,15 @@ void renderer_switches_read() {
     s.live_ap_set = env_present("SKYVOLTA_LIVE_AP");
     s.live_ap = env_int("SKYVOLTA_LIVE_AP", 0);
     s.live_zoom_focal = s.live_zoom_shift = 0;
-    if (const char* z = env_text("SKYVOLTA_LIVE_ZOOM")) {
-        int f = 0, sh = 0;
-        if (sscanf(z, "%d,%d", &f, &sh) == 2) s.live_zoom_focal = f, s.live_zoom_shift = sh;
-    }
+    int32_t zoom[2];
+    if (numbers_read(env_text("SKYVOLTA_LIVE_ZOOM"), ",", INT32_MIN, INT32_MAX, zoom, 2) == 2)
+        s.live_zoom_focal = zoom[0], s.live_zoom_shift = zoom[1];
+    // A float's finite range; what is no finite number scales by 0, as text without digits.
     const char* m = env_text("SKYVOLTA_LIVE_MSCALE");
+    double scale = 0.0;
+    real_read(m, -FLT_MAX, FLT_MAX, &scale);
     s.live_mscale_set = m != nullptr;
-    s.live_mscale = m ? strtof(m, nullptr) : 0.0f;
+    s.live_mscale = float(scale);
     s.no_ending_vp = env_on("SKYVOLTA_NO_ENDING_VP");
     s.end8001_world = env_on("SKYVOLTA_END8001_WORLD", true);
     s.geo_cullflip = env_on("SKYVOLTA_GEO_CULLFLIP");
@@ -129,18 +132,11 @@ void seam_test_parse(const char* text) {
     seam_test.count = 0;
     const char* p = text;
     while (seam_test.count < SEAM_RANGES_MAX) {
-        char* end = nullptr;
-        long a = strtol(p, &end, 10);
-        if (end == p) break;
-        long b = a;
-        p = end;
-        if (*p == '-') {
-            b = strtol(p + 1, &end, 10);
-            if (end == p + 1) break;
-            p = end;
-        }
-        seam_test.low[seam_test.count] = int32_t(a);
-        seam_test.high[seam_test.count] = int32_t(b);
+        int32_t range[2];
+        int n = numbers_read(p, "-", INT32_MIN, INT32_MAX, range, 2, &p);
+        if (n == 0 || (n == 1 && *p == '-')) break;
+        seam_test.low[seam_test.count] = range[0];
+        seam_test.high[seam_test.count] = n == 2 ? range[1] : range[0];
         seam_test.count++;
         if (*p != ',') break;
         p++;

@@ -25,14 +25,9 @@ void atlas_init() {
     int a = 4096;
     const char* dim = env_text("ENG_ATLAS_DIM");
     if (dim && *dim) {
-        long value = strtol(dim, nullptr, 10);
-        if (value < 1024) {
-            a = 1024;
-        } else {
-            a = value < 8192 ? int(value) : 8192;
-            if (g > 0 && value > 1024 && g < a)
-                while ((g > 1024 ? g : 1024) < a) a /= 2;
-        }
+        a = int(number_clamped(dim, 1024, 8192));
+        if (g > 0 && a > 1024 && g < a)
+            while ((g > 1024 ? g : 1024) < a) a /= 2;
     } else if (g > 0 && g < a) {
         while ((g > 1024 ? g : 1024) < a) a /= 2;
     }

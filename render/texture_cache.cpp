@@ -26,6 +26,7 @@ constexpr int POOL_BATCH = 512;
 constexpr int RELEASED_MAX = 65536;
 constexpr int SINGLE_MAX = 1025;  // largest single texture a side: a 1024 bake and its gutter
 constexpr uint64_t DEFAULT_CAP_BYTES = 0x1C000000;
+constexpr long long CAP_MEGABYTES_MAX = 1 << 20;  // SKYVOLTA_TEXBUDGET up to a terabyte: the bytes never wrap
 constexpr int SWEEP_STEPS_MAX = 0x20000;
 
 struct released_texture {
@@ -56,9 +57,8 @@ void switches_read() {
     s.pow2_sample = env_present("SKYVOLTA_TEX_POW2SAMPLE");
     s.atlas = env_default_on("SKYVOLTA_TEXATLAS") && !s.pow2_alloc && !s.pow2_sample;
     s.orphan = !env_present("SKYVOLTA_TEXORPHAN") || env_int("SKYVOLTA_TEXORPHAN", 0) != 0;
-    const char* budget = env_text("SKYVOLTA_TEXBUDGET");
-    long mb = budget ? strtol(budget, nullptr, 10) : 0;
-    s.cap_bytes = mb > 0 ? uint64_t(mb) << 20 : DEFAULT_CAP_BYTES;
+    uint64_t mb = uint64_t(number_clamped(env_text("SKYVOLTA_TEXBUDGET"), 0, CAP_MEGABYTES_MAX));
+    s.cap_bytes = mb > 0 ? mb << 20 : DEFAULT_CAP_BYTES;
     cache.switches_read = true;
 }
 
@@ -335,7 +335,7 @@ void tex_cache_reset() {
         long dd = long(atlas.dim) * atlas.dim;
         int pages = dd > 0x2000000 ? 1 : int(0x2000000 / dd);
         const char* prealloc = env_text("ENG_ATLAS_PREALLOC");
-        if (prealloc && *prealloc) pages = atoi(prealloc);
+        if (prealloc && *prealloc) pages = int(number_clamped(prealloc, 0, ATLAS_PAGES_MAX));
         atlas_prealloc(pages);
     }
     atlas_spares_free();

@@ -44,11 +44,11 @@ void budget_read() {
     budget.sticky = env_default_on("ENG_TEX_TIERSTICKY");
     budget.fallback = env_default_on("ENG_TEX_TIERFALLBACK");
     const char* text = env_text("ENG_TEX_BUDGET");
-    long first = 0, second = 0;
-    int n = text ? sscanf(text, "%ld:%ld", &first, &second) : 0;
-    if (n < 1 || first <= 0) return;
-    budget.per_frame = first;
-    budget.deferred = n == 2 ? second : first;
+    long texels[2] = {};
+    int n = text ? numbers_read(text, ":", 0L, LONG_MAX, texels, 2) : 0;
+    if (n < 1 || texels[0] <= 0) return;
+    budget.per_frame = texels[0];
+    budget.deferred = n == 2 ? texels[1] : texels[0];
 }
 
 // The budget shrinks when bakes run slower than 6 ns a texel.

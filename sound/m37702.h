@@ -72,7 +72,9 @@ struct m377_state {
 
 // Process-wide switches: every SFR write traced on stderr (set by the driver loader
 // when SKYVOLTA_MCUSFR is present), and the cycles added to every timer start
-// (SKYVOLTA_SNDTJITTER, read at the first start while `timer_start_offset_read` is false).
+// (SKYVOLTA_SNDTJITTER, read at the first start while `timer_start_offset_read` is false;
+// at most about a second either way).
+constexpr int64_t TIMER_START_OFFSET_MAX = int64_t(1) << 24;
 extern bool sfr_trace;
 extern int64_t timer_start_offset;
 extern bool timer_start_offset_read;

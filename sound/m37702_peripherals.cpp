@@ -75,8 +75,8 @@ void report_stray_write(m377_state* s, uint32_t reg, uint8_t value) {
 void read_timer_start_offset() {
     if (timer_start_offset_read) return;
     timer_start_offset_read = true;
-    const char* text = env_text("SKYVOLTA_SNDTJITTER");
-    timer_start_offset = text ? strtoll(text, nullptr, 10) : 0;
+    timer_start_offset = number_clamped(env_text("SKYVOLTA_SNDTJITTER"), -TIMER_START_OFFSET_MAX,
+                                        TIMER_START_OFFSET_MAX);
 }
 
 void timers_start(m377_state* s, uint8_t old_bits, uint8_t new_bits) {
@@ -94,7 +94,10 @@ void timers_start(m377_state* s, uint8_t old_bits, uint8_t new_bits) {
             continue;
         }
         s->timer_running |= bit;
-        s->timer_deadline[n] = s->cycles + timer_period(s, n) + uint64_t(timer_start_offset);
+        // A negative offset larger than the wait falls due at once, never wraps to the far future.
+        uint64_t due = s->cycles + timer_period(s, n);
+        bool early = timer_start_offset < 0 && due < uint64_t(-timer_start_offset);
+        s->timer_deadline[n] = early ? 0 : due + uint64_t(timer_start_offset);
     }
 }
 

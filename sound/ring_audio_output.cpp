@@ -1,5 +1,4 @@
 #include "sound/ring_audio_output.h"
-#include "base/env_switch.h"
 
 #include "base/env_switch.h"
 
@@ -45,6 +44,7 @@ constexpr uint32_t DRY_REPORT_MS = 3000;
 constexpr double KNEE = 16384.0, KNEE_SPAN = 16383.0;
 constexpr int MAXMS_LOW = 60, MAXMS_HIGH = 300;
 constexpr uint16_t DEFAULT_SAMPLES = 512;
+constexpr double GAIN_MAX = 1000.0;  // far past any use; the knee holds the output anyway
 
 ring_audio_record& st = ring_audio_state;
 
@@ -136,7 +136,7 @@ int ring_audio_open() {
     want.format = AUDIO_S16LSB;
     want.channels = 2;
     const char* samples = env_text("ENG_AUDIO_SAMPLES");
-    want.samples = samples ? uint16_t(strtol(samples, nullptr, 10)) : DEFAULT_SAMPLES;
+    want.samples = samples ? uint16_t(number_clamped(samples, 0, UINT16_MAX)) : DEFAULT_SAMPLES;
     want.callback = ring_audio_callback;
     want.userdata = nullptr;
     st.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -146,13 +146,13 @@ int ring_audio_open() {
         return 0;
     }
     if (const char* maxms = env_text("ENG_AUDIO_MAXMS")) {
-        long ms = strtol(maxms, nullptr, 10);
-        ms = ms > MAXMS_HIGH ? MAXMS_HIGH : ms < MAXMS_LOW ? MAXMS_LOW : ms;
+        int32_t ms = int32_t(number_clamped(maxms, MAXMS_LOW, MAXMS_HIGH));
         st.cushion_max = int32_t(ms * RING_AUDIO_RATE / 1000);
     }
     if (const char* gain = env_text("ENG_OUTPUT_GAIN")) {
-        double g = strtod(gain, nullptr);
-        st.gain = g < 0.0 ? 0.0 : g;
+        // Text that is no finite number reads as 0, as one that does not parse.
+        st.gain = 0.0;
+        real_read(gain, 0.0, GAIN_MAX, &st.gain);
     }
     SDL_PauseAudioDevice(st.device, 0);
     fprintf(stderr, "[AUDIO] output %d Hz stereo, %d-sample buffer, gain x%.2f\n", have.freq, int(have.samples),

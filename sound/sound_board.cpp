@@ -90,8 +90,8 @@ void mcu_driver_start() {
     m377_init(&mcu_cpu, mcu_bus_read, mcu_bus_write, nullptr);
     m377_reset(&mcu_cpu);
     snd_translated_init();
-    const char* jitter_text = env_text("SKYVOLTA_SNDJITTER");
-    uint64_t jitter = jitter_text ? uint64_t(strtoll(jitter_text, nullptr, 10)) : 0;
+    // At most a frame late; a negative delay would put both phases past any frame.
+    uint64_t jitter = uint64_t(number_clamped(env_text("SKYVOLTA_SNDJITTER"), 0, MCU_FRAME_CYCLES));
     mcu_timing = {0, jitter, jitter + MCU_HALF_FRAME_CYCLES, UINT64_MAX};
     m377_raise(&mcu_cpu, int2_code);
     m377_raise(&mcu_cpu, int0_code);

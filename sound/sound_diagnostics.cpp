@@ -68,8 +68,8 @@ void slot_watch_read() {
     const char* v = env_text("SKYVOLTA_SLOTWATCH");
     diag.slot_watch = v && v[0] != '0' ? watch_state::on : watch_state::off;
     uint32_t slots[5] = {0, 1, 2, 3, SLOT_WATCH_DEFAULT};
-    long n = v ? strtol(v, nullptr, 10) : 0;
-    if (n > 3 && n < long(SLOT_COUNT)) slots[4] = uint32_t(n);
+    long long n = number_clamped(v, 0, SLOT_COUNT);
+    if (n > 3 && n < SLOT_COUNT) slots[4] = uint32_t(n);
     for (int k = 0; k < 5; k++) {
         diag.watched[k] = slots[k];
         diag.watched_word[k] = game_word(2 * slots[k]);

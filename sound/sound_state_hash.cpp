@@ -30,7 +30,8 @@ int64_t listing_frame_parse(const char* text) {
     if (!*text || strlen(text) > 10) return NO_LISTING;
     for (const char* c = text; *c; c++)
         if (!isdigit(uint8_t(*c))) return NO_LISTING;
-    int64_t frame = strtoll(text, nullptr, 10);
+    int64_t frame = NO_LISTING;
+    number_read(text, 0, int64_t(UINT32_MAX) + 1, &frame);
     return frame <= int64_t(UINT32_MAX) ? frame : NO_LISTING;
 }
 

@@ -144,7 +144,7 @@ void dump_file(const char* path, const uint8_t* first, size_t n, const uint8_t* 
 void feed_dump() {
     const char* v = env_text("SKYVOLTA_FEEDDUMP");
     const char* colon = v ? strrchr(v, ':') : nullptr;
-    if (!colon || strtol(colon + 1, nullptr, 10) != long(host_frame)) return;
+    if (!colon || number_clamped(colon + 1, -1, int64_t(UINT32_MAX) + 1) != host_frame) return;
     char dir[FEED_DIR_MAX + 1];
     snprintf(dir, sizeof dir, "%.*s", int(colon - v), v);
     char path[FEED_DIR_MAX + 64];

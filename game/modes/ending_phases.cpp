@@ -82,9 +82,10 @@ int32_t debug_start_phase() {
         s = env_text("SKYVOLTA_ENDING_PHASE");
     }
     if (!s || !*s) return -1;
-    char* end;
-    long n = strtol(s, &end, 10);
-    return *end == '\0' && n >= 0 && n < ENDING_PHASES ? int32_t(n) : -1;
+    int32_t n = -1;
+    const char* end = s;
+    number_read(s, -1, ENDING_PHASES, &n, &end);
+    return *end == '\0' && n >= 0 && n < ENDING_PHASES ? n : -1;
 }
 
 void text_cell_put(int32_t column, int32_t row, uint32_t cell) {
@@ -153,7 +154,7 @@ void ending_init() {
     int32_t n = debug_start_phase();
     if (n >= 0) ending_phase_set(n, n == 0 ? 0 : ending_phase_end(n - 1));
     const char* total = env_text("SKYVOLTA_ENDING_TOTAL");
-    if (total && *total) wram_long_set(W_ENDING_TOTAL, int32_t(strtol(total, nullptr, 10)));
+    if (total && *total) wram_long_set(W_ENDING_TOTAL, int32_t(number_clamped(total, INT32_MIN, INT32_MAX)));
 
     textram_clear();
     sound_stop_upper();

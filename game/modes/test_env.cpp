@@ -8,21 +8,15 @@ test_env_values test_env = {{}, 0, -1, -1, -1, false, false};
 
 __attribute__((constructor)) void test_env_init() {
     test_env = {{}, 0, -1, -1, -1, false, false};
-    if (const char* s = env_text("SKYVOLTA_TEST_NAME")) {
-        while (*s && test_env.name_count < 8) {
-            char* end;
-            long v = strtol(s, &end, 10);
-            if (end == s) break;
-            test_env.name_codes[test_env.name_count++] = int(v);
-            s = *end == ',' ? end + 1 : end;
-            if (end == s) break;
-        }
-    }
-    if (const char* s = env_text("SKYVOLTA_TEST_HISCORE")) test_env.hiscore = strtol(s, nullptr, 10);
+    test_env.name_count = numbers_read(env_text("SKYVOLTA_TEST_NAME"), ",", INT_MIN, INT_MAX, test_env.name_codes, 8);
+    // The score goes into a work-RAM long; the ending and its flag are ints.
+    if (const char* s = env_text("SKYVOLTA_TEST_HISCORE"))
+        test_env.hiscore = long(number_clamped(s, INT32_MIN, INT32_MAX));
     if (const char* s = env_text("SKYVOLTA_TEST_STORYEND")) {
-        char* end;
-        test_env.story_end = int(strtol(s, &end, 10));
-        if (*end == ',') test_env.story_end_flag = int(strtol(end + 1, nullptr, 10));
+        const char* end = s;
+        test_env.story_end = 0;
+        number_read(s, INT_MIN, INT_MAX, &test_env.story_end, &end);
+        if (*end == ',') test_env.story_end_flag = int(number_clamped(end + 1, INT_MIN, INT_MAX));
     }
     test_env.stage_debug = env_text("SKYVOLTA_STAGEDBG") != nullptr;
     test_env.attract_log = env_text("SKYVOLTA_ATTRACT_LOG") != nullptr;

@@ -203,10 +203,11 @@ void object_switches_read() {
     object_switches.no_scenery = env_present("SKYVOLTA_NO_SCENERY");
     object_switches.lod_log = env_present("SKYVOLTA_LODLOG");
     object_switches.lod_far_tier = env_present("SKYVOLTA_LOD_FARTIER");
-    object_switches.probe_lo = object_switches.probe_hi = -1;
-    if (const char* probe = env_text("SKYVOLTA_SCENPROBE"))
-        if (sscanf(probe, "%d,%d", &object_switches.probe_lo, &object_switches.probe_hi) != 2)
-            object_switches.probe_lo = object_switches.probe_hi = -1;
+    int32_t probe[2] = {-1, -1};
+    if (numbers_read(env_text("SKYVOLTA_SCENPROBE"), ",", INT32_MIN, INT32_MAX, probe, 2) != 2)
+        probe[0] = probe[1] = -1;
+    object_switches.probe_lo = probe[0];
+    object_switches.probe_hi = probe[1];
 }
 
 void objects_render_master() {

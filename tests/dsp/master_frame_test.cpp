@@ -231,7 +231,9 @@ TEST_F(MasterFrame, FrameLinesByTraceLevel) {
         const char* log;  // null: unset
         bool fourth_line;
         bool steps_traced;
-    } cases[] = {{nullptr, false, false}, {"0", true, false}, {"1", true, true}};
+    } cases[] = {{nullptr, false, false}, {"0", true, false}, {"1", true, true},
+                 {"-5", true, false},          // below 0: 0
+                 {"2147483647", true, true}};  // the top level, never one past an int
     for (const auto& c : cases) {
         if (c.log) setenv("SKYVOLTA_MASTERLOG", c.log, 1);
         else unsetenv("SKYVOLTA_MASTERLOG");

@@ -72,7 +72,9 @@ TEST_F(EnvSwitches, TextureBudgetKeeps448MegabytesUnlessPositive) {
     struct row {
         const char* value;
         uint64_t megabytes;
-    } rows[] = {{"0", 448}, {"-5", 448}, {"", 448}, {"64", 64}, {nullptr, 448}};
+    } rows[] = {{"0", 448}, {"-5", 448}, {"", 448}, {"64", 64}, {nullptr, 448},
+                // Megabytes whose bytes pass 64 bits stop at a terabyte, never wrap to 0.
+                {"17592186044416", 1 << 20}, {"99999999999999999999", 1 << 20}};
     for (const row& r : rows) {
         env_put("SKYVOLTA_TEXBUDGET", r.value);
         tex_cache_reset();

@@ -173,10 +173,16 @@ TEST_F(Automation, SwitchValuesAtTheirBounds) {
     } cases[] = {
         {"SKYVOLTA_TEST_ANALOG=700", "steer 700 700 lean 511 timer 5\n"},  // the lean left alone
         {"SKYVOLTA_TEST_ANALOG=0,0", "steer 0 0 lean 0 timer 5\n"},
+        // a reading of the 10-bit converter at most, never a wrapped 700 (700 past 2^32)
+        {"SKYVOLTA_TEST_ANALOG=4294967996,1024", "steer 1023 1023 lean 1023 timer 5\n"},
         {"SKYVOLTA_TEST_STEER=10", "steer 660 620 lean 511 timer 5\n"},     // one number: off
         {"SKYVOLTA_TEST_STEER=10,100", "steer 611 611 lean 511 timer 5\n"},  // no start frame: from 0
         {"SKYVOLTA_TEST_STEER=1,100", "steer 660 620 lean 511 timer 5\n"},   // no half period: off
         {"SKYVOLTA_TEST_STEER=2,100", "steer 611 411 lean 511 timer 5\n"},
+        // numbers at a long's limits: the swing's sums never overflow (a start of
+        // -2147483647, odd, swings the other way first)
+        {"SKYVOLTA_TEST_STEER=2,100,-9223372036854775808", "steer 411 611 lean 511 timer 5\n"},
+        {"SKYVOLTA_TEST_STEER=2,-9223372036854775808", "steer 191 831 lean 511 timer 5\n"},
         {"SKYVOLTA_TEST_TIMER=-1", "steer 660 620 lean 511 timer 5\n"},
         {"SKYVOLTA_TEST_TIMER=0", "steer 660 620 lean 511 timer 0\n"},
         {"SKYVOLTA_TEST_TIMER=1", "steer 660 620 lean 511 timer 1\n"},
@@ -184,6 +190,8 @@ TEST_F(Automation, SwitchValuesAtTheirBounds) {
         {"SKYVOLTA_TEST_AUTOPILOT=1", "steer 191 191 lean 511 timer 5\n"},  // the lean's gain 0
         {"SKYVOLTA_TEST_AUTOPILOT=1,1", "steer 191 191 lean 671 timer 5\n"},
         {"SKYVOLTA_TEST_AUTOPILOT=1,1,0.5", "steer 322 322 lean 591 timer 5\n"},
+        {"SKYVOLTA_TEST_AUTOPILOT=1,1,nan", "steer 191 191 lean 671 timer 5\n"},  // no finite scale: 1
+        {"SKYVOLTA_TEST_AUTOPILOT=1,4294967297", "steer 191 191 lean 831 timer 5\n"},  // a gain past 32 bits, not 1
         {"SKYVOLTA_TEST_AUTOPILOT=1,1", "\n[AUTO] f0 target j=0 at (4000,2000,8000) "},  // logged every 60 frames
         {"SKYVOLTA_TEST_ENDING=-1", "sub 3 pedal 0\n"},
         {"SKYVOLTA_TEST_ENDING=0", "sub 14 pedal 0\n"},

@@ -233,12 +233,14 @@ TEST_F(HostInput, KeysMoveTheHandleByTheKeyStep) {
     }
 }
 
-// SKYVOLTA_KEYDELTA sets the key step; unset, 0 or below keeps the default.
+// SKYVOLTA_KEYDELTA sets the key step, up to 1024; unset, 0 or below keeps the default.
 TEST_F(HostInput, KeyStepFromItsSwitch) {
     const struct {
         const char* value;
         int step;
-    } cases[] = {{nullptr, 40}, {"-1", 40}, {"0", 40}, {"1", 1}, {"75", 75}};
+    } cases[] = {{nullptr, 40}, {"-1", 40}, {"0", 40}, {"1", 1}, {"75", 75},
+                 // at most the converter's whole range: a step on a reading never overflows
+                 {"1024", 1024}, {"2147483647", 1024}, {"-2147483648", 40}};
     for (const auto& c : cases) {
         if (c.value)
             setenv("SKYVOLTA_KEYDELTA", c.value, 1);

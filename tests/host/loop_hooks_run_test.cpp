@@ -31,6 +31,9 @@ TEST_F(LoopHooksRun, WarpSequenceHoldsEachPointForItsFrames) {
         {"0@100000,9000,100000;120000,9100,110000",  // a hold under one frame is one
          {"[WARPSEQ] point (100000,9000,100000) held 1 frames from f20\n",
           "[WARPSEQ] point (120000,9100,110000) held 1 frames from f21\n"}},
+        // a point is three 32-bit words: past them the limits, as written into work RAM
+        {"1@4294967296,9000,-4294967296",
+         {"[WARPSEQ] point (2147483647,9000,-2147483648) held 1 frames from f20\n"}},
     };
     for (const auto& r : rows) {
         std::string out;

@@ -72,6 +72,11 @@ TEST(MainLoopPacing, DisplayRateAndFixedPictureRateAtStartUp) {
          "[HOST] pictures: locked at 30 pictures/s (game 59.906 Hz)\n"
          "[HOST] display 75 Hz, locked at 30 pictures/s (game 59.906 Hz)\n",
          true},
+        // 30 past 2^32 is no rate taken, as 0 is Auto: never a wrapped 30
+        {"75", "4294967326",
+         "[HOST] pictures: Auto: the display's 75 pictures/s, vsync (game 59.906 Hz)\n"
+         "[HOST] display 75 Hz, Auto: the display's 75 pictures/s, vsync (game 59.906 Hz)\n",
+         true},
     };
     setenv("SKYVOLTA_VSYNC", "0", 1);
     for (const auto& r : rows) {

@@ -8,6 +8,7 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -99,6 +100,9 @@ TEST(MenuClicks, ScriptIsParsedUpToEightEntries) {
         {"3:4,5;junk;7:8,9", 1, 3, 4, 5},
         {"", 0, 0, 0, 0},
         {"x", 0, 0, 0, 0},
+        {"2:25", 0, 0, 0, 0},
+        // past 32 bits: the limits, never a wrapped frame 10 or point (25,10)
+        {"4294967306:4294967321,-4294967286", 1, INT_MAX, INT_MAX, INT_MIN},
     };
     for (const auto& k : cases) {
         int n = menu_clicks_parse(k.text, c);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 #include <string>
@@ -60,6 +61,13 @@ TEST(SetOverrides, CollectIntoEngSet) {
          "[SET] 1 of the overrides dropped: together they hold at most 8191 bytes\n"},
         {"an inherited value too long keeps whole lines", long_inherited.c_str(), {"--set", "k=v"},
          long_kept.c_str(), {}, "[SET] 1 of the overrides dropped: together they hold at most 8191 bytes\n"},
+        // One value is one setting: a line break in it would make two.
+        {"a value holding a line break", "a=1", {"--set", "volume=5\nfreeplay=1", "--set", "k=v"}, "a=1\nk=v", {},
+         "[SET] ignored \"volume=5...\": a line break in a --set value; give each KEY=VALUE its own --set\n"},
+        {"a line break alone", nullptr, {"--set=k=v\n"}, nullptr, {},
+         "[SET] ignored \"k=v...\": a line break in a --set value; give each KEY=VALUE its own --set\n"},
+        {"no name before the '='", nullptr, {"--set", "=5", "--set= \t=1", "--set", "k= "}, "k= ", {},
+         "[SET] ignored \"=5\": use --set KEY=VALUE\n[SET] ignored \" \t=1\": use --set KEY=VALUE\n"},
     };
     for (const set_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -122,6 +130,27 @@ TEST(Options, ParseLeftToRight) {
              EXPECT_STREQ(c.rom_dir, "r");
          }},
         {"--model with base prefix", {"--model", "0x20"}, [](const command_line& c) { EXPECT_EQ(c.model, 32); }},
+        {"--model past a 32-bit code", {"--model", "0x100000020"},
+         [](const command_line& c) { EXPECT_EQ(c.model, INT32_MAX); }},
+        {"--model negative is none", {"--model", "-5"}, [](const command_line& c) { EXPECT_EQ(c.model, 0); }},
+        {"--trace-max past 32 bits", {"--trace-max", "4294967297"},
+         [](const command_line& c) { EXPECT_EQ(c.trace_max, UINT32_MAX); }},
+        {"--trace-max negative is 0, no limit", {"--trace-max", "-1"},
+         [](const command_line& c) { EXPECT_EQ(c.trace_max, 0u); }},
+        {"--screenshot path last: 10 frames", {"r", "--screenshot", "s.ppm"}, [](const command_line& c) {
+             EXPECT_STREQ(c.screenshot_path, "s.ppm");
+             EXPECT_EQ(c.screenshot_frame, 10);
+             EXPECT_STREQ(c.rom_dir, "r");
+         }},
+        {"--screenshot 0 frames", {"--screenshot", "s.ppm", "0"}, [](const command_line& c) {
+             EXPECT_EQ(c.screenshot_frame, 0);
+         }},
+        {"--screenshot path then an option", {"--screenshot", "s.ppm", "-x", "--noaudio"},
+         [](const command_line& c) {
+             EXPECT_STREQ(c.screenshot_path, "s.ppm");
+             EXPECT_EQ(c.screenshot_frame, 10);
+             EXPECT_TRUE(c.no_audio);
+         }},
         {"--trace-max with base prefix", {"--trace", "t", "--trace-max", "010"}, [](const command_line& c) {
              EXPECT_STREQ(c.trace_dir, "t");
              EXPECT_EQ(c.trace_max, 8u);
@@ -175,8 +204,27 @@ TEST(Options, ParseLeftToRight) {
         SCOPED_TRACE(c.what);
         fake_argv av(c.args);
         command_line cl;
-        options_parse(av.argc(), av.ptrs.data(), &cl);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(options_parse(av.argc(), av.ptrs.data(), &cl));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
         c.check(cl);
+    }
+}
+
+// A frame count after --screenshot's path that is no count of 0 or more ends the run
+// with one line: a headless run with a count the user did not mean would run anyway.
+TEST(Options, AFrameCountThatIsNoCountIsRefused) {
+    const char* const words[] = {"abc", "-5", "5x", "", "1 2", "-0x10"};
+    for (const char* w : words) {
+        SCOPED_TRACE(w);
+        fake_argv av({"--screenshot", "s.ppm", w, "r"});
+        command_line cl;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(options_parse(av.argc(), av.ptrs.data(), &cl));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "[SHOT] \"" + std::string(w) +
+                      "\" is no frame count: use --screenshot PATH FRAMES with FRAMES 0 or more\n");
+        EXPECT_EQ(cl.screenshot_frame, 10);
     }
 }
 

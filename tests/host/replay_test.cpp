@@ -231,30 +231,57 @@ TEST_F(Replay, EitherContactOrFaceCountDifferingIsCounted) {
     }
 }
 
+// Every F line passed over is counted and said in one line; other lines (comments, the
+// END line, blank ones) are no records and pass unsaid.
 TEST_F(Replay, HostileFilesLoadWhatTheyCan) {
     struct row {
         const char* name;
         std::string text;
-        int records;
+        int records, passed;
     } rows[] = {
-        {"empty", "", 0},
+        {"empty", "", 0, 0},
         {"a line over 1023 characters is skipped whole",
-         "F 1 p=1,2,3 " + std::string(1100, 'x') + "\nF 2 p=4,5,6\n", 1},
-        {"exactly 1023 characters is kept", "F 1 p=1,2,3 " + std::string(1023 - 12, 'x') + "\n", 1},
-        {"1024 characters is skipped", "F 1 p=1,2,3 " + std::string(1024 - 12, 'x') + "\n", 0},
-        {"a truncated last line is skipped", "F 1 p=1,2,3\nF 2 p=4,5,6", 1},
-        {"unparsable lines", "F\nF x p=1,2,3\nF 1 p=1,2\nF 1 p=,,\nFp=1,2,3\n\n\n", 0},
-        {"huge numbers are clamped", "F 99999999999999999999 p=-99999999999999999999,2,3 eul=1,2\n", 1},
-        {"NUL bytes and binary", std::string("F 1 p=1\0,2,3\n\xff\xfe F 2 p=1,2,3\nF 3 p=1,2,3\n", 40), 1},
-        {"a newline-only file", std::string(5000, '\n'), 0},
+         "F 1 p=1,2,3 " + std::string(1100, 'x') + "\nF 2 p=4,5,6\n", 1, 1},
+        {"exactly 1023 characters is kept", "F 1 p=1,2,3 " + std::string(1023 - 12, 'x') + "\n", 1, 0},
+        {"1024 characters is skipped", "F 1 p=1,2,3 " + std::string(1024 - 12, 'x') + "\n", 0, 1},
+        {"a long comment is no F line", "# " + std::string(1100, 'x') + "\nF 2 p=4,5,6\n", 1, 0},
+        {"a truncated last line is skipped", "F 1 p=1,2,3\nF 2 p=4,5,6", 1, 1},
+        {"unparsable lines", "F\nF x p=1,2,3\nF 1 p=1,2\nF 1 p=,,\nFp=1,2,3\n\n\n", 0, 5},
+        {"huge numbers are clamped", "F 99999999999999999999 p=-99999999999999999999,2,3 eul=1,2\n", 1, 0},
+        {"NUL bytes and binary", std::string("F 1 p=1\0,2,3\n\xff\xfe F 2 p=1,2,3\nF 3 p=1,2,3\n", 40), 1, 1},
+        {"a newline-only file", std::string(5000, '\n'), 0, 0},
+        {"four frames of seven F lines",
+         "# header\nF 1 p=1,2,3\nF -5 p=1,2,3\nF 0x10 p=1,2,3\nF 3 p=1,2,3 contact=0x10\nF 4 p=1,2,3\n"
+         "F 5 p=1,2,3\nF 6 p=1,2,3\n# END frames=7\n",
+         4, 3},
+        {"a number followed by garbage",
+         "F 5x p=1,2,3\nF 6 p=1,2,3x\nF 7 p=1,2,3 eul=1,2,x\nF 8 p=1,2,3 col=2S\n", 0, 4},
+        {"fields cut short are no fields", "F 9 p=1,2,3 eul=1,2 hdg=5 pit=6 rol=7\n", 1, 0},
+        {"the largest frame", "F 4294967295 p=1,2,3\nF -0 p=1,2,3\n", 2, 0},
     };
     for (const row& r : rows) {
-        load(r.text);
+        std::string out = load(r.text);
         EXPECT_EQ(replay_count(), r.records) << r.name;
+        std::string path = dir + "/flight.rec";
+        std::string said = r.passed == 0 ? ""
+                           : "[REPLAY] " + std::to_string(r.passed) + (r.passed == 1 ? " F line of " : " F lines of ") +
+                                 path + " could not be read -- passed over\n";
+        EXPECT_EQ(out, said + "[REPLAY] " + std::to_string(r.records) + " frames from " + path + "\n") << r.name;
     }
     load("F 1 p=-99999999999999999999,2,3\n");
     frame();
     EXPECT_EQ(w_cell(W_PLAYER_X), INT32_MIN);
+}
+
+// The frame shown is the one the line gives, never a negative one wrapped past 32 bits.
+TEST_F(Replay, TheFrameShownIsTheLinesOwn) {
+    load("F -5 p=1,2,3\nF 4294967295 p=4,5,6\nF 3 p=7,8,9\n");
+    ASSERT_EQ(replay_count(), 2);
+    std::string out = frame();
+    EXPECT_NE(out.find("[REPLAY] rec_f4294967295 p=4,5,6 "), std::string::npos) << out;
+    EXPECT_EQ(out.find("rec_f4294967291"), std::string::npos) << out;
+    out = frame();
+    EXPECT_NE(out.find("[REPLAY] rec_f3 p=7,8,9 "), std::string::npos) << out;
 }
 
 // The record array is one allocation of one record per F line, whatever else the file

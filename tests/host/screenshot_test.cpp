@@ -228,4 +228,37 @@ TEST_F(Screenshot, AFailedWriteLeavesNoFile) {
     EXPECT_EQ(file_read(base + ".png"), earlier);
 }
 
+// The folder F12 writes into: the variable when set and not empty, else "screenshots".
+// One longer than 255 characters, cut short, would name another folder: it is refused
+// with one line and the default kept.
+TEST(ShotDirectory, TheVariableOrTheDefault) {
+    const std::string at_most(255, 'd'), too_long = std::string(255, 'd') + "/x";
+    const std::string said =
+        "[shot] SKYVOLTA_SHOTDIR is longer than 255 characters -- the shot goes into screenshots\n";
+    const struct {
+        const char* value;  // null: unset
+        const char* dir;
+        std::string line;
+    } cases[] = {
+        {nullptr, "screenshots", ""},
+        {"", "screenshots", ""},
+        {"shots", "shots", ""},
+        {at_most.c_str(), at_most.c_str(), ""},
+        {too_long.c_str(), "screenshots", said},
+        {"shots", "shots", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? std::to_string(strlen(c.value)) + " characters" : "unset");
+        if (c.value)
+            setenv("SKYVOLTA_SHOTDIR", c.value, 1);
+        else
+            unsetenv("SKYVOLTA_SHOTDIR");
+        testing::internal::CaptureStderr();
+        std::string dir = shot_directory();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(dir, c.dir);
+    }
+    unsetenv("SKYVOLTA_SHOTDIR");
+}
+
 }  // namespace

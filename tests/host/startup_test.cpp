@@ -84,6 +84,19 @@ TEST_F(StartupRun, QuitSignalEndsStartUpAfterEachStep) {
 
 // A windowed run opens the audio device unless --noaudio or SKYVOLTA_NOAUDIO (any value)
 // says not to. (Under a virtual X display with SDL's dummy audio driver.)
+// A frame count the user did not mean ends the program before anything starts: status 1,
+// one line, no picture and no dump.
+TEST_F(StartupRun, AFrameCountThatIsNoCountEndsTheRun) {
+    for (const char* count : {"abc", "-5"}) {
+        std::string out;
+        EXPECT_EQ(program_run(dir, "", std::string("--screenshot s.ppm ") + count, &out), 1) << count << "\n" << out;
+        EXPECT_EQ(out, std::string("[SHOT] \"") + count +
+                           "\" is no frame count: use --screenshot PATH FRAMES with FRAMES 0 or more\n");
+        EXPECT_EQ(file_size(dir + "/s.ppm"), -1);
+        EXPECT_EQ(file_size(dir + "/dspram_dump.bin"), -1);
+    }
+}
+
 TEST_F(StartupRun, WindowedRunOpensAudioUnlessSwitchedOff) {
     if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
     const struct {

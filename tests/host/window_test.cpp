@@ -10,8 +10,8 @@
 namespace {
 
 // The frame widens with the aspect up to 32:9 (1706 wide) and saturates there, however
-// large the value, with one line; what is no aspect leaves 640 with one line; up to 4:3
-// the frame is simply not wide.
+// large the number, with one line; what is no aspect (no finite number) leaves 640 with
+// one line; up to 4:3 the frame is simply not wide.
 TEST(WindowSize, HeadlessWideFrame) {
     const std::string too_wide = " is wider than 32:9: 1706x480\n", no_aspect = " is no aspect: 640x480\n";
     const struct {
@@ -32,8 +32,9 @@ TEST(WindowSize, HeadlessWideFrame) {
         {"3.6", 1706, -533, 1173, too_wide},
         {"5e6", 1706, -533, 1173, too_wide},
         {"9223372036854775808", 1706, -533, 1173, too_wide},  // 2^63
-        {"1e39", 1706, -533, 1173, too_wide},                 // beyond a float: infinity
-        {"inf", 1706, -533, 1173, too_wide},
+        {"1e39", 1706, -533, 1173, too_wide},                 // beyond a float
+        {"1e999", 1706, -533, 1173, too_wide},                // beyond a double
+        {"inf", 640, 0, 640, no_aspect},                      // an infinity written out is no number
         {"nan", 640, 0, 640, no_aspect},
         {"-1.7777", 640, 0, 640, no_aspect},
         {"-inf", 640, 0, 640, no_aspect},
@@ -74,6 +75,11 @@ TEST(WindowSize, WindowedScaleAndOverride) {
         {&hd, "159x120", 1260, 945},
         {&hd, "160x119", 1260, 945},
         {&hd, "junk", 1260, 945},
+        {&hd, "16384x16384", 16384, 16384},   // the largest taken
+        {&hd, "16385x768", 1260, 945},
+        {&hd, "1024x16385", 1260, 945},
+        {&hd, "4294968320x768", 1260, 945},   // 1024 past 2^32: too wide, never a wrapped 1024
+        {&hd, "-4294967136x768", 1260, 945},  // nor a wrapped 160
     };
     for (const auto& c : cases) {
         window_size s = windowed_size(c.usable, c.env);

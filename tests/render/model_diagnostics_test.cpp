@@ -111,13 +111,16 @@ TEST_F(ModelDiagnostics, WatchWithoutABlinkLogWarnsAndWritesNothing) {
     testing::internal::CaptureStderr();
     watch_parse("400");
     watch_parse("abc");
+    watch_parse("4294967696-4294967697");  // past 32 bits: the limit, not 400..401
     blink_model_seen(400);
     blink_frame_report(1);
     blink_frame_report(2);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err,
               "[WATCH] armed for codes 400..400  -- BUT SKYVOLTA_BLINKLOG IS NOT SET, so nothing will be written\n"
-              "[WATCH] SKYVOLTA_WATCH=\"abc\" not understood; use lo-hi, e.g. 395-402\n");
+              "[WATCH] SKYVOLTA_WATCH=\"abc\" not understood; use lo-hi, e.g. 395-402\n"
+              "[WATCH] armed for codes 2147483647..2147483647  -- BUT SKYVOLTA_BLINKLOG IS NOT SET, so nothing will be "
+              "written\n");
 }
 
 TEST_F(ModelDiagnostics, MarksAndTheCodesLineGoToTheLog) {

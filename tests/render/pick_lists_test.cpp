@@ -6,6 +6,7 @@
 #include "render/renderer_switches.h"
 
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <vector>
 
 namespace {
@@ -82,6 +83,15 @@ TEST(SeamTestParse, RangesUpToSixteenItems) {
     seam_test_parse("");
     EXPECT_EQ(seam_test.active, 1);
     EXPECT_EQ(seam_test.count, 0);
+    seam_test_parse("4-");  // a range without its end is no item
+    EXPECT_EQ(seam_test.count, 0);
+    // Codes past 32 bits stop at the limits, never wrap (4294967301 is 5 past 2^32).
+    seam_test_parse("4294967301,-4294967296-7");
+    ASSERT_EQ(seam_test.count, 2);
+    EXPECT_EQ(seam_test.low[0], INT32_MAX);
+    EXPECT_EQ(seam_test.high[0], INT32_MAX);
+    EXPECT_EQ(seam_test.low[1], INT32_MIN);
+    EXPECT_EQ(seam_test.high[1], 7);
     seam_test = seam_test_state{};
 }
 

@@ -2,7 +2,11 @@
 #include "render/renderer_switches.h"
 
 #include <gtest/gtest.h>
+#include <cfloat>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
 
 namespace {
 
@@ -15,8 +19,9 @@ protected:
     }
     void set(const char* name, const char* value) { setenv(name, value, 1); }
     renderer_switch_set saved;
-    const char* names[7] = {"SKYVOLTA_DSP32", "SKYVOLTA_MAXDATA", "SKYVOLTA_LIVE_ZOOM", "SKYVOLTA_NO_HUDFIX",
-                            "SKYVOLTA_WIDE_HUD_CENTER", "SKYVOLTA_GEO_EULER_P", "SKYVOLTA_ONLY_CODE"};
+    const char* names[8] = {"SKYVOLTA_DSP32",       "SKYVOLTA_MAXDATA",         "SKYVOLTA_LIVE_ZOOM",
+                            "SKYVOLTA_NO_HUDFIX",   "SKYVOLTA_WIDE_HUD_CENTER", "SKYVOLTA_GEO_EULER_P",
+                            "SKYVOLTA_ONLY_CODE",   "SKYVOLTA_LIVE_MSCALE"};
 };
 
 TEST_F(RendererSwitchesTest, UnsetVariablesKeepTheDefaults) {
@@ -59,6 +64,33 @@ TEST_F(RendererSwitchesTest, ValueForms) {
     EXPECT_EQ(renderer_switches.dsp32, 1);
     EXPECT_EQ(renderer_switches.max_data, 12);
     EXPECT_EQ(renderer_switches.hud_centre, 1);
+}
+
+// The live zoom's numbers stop at an int's limits instead of wrapping (4294987296 is
+// 20000 past 2^32), and the model scale is a finite float: what is none scales by 0.
+TEST_F(RendererSwitchesTest, LiveNumbersStayInTheirRange) {
+    const struct {
+        const char* zoom;
+        const char* scale;
+        int32_t focal, shift;
+        float mscale;
+    } cases[] = {
+        {"20000,6", "1.5", 20000, 6, 1.5f},
+        {"4294987296,6", "nan", INT32_MAX, 6, 0.0f},
+        {"-4294987296,99999999999", "1e999", INT32_MIN, INT32_MAX, FLT_MAX},
+        {"7", "-inf", 0, 0, 0.0f},
+        {"x,1", "-1e300", 0, 0, -FLT_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.zoom) + " " + c.scale);
+        set("SKYVOLTA_LIVE_ZOOM", c.zoom);
+        set("SKYVOLTA_LIVE_MSCALE", c.scale);
+        renderer_switches_read();
+        EXPECT_EQ(renderer_switches.live_zoom_focal, c.focal);
+        EXPECT_EQ(renderer_switches.live_zoom_shift, c.shift);
+        EXPECT_EQ(renderer_switches.live_mscale_set, 1);
+        EXPECT_EQ(renderer_switches.live_mscale, c.mscale);
+    }
 }
 
 }  // namespace

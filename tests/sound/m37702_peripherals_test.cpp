@@ -91,6 +91,35 @@ TEST_F(M37702Peripherals, TimerPeriods) {
         }
 }
 
+// The offset is a switch's number: a huge one stops at about a second, and a negative one
+// larger than the wait falls due at once instead of wrapping to a deadline never reached.
+TEST_F(M37702Peripherals, TimerStartOffsetStaysInItsRange) {
+    const struct {
+        const char* text;
+        int64_t offset;
+        uint64_t deadline;
+    } cases[] = {
+        {"-100", -100, 500 + 136412},
+        {"-136912", -136912, 100},
+        {"-137013", -137013, 0},
+        {"-99999999", -TIMER_START_OFFSET_MAX, 0},
+        {"99999999999999999999", TIMER_START_OFFSET_MAX, 500 + 136512 + uint64_t(TIMER_START_OFFSET_MAX)},
+        {"x", 0, 500 + 136512},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        boot("nop");
+        timer_start_offset_read = false;
+        setenv("SKYVOLTA_SNDTJITTER", c.text, 1);
+        set_timer(0, 0x0854, 0x80);
+        cpu.cycles = 500;
+        m377_sfr_write(&cpu, 0x40, 0x01);
+        unsetenv("SKYVOLTA_SNDTJITTER");
+        EXPECT_EQ(timer_start_offset, c.offset);
+        EXPECT_EQ(cpu.timer_deadline[0], c.deadline);
+    }
+}
+
 TEST_F(M37702Peripherals, TimerStartOffsetShiftsTheGrid) {
     timer_start_offset_read = false;
     setenv("SKYVOLTA_SNDTJITTER", "100", 1);

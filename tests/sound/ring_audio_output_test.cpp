@@ -319,6 +319,11 @@ TEST_F(RingAudioTest, OpenReadsItsSettingsOnSdlsDummyDriver) {
     } cases[] = {
         {nullptr, nullptr, 6720, 6.0, "6.00"}, {"60", "2.5", 2880, 2.5, "2.50"},  {"20", "-1", 2880, 0.0, "0.00"},
         {"text", nullptr, 2880, 6.0, "6.00"},  {"1000", nullptr, 14400, 6.0, "6.00"},
+        // No finite number is no gain (0 as text that does not parse), never an infinity
+        // that turns silence into not-a-number; a huge one stops at x1000.
+        {"60", "inf", 2880, 0.0, "0.00"},      {"60", "nan", 2880, 0.0, "0.00"},
+        {"60", "1e999", 2880, 1000.0, "1000.00"}, {"60", "5e300", 2880, 1000.0, "1000.00"},
+        {"99999999999999999999", "x", 14400, 0.0, "0.00"},
     };
     for (const auto& c : cases) {
         load_state();
@@ -337,6 +342,29 @@ TEST_F(RingAudioTest, OpenReadsItsSettingsOnSdlsDummyDriver) {
         EXPECT_EQ(err.rfind("[AUDIO] output 48000 Hz stereo, ", 0), 0u) << err;
         EXPECT_NE(err.find("-sample buffer, gain x" + std::string(c.gain_text) + "\n"), std::string::npos) << err;
     }
+}
+
+// The sample count asked of SDL is 16 bits: a larger one stops at the top, never wraps
+// to a small buffer (65,536 would be 0, SDL's own choice).
+TEST_F(RingAudioTest, OpenAsksForTheSampleCountItWasGiven) {
+    SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const struct {
+        const char* samples;
+        const char* buffer;
+    } cases[] = {{nullptr, "512"}, {"1024", "1024"}, {"65535", "65535"}, {"65536", "65535"}, {"99999999999", "65535"}};
+    for (const auto& c : cases) {
+        load_state();
+        if (c.samples) setenv("ENG_AUDIO_SAMPLES", c.samples, 1);
+        else unsetenv("ENG_AUDIO_SAMPLES");
+        testing::internal::CaptureStderr();
+        int opened = ring_audio_open();
+        ring_audio_close();
+        std::string err = testing::internal::GetCapturedStderr();
+        ASSERT_EQ(opened, 1) << err;
+        EXPECT_NE(err.find(std::string(" stereo, ") + c.buffer + "-sample buffer"), std::string::npos)
+            << (c.samples ? c.samples : "unset") << "\n" << err;
+    }
+    unsetenv("ENG_AUDIO_SAMPLES");
 }
 
 // The writer on this thread, SDL's dummy driver pulling on its own: the queue stays

@@ -154,6 +154,24 @@ TEST_F(BoardTest, BusyFlagStretchesAFrameWithoutChangingTheRate) {
     EXPECT_LE(uint32_t(std::abs(int(iram16(SYNTH_DRIVER_INT0_COUNT)) - 41)), 1u);
 }
 
+// The delay is a count of cycles up to a frame: a negative one is none (it never wraps
+// both phases past every frame) and a huge one stops at a frame.
+TEST_F(BoardTest, JitterIsReadWithinAFrame) {
+    const struct {
+        const char* text;
+        uint64_t jitter;
+    } cases[] = {{nullptr, 0},       {"1000", 1000},     {"-5", 0},
+                 {"x", 0},           {"273066", 273066}, {"99999999999999999999", 273066}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text ? c.text : "unset");
+        if (c.text) setenv("SKYVOLTA_SNDJITTER", c.text, 1);
+        else unsetenv("SKYVOLTA_SNDJITTER");
+        synth_driver();
+        EXPECT_EQ(mcu_timing.int0_phase, c.jitter);
+        EXPECT_EQ(mcu_timing.int2_phase, c.jitter + MCU_HALF_FRAME_CYCLES);
+    }
+}
+
 TEST_F(BoardTest, FrameInterruptsFallDueOnTheirPhases) {
     for (uint64_t jitter : {0u, 1000u}) {
         if (jitter) setenv("SKYVOLTA_SNDJITTER", "1000", 1);

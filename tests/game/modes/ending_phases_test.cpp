@@ -31,6 +31,8 @@
 
 #include <gtest/gtest.h>
 #include <cstdio>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <vector>
 
@@ -178,12 +180,19 @@ TEST(EndingStart, FirstFrameBlacksTheBackgroundStopsTheUpperSoundsAndBlinksTheLa
 }
 
 TEST(EndingStart, TotalSwitchReplacesTheTotal) {
-    setenv("SKYVOLTA_ENDING_TOTAL", "4321", 1);
-    ending_start(1);
-    unsetenv("SKYVOLTA_ENDING_TOTAL");
-    EXPECT_EQ(wram_long(W_ENDING_TOTAL), 4321);
-    EXPECT_EQ(wram_long(W_COURSE_NUMBER), 3);
-    EXPECT_EQ(screen_sub_state(), 15);
+    // A total past the work-RAM long stops at its limit (4294971617 is 4321 past 2^32).
+    const struct {
+        const char* text;
+        int32_t total;
+    } cases[] = {{"4321", 4321}, {"4294971617", INT32_MAX}, {"-4294971617", INT32_MIN}};
+    for (const auto& c : cases) {
+        setenv("SKYVOLTA_ENDING_TOTAL", c.text, 1);
+        ending_start(1);
+        unsetenv("SKYVOLTA_ENDING_TOTAL");
+        EXPECT_EQ(wram_long(W_ENDING_TOTAL), c.total) << c.text;
+        EXPECT_EQ(wram_long(W_COURSE_NUMBER), 3);
+        EXPECT_EQ(screen_sub_state(), 15);
+    }
 }
 
 // The re-entry's first frame starts the last course as a multi-stage game: its stage's

@@ -18,6 +18,8 @@
 #include "tests/support/screen_harness.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdint>
 #include <cstdlib>
 #include <random>
 #include <string>
@@ -745,6 +747,8 @@ TEST_F(SceneryTest, SwitchesAreReadFromTheEnvironment) {
                   row{"2", "x", true, -1, -1, false, nullptr, "", nullptr},
                   row{"", "7", false, -1, -1, true, nullptr, nullptr, "0"},
                   row{"0", "5,9", false, 5, 9, true, "1", "1", "1"},
+                  // past 32 bits: the limits, never a wrapped 5 and 0
+                  row{"0", "4294967301,-4294967296", false, INT32_MAX, INT32_MIN, true, "1", "1", "1"},
                   row{nullptr, nullptr, true, -1, -1, false, nullptr, nullptr, nullptr}}) {
         auto put = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
         put("SKYVOLTA_ANIMOBJ", r.animobj);

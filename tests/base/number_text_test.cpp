@@ -1,0 +1,210 @@
+// The readers of numbers from the user: digits told from none, clamping at the caller's
+// range instead of wrapping, the base-prefix form, whole values, lists and reals.
+#include "base/env_switch.h"
+#include "base/number_text.h"
+
+#include <gtest/gtest.h>
+#include <cfloat>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr int UNTOUCHED = 12345;
+
+TEST(NumberRead, DigitsOrNoneClampedToTheRange) {
+    const struct {
+        const char* text;
+        long long lo, hi;
+        int base;
+        bool found;
+        long long value;  // when found
+        int used;         // characters up to the end
+    } cases[] = {
+        {"42", 0, 100, 10, true, 42, 2},
+        {"  -7,", -10, 10, 10, true, -7, 4},
+        {"+3x", 0, 9, 10, true, 3, 2},
+        {"", 0, 9, 10, false, 0, 0},
+        {"abc", 0, 9, 10, false, 0, 0},
+        {"-", 0, 9, 10, false, 0, 0},
+        {" x1", 0, 9, 10, false, 0, 0},
+        {"101", 0, 100, 10, true, 100, 3},                     // one past the top
+        {"-1", 0, 100, 10, true, 0, 2},                        // one below the bottom: not wrapped to the top
+        {"2147483648", INT_MIN, INT_MAX, 10, true, INT_MAX, 10},
+        {"-2147483649", INT_MIN, INT_MAX, 10, true, INT_MIN, 11},
+        {"99999999999999999999999", 0, 5, 10, true, 5, 23},   // past long long too
+        {"-99999999999999999999999", -5, 5, 10, true, -5, 24},
+        {"0x10", 0, 100, 10, true, 0, 1},                      // base 10 stops at the x
+        {"0x10", 0, 100, 0, true, 16, 4},
+        {"010", 0, 100, 0, true, 8, 3},
+        {"010", 0, 100, 10, true, 10, 3},
+        {"0xFFFFFFFFFF", 0, UINT32_MAX, 0, true, UINT32_MAX, 12},
+        {"-0x5", -100, 100, 0, true, -5, 4},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\" base " + std::to_string(c.base));
+        long long n = UNTOUCHED;
+        const char* end = nullptr;
+        EXPECT_EQ(number_read(c.text, c.lo, c.hi, &n, &end, c.base), c.found);
+        EXPECT_EQ(n, c.found ? c.value : UNTOUCHED);
+        EXPECT_EQ(end - c.text, c.used);
+    }
+}
+
+// Into narrower variables: the range the caller gives is what the variable holds.
+TEST(NumberRead, NarrowVariablesAndNoText) {
+    uint32_t u = 7;
+    EXPECT_TRUE(number_read("-1", 0u, UINT32_MAX, &u));
+    EXPECT_EQ(u, 0u);
+    EXPECT_TRUE(number_read("4294967296", 0u, UINT32_MAX, &u));
+    EXPECT_EQ(u, UINT32_MAX);
+    int16_t s = 7;
+    EXPECT_TRUE(number_read("40000", INT16_MIN, INT16_MAX, &s));
+    EXPECT_EQ(s, INT16_MAX);
+    int n = 3;
+    const char* end = "set";
+    EXPECT_FALSE(number_read(nullptr, 0, 9, &n, &end));
+    EXPECT_EQ(n, 3);
+    EXPECT_EQ(end, nullptr);
+    // errno is left as it was, an overflow included.
+    errno = EINTR;
+    EXPECT_TRUE(number_read("999999999999999999999", 0, 9, &n));
+    EXPECT_EQ(errno, EINTR);
+}
+
+TEST(NumberWhole, OneNumberAndNothingElse) {
+    const struct {
+        const char* text;
+        int base;
+        bool whole;
+        long value;
+    } cases[] = {
+        {"12", 10, true, 12},       {" 12 ", 10, true, 12},      {"12\t", 10, true, 12},
+        {"12x", 10, false, 0},      {"abc", 10, false, 0},       {"", 10, false, 0},
+        {"1 2", 10, false, 0},      {"0x20", 10, false, 0},      {"0x20", 0, true, 32},
+        {"-3", 10, true, -3},       {"99999999999", 10, true, 1000}, {"12\n", 10, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        long n = UNTOUCHED;
+        EXPECT_EQ(number_whole(c.text, -1000L, 1000L, &n, c.base), c.whole);
+        EXPECT_EQ(n, c.whole ? c.value : UNTOUCHED);
+    }
+}
+
+TEST(NumbersRead, ListsWithTheirSeparators) {
+    const struct {
+        const char* text;
+        const char* separators;
+        int max;
+        std::vector<int> values;
+        int used;
+    } cases[] = {
+        {"1,2,3", ",", 4, {1, 2, 3}, 5},
+        {"1,2,3", ",", 2, {1, 2}, 3},               // at most max
+        {"7", ",", 3, {7}, 1},
+        {"", ",", 3, {}, 0},
+        {"x,1", ",", 3, {}, 0},
+        {"1,x", ",", 3, {1}, 1},                    // the list ends where a number is missing
+        {"1;2", ",", 3, {1}, 1},                    // or its separator
+        {"5:10,20,30", ":,", 4, {5, 10, 20, 30}, 10},
+        {"5,10", ":,", 4, {5}, 1},                  // the first separator must be the ':'
+        {"395-402", "-", 2, {395, 402}, 7},
+        {"-3--4", "-", 2, {-3, -4}, 5},
+        {"640x480", "x", 2, {640, 480}, 7},
+        {"3@99999999999", "@", 2, {3, 1000}, 13},   // clamped
+        {"-99999999999, -2", ",", 2, {-1000, -2}, 16},
+        {"1,2", "", 3, {1}, 1},                     // no separator: one number
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.text) + " [" + c.separators + "]");
+        int out[4] = {UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED};
+        const char* end = nullptr;
+        int n = numbers_read(c.text, c.separators, -1000, 1000, out, c.max, &end);
+        EXPECT_EQ(std::vector<int>(out, out + n), c.values);
+        EXPECT_EQ(end - c.text, c.used);
+        for (int i = n; i < 4; i++) EXPECT_EQ(out[i], UNTOUCHED) << i;
+    }
+    double reals[3] = {};
+    EXPECT_EQ(numbers_read("1.5,-2e3,inf", ",", -100.0, 100.0, reals, 3), 2);
+    EXPECT_EQ(reals[0], 1.5);
+    EXPECT_EQ(reals[1], -100.0);
+}
+
+TEST(RealRead, FiniteNumbersClampedAndNothingElse) {
+    const struct {
+        const char* text;
+        bool found;
+        double value;
+        int used;
+    } cases[] = {
+        {"1.25", true, 1.25, 4},
+        {" -0.5;", true, -0.5, 5},
+        {"3e2", true, 100.0, 3},      // clamped to the top
+        {"-1e999", true, -100.0, 6},  // too large for a double: the side of its sign
+        {"1e999", true, 100.0, 5},
+        {"1e-999", true, 0.0, 6},     // too small: 0
+        {"inf", false, 0, 3},
+        {"-Infinity", false, 0, 9},
+        {"nan", false, 0, 3},
+        {"NAN(1)", false, 0, 6},
+        {"", false, 0, 0},
+        {"x", false, 0, 0},
+        {".", false, 0, 0},
+        {"0x1p4", true, 16.0, 5},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        double x = UNTOUCHED;
+        const char* end = nullptr;
+        errno = EINTR;
+        EXPECT_EQ(real_read(c.text, -100.0, 100.0, &x, &end), c.found);
+        EXPECT_EQ(errno, EINTR);
+        EXPECT_EQ(x, c.found ? c.value : UNTOUCHED);
+        EXPECT_EQ(end - c.text, c.used);
+    }
+    double x = 0;
+    EXPECT_TRUE(real_read("1e999", -DBL_MAX, DBL_MAX, &x));
+    EXPECT_EQ(x, DBL_MAX);
+    EXPECT_FALSE(real_read(nullptr, 0, 1, &x));
+}
+
+TEST(IntSaturated, NoDigitsIsZeroAndTheEndAsStrtols) {
+    const struct {
+        const char* text;
+        int value;
+        int used;
+    } cases[] = {{"12x", 12, 2}, {"x", 0, 0}, {"-99999999999", INT_MIN, 12}, {"99999999999", INT_MAX, 11}};
+    for (const auto& c : cases) {
+        char* end = nullptr;
+        EXPECT_EQ(int_saturated(c.text, &end), c.value) << c.text;
+        EXPECT_EQ(end - c.text, c.used) << c.text;
+    }
+}
+
+TEST(EnvIntIn, ClampedToTheSwitchsRange) {
+    const struct {
+        const char* value;  // null: unset
+        bool empty_is_unset;
+        int read;
+    } cases[] = {
+        {nullptr, false, -1},     {"", false, 0},        {"", true, -1},          {"abc", false, 0},
+        {"5", false, 5},          {"2147483647", false, 9}, {"-2147483648", false, 0}, {"-3", false, 0},
+        {"99999999999999999999", false, 9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value ? c.value : "(unset)");
+        if (c.value)
+            setenv("SKYVOLTA_TEST_INTIN", c.value, 1);
+        else
+            unsetenv("SKYVOLTA_TEST_INTIN");
+        EXPECT_EQ(env_int_in("SKYVOLTA_TEST_INTIN", -1, 0, 9, c.empty_is_unset), c.read);
+    }
+    unsetenv("SKYVOLTA_TEST_INTIN");
+}
+
+}  // namespace
