@@ -33,9 +33,11 @@ const char* const control_names[CONTROL_COUNT] = {
 const int default_scancodes[CONTROL_COUNT] = {34, 40, 38, 59, 80, 79, 82, 81, 44};
 const int accepted_rates[] = {0, 24, 30, 50, 60, 75, 90, 120, 144, 165, 240};
 
-// Lines of the last loaded file that were neither comments nor key=value: such a
-// file is kept as the .bak before a save replaces it.
-bool loaded_file_damaged;
+// The file as the last load found it is kept as the .bak before a save replaces it: it
+// held lines that were not taken (neither comments nor key=value), or it is
+// there but could not be read. The copy of a file that cannot be read fails, and so
+// such a file is never replaced.
+bool backup_due;
 
 int number(const char* value) {
     return int_saturated(value);
@@ -317,11 +319,12 @@ void settings_overrides_taken() {
 }
 
 bool load_settings_file() {
-    loaded_file_damaged = false;
     // A missing file is silent; one that cannot be read, or is no regular file, is said
-    // by the door in one line. Either way the defaults stay.
+    // by the door in one line. Either way the defaults stay, and whatever is there is
+    // kept from the saves.
     FILE* f = user_file_fopen(SETTINGS_FILE, "[SETTINGS]");
     if (!f) {
+        backup_due = errno != ENOENT;
         env_overrides_taken();
         return false;
     }
@@ -339,7 +342,7 @@ bool load_settings_file() {
         setting_apply(line, eq + 1, line_number);
     }
     fclose(f);
-    loaded_file_damaged = damaged > 0;
+    backup_due = damaged > 0;
     if (damaged)
         fprintf(stderr, "[SETTINGS] %s: %d lines that are neither comments nor key=value were ignored\n",
                 SETTINGS_FILE, damaged);
@@ -358,11 +361,11 @@ bool save_settings_file() {
     user_file_out out;
     if (!user_file_out_open(&out, SETTINGS_FILE, "[SETTINGS]")) return false;
     user_file_out_write(&out, saved.bytes, saved.size);
-    if (loaded_file_damaged && !backup_write()) {
+    if (backup_due && !backup_write()) {
         user_file_out_abandon(&out);
         return false;
     }
     if (!user_file_out_commit(&out)) return false;
-    loaded_file_damaged = false;
+    backup_due = false;
     return true;
 }

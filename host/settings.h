@@ -67,7 +67,8 @@ bool load_settings_file();
 // run changed and nothing changed since is written as the file had it. It goes through
 // a temporary file beside the file, synced and renamed over it (a link at the file's
 // name stays, and the file it leads to is replaced); a file whose last load found
-// damaged lines is first kept as skyvolta_controls.cfg.bak, replacing an earlier one
-// only with a whole copy. False, with one "[SETTINGS]" line, when any step fails; the
-// file and its backup then stay as they were.
+// damaged lines, or could not read it, is first kept as skyvolta_controls.cfg.bak,
+// replacing an earlier one only with a whole copy (a file that cannot be read cannot be
+// copied, and so is never replaced). False, with one "[SETTINGS]" line, when any step
+// fails; the file and its backup then stay as they were.
 bool save_settings_file();

@@ -9,6 +9,7 @@
 #include "host/settings.h"
 #include "render/renderer_switches.h"
 #include "sound/audio_output.h"
+#include "tests/support/permissions_enforced.h"
 #include "tests/support/start_settings.h"
 #include "tests/support/test_files.h"
 
@@ -22,6 +23,7 @@
 #include <vector>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -775,6 +777,88 @@ TEST_F(SettingsFile, AFolderInThePlaceOfTheFileIsReportedAtLoad) {
     EXPECT_FALSE(save_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SETTINGS] skyvolta_controls.cfg is not a file\n");
     rmdir(SETTINGS_FILE);
+}
+
+// Whatever stands at the file's name and cannot be read is never replaced by a save: it
+// is due to be kept as the .bak first, and the copy cannot read it either. The load and
+// the save each say once, by the door, why; nothing is left beside the file. (A file of
+// mode 000 bars root too while the permission checks are on.)
+TEST_F(SettingsFile, WhatCannotBeReadIsNeverReplaced) {
+    const std::string players = "Pedal=57\nvolume=20\n";
+    const std::string not_a_file = "[SETTINGS] skyvolta_controls.cfg is not a file\n";
+    // A device of our own where one can be made (as root), else the system's null device,
+    // which no other user can replace.
+    const bool own_device = mknod("null", S_IFCHR | 0666, makedev(1, 3)) == 0;
+    ASSERT_TRUE(own_device || geteuid() != 0) << "root cannot make a device to try: " << strerror(errno);
+    const std::string device = own_device ? dir + "/null" : "/dev/null";
+    enum class made { mode_000, device_link, fifo };
+    const struct {
+        const char* what;
+        made how;
+        std::string said;
+    } cases[] = {
+        {"a file of mode 000", made::mode_000, std::string("[SETTINGS] cannot read skyvolta_controls.cfg: ") +
+                                                   strerror(EACCES) + "\n"},
+        {"a link to a device", made::device_link, not_a_file},
+        {"a FIFO", made::fifo, not_a_file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        std::remove(SETTINGS_FILE);
+        if (c.how == made::mode_000) {
+            write(players);
+            ASSERT_EQ(chmod(SETTINGS_FILE, 0), 0);
+        } else if (c.how == made::device_link) {
+            ASSERT_EQ(symlink(device.c_str(), SETTINGS_FILE), 0);
+        } else {
+            ASSERT_EQ(mkfifo(SETTINGS_FILE, 0644), 0);
+        }
+        {
+            permissions_enforced checks;
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(load_settings_file());
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+            EXPECT_EQ(key_bindings[CONTROL_PEDAL], 44);
+            key_bindings[CONTROL_START] = 11;
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(save_settings_file());
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        }
+        struct stat st;
+        ASSERT_EQ(lstat(SETTINGS_FILE, &st), 0);
+        if (c.how == made::mode_000) {
+            EXPECT_EQ(st.st_mode & 07777, 0u);
+            EXPECT_EQ(file_text(SETTINGS_FILE), players);
+        } else if (c.how == made::device_link) {
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            ASSERT_EQ(stat(device.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISCHR(st.st_mode));
+        } else {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        }
+        EXPECT_EQ(file_size(temp_file), -1);
+        EXPECT_EQ(file_size(SETTINGS_BACKUP_FILE), -1);
+    }
+
+    // Once the player can read the file again, the save keeps it as the .bak and replaces it.
+    reset();
+    write(players);
+    ASSERT_EQ(chmod(SETTINGS_FILE, 0), 0);
+    {
+        permissions_enforced checks;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(load_settings_file());
+        testing::internal::GetCapturedStderr();
+    }
+    ASSERT_EQ(chmod(SETTINGS_FILE, 0644), 0);
+    key_bindings[CONTROL_START] = 11;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(save_settings_file());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n");
+    EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), players);
+    EXPECT_NE(file_text(SETTINGS_FILE).find("\nStart=11\n"), std::string::npos);
 }
 
 }  // namespace

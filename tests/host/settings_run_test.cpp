@@ -1,12 +1,15 @@
 // The settings file in whole headless runs: what stands at its name never stalls the
-// start-up.
+// start-up, nor is replaced when it is no file.
 #include "host/settings.h"
 #include "tests/support/program_run.h"
 
 #include <gtest/gtest.h>
+#include <cstring>
 #include <string>
 #include <vector>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,6 +48,34 @@ TEST_F(SettingsRun, MenuSaveKeepsTheFilesValuesOverTheSetOverrides) {
     EXPECT_EQ(saved.rfind("# Sky Volta control bindings (SDL scancodes)\n", 0), 0u) << "saved whole: " << saved;
     EXPECT_NE(saved.find("\nPedal=57\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\nvolume=80\n"), std::string::npos) << saved;
+}
+
+// The file a link to a device: the start names it once, and a menu save (Controls >
+// Save) changes nothing there, refused in one line; the device and the link stay.
+TEST_F(SettingsRun, AMenuSaveNeverReplacesADeviceTheFileLeadsTo) {
+    // A device of our own where one can be made (as root), else the system's null device,
+    // which no other user can replace.
+    std::string device = dir + "/null";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        ASSERT_NE(geteuid(), 0u) << "root cannot make a device to try: " << strerror(errno);
+        device = "/dev/null";
+    }
+    const std::string file = dir + "/" + SETTINGS_FILE;
+    ASSERT_EQ(symlink(device.c_str(), file.c_str()), 0);
+    std::string out;
+    // Controls pressed at frame 2, its Save at frame 5.
+    ASSERT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_MENU_OPEN=1 SKYVOLTA_MENU_CLICK='2:302,10;5:290,266'",
+                          "--screenshot s.ppm 8", &out),
+              0)
+        << out;
+    EXPECT_EQ(count_of(out, "[SETTINGS] skyvolta_controls.cfg is not a file\n"), 2) << "the load and the save:\n" << out;
+    EXPECT_EQ(count_of(out, "[SETTINGS]"), 2) << out;
+    struct stat st;
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(file_size(file + ".tmp"), -1);
 }
 
 }  // namespace
