@@ -73,12 +73,13 @@ size_t line_piece_read(FILE* f, char* piece) {
     return n;
 }
 
-// A binding's value as a scancode SDL can report, or -1 for a number outside them (an
-// overflowing one included: strtol clamps it to LONG_MIN or LONG_MAX): such a binding
+// A binding's value as a scancode SDL can report, or -1 for a value that names none: no
+// digits at all, or a number outside them (an overflowing one included): such a binding
 // would leave the control on no key.
 int scancode_parse(const char* value) {
-    long v = strtol(value, nullptr, 10);
-    return v < 0 || v >= SDL_NUM_SCANCODES ? -1 : int(v);
+    char* end = nullptr;
+    long long v = number_clamped(value, -1, SDL_NUM_SCANCODES, &end);
+    return end == value || v < 0 || v >= SDL_NUM_SCANCODES ? -1 : int(v);
 }
 
 void trim_into(char* out, size_t size, const char* begin, const char* end) {

@@ -23,8 +23,9 @@ enum control_index {
     CONTROL_COUNT
 };
 
-// SDL scancodes of the nine controls, each 0..SDL_NUM_SCANCODES-1: a value outside them
-// keeps the control's default with one message.
+// SDL scancodes of the nine controls, each 0..SDL_NUM_SCANCODES-1: a value that names
+// none (no digits at all, or a number outside them) keeps the control's default with one
+// message.
 extern int key_bindings[CONTROL_COUNT];
 const char* control_name(int index);
 void default_bindings();

@@ -349,12 +349,13 @@ TEST_F(SettingsFile, EngSetKeysAndValuesAreTrimmedAndCut) {
         return "[SET] " + key + " = " + value + " (command line, this run only)\n";
     };
     const std::string start = set_line("Start", "41");
+    const std::string empty_pedal = set_line("Pedal", "") + "[SET] Pedal= is not a key; the default stays\n";
     const struct {
         const char* what;
         std::string eng_set, said;
     } cases[] = {
         {"a key of blanks is no key", " \t=5\nStart=41", start},
-        {"a value of blanks is empty", "Pedal= \t\nStart=41", set_line("Pedal", "") + start},
+        {"a value of blanks is empty", "Pedal= \t\nStart=41", empty_pedal + start},
         {"tabs and carriage returns after a value", "Pedal=57 \t\r\nStart=41\t\r", set_line("Pedal", "57") + start},
         {"a key of 127 characters", std::string(127, 'k') + "=1\nStart=41", set_line(std::string(127, 'k'), "1") + start},
         {"a key of 128 characters keeps 127", std::string(128, 'k') + "=1\nStart=41",
@@ -362,11 +363,11 @@ TEST_F(SettingsFile, EngSetKeysAndValuesAreTrimmedAndCut) {
         {"a key of 129 characters keeps 127", std::string(129, 'k') + "=1\nStart=41",
          set_line(std::string(127, 'k'), "1") + start},
         // "Pedal=" and the blanks: 255 characters, then one and two more cut off.
-        {"blanks up to the 255th character", "Pedal=" + std::string(249, ' ') + "\nStart=41", set_line("Pedal", "") + start},
+        {"blanks up to the 255th character", "Pedal=" + std::string(249, ' ') + "\nStart=41", empty_pedal + start},
         {"blanks one past the 255th character", "Pedal=" + std::string(250, ' ') + "\nStart=41",
-         set_line("Pedal", "") + start},
+         empty_pedal + start},
         {"blanks two past the 255th character", "Pedal=" + std::string(251, ' ') + "\nStart=41",
-         set_line("Pedal", "") + start},
+         empty_pedal + start},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -688,33 +689,44 @@ TEST_F(SettingsFile, ControlNamesEndAtTheLastControl) {
 // A binding that names no key would leave the control unreachable (no way to start a
 // game): it keeps its default, said once with the file's line; good neighbours still load.
 TEST_F(SettingsFile, ABindingThatNamesNoKeyKeepsItsDefault) {
+    // A value with no digits at all names no key either; one with digits is read up to
+    // its first other character.
     write("# bindings\nStart=99999\nInsert coin=99999999999999999999999\n\nTest=-1\nService=512\r\n"
-          "Pedal=511\nLean up=0\nvolume=99999999999999999999999\n");
+          "Pedal=511\nLean up=0\nvolume=99999999999999999999999\nSteer left=abc\nSteer right=\r\nLean down=+\n"
+          "Lean up=7 up\n");
     testing::internal::CaptureStderr();
     EXPECT_TRUE(load_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[SETTINGS] line 2: Start=99999 is not a key; the default stays\n"
               "[SETTINGS] line 3: Insert coin=99999999999999999999999 is not a key; the default stays\n"
               "[SETTINGS] line 5: Test=-1 is not a key; the default stays\n"
-              "[SETTINGS] line 6: Service=512 is not a key; the default stays\n");
+              "[SETTINGS] line 6: Service=512 is not a key; the default stays\n"
+              "[SETTINGS] line 10: Steer left=abc is not a key; the default stays\n"
+              "[SETTINGS] line 11: Steer right= is not a key; the default stays\n"
+              "[SETTINGS] line 12: Lean down=+ is not a key; the default stays\n");
     const int defaults[CONTROL_COUNT] = {34, 40, 38, 59, 80, 79, 82, 81, 44};
-    for (int i : {CONTROL_START, CONTROL_COIN, CONTROL_TEST, CONTROL_SERVICE}) EXPECT_EQ(key_bindings[i], defaults[i]) << i;
+    for (int i : {CONTROL_START, CONTROL_COIN, CONTROL_TEST, CONTROL_SERVICE, CONTROL_STEER_LEFT, CONTROL_STEER_RIGHT,
+                  CONTROL_LEAN_DOWN})
+        EXPECT_EQ(key_bindings[i], defaults[i]) << i;
     EXPECT_EQ(key_bindings[CONTROL_PEDAL], 511) << "the last scancode is a key";
-    EXPECT_EQ(key_bindings[CONTROL_LEAN_UP], 0);
+    EXPECT_EQ(key_bindings[CONTROL_LEAN_UP], 7);
 
     // An earlier good line does not survive a bad one for the same control, and the
     // command line's overrides are held to the same rule.
     reset();
-    write("Start=41\nStart=70000\n");
-    setenv("ENG_SET", "Pedal=99999", 1);
+    write("Start=41\nStart=70000\nTest=12\n");
+    setenv("ENG_SET", "Pedal=99999\nTest=abc", 1);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(load_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[SETTINGS] line 2: Start=70000 is not a key; the default stays\n"
               "[SET] Pedal = 99999 (command line, this run only)\n"
-              "[SET] Pedal=99999 is not a key; the default stays\n");
+              "[SET] Pedal=99999 is not a key; the default stays\n"
+              "[SET] Test = abc (command line, this run only)\n"
+              "[SET] Test=abc is not a key; the default stays\n");
     EXPECT_EQ(key_bindings[CONTROL_START], defaults[CONTROL_START]);
     EXPECT_EQ(key_bindings[CONTROL_PEDAL], defaults[CONTROL_PEDAL]);
+    EXPECT_EQ(key_bindings[CONTROL_TEST], defaults[CONTROL_TEST]);
 }
 
 // A render size beyond what a render target can be (the driver's limits when a GL context
