@@ -58,18 +58,20 @@ void apply_env_overrides();
 // the run applied later, before the menu can change anything.
 void settings_overrides_taken();
 
-// Reads the file (lines of at most 255 characters, split at the last '='), then
-// ENG_SET. False when the file cannot be opened or is no regular file (said in one
-// line; ENG_SET is applied all the same).
-// Lines that are neither comments nor key=value are counted and reported once.
+// Reads the file, each line whole whatever its length ('#' makes it a comment; a setting
+// splits at the last '='), then ENG_SET. False when the file cannot be opened or is no
+// regular file (said in one line; ENG_SET is applied all the same). A setting line of
+// more than 255 characters is refused whole with one line naming it; lines that are
+// neither comments nor key=value are counted and reported once; a read that fails is
+// said in one line.
 bool load_settings_file();
 
 // Writes the whole file: the settings in force, except that a line an override of this
 // run changed and nothing changed since is written as the file had it. It goes through
 // a temporary file beside the file, synced and renamed over it (a link at the file's
 // name stays, and the file it leads to is replaced); a file whose last load found
-// damaged lines, or could not read it, is first kept as skyvolta_controls.cfg.bak,
-// replacing an earlier one only with a whole copy (a file that cannot be read cannot be
-// copied, and so is never replaced). False, with one "[SETTINGS]" line, when any step
-// fails; the file and its backup then stay as they were.
+// damaged or too long lines, or could not read it whole, is first kept as
+// skyvolta_controls.cfg.bak, replacing an earlier one only with a whole copy (a file that
+// cannot be read cannot be copied, and so is never replaced). False, with one
+// "[SETTINGS]" line, when any step fails; the file and its backup then stay as they were.
 bool save_settings_file();

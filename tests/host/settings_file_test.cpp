@@ -543,8 +543,9 @@ TEST_F(SettingsFile, FailedSavesSayWhyAndKeepTheOldFile) {
     EXPECT_EQ(file_size(temp_file), -1);
 }
 
-// A binary file with a 1 MB line: read in 255-character pieces, the damaged ones
-// counted once, the good line still taken; the save keeps the damaged file as .bak.
+// A binary file with a 1 MB line: the long line refused whole in one line of its own, the
+// damaged line counted once, the good line still taken; the save keeps the damaged file
+// as .bak.
 TEST_F(SettingsFile, DamagedFileLoadsAndIsKeptAsBackup) {
     std::vector<uint8_t> bytes;
     uint32_t seed = 12345;
@@ -560,9 +561,9 @@ TEST_F(SettingsFile, DamagedFileLoadsAndIsKeptAsBackup) {
     EXPECT_TRUE(load_settings_file());
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(key_bindings[CONTROL_PEDAL], 57);
-    const int pieces = ((1 << 20) + 1 + 254) / 255;  // the long line and its newline
-    EXPECT_EQ(err, "[SETTINGS] skyvolta_controls.cfg: " + std::to_string(pieces + 1) +
-                       " lines that are neither comments nor key=value were ignored\n");
+    EXPECT_EQ(err,
+              "[SETTINGS] line 1: longer than 255 characters; the line is ignored\n"
+              "[SETTINGS] skyvolta_controls.cfg: 1 lines that are neither comments nor key=value were ignored\n");
 
     testing::internal::CaptureStderr();
     ASSERT_TRUE(save_settings_file());
@@ -791,6 +792,58 @@ TEST_F(SettingsFile, AFolderInThePlaceOfTheFileIsReportedAtLoad) {
     rmdir(SETTINGS_FILE);
 }
 
+// A line is a line whatever its length: a comment stays a comment, and a setting line of
+// more than 255 characters is refused whole with one line naming it, never applied in
+// part. The lines after it keep their numbers, it is not counted again with the damaged
+// lines, and the file is kept as the .bak at the next save.
+TEST_F(SettingsFile, EveryLineIsReadWhole) {
+    const std::string too_long = "[SETTINGS] line 1: longer than 255 characters; the line is ignored\n";
+    const struct {
+        const char* what;
+        std::string file;
+        int volume;
+        std::string said;
+        bool kept;  // as the .bak at the next save
+    } cases[] = {
+        {"a comment of 255 characters, then a setting", "# " + std::string(253, 'c') + "volume=0\n", 100, "", false},
+        {"a comment of 1 MB", "#" + std::string(1 << 20, 'c') + "volume=0\nvolume=30\n", 30, "", false},
+        {"a setting of 255 characters", "volume=" + std::string(246, ' ') + "50\n", 50, "", false},
+        {"a setting of 256 characters", "volume=" + std::string(247, ' ') + "50\n", 100, too_long, true},
+        {"a setting whose head alone would mute the game", "volume=" + std::string(248, ' ') + "5\n", 100, too_long,
+         true},
+        {"a long setting as the last line, without a newline", "volume=20\nvolume=5" + std::string(300, ' '), 20,
+         "[SETTINGS] line 2: longer than 255 characters; the line is ignored\n", true},
+        {"a long line without '=' is said once, not counted again", std::string(300, 'x') + "\njunk\nvolume=40\n", 40,
+         too_long + "[SETTINGS] skyvolta_controls.cfg: 1 lines that are neither comments nor key=value were ignored\n",
+         true},
+        {"the lines after long ones keep their numbers",
+         "#" + std::string(600, 'c') + "\nStart=abc\nvolume=" + std::string(300, ' ') + "7\n" + std::string(400, ' ') +
+             "\nTest=-1\n",
+         100,
+         "[SETTINGS] line 2: Start=abc is not a key; the default stays\n"
+         "[SETTINGS] line 3: longer than 255 characters; the line is ignored\n"
+         "[SETTINGS] line 4: longer than 255 characters; the line is ignored\n"
+         "[SETTINGS] line 5: Test=-1 is not a key; the default stays\n",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        std::remove(SETTINGS_BACKUP_FILE);
+        write(c.file);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(load_settings_file());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_FLOAT_EQ(master_volume_get(), float(c.volume) / 100.0f);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(save_settings_file());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.kept ? "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n" : "");
+        EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), c.kept ? c.file : "");
+        EXPECT_NE(file_text(SETTINGS_FILE).find("\nvolume=" + std::to_string(c.volume) + "\n"), std::string::npos);
+    }
+}
+
 // Whatever stands at the file's name and cannot be read is never replaced by a save: it
 // is due to be kept as the .bak first, and the copy cannot read it either. The load and
 // the save each say once, by the door, why; nothing is left beside the file. (A file of
@@ -871,6 +924,16 @@ TEST_F(SettingsFile, WhatCannotBeReadIsNeverReplaced) {
               "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n");
     EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), players);
     EXPECT_NE(file_text(SETTINGS_FILE).find("\nStart=11\n"), std::string::npos);
+}
+
+// A file that opens but whose read fails is named with the reason in one line. (Reading a
+// process's memory image from its start fails: nothing is mapped at address 0.)
+TEST_F(SettingsFile, AReadThatFailsIsSaid) {
+    ASSERT_EQ(symlink("/proc/self/mem", SETTINGS_FILE), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(load_settings_file());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("[SETTINGS] cannot read skyvolta_controls.cfg: ") + strerror(EIO) + "\n");
 }
 
 }  // namespace
