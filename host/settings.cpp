@@ -2,6 +2,7 @@
 
 #include "base/env_switch.h"
 #include "base/number_text.h"
+#include "base/run_flags.h"
 #include "base/user_files.h"
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
@@ -341,7 +342,9 @@ bool load_settings_file() {
     bool unread = ferror(f) != 0;
     if (unread) fprintf(stderr, "[SETTINGS] cannot read %s: %s\n", SETTINGS_FILE, strerror(errno));
     fclose(f);
-    backup_due = damaged > 0 || too_long || unread;
+    backup_due = damaged > 0 || too_long || unread || quit_signal;
+    // A quit signal ends the read at once: start-up is over.
+    if (quit_signal) return false;
     if (damaged)
         fprintf(stderr, "[SETTINGS] %s: %d lines that are neither comments nor key=value were ignored\n",
                 SETTINGS_FILE, damaged);

@@ -64,6 +64,7 @@ void settings_overrides_taken();
 // more than 255 characters is refused whole with one line naming it; lines that are
 // neither comments nor key=value are counted and reported once; a read that fails is
 // said in one line.
+// A quit signal ends the read at once: false, and nothing more is applied.
 bool load_settings_file();
 
 // Writes the whole file: the settings in force, except that a line an override of this

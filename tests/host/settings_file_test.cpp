@@ -1,5 +1,6 @@
 // The settings and controls file: reading rules, value rules, ENG_SET, and saves that
 // never lose the user's file.
+#include "base/run_flags.h"
 #include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
@@ -934,6 +935,26 @@ TEST_F(SettingsFile, AReadThatFailsIsSaid) {
     EXPECT_TRUE(load_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string("[SETTINGS] cannot read skyvolta_controls.cfg: ") + strerror(EIO) + "\n");
+}
+
+// A quit signal ends the read at once: nothing of the file nor of ENG_SET is applied and
+// nothing is said. The file, not read whole, would be kept as the .bak before a save.
+TEST_F(SettingsFile, AQuitSignalEndsTheReadAtOnce) {
+    write("Pedal=57\n");
+    setenv("ENG_SET", "Start=41", 1);
+    quit_signal = SIGINT;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(load_settings_file());
+    quit_signal = 0;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(key_bindings[CONTROL_PEDAL], 44);
+    EXPECT_EQ(key_bindings[CONTROL_START], 40);
+    unsetenv("ENG_SET");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(save_settings_file());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n");
+    EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), "Pedal=57\n");
 }
 
 }  // namespace
