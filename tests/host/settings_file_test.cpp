@@ -845,6 +845,22 @@ TEST_F(SettingsFile, EveryLineIsReadWhole) {
     }
 }
 
+// Every whole volume saves as itself and reads back as itself: the volume is kept as a
+// float, and 0.53 times 100 falls just short of 53.
+TEST_F(SettingsFile, EveryWholeVolumeSavesAndReadsBackAsItself) {
+    for (int volume = 0; volume <= 100; volume++) {
+        SCOPED_TRACE(volume);
+        const std::string line = "\nvolume=" + std::to_string(volume) + "\n";
+        master_volume_set(float(volume) / 100.0f);
+        ASSERT_TRUE(save_settings_file());
+        EXPECT_NE(file_text(SETTINGS_FILE).find(line), std::string::npos);
+        forget();
+        ASSERT_TRUE(load_settings_file());
+        ASSERT_TRUE(save_settings_file());
+        EXPECT_NE(file_text(SETTINGS_FILE).find(line), std::string::npos);
+    }
+}
+
 // Whatever stands at the file's name and cannot be read is never replaced by a save: it
 // is due to be kept as the .bak first, and the copy cannot read it either. The load and
 // the save each say once, by the door, why; nothing is left beside the file. (A file of
