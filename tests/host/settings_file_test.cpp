@@ -806,7 +806,8 @@ TEST_F(SettingsFile, EveryLineIsReadWhole) {
         std::string said;
         bool kept;  // as the .bak at the next save
     } cases[] = {
-        {"a comment of 255 characters, then a setting", "# " + std::string(253, 'c') + "volume=0\n", 100, "", false},
+        {"a comment whose 256th character begins a setting", "# " + std::string(253, 'c') + "volume=0\n", 100, "",
+         false},
         {"a comment of 1 MB", "#" + std::string(1 << 20, 'c') + "volume=0\nvolume=30\n", 30, "", false},
         {"a setting of 255 characters", "volume=" + std::string(246, ' ') + "50\n", 50, "", false},
         {"a setting of 256 characters", "volume=" + std::string(247, ' ') + "50\n", 100, too_long, true},

@@ -14,6 +14,7 @@
 #include <vector>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -73,7 +74,8 @@ TEST_F(SettingsRun, AMenuSaveNeverReplacesADeviceTheFileLeadsTo) {
                           "--screenshot s.ppm 8", &out),
               0)
         << out;
-    EXPECT_EQ(count_of(out, "[SETTINGS] skyvolta_controls.cfg is not a file\n"), 2) << "the load and the save:\n" << out;
+    EXPECT_EQ(count_of(out, "[SETTINGS] skyvolta_controls.cfg is not a file\n"), 2)
+        << "the load and the save:\n" << out;
     EXPECT_EQ(count_of(out, "[SETTINGS]"), 2) << out;
     struct stat st;
     ASSERT_EQ(lstat(file.c_str(), &st), 0);
@@ -93,6 +95,12 @@ bool file_open_in(pid_t pid, const std::string& path) {
     return false;
 }
 
+// Whether process `pid` has ended (it is left to be waited for).
+bool process_ended(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
 // A quit signal while a huge one-line settings file is read ends the start-up within a
 // second, with its line and status 1. The signal goes once the program has the file open;
 // a run that has not ended in time is killed, and the case fails instead of hanging.
@@ -108,7 +116,7 @@ TEST_F(SettingsRun, AQuitSignalEndsTheReadOfAHugeFileAtOnce) {
     pid_t pid = program_start(dir, "", "--screenshot s.ppm 5", "run.log");
     ASSERT_GT(pid, 0);
     bool reading = false;
-    for (double until = monotonic_seconds() + 120; !reading && monotonic_seconds() < until;) {
+    for (double until = monotonic_seconds() + 120; !reading && !process_ended(pid) && monotonic_seconds() < until;) {
         reading = file_open_in(pid, file);
         if (!reading) usleep(1000);
     }
