@@ -2,6 +2,7 @@
 
 #include "base/env_switch.h"
 #include "base/number_text.h"
+#include "base/run_flags.h"
 #include "base/user_files.h"
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
@@ -23,7 +24,7 @@ host_settings_state host_settings = {
 
 namespace {
 
-constexpr int LINE_PIECE = 256;              // a line read takes at most 255 characters
+constexpr size_t SETTING_LINE_MAX = 255;     // characters of a setting line (and of an ENG_SET one)
 constexpr size_t ENV_KEY_MAX = 128, ENV_VALUE_MAX = 256;
 constexpr size_t SETTINGS_TEXT_MAX = 4096;    // the whole file takes under 2 KB
 
@@ -33,9 +34,11 @@ const char* const control_names[CONTROL_COUNT] = {
 const int default_scancodes[CONTROL_COUNT] = {34, 40, 38, 59, 80, 79, 82, 81, 44};
 const int accepted_rates[] = {0, 24, 30, 50, 60, 75, 90, 120, 144, 165, 240};
 
-// Lines of the last loaded file that were neither comments nor key=value: such a
-// file is kept as the .bak before a save replaces it.
-bool loaded_file_damaged;
+// The file as the last load found it is kept as the .bak before a save replaces it: it
+// held lines that were not taken (neither comments nor key=value, or too long), or it is
+// there but could not be read whole. The copy of a file that cannot be read fails, and so
+// such a file is never replaced.
+bool backup_due;
 
 int number(const char* value) {
     return int_saturated(value);
@@ -57,26 +60,13 @@ bool is_blank_line(const char* s, size_t length) {
     return true;
 }
 
-// One line of at most 255 characters (a longer line comes in pieces), with its newline
-// when it has one, NUL-terminated; gives its length, 0 at the end of the file. A NUL
-// in the file stays in the piece, so the length is what counts.
-size_t line_piece_read(FILE* f, char* piece) {
-    size_t n = 0;
-    int c;
-    while (n < LINE_PIECE - 1 && (c = getc(f)) != EOF) {
-        piece[n++] = char(c);
-        if (c == '\n') break;
-    }
-    piece[n] = 0;
-    return n;
-}
-
-// A binding's value as a scancode SDL can report, or -1 for a number outside them (an
-// overflowing one included: strtol clamps it to LONG_MIN or LONG_MAX): such a binding
+// A binding's value as a scancode SDL can report, or -1 for a value that names none: no
+// digits at all, or a number outside them (an overflowing one included): such a binding
 // would leave the control on no key.
 int scancode_parse(const char* value) {
-    long v = strtol(value, nullptr, 10);
-    return v < 0 || v >= SDL_NUM_SCANCODES ? -1 : int(v);
+    char* end = nullptr;
+    long long v = number_clamped(value, -1, SDL_NUM_SCANCODES, &end);
+    return end == value || v < 0 || v >= SDL_NUM_SCANCODES ? -1 : int(v);
 }
 
 void trim_into(char* out, size_t size, const char* begin, const char* end) {
@@ -286,7 +276,7 @@ void apply_env_overrides() {
     for (const char* piece = set; piece;) {
         const char* newline = strchr(piece, '\n');
         const char* end = newline ? newline : piece + strlen(piece);
-        if (end - piece > LINE_PIECE - 1) end = piece + LINE_PIECE - 1;
+        if (size_t(end - piece) > SETTING_LINE_MAX) end = piece + SETTING_LINE_MAX;
         const char* eq = static_cast<const char*>(memchr(piece, '=', size_t(end - piece)));
         if (eq) {
             char key[ENV_KEY_MAX], value[ENV_VALUE_MAX];
@@ -330,29 +320,44 @@ bool settings_player_chose(const char* key) {
 }
 
 bool load_settings_file() {
-    loaded_file_damaged = false;
     // A missing file is silent; one that cannot be read, or is no regular file, is said
-    // by the door in one line. Either way the defaults stay.
+    // by the door in one line. Either way the defaults stay, and whatever is there is
+    // kept from the saves.
     FILE* f = user_file_fopen(SETTINGS_FILE, "[SETTINGS]");
     if (!f) {
+        backup_due = errno != ENOENT;
         env_overrides_taken();
         return false;
     }
-    char line[LINE_PIECE];
-    size_t length;
-    int damaged = 0, line_number = 1;
-    for (; (length = line_piece_read(f, line)) > 0; line_number += line[length - 1] == '\n') {
-        if (line[0] == '#' || is_blank_line(line, length)) continue;
-        char* eq = static_cast<char*>(memrchr(line, '=', length));
-        if (!eq || memchr(line, 0, length)) {
+    // Each line whole, however long: a comment stays one, and a setting line too long
+    // to hold is refused whole, never applied in part.
+    char line[SETTING_LINE_MAX + 1];
+    user_line got;
+    int damaged = 0, line_number = 0;
+    bool too_long = false;  // said line by line, not in the count of damaged lines
+    while (user_file_line_read(f, line, sizeof line, &got)) {
+        line_number++;
+        if (line[0] == '#' || (!got.cut && is_blank_line(line, got.length))) continue;
+        if (got.cut) {
+            fprintf(stderr, "[SETTINGS] line %d: longer than %zu characters; the line is ignored\n", line_number,
+                    SETTING_LINE_MAX);
+            too_long = true;
+            continue;
+        }
+        char* eq = static_cast<char*>(memrchr(line, '=', got.length));
+        if (!eq || memchr(line, 0, got.length)) {
             damaged++;
             continue;
         }
         *eq = 0;
         setting_apply(line, eq + 1, line_number);
     }
+    bool unread = ferror(f) != 0;
+    if (unread) fprintf(stderr, "[SETTINGS] cannot read %s: %s\n", SETTINGS_FILE, strerror(errno));
     fclose(f);
-    loaded_file_damaged = damaged > 0;
+    backup_due = damaged > 0 || too_long || unread || quit_signal;
+    // A quit signal ends the read at once: start-up is over.
+    if (quit_signal) return false;
     if (damaged)
         fprintf(stderr, "[SETTINGS] %s: %d lines that are neither comments nor key=value were ignored\n",
                 SETTINGS_FILE, damaged);
@@ -371,11 +376,11 @@ bool save_settings_file() {
     user_file_out out;
     if (!user_file_out_open(&out, SETTINGS_FILE, "[SETTINGS]")) return false;
     user_file_out_write(&out, saved.bytes, saved.size);
-    if (loaded_file_damaged && !backup_write()) {
+    if (backup_due && !backup_write()) {
         user_file_out_abandon(&out);
         return false;
     }
     if (!user_file_out_commit(&out)) return false;
-    loaded_file_damaged = false;
+    backup_due = false;
     return true;
 }

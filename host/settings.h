@@ -23,8 +23,9 @@ enum control_index {
     CONTROL_COUNT
 };
 
-// SDL scancodes of the nine controls, each 0..SDL_NUM_SCANCODES-1: a value outside them
-// keeps the control's default with one message.
+// SDL scancodes of the nine controls, each 0..SDL_NUM_SCANCODES-1: a value that names
+// none (no digits at all, or a number outside them) keeps the control's default with one
+// message.
 extern int key_bindings[CONTROL_COUNT];
 const char* control_name(int index);
 void default_bindings();
@@ -62,17 +63,21 @@ void settings_overrides_taken();
 // (a save now writes what a save before would not have).
 bool settings_player_chose(const char* key);
 
-// Reads the file (lines of at most 255 characters, split at the last '='), then
-// ENG_SET. False when the file cannot be opened or is no regular file (said in one
-// line; ENG_SET is applied all the same).
-// Lines that are neither comments nor key=value are counted and reported once.
+// Reads the file, each line whole whatever its length ('#' makes it a comment; a setting
+// splits at the last '='), then ENG_SET. False when the file cannot be opened or is no
+// regular file (said in one line; ENG_SET is applied all the same). A setting line of
+// more than 255 characters is refused whole with one line naming it; lines that are
+// neither comments nor key=value are counted and reported once; a read that fails is
+// said in one line.
+// A quit signal ends the read at once: false, and nothing more is applied.
 bool load_settings_file();
 
 // Writes the whole file: the settings in force, except that a line an override of this
 // run changed and nothing changed since is written as the file had it. It goes through
 // a temporary file beside the file, synced and renamed over it (a link at the file's
 // name stays, and the file it leads to is replaced); a file whose last load found
-// damaged lines is first kept as skyvolta_controls.cfg.bak, replacing an earlier one
-// only with a whole copy. False, with one "[SETTINGS]" line, when any step fails; the
-// file and its backup then stay as they were.
+// damaged or too long lines, or could not read it whole, is first kept as
+// skyvolta_controls.cfg.bak, replacing an earlier one only with a whole copy (a file that
+// cannot be read cannot be copied, and so is never replaced). False, with one
+// "[SETTINGS]" line, when any step fails; the file and its backup then stay as they were.
 bool save_settings_file();

@@ -6,6 +6,7 @@
 #include "board/rankings.h"
 #include "board/wram_cell.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/permissions_enforced.h"
 #include "tests/support/test_files.h"
 
 #include <cerrno>
@@ -261,20 +262,52 @@ TEST_F(ScoresFileTest, ALinkAtTheScoresFileIsKept) {
     EXPECT_EQ(file_size(kept + ".tmp"), -1);
 }
 
-// A FIFO at the path is refused at once (the alarm ends a load that waits for a writer),
-// and, as a file that could not be read, is never replaced: it cannot be kept aside.
-TEST_F(ScoresFileTest, AFifoIsRefusedAtOnceAndNotReplaced) {
-    ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
-    alarm(20);
-    EXPECT_EQ(init_and_load(), "[SCORES] " + path + " is not a file\n");
-    alarm(0);
-    w_cell_set(W_SCORE_TABLE, 8);
-    EXPECT_EQ(save(), "[SCORES] " + path + " is not a file\n");
-    struct stat st;
-    ASSERT_EQ(lstat(path.c_str(), &st), 0);
-    EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(file_size(path + ".tmp"), -1);
-    EXPECT_EQ(file_size(path + ".bak"), -1);
+// A path that is there but cannot be read is never replaced: it is due to be kept aside
+// first, and the copy cannot read it either. A FIFO is refused at once (the alarm ends a
+// load that waits for a writer); a file of mode 000 (the permissions hold for root too
+// while the checks are on) is named with the reason. The save says once, by the door, why
+// it did not happen.
+TEST_F(ScoresFileTest, APathThatCannotBeReadIsNeverReplaced) {
+    const bytes players = custom_image();
+    const struct {
+        const char* what;
+        bool fifo;  // else a file of mode 000
+        std::string said;
+    } cases[] = {
+        {"FIFO", true, "[SCORES] " + path + " is not a file\n"},
+        {"mode 000", false, "[SCORES] cannot read " + path + ": " + strerror(EACCES) + "\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::remove(path.c_str());
+        if (c.fifo) {
+            ASSERT_EQ(mkfifo(path.c_str(), 0644), 0);
+        } else {
+            ASSERT_TRUE(file_write(path, players));
+            ASSERT_EQ(chmod(path.c_str(), 0), 0);
+        }
+        board_memory_clear();
+        std::memcpy(program_rom, synth_rom_shared()->program, sizeof program_rom);
+        scores_path_set(path.c_str());
+        {
+            permissions_enforced checks;
+            alarm(20);
+            EXPECT_EQ(init_and_load(), c.said);
+            alarm(0);
+            w_cell_set(W_SCORE_TABLE, 8);
+            EXPECT_EQ(save(), c.said);
+        }
+        struct stat st;
+        ASSERT_EQ(lstat(path.c_str(), &st), 0);
+        if (c.fifo) {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        } else {
+            EXPECT_EQ(st.st_mode & 07777, 0u);
+            EXPECT_EQ(file_read(path), players);
+        }
+        EXPECT_EQ(file_size(path + ".tmp"), -1);
+        EXPECT_EQ(file_size(path + ".bak"), -1);
+    }
 }
 
 TEST_F(ScoresFileTest, KilledBetweenWriteAndRenameLeavesThePreviousFile) {

@@ -65,11 +65,16 @@ TEST_F(RomSetTest, CompleteOnlyWithEveryFileAtItsExactSize) {
     ASSERT_TRUE(synth_rom_write_dir(synth_rom_shared(), roms.c_str()));
     EXPECT_TRUE(rom_set_complete(roms.c_str()));
 
+    // A file one byte short of its size, or one byte over it, is not the ROM.
     std::string last = roms + "/" + rom_table[27].name;
-    std::vector<uint8_t> data = file_read(last);
-    data.pop_back();
-    ASSERT_TRUE(file_write(last, data));
-    EXPECT_FALSE(rom_set_complete(roms.c_str()));
+    const std::vector<uint8_t> whole = file_read(last);
+    for (long off_by : {-1, 1}) {
+        SCOPED_TRACE(off_by);
+        std::vector<uint8_t> data = whole;
+        data.resize(size_t(long(data.size()) + off_by));
+        ASSERT_TRUE(file_write(last, data));
+        EXPECT_FALSE(rom_set_complete(roms.c_str()));
+    }
 
     remove(last.c_str());
     EXPECT_FALSE(rom_set_complete(roms.c_str()));
@@ -116,6 +121,7 @@ TEST_F(RomSetTest, UnpackChecksEveryMember) {
         {"members in a folder", [](auto& m) { for (auto& x : m) x.name = "skyvolta/" + x.name; }, 0, "kv2ver-a.1"},
         {"bad CRC-32", [](auto& m) { m[25].bad_crc = true; }, 0, "kv1data.8k"},
         {"wrong size", [](auto& m) { m[13].data.pop_back(); }, 0, "kv1cg0.12b"},
+        {"one byte over its size", [](auto& m) { m[13].data.push_back(0); }, 0, "kv1cg0.12b"},
         {"stream past its size", [](auto& m) { m[25] = {m[25].name, m[25].data, 8, false, long(m[25].data.size())}; m[25].data.resize(m[25].data.size() + 100, 7); }, 0, "kv1data.8k"},
         {"unknown method", [](auto& m) { m[4].method = 9; }, 0, "kv1ptrl0.18k"},
         {"missing member", [](auto& m) { m.pop_back(); }, 0, "kv1waveb.1l"},

@@ -1,5 +1,6 @@
 // The settings and controls file: reading rules, value rules, ENG_SET, and saves that
 // never lose the user's file.
+#include "base/run_flags.h"
 #include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
@@ -9,6 +10,7 @@
 #include "host/settings.h"
 #include "render/renderer_switches.h"
 #include "sound/audio_output.h"
+#include "tests/support/permissions_enforced.h"
 #include "tests/support/start_settings.h"
 #include "tests/support/test_files.h"
 
@@ -22,6 +24,7 @@
 #include <vector>
 #include <string>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -347,12 +350,13 @@ TEST_F(SettingsFile, EngSetKeysAndValuesAreTrimmedAndCut) {
         return "[SET] " + key + " = " + value + " (command line, this run only)\n";
     };
     const std::string start = set_line("Start", "41");
+    const std::string empty_pedal = set_line("Pedal", "") + "[SET] Pedal= is not a key; the default stays\n";
     const struct {
         const char* what;
         std::string eng_set, said;
     } cases[] = {
         {"a key of blanks is no key", " \t=5\nStart=41", start},
-        {"a value of blanks is empty", "Pedal= \t\nStart=41", set_line("Pedal", "") + start},
+        {"a value of blanks is empty", "Pedal= \t\nStart=41", empty_pedal + start},
         {"tabs and carriage returns after a value", "Pedal=57 \t\r\nStart=41\t\r", set_line("Pedal", "57") + start},
         {"a key of 127 characters", std::string(127, 'k') + "=1\nStart=41", set_line(std::string(127, 'k'), "1") + start},
         {"a key of 128 characters keeps 127", std::string(128, 'k') + "=1\nStart=41",
@@ -360,11 +364,11 @@ TEST_F(SettingsFile, EngSetKeysAndValuesAreTrimmedAndCut) {
         {"a key of 129 characters keeps 127", std::string(129, 'k') + "=1\nStart=41",
          set_line(std::string(127, 'k'), "1") + start},
         // "Pedal=" and the blanks: 255 characters, then one and two more cut off.
-        {"blanks up to the 255th character", "Pedal=" + std::string(249, ' ') + "\nStart=41", set_line("Pedal", "") + start},
+        {"blanks up to the 255th character", "Pedal=" + std::string(249, ' ') + "\nStart=41", empty_pedal + start},
         {"blanks one past the 255th character", "Pedal=" + std::string(250, ' ') + "\nStart=41",
-         set_line("Pedal", "") + start},
+         empty_pedal + start},
         {"blanks two past the 255th character", "Pedal=" + std::string(251, ' ') + "\nStart=41",
-         set_line("Pedal", "") + start},
+         empty_pedal + start},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -576,8 +580,9 @@ TEST_F(SettingsFile, FailedSavesSayWhyAndKeepTheOldFile) {
     EXPECT_EQ(file_size(temp_file), -1);
 }
 
-// A binary file with a 1 MB line: read in 255-character pieces, the damaged ones
-// counted once, the good line still taken; the save keeps the damaged file as .bak.
+// A binary file with a 1 MB line: the long line refused whole in one line of its own, the
+// damaged line counted once, the good line still taken; the save keeps the damaged file
+// as .bak.
 TEST_F(SettingsFile, DamagedFileLoadsAndIsKeptAsBackup) {
     std::vector<uint8_t> bytes;
     uint32_t seed = 12345;
@@ -593,9 +598,9 @@ TEST_F(SettingsFile, DamagedFileLoadsAndIsKeptAsBackup) {
     EXPECT_TRUE(load_settings_file());
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(key_bindings[CONTROL_PEDAL], 57);
-    const int pieces = ((1 << 20) + 1 + 254) / 255;  // the long line and its newline
-    EXPECT_EQ(err, "[SETTINGS] skyvolta_controls.cfg: " + std::to_string(pieces + 1) +
-                       " lines that are neither comments nor key=value were ignored\n");
+    EXPECT_EQ(err,
+              "[SETTINGS] line 1: longer than 255 characters; the line is ignored\n"
+              "[SETTINGS] skyvolta_controls.cfg: 1 lines that are neither comments nor key=value were ignored\n");
 
     testing::internal::CaptureStderr();
     ASSERT_TRUE(save_settings_file());
@@ -722,33 +727,44 @@ TEST_F(SettingsFile, ControlNamesEndAtTheLastControl) {
 // A binding that names no key would leave the control unreachable (no way to start a
 // game): it keeps its default, said once with the file's line; good neighbours still load.
 TEST_F(SettingsFile, ABindingThatNamesNoKeyKeepsItsDefault) {
+    // A value with no digits at all names no key either; one with digits is read up to
+    // its first other character.
     write("# bindings\nStart=99999\nInsert coin=99999999999999999999999\n\nTest=-1\nService=512\r\n"
-          "Pedal=511\nLean up=0\nvolume=99999999999999999999999\n");
+          "Pedal=511\nLean up=0\nvolume=99999999999999999999999\nSteer left=abc\nSteer right=\r\nLean down=+\n"
+          "Lean up=7 up\n");
     testing::internal::CaptureStderr();
     EXPECT_TRUE(load_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[SETTINGS] line 2: Start=99999 is not a key; the default stays\n"
               "[SETTINGS] line 3: Insert coin=99999999999999999999999 is not a key; the default stays\n"
               "[SETTINGS] line 5: Test=-1 is not a key; the default stays\n"
-              "[SETTINGS] line 6: Service=512 is not a key; the default stays\n");
+              "[SETTINGS] line 6: Service=512 is not a key; the default stays\n"
+              "[SETTINGS] line 10: Steer left=abc is not a key; the default stays\n"
+              "[SETTINGS] line 11: Steer right= is not a key; the default stays\n"
+              "[SETTINGS] line 12: Lean down=+ is not a key; the default stays\n");
     const int defaults[CONTROL_COUNT] = {34, 40, 38, 59, 80, 79, 82, 81, 44};
-    for (int i : {CONTROL_START, CONTROL_COIN, CONTROL_TEST, CONTROL_SERVICE}) EXPECT_EQ(key_bindings[i], defaults[i]) << i;
+    for (int i : {CONTROL_START, CONTROL_COIN, CONTROL_TEST, CONTROL_SERVICE, CONTROL_STEER_LEFT, CONTROL_STEER_RIGHT,
+                  CONTROL_LEAN_DOWN})
+        EXPECT_EQ(key_bindings[i], defaults[i]) << i;
     EXPECT_EQ(key_bindings[CONTROL_PEDAL], 511) << "the last scancode is a key";
-    EXPECT_EQ(key_bindings[CONTROL_LEAN_UP], 0);
+    EXPECT_EQ(key_bindings[CONTROL_LEAN_UP], 7);
 
     // An earlier good line does not survive a bad one for the same control, and the
     // command line's overrides are held to the same rule.
     reset();
-    write("Start=41\nStart=70000\n");
-    setenv("ENG_SET", "Pedal=99999", 1);
+    write("Start=41\nStart=70000\nTest=12\n");
+    setenv("ENG_SET", "Pedal=99999\nTest=abc", 1);
     testing::internal::CaptureStderr();
     EXPECT_TRUE(load_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[SETTINGS] line 2: Start=70000 is not a key; the default stays\n"
               "[SET] Pedal = 99999 (command line, this run only)\n"
-              "[SET] Pedal=99999 is not a key; the default stays\n");
+              "[SET] Pedal=99999 is not a key; the default stays\n"
+              "[SET] Test = abc (command line, this run only)\n"
+              "[SET] Test=abc is not a key; the default stays\n");
     EXPECT_EQ(key_bindings[CONTROL_START], defaults[CONTROL_START]);
     EXPECT_EQ(key_bindings[CONTROL_PEDAL], defaults[CONTROL_PEDAL]);
+    EXPECT_EQ(key_bindings[CONTROL_TEST], defaults[CONTROL_TEST]);
 }
 
 // A render size beyond what a render target can be (the driver's limits when a GL context
@@ -811,6 +827,187 @@ TEST_F(SettingsFile, AFolderInThePlaceOfTheFileIsReportedAtLoad) {
     EXPECT_FALSE(save_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SETTINGS] skyvolta_controls.cfg is not a file\n");
     rmdir(SETTINGS_FILE);
+}
+
+// A line is a line whatever its length: a comment stays a comment, and a setting line of
+// more than 255 characters is refused whole with one line naming it, never applied in
+// part. The lines after it keep their numbers, it is not counted again with the damaged
+// lines, and the file is kept as the .bak at the next save.
+TEST_F(SettingsFile, EveryLineIsReadWhole) {
+    const std::string too_long = "[SETTINGS] line 1: longer than 255 characters; the line is ignored\n";
+    const struct {
+        const char* what;
+        std::string file;
+        int volume;
+        std::string said;
+        bool kept;  // as the .bak at the next save
+    } cases[] = {
+        {"a comment whose 256th character begins a setting", "# " + std::string(253, 'c') + "volume=0\n", 100, "",
+         false},
+        {"a comment of 1 MB", "#" + std::string(1 << 20, 'c') + "volume=0\nvolume=30\n", 30, "", false},
+        {"a setting of 255 characters", "volume=" + std::string(246, ' ') + "50\n", 50, "", false},
+        {"a setting of 256 characters", "volume=" + std::string(247, ' ') + "50\n", 100, too_long, true},
+        {"a setting whose head alone would mute the game", "volume=" + std::string(248, ' ') + "5\n", 100, too_long,
+         true},
+        {"a long setting as the last line, without a newline", "volume=20\nvolume=5" + std::string(300, ' '), 20,
+         "[SETTINGS] line 2: longer than 255 characters; the line is ignored\n", true},
+        {"a long line without '=' is said once, not counted again", std::string(300, 'x') + "\njunk\nvolume=40\n", 40,
+         too_long + "[SETTINGS] skyvolta_controls.cfg: 1 lines that are neither comments nor key=value were ignored\n",
+         true},
+        {"the lines after long ones keep their numbers",
+         "#" + std::string(600, 'c') + "\nStart=abc\nvolume=" + std::string(300, ' ') + "7\n" + std::string(400, ' ') +
+             "\nTest=-1\n",
+         100,
+         "[SETTINGS] line 2: Start=abc is not a key; the default stays\n"
+         "[SETTINGS] line 3: longer than 255 characters; the line is ignored\n"
+         "[SETTINGS] line 4: longer than 255 characters; the line is ignored\n"
+         "[SETTINGS] line 5: Test=-1 is not a key; the default stays\n",
+         true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        std::remove(SETTINGS_BACKUP_FILE);
+        write(c.file);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(load_settings_file());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_FLOAT_EQ(master_volume_get(), float(c.volume) / 100.0f);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(save_settings_file());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.kept ? "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n" : "");
+        EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), c.kept ? c.file : "");
+        EXPECT_NE(file_text(SETTINGS_FILE).find("\nvolume=" + std::to_string(c.volume) + "\n"), std::string::npos);
+    }
+}
+
+// Every whole volume saves as itself and reads back as itself: the volume is kept as a
+// float, and 0.53 times 100 falls just short of 53.
+TEST_F(SettingsFile, EveryWholeVolumeSavesAndReadsBackAsItself) {
+    for (int volume = 0; volume <= 100; volume++) {
+        SCOPED_TRACE(volume);
+        const std::string line = "\nvolume=" + std::to_string(volume) + "\n";
+        master_volume_set(float(volume) / 100.0f);
+        ASSERT_TRUE(save_settings_file());
+        EXPECT_NE(file_text(SETTINGS_FILE).find(line), std::string::npos);
+        forget();
+        ASSERT_TRUE(load_settings_file());
+        ASSERT_TRUE(save_settings_file());
+        EXPECT_NE(file_text(SETTINGS_FILE).find(line), std::string::npos);
+    }
+}
+
+// Whatever stands at the file's name and cannot be read is never replaced by a save: it
+// is due to be kept as the .bak first, and the copy cannot read it either. The load and
+// the save each say once, by the door, why; nothing is left beside the file. (A file of
+// mode 000 bars root too while the permission checks are on.)
+TEST_F(SettingsFile, WhatCannotBeReadIsNeverReplaced) {
+    const std::string players = "Pedal=57\nvolume=20\n";
+    const std::string not_a_file = "[SETTINGS] skyvolta_controls.cfg is not a file\n";
+    // A device of our own where one can be made (as root), else the system's null device,
+    // which no other user can replace.
+    const bool own_device = mknod("null", S_IFCHR | 0666, makedev(1, 3)) == 0;
+    ASSERT_TRUE(own_device || geteuid() != 0) << "root cannot make a device to try: " << strerror(errno);
+    const std::string device = own_device ? dir + "/null" : "/dev/null";
+    enum class made { mode_000, device_link, fifo };
+    const struct {
+        const char* what;
+        made how;
+        std::string said;
+    } cases[] = {
+        {"a file of mode 000", made::mode_000, std::string("[SETTINGS] cannot read skyvolta_controls.cfg: ") +
+                                                   strerror(EACCES) + "\n"},
+        {"a link to a device", made::device_link, not_a_file},
+        {"a FIFO", made::fifo, not_a_file},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        reset();
+        std::remove(SETTINGS_FILE);
+        if (c.how == made::mode_000) {
+            write(players);
+            ASSERT_EQ(chmod(SETTINGS_FILE, 0), 0);
+        } else if (c.how == made::device_link) {
+            ASSERT_EQ(symlink(device.c_str(), SETTINGS_FILE), 0);
+        } else {
+            ASSERT_EQ(mkfifo(SETTINGS_FILE, 0644), 0);
+        }
+        {
+            permissions_enforced checks;
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(load_settings_file());
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+            EXPECT_EQ(key_bindings[CONTROL_PEDAL], 44);
+            key_bindings[CONTROL_START] = 11;
+            testing::internal::CaptureStderr();
+            EXPECT_FALSE(save_settings_file());
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        }
+        struct stat st;
+        ASSERT_EQ(lstat(SETTINGS_FILE, &st), 0);
+        if (c.how == made::mode_000) {
+            EXPECT_EQ(st.st_mode & 07777, 0u);
+            EXPECT_EQ(file_text(SETTINGS_FILE), players);
+        } else if (c.how == made::device_link) {
+            EXPECT_TRUE(S_ISLNK(st.st_mode));
+            ASSERT_EQ(stat(device.c_str(), &st), 0);
+            EXPECT_TRUE(S_ISCHR(st.st_mode));
+        } else {
+            EXPECT_TRUE(S_ISFIFO(st.st_mode));
+        }
+        EXPECT_EQ(file_size(temp_file), -1);
+        EXPECT_EQ(file_size(SETTINGS_BACKUP_FILE), -1);
+    }
+
+    // Once the player can read the file again, the save keeps it as the .bak and replaces it.
+    reset();
+    write(players);
+    ASSERT_EQ(chmod(SETTINGS_FILE, 0), 0);
+    {
+        permissions_enforced checks;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(load_settings_file());
+        testing::internal::GetCapturedStderr();
+    }
+    ASSERT_EQ(chmod(SETTINGS_FILE, 0644), 0);
+    key_bindings[CONTROL_START] = 11;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(save_settings_file());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n");
+    EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), players);
+    EXPECT_NE(file_text(SETTINGS_FILE).find("\nStart=11\n"), std::string::npos);
+}
+
+// A file that opens but whose read fails is named with the reason in one line. (Reading a
+// process's memory image from its start fails: nothing is mapped at address 0.)
+TEST_F(SettingsFile, AReadThatFailsIsSaid) {
+    ASSERT_EQ(symlink("/proc/self/mem", SETTINGS_FILE), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(load_settings_file());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              std::string("[SETTINGS] cannot read skyvolta_controls.cfg: ") + strerror(EIO) + "\n");
+}
+
+// A quit signal ends the read at once: nothing of the file nor of ENG_SET is applied and
+// nothing is said. The file, not read whole, would be kept as the .bak before a save.
+TEST_F(SettingsFile, AQuitSignalEndsTheReadAtOnce) {
+    write("Pedal=57\n");
+    setenv("ENG_SET", "Start=41", 1);
+    quit_signal = SIGINT;
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(load_settings_file());
+    quit_signal = 0;
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(key_bindings[CONTROL_PEDAL], 44);
+    EXPECT_EQ(key_bindings[CONTROL_START], 40);
+    unsetenv("ENG_SET");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(save_settings_file());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n");
+    EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), "Pedal=57\n");
 }
 
 }  // namespace

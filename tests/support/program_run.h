@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 // The skyvolta executable of this build.
@@ -23,6 +24,16 @@ std::string run_dir_make(const char* tag);
 // "env -u NAME ..." of their own), then the program with args. The exit status; *out
 // holds what it printed on stdout and stderr.
 int program_run(const std::string& dir, const std::string& switches, const std::string& args, std::string* out);
+
+// The program started headless in dir as program_run runs it, without waiting for it:
+// its output goes to the file `log` in dir. The process id is the program's own (the shell
+// and env hand theirs over to it), or -1.
+pid_t program_start(const std::string& dir, const std::string& switches, const std::string& args,
+                    const std::string& log);
+// Waits at most `seconds` for a program started by program_start to end: its exit status,
+// -1 when a signal ended it, or -2 when it had not ended in time (it is then killed, so
+// that a case fails instead of hanging).
+int program_end_wait(pid_t pid, double seconds);
 
 // Whole runs in a scratch directory of their own: dir is made by run_dir_make before
 // each test and removed after it.
