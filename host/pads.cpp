@@ -2,6 +2,7 @@
 
 #include "base/number_text.h"
 #include "base/run_flags.h"
+#include "base/user_files.h"
 #include "host/encoder.h"
 #include "host/input_update.h"
 
@@ -36,9 +37,13 @@ int lowest_free_slot() {
     return -1;
 }
 
-void mappings_add() {
-    if (SDL_GameControllerAddMappingsFromFile(MAPPINGS_FILE) > 0)
-        printf("  [PAD] extra pad mappings from %s\n", MAPPINGS_FILE);
+// The extra pad mappings of gamecontrollerdb.txt, read through the door (a FIFO or device
+// there would hold SDL's own open); the count added, 0 when there is no such file.
+int mappings_add() {
+    FILE* f = user_file_fopen(MAPPINGS_FILE, "[PAD]");
+    SDL_RWops* rw = f ? SDL_RWFromFP(f, SDL_TRUE) : nullptr;
+    if (f && !rw) fclose(f);
+    return rw ? SDL_GameControllerAddMappingsFromRW(rw, 1) : 0;
 }
 
 void slots_close(SDL_JoystickID id) {
@@ -74,7 +79,7 @@ const struct {
 void pads_init() {
     SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
     if (SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0) {
-        mappings_add();
+        if (mappings_add() > 0) printf("  [PAD] extra pad mappings from %s\n", MAPPINGS_FILE);
         pads_open();
     }
     input_cells_init();
@@ -192,7 +197,7 @@ int joytest_run() {
         fprintf(stderr, "SDL: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_GameControllerAddMappingsFromFile(MAPPINGS_FILE);
+    mappings_add();
     SDL_Delay(200);
     SDL_PumpEvents();
     int n = SDL_NumJoysticks();

@@ -2,34 +2,23 @@
 // program's sources for the C library's own readers (strtol, atoi, sscanf, ...), which
 // wrap, overflow or take a text without digits as 0. A call that must stay is listed
 // below with its reason.
+#include "tests/support/source_scan.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
-#include <filesystem>
-#include <fstream>
-#include <map>
+#include <iterator>
 #include <regex>
 #include <string>
-#include <vector>
 
 namespace {
 
-// The folders of the program (the tests read their own output as they like).
-constexpr const char* PROGRAM_FOLDERS[] = {"base", "board", "render", "sound", "dsp", "game", "host", "tools"};
-
-struct allowed_reader {
-    const char* file;
-    int calls;  // how many calls the file keeps
-    const char* reason;
-};
-
-constexpr allowed_reader ALLOWED[] = {
+constexpr allowed_calls ALLOWED_READERS[] = {
     {"base/number_text.h", 2, "the readers themselves"},
-    {"host/settings.cpp", 1, "a key binding's scancode: it moves over with the settings file reader's own rework"},
 };
 
 // The library number readers called on the line, its comment left out.
-int hand_reads(std::string line) {
+int hand_reads(const std::string& code_line) {
+    std::string line = code_line;
     static const std::regex call(
         R"((^|[^A-Za-z0-9_])(std::)?(strto(l|ul|ll|ull|d|f|ld|imax|umax)|ato(i|l|ll|f)|v?sscanf|v?fscanf|v?scanf|sto(i|l|ll|ul|ull|f|d|ld)|from_chars)\s*\()");
     size_t comment = line.find("//");
@@ -65,27 +54,10 @@ TEST(NumberDoor, TheScanKnowsACall) {
 }
 
 TEST(NumberDoor, NoNumberIsReadByHandOutsideTheReaders) {
-    namespace fs = std::filesystem;
-    const fs::path root = fs::path(source_folder(__FILE__)).parent_path().parent_path();
-    std::map<std::string, int> found;
-    for (const char* folder : PROGRAM_FOLDERS) {
-        ASSERT_TRUE(fs::is_directory(root / folder)) << folder;
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / folder)) {
-            std::string ext = e.path().extension().string();
-            if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
-            std::ifstream in(e.path());
-            int calls = 0;
-            for (std::string line; std::getline(in, line);) calls += hand_reads(line);
-            if (calls) found[fs::relative(e.path(), root).string()] = calls;
-        }
-    }
-    for (const allowed_reader& a : ALLOWED) {
-        EXPECT_EQ(found[a.file], a.calls) << a.file << " keeps " << a.calls << " (" << a.reason << ")";
-        found.erase(a.file);
-    }
-    std::string listed;
-    for (const auto& [file, calls] : found) listed += file + ": " + std::to_string(calls) + "\n";
-    EXPECT_TRUE(found.empty()) << "numbers read by hand, not through base/number_text.h:\n" << listed;
+    std::string top = source_folder(__FILE__) + "/../..";
+    std::string differs = calls_outside_allowed(calls_in_sources(top, hand_reads), ALLOWED_READERS,
+                                                std::size(ALLOWED_READERS));
+    EXPECT_EQ(differs, "") << "numbers read by hand, not through base/number_text.h";
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -596,6 +597,16 @@ TEST_F(HostInput, AMappingFileMakesTheWheelAController) {
         EXPECT_EQ(pad_slots[0].controller != nullptr, c.controller);
         slots_close_all();
     }
+    // A FIFO where the file should be is refused at once: an open of it would wait for a
+    // writer forever (the alarm ends the program instead).
+    ASSERT_EQ(unlink("gamecontrollerdb.txt"), 0);
+    ASSERT_EQ(mkfifo("gamecontrollerdb.txt", 0644), 0);
+    alarm(20);
+    testing::internal::CaptureStderr();
+    pads_init();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[PAD] gamecontrollerdb.txt is not a file\n");
+    alarm(0);
+    slots_close_all();
     EXPECT_EQ(chdir(old), 0);
     temp_dir_remove(dir);
 }

@@ -1,0 +1,44 @@
+#include "tests/support/source_scan.h"
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+constexpr const char* PROGRAM_FOLDERS[] = {"base", "board", "render", "sound", "dsp", "game", "host", "tools"};
+
+}  // namespace
+
+std::map<std::string, int> calls_in_sources(const std::string& top, int (*calls_on)(const std::string& line)) {
+    namespace fs = std::filesystem;
+    std::map<std::string, int> found;
+    for (const char* folder : PROGRAM_FOLDERS) {
+        if (!fs::is_directory(fs::path(top) / folder)) {
+            found[std::string(folder) + "/ (missing)"] = -1;
+            continue;
+        }
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(fs::path(top) / folder)) {
+            std::string ext = e.path().extension().string();
+            if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+            std::ifstream in(e.path());
+            int calls = 0;
+            for (std::string line; std::getline(in, line);) calls += calls_on(line);
+            if (calls) found[fs::relative(e.path(), top).string()] = calls;
+        }
+    }
+    return found;
+}
+
+std::string calls_outside_allowed(std::map<std::string, int> found, const allowed_calls* allowed, size_t count) {
+    std::string differs;
+    for (size_t i = 0; i < count; i++) {
+        const allowed_calls& a = allowed[i];
+        int calls = found[a.file];
+        if (calls != a.calls)
+            differs += std::string(a.file) + ": " + std::to_string(calls) + " calls where " + std::to_string(a.calls) +
+                       " are allowed (" + a.reason + ")\n";
+        found.erase(a.file);
+    }
+    for (const auto& [file, calls] : found) differs += file + ": " + std::to_string(calls) + "\n";
+    return differs;
+}
