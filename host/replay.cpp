@@ -3,6 +3,7 @@
 #include "base/env_switch.h"
 #include "base/host_hooks.h"
 #include "base/number_text.h"
+#include "base/run_flags.h"
 #include "base/user_files.h"
 #include "board/game_state_ram.h"
 #include "board/wram.h"
@@ -108,33 +109,16 @@ line_kind record_parse(const char* line, replay_record* r) {
     return line_kind::record;
 }
 
-// Reads one line into `line` (at most LINE_CHARS_MAX characters). False at the end of the
-// file; `whole` is false for a line that was too long or had no newline.
-bool line_read(FILE* f, char* line, bool* whole) {
-    size_t n = 0;
-    int c;
-    bool over = false;
-    while ((c = getc(f)) != EOF && c != '\n') {
-        if (n < LINE_CHARS_MAX)
-            line[n++] = char(c);
-        else
-            over = true;
-    }
-    line[n] = 0;
-    if (c == EOF && n == 0 && !over) return false;
-    *whole = c == '\n' && !over;
-    return true;
-}
-
 // Parses the F lines from the file's current position, at most `limit` of them, into
 // `out` (null: only counts). Gives the records found; the F lines passed over (too long,
 // cut short or unreadable) are counted into *passed_over when it is given.
 int records_read(FILE* f, replay_record* out, int limit, int* passed_over) {
     static char line[LINE_CHARS_MAX + 1];
-    bool whole = false;
+    user_line read;
     int n = 0;
-    while (n < limit && line_read(f, line, &whole)) {
+    while (n < limit && user_file_line_read(f, line, sizeof line, &read)) {
         replay_record r;
+        bool whole = read.ended && !read.cut;
         line_kind kind = whole ? record_parse(line, &r) : line[0] == 'F' ? line_kind::unreadable : line_kind::other;
         if (kind == line_kind::unreadable && passed_over) (*passed_over)++;
         if (kind != line_kind::record) continue;
@@ -169,6 +153,10 @@ bool replay_load(const char* path) {
     int passed_over = 0;
     int count = records_read(f, nullptr, replay_frames_max + 1, &passed_over);
     bool ok = false;
+    if (quit_signal) {  // the read was ended by a quit: nothing replays, start-up says it stopped
+        fclose(f);
+        return false;
+    }
     if (count > replay_frames_max) {
         fprintf(stderr, "[REPLAY] %s has more than %d frames -- not replayed\n", path, replay_frames_max);
     } else if (fseek(f, 0, SEEK_SET) != 0) {
@@ -177,7 +165,7 @@ bool replay_load(const char* path) {
         fprintf(stderr, "[REPLAY] out of memory for the %d frames of %s -- not replayed\n", count, path);
     } else {
         rp.count = records_read(f, rp.records, count, nullptr);
-        ok = true;
+        ok = !quit_signal;  // as above
     }
     fclose(f);
     if (!ok) {

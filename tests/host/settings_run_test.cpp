@@ -1,6 +1,6 @@
 // The settings file in whole headless runs: what stands at its name never stalls the
 // start-up, nor is replaced when it is no file, and a quit signal is never held up by a
-// long read.
+// long read of it (nor of a replay, read at start-up as well).
 #include "base/run_flags.h"
 #include "host/settings.h"
 #include "tests/support/program_run.h"
@@ -101,43 +101,56 @@ bool process_ended(pid_t pid) {
     return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
 }
 
-// A quit signal while a huge one-line settings file is read ends the start-up within a
-// second, with its line and status 1. The signal goes once the program has the file open;
-// a run that has not ended in time is killed, and the case fails instead of hanging.
+// A quit signal while a huge one-line file is read (the settings file, a replay) ends the
+// start-up within a second, with its line and status 1. The signal goes once the program
+// has the file open; a run that has not ended in time is killed, and the case fails
+// instead of hanging.
 TEST_F(SettingsRun, AQuitSignalEndsTheReadOfAHugeFileAtOnce) {
-    // One comment line of 800 MB: sparse, so made at once and read without the disk.
-    const std::string file = std::filesystem::canonical(dir).string() + "/" + SETTINGS_FILE;
-    int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ASSERT_GE(fd, 0);
-    ASSERT_EQ(write(fd, "#", 1), 1);
-    ASSERT_EQ(ftruncate(fd, off_t(800) << 20), 0);
-    close(fd);
+    const struct {
+        const char* name;
+        const char* switches;
+        const char* step;  // the start-up step that reads it
+    } files[] = {
+        {SETTINGS_FILE, "", "menu"},
+        {"huge.rec", "SKYVOLTA_REPLAY=huge.rec", "switches"},
+    };
+    for (const auto& c : files) {
+        SCOPED_TRACE(c.name);
+        // One line of 800 MB: sparse, so made at once and read without the disk.
+        const std::string file = std::filesystem::canonical(dir).string() + "/" + c.name;
+        int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, "#", 1), 1);
+        ASSERT_EQ(ftruncate(fd, off_t(800) << 20), 0);
+        close(fd);
 
-    pid_t pid = program_start(dir, "", "--screenshot s.ppm 5", "run.log");
-    ASSERT_GT(pid, 0);
-    bool reading = false;
-    for (double until = monotonic_seconds() + 120; !reading && !process_ended(pid) && monotonic_seconds() < until;) {
-        reading = file_open_in(pid, file);
-        if (!reading) usleep(1000);
+        pid_t pid = program_start(dir, c.switches, "--screenshot s.ppm 5", "run.log");
+        ASSERT_GT(pid, 0);
+        bool reading = false;
+        for (double until = monotonic_seconds() + 120; !reading && !process_ended(pid) && monotonic_seconds() < until;) {
+            reading = file_open_in(pid, file);
+            if (!reading) usleep(1000);
+        }
+        // The stop line within a second of the signal; the end, after the checks the
+        // sanitizers make at exit, within a few more.
+        const std::string stopped = std::string("[RUN] stopped during start-up (") + c.step + ")\n";
+        const double sent = monotonic_seconds();
+        kill(pid, reading ? SIGINT : SIGKILL);
+        bool said = false;
+        while (reading && !said && monotonic_seconds() < sent + 1.0) {
+            said = file_text(dir + "/run.log").find(stopped) != std::string::npos;
+            if (!said) usleep(2000);
+        }
+        const double said_after = monotonic_seconds() - sent;
+        const int status = program_end_wait(pid, 5.0);
+        const std::string out = file_text(dir + "/run.log");
+        unlink(file.c_str());
+        ASSERT_TRUE(reading) << "the program never had the file open:\n" << out;
+        EXPECT_TRUE(said) << "no stop line " << said_after << " s after the signal:\n" << out;
+        EXPECT_EQ(status, 1) << "-2: not ended " << monotonic_seconds() - sent << " s after the signal:\n" << out;
+        EXPECT_NE(out.find(stopped), std::string::npos) << out;
+        EXPECT_EQ(count_of(out, "[RUN]"), 1) << out;
     }
-    // The stop line within a second of the signal; the end, after the checks the
-    // sanitizers make at exit, within a few more.
-    const std::string stopped = "[RUN] stopped during start-up (menu)\n";
-    const double sent = monotonic_seconds();
-    kill(pid, reading ? SIGINT : SIGKILL);
-    bool said = false;
-    while (reading && !said && monotonic_seconds() < sent + 1.0) {
-        said = file_text(dir + "/run.log").find(stopped) != std::string::npos;
-        if (!said) usleep(2000);
-    }
-    const double said_after = monotonic_seconds() - sent;
-    const int status = program_end_wait(pid, 5.0);
-    const std::string out = file_text(dir + "/run.log");
-    ASSERT_TRUE(reading) << "the program never had the file open:\n" << out;
-    EXPECT_TRUE(said) << "no stop line " << said_after << " s after the signal:\n" << out;
-    EXPECT_EQ(status, 1) << "-2: not ended " << monotonic_seconds() - sent << " s after the signal:\n" << out;
-    EXPECT_NE(out.find(stopped), std::string::npos) << out;
-    EXPECT_EQ(count_of(out, "[RUN]"), 1) << out;
 }
 
 }  // namespace
