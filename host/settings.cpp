@@ -40,10 +40,6 @@ const int accepted_rates[] = {0, 24, 30, 50, 60, 75, 90, 120, 144, 165, 240};
 // such a file is never replaced.
 bool backup_due;
 
-int number(const char* value) {
-    return int_saturated(value);
-}
-
 // "WxH" as printf's "%dx%d" reads it, numbers beyond an int saturating.
 bool resolution_parse(const char* value, int* w, int* h) {
     char* end = nullptr;
@@ -189,8 +185,17 @@ bool frame_rate_accepted(int rate) {
 
 namespace {
 
-// A binding that names no key keeps the control's default, with one line naming where it
-// came from (a file line, else the command line or menu).
+// One line for a refused value, naming where it came from (file line `line`, else the
+// command line or the menu): "<where> <key>=<value> <why>".
+void refusal_say(int line, const char* key, const char* value, const char* why) {
+    int shown = int(strcspn(value, "\r\n"));
+    if (line > 0)
+        fprintf(stderr, "[SETTINGS] line %d: %s=%.*s %s\n", line, key, shown, value, why);
+    else
+        fprintf(stderr, "[SET] %s=%.*s %s\n", key, shown, value, why);
+}
+
+// A binding that names no key keeps the control's default, with one line.
 void binding_apply(int control, const char* key, const char* value, int line) {
     int scancode = scancode_parse(value);
     if (scancode >= 0) {
@@ -198,15 +203,11 @@ void binding_apply(int control, const char* key, const char* value, int line) {
         return;
     }
     key_bindings[control] = default_scancodes[control];
-    int shown = int(strcspn(value, "\r\n"));
-    if (line > 0)
-        fprintf(stderr, "[SETTINGS] line %d: %s=%.*s is not a key; the default stays\n", line, key, shown, value);
-    else
-        fprintf(stderr, "[SET] %s=%.*s is not a key; the default stays\n", key, shown, value);
+    refusal_say(line, key, value, "is not a key; the default stays");
 }
 
 // A size below 320x240 (other than 0x0, the target's own size) is refused without a word;
-// one larger than a render target can be, with one line naming where it came from.
+// one larger than a render target can be, with one line.
 void resolution_apply(const char* value, int line) {
     host_settings_state& s = host_settings;
     int w = 0, h = 0, most_w = 0, most_h = 0;
@@ -217,19 +218,31 @@ void resolution_apply(const char* value, int line) {
         s.resolution_h = h;
         return;
     }
-    char where[32];
-    if (line > 0)
-        snprintf(where, sizeof where, "[SETTINGS] line %d:", line);
-    else
-        snprintf(where, sizeof where, "[SET]");
-    fprintf(stderr, "%s resolution=%.*s is larger than a render target can be (%dx%d); the resolution stays %dx%d\n",
-            where, int(strcspn(value, "\r\n")), value, most_w, most_h, s.resolution_w, s.resolution_h);
+    char why[128];
+    snprintf(why, sizeof why, "is larger than a render target can be (%dx%d); the resolution stays %dx%d", most_w,
+             most_h, s.resolution_w, s.resolution_h);
+    refusal_say(line, "resolution", value, why);
+}
+
+// The keys whose value is one number.
+const char* const NUMBER_KEYS[] = {"volume", "freeplay",   "widescreen", "wide_hud",
+                                   "aspect", "frame_rate", "fullscreen", "window_mode"};
+
+bool number_key(const char* key) {
+    for (const char* k : NUMBER_KEYS)
+        if (strcmp(key, k) == 0) return true;
+    return false;
 }
 
 // One key=value pair from file line `line` (0: not from the file).
 void setting_apply(const char* key, const char* value, int line) {
     host_settings_state& s = host_settings;
-    int n = number(value);
+    int n = 0;
+    // A value with no digits names no number: refused, where it would have read as 0.
+    if (number_key(key) && !number_read(value, INT_MIN, INT_MAX, &n)) {
+        refusal_say(line, key, value, "is not a number; the setting stays");
+        return;
+    }
     if (strcmp(key, "volume") == 0) {
         master_volume_set(float(n) / 100.0f);
     } else if (strcmp(key, "freeplay") == 0) {

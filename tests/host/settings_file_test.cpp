@@ -556,13 +556,16 @@ TEST_F(SettingsFile, KillBeforeRenameKeepsTheOldFile) {
 
 TEST_F(SettingsFile, FailedSavesSayWhyAndKeepTheOldFile) {
     write("Pedal=57\n");
-    // A folder at the temporary name is passed over: the save takes a temporary name of
-    // its own, and the folder stays.
+    // A folder with something in it at the temporary name is passed over: the save takes
+    // a temporary name of its own, and the folder stays.
     ASSERT_EQ(mkdir(temp_file.c_str(), 0755), 0);
+    ASSERT_TRUE(file_write(temp_file + "/keep", {1}));
     testing::internal::CaptureStderr();
     EXPECT_TRUE(save_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_NE(file_text(SETTINGS_FILE).find("\nvolume=100\n"), std::string::npos);
+    EXPECT_EQ(file_size(temp_file + "/keep"), 1);
+    ASSERT_EQ(unlink((temp_file + "/keep").c_str()), 0);
     ASSERT_EQ(rmdir(temp_file.c_str()), 0);
     write("Pedal=57\n");
 
@@ -765,6 +768,38 @@ TEST_F(SettingsFile, ABindingThatNamesNoKeyKeepsItsDefault) {
     EXPECT_EQ(key_bindings[CONTROL_START], defaults[CONTROL_START]);
     EXPECT_EQ(key_bindings[CONTROL_PEDAL], defaults[CONTROL_PEDAL]);
     EXPECT_EQ(key_bindings[CONTROL_TEST], defaults[CONTROL_TEST]);
+}
+
+// A number setting whose value has no digits names no number: refused with one line, the
+// value in force stays (it would have read as 0: volume=abc muted the game). A value with
+// digits is read up to its first other character.
+TEST_F(SettingsFile, ANumberSettingWithoutANumberIsRefused) {
+    write("volume=40\nframe_rate=60\nwindow_mode=1\naspect=2\nwide_hud=1\nfreeplay=1\n"
+          "volume=abc\nframe_rate=\nwindow_mode=x\naspect=-\nwide_hud= \nfreeplay=no\nwidescreen=on\n"
+          "fullscreen=yes\nvolume=55%\n");
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(load_settings_file());
+    const char* const refused[] = {"volume=abc", "frame_rate=",  "window_mode=x", "aspect=-",
+                                   "wide_hud= ", "freeplay=no", "widescreen=on", "fullscreen=yes"};
+    std::string said;
+    for (int i = 0; i < 8; i++)
+        said += "[SETTINGS] line " + std::to_string(i + 7) + ": " + refused[i] + " is not a number; the setting stays\n";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+    EXPECT_FLOAT_EQ(master_volume_get(), 0.55f);
+    EXPECT_EQ(host_settings.frame_rate, 60);
+    EXPECT_EQ(host_settings.window_mode, 1);
+    EXPECT_EQ(host_settings.aspect, 2);
+    EXPECT_EQ(host_settings.wide_hud, 1);
+    EXPECT_EQ(host_settings.freeplay_override, 1);
+    EXPECT_EQ(host_settings.widescreen, 0);
+
+    reset();
+    setenv("ENG_SET", "volume=loud", 1);
+    testing::internal::CaptureStderr();
+    load_settings_file();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SET] volume = loud (command line, this run only)\n"
+                                                      "[SET] volume=loud is not a number; the setting stays\n");
+    EXPECT_FLOAT_EQ(master_volume_get(), 1.0f);
 }
 
 // A render size beyond what a render target can be (the driver's limits when a GL context
