@@ -404,6 +404,7 @@ bool user_folder_make(const char* path, const char* tag) {
     int error = errno;
     struct stat st;
     if (error == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return true;
+    errno = error == EEXIST ? ENOTDIR : error;
     if (error == EEXIST) say(tag, "%s is not a folder", path);
     else say(tag, "cannot make %s: %s", path, strerror(error));
     return false;

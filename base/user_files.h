@@ -120,6 +120,6 @@ bool user_file_stream_patch(user_file_stream* s, long offset, const void* bytes,
 bool user_file_stream_close(user_file_stream* s);
 
 // Makes the folder `path` (one level) unless it is there. False with one line when it
-// cannot be made ("<tag> cannot make <path>: <reason>") or something other than a folder
-// holds the name ("<tag> <path> is not a folder").
+// cannot be made ("<tag> cannot make <path>: <reason>", errno the reason) or something
+// other than a folder holds the name ("<tag> <path> is not a folder", errno ENOTDIR).
 bool user_folder_make(const char* path, const char* tag);

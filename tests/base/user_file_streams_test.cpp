@@ -106,14 +106,17 @@ TEST_F(UserFileStreams, FolderIsMadeOnceAndNeverInPlaceOfAFile) {
     ASSERT_TRUE(file_write(at("screenshots"), {1}));
     const struct {
         std::string path, said;
+        int error;
     } refused[] = {
-        {at("screenshots"), "[T] " + at("screenshots") + " is not a folder\n"},
-        {at("missing/shots"), "[T] cannot make " + at("missing/shots") + ": " + strerror(ENOENT) + "\n"},
+        {at("screenshots"), "[T] " + at("screenshots") + " is not a folder\n", ENOTDIR},
+        {at("missing/shots"), "[T] cannot make " + at("missing/shots") + ": " + strerror(ENOENT) + "\n", ENOENT},
     };
     for (const auto& c : refused) {
         testing::internal::CaptureStderr();
         EXPECT_FALSE(user_folder_make(c.path.c_str(), "[T]"));
+        int error = errno;
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
+        EXPECT_EQ(error, c.error);
     }
     EXPECT_EQ(file_size(at("screenshots")), 1);
 }
