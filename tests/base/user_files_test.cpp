@@ -219,7 +219,8 @@ TEST_F(UserFiles, FailedWriteKeepsTheOldFile) {
 }
 
 // The backup copy: whole or not at all. A missing original is silent (ENOENT), one that
-// is no file is said, and a copy that fails leaves the earlier backup as it was.
+// is no file is said, a copy that fails leaves the earlier backup as it was, and a link
+// at the backup's name is replaced.
 TEST_F(UserFiles, BackupCopyReplacesTheOldBackupOnlyWhenWhole) {
     std::string from = at("cfg"), to = at("cfg.bak");
     std::string damaged(30000, 'd'), earlier(12288, 'e');
@@ -246,6 +247,16 @@ TEST_F(UserFiles, BackupCopyReplacesTheOldBackupOnlyWhenWhole) {
     EXPECT_FALSE(user_file_copy(at("fifo").c_str(), to.c_str(), "[T]"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] " + at("fifo") + " is not a file\n");
     EXPECT_EQ(file_text(to), damaged);
+
+    // A backup's name is the program's: a link planted there is replaced, and the file it
+    // led to (out of the folder, say) is never written.
+    ASSERT_TRUE(file_write(at("elsewhere"), bytes_of("keep me")));
+    ASSERT_EQ(unlink(to.c_str()), 0);
+    ASSERT_EQ(symlink(at("elsewhere").c_str(), to.c_str()), 0);
+    ASSERT_TRUE(user_file_copy(from.c_str(), to.c_str(), "[T]"));
+    EXPECT_FALSE(is_link(to));
+    EXPECT_EQ(file_text(to), damaged);
+    EXPECT_EQ(file_text(at("elsewhere")), "keep me");
 }
 
 // A write whose target is no file (a FIFO, a folder, a device, or any of them where a link
