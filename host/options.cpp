@@ -147,12 +147,10 @@ bool options_parse(int argc, char** argv, command_line* cl) {
             cl->autostart_course = course >= 0 && course <= 3 ? int(course) : 0;
         } else if (strcmp(a, "--model") == 0 && left >= 1) {
             // A model code is a 32-bit word of the point ROM's; negative is none.
-            cl->model = 0;
             number_read(argv[++i], 0L, long(INT32_MAX), &cl->model, nullptr, 0);
         } else if (strcmp(a, "--trace") == 0 && left >= 1) {
             cl->trace_dir = argv[++i];
         } else if (strcmp(a, "--trace-max") == 0 && left >= 1) {
-            cl->trace_max = 0;
             number_read(argv[++i], 0u, UINT32_MAX, &cl->trace_max, nullptr, 0);
         } else if (strcmp(a, "--framedump") == 0 && left >= 1) {
             cl->framedump_path = argv[++i];

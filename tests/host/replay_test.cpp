@@ -1,6 +1,7 @@
 // Flight replay: loading (hostile files included), what it forces into work RAM and
 // when, and the comparison lines.
 #include "base/host_hooks.h"
+#include "base/run_flags.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/game_state_ram.h"
@@ -363,6 +364,17 @@ TEST_F(Replay, RunningOutOfMemoryLoadsNothing) {
     EXPECT_EQ(out, "[REPLAY] out of memory for the 5 frames of " + dir + "/flight.rec -- not replayed\n");
     EXPECT_EQ(replay_count(), 0);
     EXPECT_EQ(frame(), "");
+}
+
+// A quit signal while the file is read ends the load: nothing replays, nothing is said
+// (start-up says it stopped), and the file is closed behind it.
+TEST_F(Replay, AQuitSignalEndsTheLoadQuietly) {
+    quit_signal = SIGINT;
+    std::string out = load(f_lines(5), false);
+    quit_signal = 0;
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(replay_count(), 0);
+    EXPECT_FALSE(replay_active());
 }
 
 // SKYVOLTA_REPLAY_POSONLY holding a non-zero integer leaves the flight step's position
