@@ -24,10 +24,10 @@
 #include "host/wide_view.h"
 #include "host/window.h"
 #include "render/cz_fog.h"
-#include "render/engine_frame.h"
 #include "render/frame_render.h"
 #include "render/layer2d.h"
 #include "render/palette_source.h"
+#include "render/picture_present.h"
 #include "render/renderer_switches.h"
 #include "render/stage_clock.h"
 #include "render/texture_cache.h"
@@ -227,12 +227,8 @@ int main(int argc, char** argv) {
     layer2d_texture_create();
     renderer_reset();
     render_textures_open();
-    // The window's frames end in the colour stage: on a software renderer the render
-    // target's pixels go through the table on the CPU, elsewhere the GLSL pass is built now.
-    if (!headless && gl_renderer_software)
-        fprintf(stderr, "[POST] final colour stage: CPU table (software renderer)\n");
-    else if (!headless)
-        post_stage_prepare();
+    // The window's frames end in the colour stage, made ready before the first one.
+    if (!headless) picture_present_prepare();
     palette_source_init(cl.rom_dir);
     if (start_up_stopped("renderer")) return 1;
 
