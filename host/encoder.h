@@ -2,33 +2,17 @@
 // encoder a joystick reports as a wrapping axis, or a device on a USB serial port
 // (text lines of counts or cadence, or an exercise bike that answers polls). Turned
 // into a cadence and a pedal level 0..127 that the host input takes when it is larger
-// than the analog one.
+// than the analog one. Its set-up (encoder_config) is the controls file's, with
+// SKYVOLTA_ENC over it.
 #pragma once
 #include <SDL.h>
 #include <cstdint>
 #include <cstdio>
 
 #include "host/cadence.h"
+#include "host/device_settings.h"
 #include "host/encoder_protocols.h"
 #include "host/serial_port.h"
-
-enum encoder_source_kind { ENC_NONE, ENC_JOY_BUTTONS, ENC_JOY_AXIS, ENC_SERIAL };
-enum encoder_protocol { PROTO_PELOTON, PROTO_PELOTON_SNIFF, PROTO_TICKS, PROTO_RPM };
-
-constexpr int ENC_SERIAL_PATH_MAX = 127;
-
-// The enc_* keys of the controls file and SKYVOLTA_ENC.
-struct encoder_settings {
-    int source;
-    int joy_a, joy_b, joy_axis;
-    int axis_bits;  // 2..16
-    int invert;
-    double counts_per_rev, full_rpm;
-    char serial[ENC_SERIAL_PATH_MAX + 1];
-    int serial_baud;  // 0 or below: the protocol's default
-    int serial_proto;
-};
-extern encoder_settings encoder_config;
 
 struct encoder_runtime {
     bool loaded;
@@ -58,18 +42,7 @@ void encoder_init(bool not_headless);
 // "[ENC] external pedal" line. A headless run without SKYVOLTA_ENC has no source.
 void encoder_config_load();
 
-// enc_* keys go to encoder_setting_apply; others are not the encoder's.
-bool encoder_key_apply(const char* key, const char* value);
-// Both trimmed; false for an unknown enc_ key. Integers past an int saturate (then meet
-// the key's own rule: enc_axis_bits=4294967298 gives 16).
-bool encoder_setting_apply(const char* key, const char* value);
-// The enc_* block of the controls file.
-void encoder_settings_write(FILE* f);
-
 int encoder_source();
-// "none", "joy_buttons", "joy_axis", "serial"; "peloton", "peloton_sniff", "ticks", "rpm".
-const char* encoder_source_name(int source);
-const char* encoder_protocol_name(int proto);
 // The serial source, once per main-loop iteration; other sources do nothing.
 void encoder_poll();
 void encoder_poll_serial(uint32_t now_ms);

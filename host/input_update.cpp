@@ -11,7 +11,6 @@
 #include "host/host_ram.h"
 #include "host/input_automation.h"
 #include "host/level_jump.h"
-#include "host/menu.h"
 #include "host/pads.h"
 #include "host/settings.h"
 
@@ -121,6 +120,10 @@ int joy_pedal_value() {
     return l > PEDAL_AXIS_REST ? int((l - PEDAL_AXIS_REST) / (1.0 - PEDAL_AXIS_REST) * 32767) : 0;
 }
 
+bool no_menu() {
+    return false;
+}
+
 int pedal_request_level() {
     int scripted = test_pedal_level();
     if (scripted >= 1) return scripted;
@@ -134,6 +137,7 @@ int pedal_request_level() {
 }  // namespace
 
 bool (*key_held)(int scancode) = sdl_key_held;
+bool (*menu_open_hook)() = no_menu;
 
 void input_env_switches_read() {
     int step = env_int_in("SKYVOLTA_KEYDELTA", 0, 0, KEY_STEP_MAX);
@@ -169,7 +173,7 @@ int key_analog_step(int value, bool key_minus, bool key_plus) {
 
 void input_update() {
     encoder_poll();
-    if (menu_is_open()) {
+    if (menu_open_hook()) {
         commsram[CR_SWITCH_BYTE0] = 0;
         commsram[CR_SWITCH_BYTE1] = 0;
         return;

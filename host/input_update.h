@@ -37,6 +37,11 @@ extern input_state input;
 // Test seam: whether a key (SDL scancode) is held; out-of-range codes are not held.
 extern bool (*key_held)(int scancode);
 
+// Whether the menu is open and takes all input: the step then lets go of the board's
+// switches. The menu lies above the input and fills the hook before main runs; without
+// a menu in the program, never.
+extern bool (*menu_open_hook)();
+
 // SKYVOLTA_KEYDELTA: an integer above 0 replaces the key step. SKYVOLTA_TEST_COIN: up
 // to 16 host frames, separated by ',', on which the coin control counts as pressed.
 // SKYVOLTA_TEST_START: start held for the four host frames from that one.

@@ -4,6 +4,7 @@
 #include "board/board_memory.h"
 #include "host/display_settings.h"
 #include "host/gui_backend.h"
+#include "host/input_update.h"
 #include "host/menu_windows.h"
 #include "host/settings.h"
 
@@ -61,6 +62,13 @@ void toast_draw(SDL_Window* window) {
     ImGui::End();
     ImGui::PopStyleVar();
 }
+
+// The input step lies below the menu and asks through its hook whether the menu holds
+// the input.
+const bool input_hook_filled = [] {
+    menu_open_hook = menu_is_open;
+    return true;
+}();
 
 void window_size_log(SDL_Window* window) {
     int ww = 0, wh = 0;

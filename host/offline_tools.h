@@ -5,14 +5,16 @@
 // all, its earlier bytes kept on a failure, with one "<tool>:" line saying why; its name
 // is the user's, so a link there is followed.
 #pragma once
-#include "host/options.h"
 #include "render/quad_geometry.h"
 
 #include <cstdio>
 
-// Runs the first offline tool asked for (--texttest, --sprtest, --geodump, --geotest);
-// true on success.
-bool offline_tool_run(const command_line* cl);
+// An offline layer test: frame-dump directory, frame number, output picture.
+struct layer_test {
+    const char* dir = nullptr;
+    int frame = 0;
+    const char* out = nullptr;
+};
 
 int texttest_run(const layer_test& t);
 int sprtest_run(const layer_test& t);

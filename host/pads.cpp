@@ -1,6 +1,5 @@
 #include "host/pads.h"
 
-#include "base/number_text.h"
 #include "base/run_flags.h"
 #include "base/user_files.h"
 #include "host/encoder.h"
@@ -10,10 +9,6 @@
 #include <cstring>
 
 pad_slot pad_slots[PAD_SLOTS];
-joy_mapping joy_map = {
-    .steer = {0, false, false}, .lean = {1, false, false}, .pedal = {-1, false, false},
-    .coin = -1, .start = -1, .service = -1, .test = -1,
-};
 
 namespace {
 
@@ -60,19 +55,6 @@ void slots_close(SDL_JoystickID id) {
         s = pad_slot{};
     }
 }
-
-const struct {
-    const char* key;
-    joy_axis_mapping* axis;
-} axis_keys[] = {{"joy_steer", &joy_map.steer}, {"joy_lean", &joy_map.lean}, {"joy_pedal", &joy_map.pedal}};
-
-const struct {
-    const char* key;
-    int* button;
-} button_keys[] = {{"joy_coin", &joy_map.coin},
-                   {"joy_start", &joy_map.start},
-                   {"joy_service", &joy_map.service},
-                   {"joy_test", &joy_map.test}};
 
 }  // namespace
 
@@ -163,32 +145,6 @@ int pad_axis_max(SDL_GameControllerAxis axis) {
         if (v > best) best = v;
     }
     return best;
-}
-
-bool joy_setting_apply(const char* key, const char* value) {
-    if (strncmp(key, "enc_", 4) == 0) return encoder_key_apply(key, value);
-    for (const auto& a : axis_keys) {
-        if (strcmp(key, a.key) != 0) continue;
-        a.axis->axis = int_saturated(value);
-        a.axis->invert = strstr(value, "invert") != nullptr;
-        a.axis->half = strstr(value, "half") != nullptr;
-        return true;
-    }
-    for (const auto& b : button_keys) {
-        if (strcmp(key, b.key) != 0) continue;
-        *b.button = int_saturated(value);
-        return true;
-    }
-    return false;
-}
-
-void joy_settings_write(FILE* f) {
-    fprintf(f, "# raw joysticks (wheels/sticks SDL does not know as a gamepad): axis[ invert][ half], -1 = off; see "
-               "--joytest\n");
-    for (const auto& a : axis_keys)
-        fprintf(f, "%s=%d%s%s\n", a.key, a.axis->axis, a.axis->invert ? " invert" : "", a.axis->half ? " half" : "");
-    for (const auto& b : button_keys) fprintf(f, "%s=%d\n", b.key, *b.button);
-    encoder_settings_write(f);
 }
 
 int joytest_run() {

@@ -1,9 +1,10 @@
 // Game controllers and raw joysticks: four device slots filled at start-up and on
-// hot-plug, the controller and joystick readings the host input takes, the joy_* keys
-// of the controls file, and the --joytest tool.
+// hot-plug, the controller and joystick readings the host input takes (raw joysticks by
+// the controls file's mapping, joy_map), and the --joytest tool.
 #pragma once
+#include "host/device_settings.h"
+
 #include <SDL.h>
-#include <cstdio>
 
 constexpr int PAD_SLOTS = 4;
 
@@ -14,18 +15,6 @@ struct pad_slot {
     SDL_JoystickID id;
 };
 extern pad_slot pad_slots[PAD_SLOTS];
-
-// A raw-joystick axis: its number (below 0: off), inverted, half range (pedals).
-struct joy_axis_mapping {
-    int axis;
-    bool invert, half;
-};
-// The raw-joystick mapping of the controls file (buttons below 0: off).
-struct joy_mapping {
-    joy_axis_mapping steer, lean, pedal;
-    int coin, start, service, test;
-};
-extern joy_mapping joy_map;
 
 // Start-up: the controller subsystem, gamecontrollerdb.txt and the devices present;
 // then, whatever SDL said, the board input cells' start-up values.
@@ -48,13 +37,6 @@ bool pad_button_held(SDL_GameControllerButton button);
 bool joy_button_held(int button);
 // The largest value of a controller axis over the controllers (triggers: 0..32767).
 int pad_axis_max(SDL_GameControllerAxis axis);
-
-// The controls-file hook: joy_* keys here, enc_* keys to the encoder. False for any
-// other key. A number past an int saturates (an axis or button no device has reads as
-// nothing held).
-bool joy_setting_apply(const char* key, const char* value);
-// The raw-joystick block of the controls file, then the encoder's.
-void joy_settings_write(FILE* f);
 
 // --joytest: lists the devices and prints their events until Ctrl-C; exit status.
 int joytest_run();

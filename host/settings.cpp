@@ -6,8 +6,8 @@
 #include "base/user_files.h"
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
+#include "host/device_settings.h"
 #include "host/display_settings.h"
-#include "host/pads.h"
 #include "render/renderer_switches.h"
 #include "sound/audio_output.h"
 
