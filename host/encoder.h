@@ -10,8 +10,8 @@
 #include <cstdio>
 
 #include "host/cadence.h"
-#include "host/device_settings.h"
 #include "host/encoder_protocols.h"
+#include "host/files/device_settings.h"
 #include "host/serial_port.h"
 
 struct encoder_runtime {

@@ -2,7 +2,7 @@
 // and calibrate it without starting the game.
 #include "base/run_flags.h"
 #include "host/encoder.h"
-#include "host/settings.h"
+#include "host/files/settings.h"
 
 uint32_t (*enctest_ticks)() = SDL_GetTicks;
 void (*enctest_delay)(uint32_t ms) = SDL_Delay;

@@ -14,8 +14,8 @@
 #include "game/services/probe_ram.h"
 #include "game/services/terrain_ram.h"
 #include "game/world/terrain_cells.h"
-#include "host/host_ram.h"
-#include "host/terrain_cell.h"
+#include "host/game_access/host_ram.h"
+#include "host/game_access/terrain_cell.h"
 
 #include <cstdio>
 #include <cstdlib>

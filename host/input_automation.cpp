@@ -6,7 +6,7 @@
 #include "board/game_state_ram.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
-#include "host/host_ram.h"
+#include "host/game_access/host_ram.h"
 #include "host/input_update.h"
 
 #include <cfloat>

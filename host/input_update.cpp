@@ -8,11 +8,11 @@
 #include "board/wram_cell.h"
 #include "game/services/coin_ram.h"
 #include "host/encoder.h"
-#include "host/host_ram.h"
+#include "host/files/settings.h"
+#include "host/game_access/host_ram.h"
+#include "host/game_access/level_jump.h"
 #include "host/input_automation.h"
-#include "host/level_jump.h"
 #include "host/pads.h"
-#include "host/settings.h"
 
 #include <SDL.h>
 #include <cstdio>

@@ -2,11 +2,11 @@
 
 #include "base/env_switch.h"
 #include "board/board_memory.h"
-#include "host/display_settings.h"
+#include "host/files/display_settings.h"
+#include "host/files/settings.h"
 #include "host/gui_backend.h"
 #include "host/input_update.h"
 #include "host/menu_windows.h"
-#include "host/settings.h"
 
 #include <cfloat>
 #include <cstdio>

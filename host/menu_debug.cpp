@@ -1,8 +1,8 @@
 // The debug drop-downs: Levels (the level and ending jumps), Maps (the free-look course
 // map) and Record (the flight recorder).
-#include "host/flight_recorder.h"
-#include "host/level_jump.h"
-#include "host/map_view.h"
+#include "host/files/flight_recorder.h"
+#include "host/game_access/level_jump.h"
+#include "host/game_access/map_view.h"
 #include "host/menu_windows.h"
 
 #include <cstdio>

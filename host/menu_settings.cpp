@@ -1,10 +1,10 @@
 // The drop-downs that change the settings: File, Display, Audio and Controls.
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
-#include "host/display_settings.h"
+#include "host/files/display_settings.h"
+#include "host/files/settings.h"
 #include "host/input_update.h"
 #include "host/menu_windows.h"
-#include "host/settings.h"
 #include "render/renderer_switches.h"
 #include "sound/audio_output.h"
 

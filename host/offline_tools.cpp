@@ -1,7 +1,7 @@
 #include "host/offline_tools.h"
 
 #include "base/user_files.h"
-#include "host/headless_picture.h"
+#include "host/files/headless_picture.h"
 #include "render/cz_fog.h"
 #include "render/framedump_draw.h"
 #include "render/model_walk.h"

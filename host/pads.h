@@ -2,7 +2,7 @@
 // hot-plug, the controller and joystick readings the host input takes (raw joysticks by
 // the controls file's mapping, joy_map), and the --joytest tool.
 #pragma once
-#include "host/device_settings.h"
+#include "host/files/device_settings.h"
 
 #include <SDL.h>
 

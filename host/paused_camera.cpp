@@ -1,8 +1,8 @@
 #include "host/paused_camera.h"
 
+#include "host/files/settings.h"
 #include "host/input_update.h"
 #include "host/pads.h"
-#include "host/settings.h"
 #include "render/model_placement.h"
 
 #include <SDL.h>

@@ -5,9 +5,9 @@
 #include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/game_state_ram.h"
-#include "host/headless_picture.h"
-#include "host/host_ram.h"
-#include "host/terrain_cell.h"
+#include "host/files/headless_picture.h"
+#include "host/game_access/host_ram.h"
+#include "host/game_access/terrain_cell.h"
 #include "render/wide_margins.h"
 
 #include <cstdio>

@@ -7,7 +7,7 @@
 #include "board/wram_cell.h"
 #include "game/modes/name_entry.h"
 #include "game/services/flight_ram.h"
-#include "host/host_ram.h"
+#include "host/game_access/host_ram.h"
 #include "host/input_update.h"
 #include "host/void_log.h"
 #include "render/renderer_switches.h"

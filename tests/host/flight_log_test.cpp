@@ -9,7 +9,7 @@
 #include "game/services/probe_ram.h"
 #include "game/services/terrain_ram.h"
 #include "host/flight_log.h"
-#include "host/host_ram.h"
+#include "host/game_access/host_ram.h"
 #include "tests/support/test_files.h"
 
 #include <algorithm>

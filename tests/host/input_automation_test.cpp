@@ -6,7 +6,7 @@
 #include "board/inputs.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
-#include "host/host_ram.h"
+#include "host/game_access/host_ram.h"
 #include "host/input_automation.h"
 #include "host/input_logs.h"
 #include "host/input_update.h"

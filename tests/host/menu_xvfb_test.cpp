@@ -4,12 +4,12 @@
 // 480 frames.
 #include "base/run_flags.h"
 #include "board/board_memory.h"
+#include "host/files/settings.h"
 #include "host/main_loop.h"
 #include "host/menu.h"
 #include "host/menu_input.h"
 #include "host/menu_windows.h"
 #include "host/pads.h"
-#include "host/settings.h"
 #include "tests/support/menu_driver.h"
 #include "tests/support/menu_layout.h"
 #include "tests/support/test_files.h"

@@ -2,8 +2,8 @@
 // changes them puts these back.
 #pragma once
 #include "host/encoder.h"
+#include "host/files/settings.h"
 #include "host/pads.h"
-#include "host/settings.h"
 
 extern const host_settings_state start_host_settings;
 extern const joy_mapping start_joy_map;

@@ -8,8 +8,8 @@
 #include "board/wram_cell.h"
 #include "game/services/probe_ram.h"
 #include "game/services/terrain_ram.h"
-#include "host/flight_recorder.h"
-#include "host/host_ram.h"
+#include "host/files/flight_recorder.h"
+#include "host/game_access/host_ram.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>

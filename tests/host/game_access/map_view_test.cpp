@@ -3,7 +3,7 @@
 // SKYVOLTA_MAP's course; the chunk models and the codes they are drawn at; the picture
 // of a headless run with SKYVOLTA_MAP=0 (gradient and course 0's terrain chunks), which
 // a wheel step up enlarges.
-#include "host/map_view.h"
+#include "host/game_access/map_view.h"
 
 #include "base/host_hooks.h"
 #include "host/gui_backend.h"

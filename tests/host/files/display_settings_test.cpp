@@ -1,7 +1,7 @@
 // Display settings: the aspect the picture is drawn at, the internal render size and
 // the display-mode list the menu offers.
-#include "host/display_settings.h"
-#include "host/settings.h"
+#include "host/files/display_settings.h"
+#include "host/files/settings.h"
 #include "tests/support/gl_test_window.h"
 #include "tests/support/start_settings.h"
 #include "tests/support/test_files.h"

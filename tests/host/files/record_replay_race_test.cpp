@@ -7,9 +7,9 @@
 #include "board/game_state_ram.h"
 #include "board/wram_cell.h"
 #include "game/services/probe_ram.h"
-#include "host/flight_recorder.h"
-#include "host/host_ram.h"
-#include "host/replay.h"
+#include "host/files/flight_recorder.h"
+#include "host/files/replay.h"
+#include "host/game_access/host_ram.h"
 #include "tests/support/screen_harness.h"
 #include "tests/support/test_files.h"
 

@@ -1,4 +1,4 @@
-#include "host/device_settings.h"
+#include "host/files/device_settings.h"
 
 #include "base/number_text.h"
 

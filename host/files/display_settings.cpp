@@ -1,7 +1,7 @@
-#include "host/display_settings.h"
+#include "host/files/display_settings.h"
 
-#include "host/settings.h"
-#include "host/window_system.h"
+#include "host/files/settings.h"
+#include "host/files/window_system.h"
 
 #include <SDL_opengl.h>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "host/window_system.h"
+#include "host/files/window_system.h"
 
 #include <SDL_syswm.h>
 #include <dlfcn.h>

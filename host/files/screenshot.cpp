@@ -1,9 +1,9 @@
-#include "host/screenshot.h"
+#include "host/files/screenshot.h"
 
 #include "base/env_switch.h"
 #include "base/user_files.h"
-#include "host/headless_picture.h"
-#include "host/png_file.h"
+#include "host/files/headless_picture.h"
+#include "host/files/png_file.h"
 #include "render/cz_fog.h"
 
 #include <SDL_opengl.h>

@@ -1,4 +1,4 @@
-#include "host/map_view.h"
+#include "host/game_access/map_view.h"
 
 #include "base/env_switch.h"
 #include "base/host_hooks.h"

@@ -2,7 +2,7 @@
 // start-up, nor is replaced when it is no file, and a quit signal is never held up by a
 // long read of it (nor of a replay, read at start-up as well).
 #include "base/run_flags.h"
-#include "host/settings.h"
+#include "host/files/settings.h"
 #include "tests/support/program_run.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 // PNG files written by the host and read back by the golden-picture checker.
-#include "host/png_file.h"
+#include "host/files/png_file.h"
 #include "tests/support/png_compare.h"
 #include "tests/support/test_files.h"
 

@@ -4,7 +4,7 @@
 // the two headings beside the view, only in flight and for a margin of 1 or more; a
 // heading that overruns a buffer's packet area is skipped with its line; the paused
 // view captures its four headings once per pause.
-#include "host/wide_view.h"
+#include "host/game_access/wide_view.h"
 
 #include "base/host_hooks.h"
 #include "board/board_memory.h"

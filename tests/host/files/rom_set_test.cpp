@@ -1,6 +1,6 @@
 // The ROM-set check and the skyvolta.zip installer.
 #include "base/run_flags.h"
-#include "host/rom_set.h"
+#include "host/files/rom_set.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/test_files.h"
 #include "tests/support/zip_writer.h"

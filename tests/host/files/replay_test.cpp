@@ -7,8 +7,8 @@
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/services/probe_ram.h"
-#include "host/host_ram.h"
-#include "host/replay.h"
+#include "host/files/replay.h"
+#include "host/game_access/host_ram.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>

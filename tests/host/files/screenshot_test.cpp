@@ -1,7 +1,7 @@
 // PNG screenshots: the file decodes (every chunk's CRC checked) to the window's pixels
 // through the mixer's colour table; names never replace a file; a window without pixels
 // and a failed write leave nothing behind.
-#include "host/screenshot.h"
+#include "host/files/screenshot.h"
 
 #include "render/cz_fog.h"
 #include "tests/support/gl_test_window.h"

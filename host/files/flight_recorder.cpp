@@ -1,4 +1,4 @@
-#include "host/flight_recorder.h"
+#include "host/files/flight_recorder.h"
 
 #include "base/host_hooks.h"
 #include "base/user_files.h"
@@ -9,9 +9,9 @@
 #include "board/wram_cell.h"
 #include "game/services/probe_ram.h"
 #include "game/services/terrain_ram.h"
-#include "host/host_ram.h"
-#include "host/replay.h"
-#include "host/terrain_cell.h"
+#include "host/files/replay.h"
+#include "host/game_access/host_ram.h"
+#include "host/game_access/terrain_cell.h"
 
 #include <cerrno>
 #include <cstdio>

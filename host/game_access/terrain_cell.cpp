@@ -1,4 +1,4 @@
-#include "host/terrain_cell.h"
+#include "host/game_access/terrain_cell.h"
 
 #include "render/map_view_scene.h"
 

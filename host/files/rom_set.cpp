@@ -1,4 +1,4 @@
-#include "host/rom_set.h"
+#include "host/files/rom_set.h"
 
 #include "base/byte_order.h"
 #include "base/run_flags.h"

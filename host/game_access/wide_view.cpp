@@ -1,4 +1,4 @@
-#include "host/wide_view.h"
+#include "host/game_access/wide_view.h"
 
 #include "base/env_switch.h"
 #include "base/host_hooks.h"

@@ -9,8 +9,8 @@
 #include "game/services/coin_ram.h"
 #include "game/services/sound_commands.h"
 #include "game/services/sound_ram.h"
-#include "host/host_ram.h"
-#include "host/level_jump.h"
+#include "host/game_access/host_ram.h"
+#include "host/game_access/level_jump.h"
 #include "tests/board/board_fixture.h"
 
 #include <gtest/gtest.h>

@@ -1,10 +1,10 @@
-#include "host/headless_picture.h"
+#include "host/files/headless_picture.h"
 
 #include "base/env_switch.h"
 #include "base/run_flags.h"
 #include "base/user_files.h"
 #include "board/board_memory.h"
-#include "host/map_view.h"
+#include "host/game_access/map_view.h"
 #include "render/cz_fog.h"
 #include "render/wide_margins.h"
 

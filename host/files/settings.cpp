@@ -1,4 +1,4 @@
-#include "host/settings.h"
+#include "host/files/settings.h"
 
 #include "base/env_switch.h"
 #include "base/number_text.h"
@@ -6,8 +6,8 @@
 #include "base/user_files.h"
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
-#include "host/device_settings.h"
-#include "host/display_settings.h"
+#include "host/files/device_settings.h"
+#include "host/files/display_settings.h"
 #include "render/renderer_switches.h"
 #include "sound/audio_output.h"
 

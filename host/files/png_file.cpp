@@ -1,4 +1,4 @@
-#include "host/png_file.h"
+#include "host/files/png_file.h"
 
 #include "base/byte_order.h"
 

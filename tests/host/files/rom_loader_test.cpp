@@ -1,8 +1,8 @@
 // Loading the synthetic ROM files into the board images.
-#include "host/rom_loader.h"
+#include "host/files/rom_loader.h"
 
 #include "board/board_memory.h"
-#include "host/rom_set.h"
+#include "host/files/rom_set.h"
 #include "render/graphics_rom.h"
 #include "tests/render/frame_scene.h"
 #include "tests/support/synth_rom.h"

@@ -1,4 +1,4 @@
-#include "host/level_jump.h"
+#include "host/game_access/level_jump.h"
 
 #include "base/host_hooks.h"
 #include "base/number_text.h"
@@ -11,7 +11,7 @@
 #include "board/wram_cell.h"
 #include "game/services/sound_commands.h"
 #include "game/world/camera.h"
-#include "host/host_ram.h"
+#include "host/game_access/host_ram.h"
 
 #include <climits>
 #include <cstdio>

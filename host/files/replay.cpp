@@ -1,4 +1,4 @@
-#include "host/replay.h"
+#include "host/files/replay.h"
 
 #include "base/env_switch.h"
 #include "base/host_hooks.h"
@@ -10,9 +10,9 @@
 #include "board/wram_cell.h"
 #include "game/services/probe_ram.h"
 #include "game/services/terrain_ram.h"
-#include "host/flight_recorder.h"
-#include "host/host_ram.h"
-#include "host/terrain_cell.h"
+#include "host/files/flight_recorder.h"
+#include "host/game_access/host_ram.h"
+#include "host/game_access/terrain_cell.h"
 
 #include <cerrno>
 #include <climits>

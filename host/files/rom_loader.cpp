@@ -1,10 +1,10 @@
-#include "host/rom_loader.h"
+#include "host/files/rom_loader.h"
 
 #include "base/byte_order.h"
 #include "base/env_switch.h"
 #include "base/rom_files.h"
 #include "board/board_memory.h"
-#include "host/rom_set.h"
+#include "host/files/rom_set.h"
 #include "render/graphics_rom.h"
 
 #include <cstdio>
