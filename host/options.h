@@ -1,6 +1,6 @@
 // The command line: --set/--fullscreen overrides (into ENG_SET) and the options.
 #pragma once
-#include "host/offline_tools.h"
+#include "host/diagnostics/offline_tools.h"
 
 #include <cstdint>
 

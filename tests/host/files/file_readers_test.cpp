@@ -5,9 +5,9 @@
 // alarm ends the test program then, so such a fault fails rather than hangs.
 #include "base/rom_files.h"
 #include "dsp/c25.h"
+#include "host/diagnostics/framedump.h"
 #include "host/files/replay.h"
 #include "host/files/rom_set.h"
-#include "host/framedump.h"
 #include "render/framedump_draw.h"
 #include "render/side_files.h"
 #include "sound/coin_wav.h"

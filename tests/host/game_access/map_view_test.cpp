@@ -6,9 +6,9 @@
 #include "host/game_access/map_view.h"
 
 #include "base/host_hooks.h"
-#include "host/gui_backend.h"
 #include "host/main_loop.h"
-#include "host/menu.h"
+#include "host/menu/gui_backend.h"
+#include "host/menu/menu.h"
 #include "render/cz_fog.h"
 #include "render/frame_render.h"
 #include "render/map_view_scene.h"
