@@ -1,5 +1,5 @@
 // Reading the files of the ROM set, and the ROM images every layer may read once the
-// start-up loader (host/rom_loader) has filled them.
+// start-up loader (host/files/rom_loader) has filled them.
 #pragma once
 #include <cstddef>
 #include <cstdint>

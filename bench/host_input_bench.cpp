@@ -3,9 +3,9 @@
 // serial pedal source (nothing waiting, and one line waiting), and the cadence over a
 // full ring. Each is once per main-loop iteration at most.
 #include "board/board_memory.h"
-#include "host/encoder.h"
-#include "host/input_update.h"
-#include "host/pads.h"
+#include "host/input/encoder.h"
+#include "host/input/input_update.h"
+#include "host/input/pads.h"
 #include "tests/support/virtual_pads.h"
 
 #include <benchmark/benchmark.h>

@@ -2,7 +2,7 @@
 // the toast alone while the menu is closed, and the largest drop-down (Display, with its
 // 150-high list of modes) open. Each iteration lays the GUI out, converts it and draws it
 // over a cleared picture, then glFinish waits for the drawing.
-#include "host/menu.h"
+#include "host/menu/menu.h"
 #include "tests/support/menu_driver.h"
 #include "tests/support/menu_layout.h"
 #include "tests/support/test_files.h"

@@ -3,7 +3,7 @@
 // back. The builders here are stand-ins that write 1500 display-list words a heading
 // (about a full scene's share at the sides), so the figure is the capture's own
 // overhead plus the copying of their words. Counters: ms_per_frame and pct_of_frame.
-#include "host/wide_view.h"
+#include "host/game_access/wide_view.h"
 
 #include "board/board_memory.h"
 #include "board/display_list.h"

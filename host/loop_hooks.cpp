@@ -4,11 +4,11 @@
 #include "base/run_flags.h"
 #include "board/board_memory.h"
 #include "board/game_state_ram.h"
-#include "host/host_ram.h"
-#include "host/level_jump.h"
+#include "host/game_access/host_ram.h"
+#include "host/game_access/level_jump.h"
+#include "host/game_access/terrain_cell.h"
 #include "host/main_loop.h"
 #include "host/options.h"
-#include "host/terrain_cell.h"
 #include "render/model_placement.h"
 
 #include <cstdio>

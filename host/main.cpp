@@ -7,27 +7,27 @@
 #include "board/scores_file.h"
 #include "dsp/master.h"
 #include "game/flow/game_init.h"
-#include "host/encoder.h"
+#include "host/diagnostics/framedump.h"
+#include "host/diagnostics/offline_tools.h"
+#include "host/diagnostics/trace.h"
 #include "host/env_switches.h"
-#include "host/framedump.h"
+#include "host/files/rom_loader.h"
+#include "host/files/rom_set.h"
+#include "host/files/settings.h"
+#include "host/game_access/map_view.h"
+#include "host/game_access/wide_view.h"
+#include "host/input/encoder.h"
+#include "host/input/pads.h"
 #include "host/main_loop.h"
-#include "host/map_view.h"
-#include "host/menu.h"
-#include "host/menu_input.h"
-#include "host/offline_tools.h"
+#include "host/menu/menu.h"
+#include "host/menu/menu_input.h"
 #include "host/options.h"
-#include "host/pads.h"
-#include "host/rom_loader.h"
-#include "host/rom_set.h"
-#include "host/settings.h"
-#include "host/trace.h"
-#include "host/wide_view.h"
 #include "host/window.h"
 #include "render/cz_fog.h"
-#include "render/engine_frame.h"
 #include "render/frame_render.h"
 #include "render/layer2d.h"
 #include "render/palette_source.h"
+#include "render/picture_present.h"
 #include "render/renderer_switches.h"
 #include "render/stage_clock.h"
 #include "render/texture_cache.h"
@@ -227,12 +227,8 @@ int main(int argc, char** argv) {
     layer2d_texture_create();
     renderer_reset();
     render_textures_open();
-    // The window's frames end in the colour stage: on a software renderer the render
-    // target's pixels go through the table on the CPU, elsewhere the GLSL pass is built now.
-    if (!headless && gl_renderer_software)
-        fprintf(stderr, "[POST] final colour stage: CPU table (software renderer)\n");
-    else if (!headless)
-        post_stage_prepare();
+    // The window's frames end in the colour stage, made ready before the first one.
+    if (!headless) picture_present_prepare();
     palette_source_init(cl.rom_dir);
     if (start_up_stopped("renderer")) return 1;
 

@@ -6,54 +6,48 @@
 #include "board/bus.h"
 #include "board/display_list.h"
 #include "board/dspram.h"
-#include "board/palette_mixer.h"
 #include "board/sprite_records.h"
 #include "board/text_print.h"
 #include "board/wram.h"
 #include "game/flow/frame_step.h"
 #include "game/services/sound_sweep.h"
-#include "host/display_settings.h"
-#include "host/flight_log.h"
-#include "host/flight_recorder.h"
+#include "host/diagnostics/flight_log.h"
+#include "host/diagnostics/void_log.h"
+#include "host/files/display_settings.h"
+#include "host/files/flight_recorder.h"
+#include "host/files/headless_picture.h"
+#include "host/files/replay.h"
+#include "host/files/screenshot.h"
+#include "host/files/settings.h"
 #include "host/frame_pacing.h"
 #include "host/frame_timing.h"
-#include "host/gui_backend.h"
-#include "host/headless_picture.h"
-#include "host/host_ram.h"
-#include "host/input_logs.h"
-#include "host/input_update.h"
-#include "host/level_jump.h"
+#include "host/game_access/host_ram.h"
+#include "host/game_access/level_jump.h"
+#include "host/game_access/map_view.h"
+#include "host/game_access/terrain_cell.h"
+#include "host/input/input_logs.h"
+#include "host/input/input_update.h"
+#include "host/input/pads.h"
+#include "host/input/paused_camera.h"
 #include "host/loop_hooks.h"
-#include "host/map_view.h"
-#include "host/menu.h"
-#include "host/menu_input.h"
+#include "host/menu/gui_backend.h"
+#include "host/menu/menu.h"
+#include "host/menu/menu_input.h"
 #include "host/options.h"
-#include "host/pads.h"
-#include "host/paused_camera.h"
 #include "host/picture_reshow.h"
-#include "host/replay.h"
-#include "host/screenshot.h"
-#include "host/settings.h"
-#include "host/terrain_cell.h"
-#include "host/void_log.h"
-#include "host/window.h"
-#include "render/cz_fog.h"
-#include "render/engine_frame.h"
 #include "render/frame_render.h"
 #include "render/framedump_draw.h"
 #include "render/layer2d.h"
 #include "render/map_view_scene.h"
 #include "render/model_diagnostics.h"
 #include "render/model_placement.h"
+#include "render/picture_present.h"
 #include "render/quad_reports.h"
-#include "render/render_target.h"
 #include "render/renderer_switches.h"
 #include "render/stage_clock.h"
 #include "render/texture_cache.h"
-#include "render/wide_margins.h"
 #include "sound/sound_system.h"
 
-#include <SDL_opengl.h>
 #include <algorithm>
 #include <csignal>
 #include <cstdio>
@@ -62,7 +56,6 @@
 namespace {
 
 constexpr int FORCED_TITLE_STATE = 6;
-constexpr double FALLBACK_ASPECT = 4.0 / 3.0;  // a wide target too narrow for wide margins
 
 double game_seconds, render_seconds;
 SDL_Window* pacing_window;
@@ -161,91 +154,6 @@ void keyboard_camera_tick() {
     keyboard_camera_step(SDL_GetKeyboardState(nullptr), dt, menu_is_open());
 }
 
-// The background colour of the mixer (of the frame dump's when one is shown); a dark
-// blue while the first frames have none.
-void clear_colour_set() {
-    uint8_t dump_bg[3] = {0, 0, 0};
-    const uint8_t* bg = mixer_registers + MIX_BACKGROUND;
-    if (seam_test.active) {
-        glClearColor(1, 0, 1, 1);  // what the seam test leaves undrawn shows
-        return;
-    }
-    if (framedump_active()) {
-        clear_colour_from_mixer(&dump_bg[0], &dump_bg[1], &dump_bg[2]);
-        bg = dump_bg;
-    }
-    if (!bg[0] && !bg[1] && !bg[2] && host_frame < 2)
-        glClearColor(0, 0, 0.1f, 1);
-    else
-        glClearColor(bg[0] / 255.0f, bg[1] / 255.0f, bg[2] / 255.0f, 1);
-}
-
-// The render target at the settings' render size (its size in *w, *h) and the viewport of
-// the picture's aspect within it; a wide aspect widens the HUD margins instead. Gives the
-// aspect in force (0: stretch).
-float target_prepare(SDL_Window* window, int* target_w, int* target_h) {
-    int want_w = 0, want_h = 0, w = 0, h = 0;
-    render_size(window, &want_w, &want_h);
-    render_target_begin(window, want_w, want_h, &w, &h);
-    *target_w = w;
-    *target_h = h;
-    float aspect = display_aspect();
-    glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, w, h);
-    hud_margin_left = 0;
-    hud_margin_right = 640;
-    h = h > 0 ? h : 1;
-    if (aspect < 0) {
-        int m = int((double(w) * 480 / h - 640) / 2 + 0.5);
-        if (m >= 1) {
-            hud_margin_left = -m;
-            hud_margin_right = 640 + m;
-            return aspect;
-        }
-        aspect = float(FALLBACK_ASPECT);
-    }
-    if (aspect > 0) {
-        int vw = w, vh = int(w / aspect + 0.5);
-        if (vh > h) {
-            vh = h;
-            vw = int(h * aspect + 0.5);
-        }
-        glViewport((w - vw) / 2, (h - vh) / 2, vw, vh);
-    }
-    return aspect;
-}
-
-// The window shows the board's video output, which ends in the mixer's colour table when
-// it is in use; the map view is no picture of the board and goes without, and a table
-// that gives every level back changes nothing. A software renderer (or a driver without
-// the GLSL stage) looks the table up on the CPU in the render target: there a pass with
-// three dependent texture reads per pixel costs several times the read-back and upload.
-// True when the table was applied over the target's width x height.
-bool colour_stage_run(int width, int height) {
-    const fog_state& f = fog_current;
-    if (!fog_current_valid || !f.lut_active || map_view_active() || fog_lut_identity(&f)) return false;
-    bool on_cpu = gl_renderer_software || post_method == POST_PIXEL_MAP;
-    if (on_cpu && render_target_tables_apply(f.lut[0], f.lut[1], f.lut[2])) return true;
-    post_stage_apply(f.lut[0], f.lut[1], f.lut[2], width, height);
-    return true;
-}
-
-// The bars beside (or above and below) a picture of another aspect than the target are
-// black, whatever the background and the colour table.
-void letterbox_clear(int width, int height, const GLint picture[4]) {
-    const GLint x = picture[0], y = picture[1], w = picture[2], h = picture[3];
-    const GLint bars[4][4] = {{0, 0, x, height}, {x + w, 0, width - x - w, height}, {0, 0, width, y},
-                              {0, y + h, width, height - y - h}};
-    glClearColor(0, 0, 0, 1);
-    glEnable(GL_SCISSOR_TEST);
-    for (const GLint* b : bars) {
-        if (b[2] <= 0 || b[3] <= 0) continue;
-        glScissor(b[0], b[1], b[2], b[3]);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    glDisable(GL_SCISSOR_TEST);
-}
-
 // SKYVOLTA_EXIT_AT=N: the times of the frames after SKYVOLTA_FPS_FROM (read after the
 // first frame, which is not kept), the [FPS] summary at frame N, then the run ends.
 void exit_statistics_tick(uint32_t frame, double ms) {
@@ -288,7 +196,7 @@ void test_menu_open() {
 void shown_picture_hold() {
     static const int at = env_int("SKYVOLTA_TEST_SHOWN", -1, true);
     if (int64_t(host_frame) != at) return;
-    glFinish();
+    drawing_finish();
     SDL_PumpEvents();  // flushes the X connection
     raise(SIGSTOP);
 }
@@ -309,11 +217,14 @@ void slow_frame_report(uint32_t frame, const frame_parts& parts) {
 // for it, so that the [SLOW] line counts it there and not in a later part.
 void part_finish(frame_part part) {
     static const bool finish = env_int("SKYVOLTA_PERFFRAME", 0) > 0;
-    if (finish) glFinish();
+    if (finish) drawing_finish();
     part_end(part);
 }
 
-void iteration(SDL_Window* window, const command_line* cl) {
+// The input of an iteration: the events (or a headless run's scripted menu clicks), the
+// controller's Start held for the menu, the keyboard's camera, the board's inputs, the
+// loop's hooks, then the pedal, or the free camera of a pause.
+void input_step(const command_line* cl) {
     if (headless)
         menu_clicks_feed(host_frame);
     else
@@ -330,48 +241,80 @@ void iteration(SDL_Window* window, const command_line* cl) {
         paused_camera();
     if (paused) loop_hooks_paused();
     part_end(PART_OTHER);
+}
+
+void game_step() {
     frame_game_step();
     part_end(PART_GAME);
+}
+
+void sound_step() {
     audio_frame();
     part_end(PART_SOUND);
+}
+
+// The logs of the frame the game and the sound board made.
+void frame_logs() {
     input_log_frame();
     flight_log_frame();
     if (host_frame == 5) palette_dump_write();
     part_end(PART_OTHER);
-    float aspect = 0;
-    int target_w = 0, target_h = 0;
-    GLint picture[4] = {0, 0, 0, 0};
+}
+
+void colour_stage_marked() {
+    part_finish(PART_COLOUR);
+}
+
+// The frame's picture: a windowed one into the render target at the settings' render
+// size and aspect, then to the window; a headless one stays where it was drawn.
+void picture_step(SDL_Window* window) {
     if (!headless) {
-        aspect = target_prepare(window, &target_w, &target_h);
-        glGetIntegerv(GL_VIEWPORT, picture);
+        int want_w = 0, want_h = 0;
+        render_size(window, &want_w, &want_h);
+        picture_target_begin(window, want_w, want_h, display_aspect());
     }
     frame_picture_draw();
     part_finish(PART_SCENE);
-    if (!headless) {
-        picture_colour_staged = colour_stage_run(target_w, target_h);
-        part_finish(PART_COLOUR);
-        letterbox_clear(target_w, target_h, picture);
-        render_target_present(window, aspect == 0);
-        part_end(PART_PRESENT);
-    }
+    if (headless) return;
+    // The map view is no picture of the board's: the mixer's colour table is not for it.
+    picture_colour_staged = picture_present(window, !map_view_active(), colour_stage_marked);
+    part_end(PART_PRESENT);
+}
+
+void menu_step(SDL_Window* window) {
     test_menu_open();
     bool quit = false;
     menu_draw(window, &quit);
     if (quit) run_flag = 0;
     part_end(PART_MENU);
+}
+
+// What is kept of the picture as it stands, the menu over it: F12's screenshot and the
+// void log.
+void picture_records(SDL_Window* window) {
     screenshot_take(window);
     void_log_check(window);
     part_end(PART_OTHER);
+}
+
+// A headless frame waits for its drawing; a windowed one is swapped in at its picture
+// slot and the loop waits for the next game frame.
+void pacing_step() {
     if (headless) {
-        glFinish();
+        drawing_finish();
         part_end(PART_PRESENT);
-    } else {
-        // The first call anchors both clocks at the first picture.
-        if (!pacing.rate_fixed) set_picture_rate(host_settings.frame_rate);
-        pacing_present_and_wait();  // its swaps mark their own part
-        part_end(PART_WAIT);
-        shown_picture_hold();
+        return;
     }
+    // The first call anchors both clocks at the first picture.
+    if (!pacing.rate_fixed) set_picture_rate(host_settings.frame_rate);
+    pacing_present_and_wait();  // its swaps mark their own part
+    part_end(PART_WAIT);
+    shown_picture_hold();
+}
+
+// The frame is counted and its time reported; a headless run ends at its screenshot
+// frame.
+void timing_step(const command_line* cl) {
     uint32_t frame = host_frame++;
     frame_parts parts = frame_clock_close(&part_clock, counter_ns());
     exit_statistics_tick(host_frame, parts.total_ms);
@@ -384,6 +327,18 @@ void iteration(SDL_Window* window, const command_line* cl) {
     }
     else if (host_frame % 10 == 0)
         printf("  frame %d / %d\n", int(host_frame), cl->screenshot_frame);
+}
+
+void iteration(SDL_Window* window, const command_line* cl) {
+    input_step(cl);
+    game_step();
+    sound_step();
+    frame_logs();
+    picture_step(window);
+    menu_step(window);
+    picture_records(window);
+    pacing_step();
+    timing_step(cl);
 }
 
 }  // namespace
@@ -464,8 +419,7 @@ void frame_scene_draw() {
 }
 
 void frame_picture_draw() {
-    clear_colour_set();
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    picture_clear();
     loop_hooks_after_clear();
     coin_test_log();
     frame_scene_draw();

@@ -177,3 +177,17 @@ bool options_parse(int argc, char** argv, command_line* cl) {
 bool options_offline_tool(const command_line* cl) {
     return cl->texttest.dir || cl->sprtest.dir || cl->geodump_out || cl->geotest_model >= 0;
 }
+
+bool offline_tool_run(const command_line* cl) {
+    int status = 1;
+    if (cl->texttest.dir)
+        status = texttest_run(cl->texttest);
+    else if (cl->sprtest.dir)
+        status = sprtest_run(cl->sprtest);
+    else if (cl->geodump_out)
+        status = geodump_run(cl->geodump_out, cl->framedump_path);
+    else if (cl->geotest_model >= 0)
+        status = geotest_run(cl->geotest_model);
+    fflush(stdout);
+    return status == 0;
+}

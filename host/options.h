@@ -1,13 +1,8 @@
 // The command line: --set/--fullscreen overrides (into ENG_SET) and the options.
 #pragma once
-#include <cstdint>
+#include "host/diagnostics/offline_tools.h"
 
-// An offline layer test: frame-dump directory, frame number, output picture.
-struct layer_test {
-    const char* dir = nullptr;
-    int frame = 0;
-    const char* out = nullptr;
-};
+#include <cstdint>
 
 struct command_line {
     const char* rom_dir = "extracted";
@@ -44,3 +39,6 @@ bool options_parse(int argc, char** argv, command_line* cl);
 
 // True when an offline tool was asked for (each makes the run headless).
 bool options_offline_tool(const command_line* cl);
+// Runs the first offline tool asked for (--texttest, --sprtest, --geodump, --geotest);
+// true on success.
+bool offline_tool_run(const command_line* cl);

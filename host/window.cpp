@@ -47,8 +47,6 @@ window_size windowed_size(const SDL_Rect* usable, const char* window_env) {
     return s;
 }
 
-bool gl_renderer_software;
-
 bool gl_driver_check(SDL_Window* window) {
     static const char* const software[] = {"llvmpipe", "softpipe", "swrast", "GDI Generic",
                                            "Microsoft Basic Render", "SwiftShader", "Software Rasterizer"};

@@ -1,5 +1,7 @@
 // The window's size at start-up and the GL driver checks.
 #pragma once
+#include "render/picture_present.h"
+
 #include <SDL.h>
 
 struct window_size {
@@ -21,11 +23,10 @@ window_size headless_window_size(const char* wide);
 constexpr int WINDOW_SIDE_MAX = 16384;
 window_size windowed_size(const SDL_Rect* usable, const char* window_env);
 
-// Prints the GL strings; warns about a software renderer (and notes it in
+// Prints the GL strings; warns about a software renderer (and notes it in the renderer's
 // gl_renderer_software); false (after a message box) for the basic "GDI Generic" driver,
 // which ends the program.
 bool gl_driver_check(SDL_Window* window);
-extern bool gl_renderer_software;
 
 // In sanitizer builds, keeps every shared library loaded now (the GL driver's, which the
 // context just brought in) loaded until exit: SDL_Quit would unload them, and

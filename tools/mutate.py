@@ -303,7 +303,8 @@ def sample_lines(dirs, count, seed, excluded, cache):
 # Test programs and running them
 
 def test_programs():
-    """(source folder, program) from tests/CMakeLists.txt: tests/X holds folder X's tests."""
+    """(source folder, program) from tests/CMakeLists.txt: tests/X holds the tests of folder X
+    and of the folders within it (host/input/x.cpp is test_host's, as host/x.cpp is)."""
     with open(os.path.join(TOP, "tests", "CMakeLists.txt")) as f:
         pairs = re.findall(r"^skyvolta_tests\((\w+)\s+([\w/]+)[\s)]", f.read(), re.M)
     return sorted(((d, p) for p, d in pairs), key=lambda dp: -len(dp[0]))

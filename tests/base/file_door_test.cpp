@@ -14,9 +14,9 @@ namespace {
 
 constexpr allowed_calls ALLOWED_FILE_CALLS[] = {
     {"base/user_files.cpp", 18, "the door itself"},
-    {"host/serial_port.cpp", 1, "the pedal encoder's serial port: a device, opened read and write on purpose"},
-    {"host/framedump.cpp", 1, "lists the names in a frame-dump folder; each file in it is read through the door"},
-    {"host/rom_set.cpp", 1, "removes the ROM folder it made itself, when empty, after an unpack that wrote nothing"},
+    {"host/input/serial_port.cpp", 1, "the pedal encoder's serial port: a device, opened read and write on purpose"},
+    {"host/diagnostics/framedump.cpp", 1, "lists the names in a frame-dump folder; each file in it is read through the door"},
+    {"host/files/rom_set.cpp", 1, "removes the ROM folder it made itself, when empty, after an unpack that wrote nothing"},
 };
 
 // The calls on the line that reach a file by a way of their own, its comment and strings

@@ -1,6 +1,8 @@
 // The layer rule over the whole source tree: a file includes only headers of its own
 // folder and of the layers below it. Lowest first: base, board, then render, sound and
-// dsp side by side, then the game's services, world, modes and flow, then host.
+// dsp side by side, then the game's services, world, modes and flow, then the host's
+// rooms: its access to the game, the user's files, the input devices, diagnostics, the
+// menu, and host/ itself (start-up, the main loop, the window) at the top.
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -19,7 +21,9 @@ struct layer {
 // Folders of one rank lie side by side: neither includes the other.
 constexpr layer LAYERS[] = {
     {"base", 0},          {"board", 1},        {"render", 2},      {"sound", 2},     {"dsp", 2},
-    {"game/services", 3}, {"game/world", 4},   {"game/modes", 5},  {"game/flow", 6}, {"host", 7},
+    {"game/services", 3}, {"game/world", 4},   {"game/modes", 5},  {"game/flow", 6},
+    {"host/game_access", 7}, {"host/files", 8}, {"host/input", 9}, {"host/diagnostics", 10}, {"host/menu", 11},
+    {"host", 12},
 };
 
 // The layer whose folder holds `path` (a path from the source root), or null.
@@ -73,9 +77,28 @@ TEST(LayerRule, TheCheckKnowsTheOrder) {
         {"game/modes/intro_screens.cpp", "game/flow/game_init.h", false},
         {"game/flow/game_init.cpp", "game/modes/intro_screens.h", true},
         {"game/flow/game_init.cpp", "host/main_loop.h", false},
+        {"game/flow/game_init.cpp", "host/game_access/level_jump.h", false},
+        {"host/game_access/level_jump.cpp", "game/services/gameplay_ram.h", true},
+        {"host/game_access/level_jump.cpp", "host/game_access/host_ram.h", true},
+        {"host/game_access/map_view.cpp", "host/files/settings.h", false},
+        {"host/files/replay.cpp", "host/game_access/host_ram.h", true},
+        {"host/files/settings.cpp", "host/input/pads.h", false},
+        {"host/input/input_update.cpp", "host/files/settings.h", true},
+        {"host/input/input_update.cpp", "host/menu/menu.h", false},
+        {"host/input/input_update.cpp", "host/diagnostics/trace.h", false},
+        {"host/diagnostics/void_log.cpp", "host/files/headless_picture.h", true},
+        {"host/diagnostics/void_log.cpp", "host/input/input_update.h", true},
+        {"host/diagnostics/offline_tools.cpp", "host/options.h", false},
+        {"host/diagnostics/trace.cpp", "host/menu/menu.h", false},
+        {"host/menu/menu_settings.cpp", "host/input/input_update.h", true},
+        {"host/menu/menu_debug.cpp", "host/diagnostics/trace.h", true},
+        {"host/menu/menu.cpp", "host/menu/menu_windows.h", true},
+        {"host/menu/menu.cpp", "host/main_loop.h", false},
         {"host/main_loop.cpp", "game/flow/game_init.h", true},
+        {"host/main_loop.cpp", "host/menu/menu.h", true},
+        {"host/main_loop.cpp", "host/game_access/map_view.h", true},
         {"host/main_loop.cpp", "tests/support/test_files.h", true},
-        {"tests/host/menu_test.cpp", "host/menu.h", true},  // the tests lie outside the layers
+        {"tests/host/menu/menu_test.cpp", "host/menu/menu.h", true},  // the tests lie outside the layers
     };
     for (const auto& c : cases) EXPECT_EQ(include_allowed(c.from, c.header), c.allowed) << c.from << " -> " << c.header;
 }
@@ -97,6 +120,27 @@ TEST(LayerRule, NoFileIncludesAHigherLayer) {
     std::string listed;
     for (const std::string& u : upward) listed += u + "\n";
     EXPECT_TRUE(upward.empty()) << upward.size() << " includes of a higher layer:\n" << listed;
+}
+
+// Every source file of the program's folders lies in a layer the rule knows: a new folder
+// (a room of the host, a floor of the game) joins the order before it can include
+// anything unchecked.
+TEST(LayerRule, EverySourceFolderIsALayer) {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(source_folder(__FILE__)).parent_path().parent_path();
+    std::vector<std::string> outside;
+    for (const char* top : {"base", "board", "render", "sound", "dsp", "game", "host"}) {
+        ASSERT_TRUE(fs::is_directory(root / top)) << top;
+        for (const fs::directory_entry& e : fs::recursive_directory_iterator(root / top)) {
+            std::string ext = e.path().extension().string();
+            if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+            std::string path = fs::relative(e.path(), root).generic_string();
+            if (!layer_of(path)) outside.push_back(path);
+        }
+    }
+    std::string listed;
+    for (const std::string& o : outside) listed += o + "\n";
+    EXPECT_TRUE(outside.empty()) << outside.size() << " files outside the layers:\n" << listed;
 }
 
 }  // namespace

@@ -2,7 +2,7 @@
 // scratch folder into out/, with small expected sizes so that whole sets fit in an input.
 // The installer must never read outside the file, whatever its headers claim; a success
 // must leave a complete set, and any run must leave only whole files under table names.
-#include "host/rom_set.h"
+#include "host/files/rom_set.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
 #include <cstdint>

@@ -6,6 +6,7 @@
 #include "board/bus.h"
 #include "board/game_state_ram.h"
 #include "board/wram.h"
+#include "board/wram_cell.h"
 #include "game/services/flight_ram.h"
 #include "host/loop_hooks.h"
 #include "tests/support/program_run.h"

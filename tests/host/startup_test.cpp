@@ -1,5 +1,5 @@
 // The program's start-up, run as a child process in scratch folders.
-#include "host/rom_set.h"
+#include "host/files/rom_set.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/program_run.h"
 #include "tests/support/test_files.h"

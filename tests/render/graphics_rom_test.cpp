@@ -1,7 +1,7 @@
 // The texture ROM and tile map: loading, texel addressing and texel formats.
 #include "render/graphics_rom.h"
 
-#include "host/rom_set.h"
+#include "host/files/rom_set.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/synth_rom_tables.h"
 #include "tests/support/test_files.h"

@@ -1,8 +1,8 @@
 #include "tests/support/menu_driver.h"
 
 #include "base/env_switch.h"
-#include "host/gui_backend.h"
-#include "host/menu.h"
+#include "host/menu/gui_backend.h"
+#include "host/menu/menu.h"
 #include "host/window.h"
 
 #include <SDL_opengl.h>

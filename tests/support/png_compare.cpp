@@ -2,7 +2,7 @@
 
 #include "base/byte_order.h"
 #include "base/env_switch.h"
-#include "host/png_file.h"
+#include "host/files/png_file.h"
 #include "tests/support/test_files.h"
 
 #include <algorithm>

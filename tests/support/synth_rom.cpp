@@ -1,7 +1,7 @@
 #include "tests/support/synth_rom.h"
 
 #include "base/user_files.h"
-#include "host/rom_set.h"
+#include "host/files/rom_set.h"
 #include "tests/support/synth_rom_tables.h"
 #include "tests/support/zip_writer.h"
 

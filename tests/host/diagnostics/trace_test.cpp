@@ -1,0 +1,149 @@
+// The trace directory written by the frame step.
+#include "board/board_memory.h"
+#include "board/scores_file.h"
+#include "game/flow/frame_step.h"
+#include "game/flow/game_init.h"
+#include "host/diagnostics/trace.h"
+#include "tests/support/synth_rom.h"
+#include "tests/support/test_files.h"
+
+#include <gtest/gtest.h>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void game_frames(int n) {
+    for (int i = 0; i < n; i++) {
+        frame_due = 1;
+        game_frame();
+        host_frame++;
+    }
+}
+
+class TraceTest : public testing::Test {
+protected:
+    void SetUp() override {
+        board_memory_clear();
+        memcpy(program_rom, synth_rom_shared()->program, sizeof program_rom);
+        scores_path_set(nullptr);
+        game_init();
+        dir = temp_dir_make("trace") + "/T";
+    }
+    void TearDown() override {
+        trace_close();
+        temp_dir_remove(dir.substr(0, dir.size() - 2));
+    }
+    std::string dir;
+};
+
+TEST_F(TraceTest, WritesImagesIndexAndMetaUpToTheMaximum) {
+    const int files_before = open_file_count();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(trace_open(dir.c_str(), 5));
+    EXPECT_TRUE(trace_active());
+    game_frames(8);
+    trace_write_frame(5);  // a frame already written is not written again
+    trace_close();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(open_file_count(), files_before) << "every file the trace opened is closed";
+    EXPECT_NE(out.find("[TRACE] L3 trace -> " + dir + " (max fc 5)\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[TRACE] 5 frames dumped to " + dir + "\n"), std::string::npos) << out;
+    EXPECT_EQ(file_text(dir + "/meta.json"),
+              "{\"side\": \"reimpl\", \"wram_size\": 262144, \"dsp_size\": 131072, \"dsp_word_order\": \"le\", "
+              "\"anchor\": \"wram_0x0C98_increment\"}\n");
+    std::string index;
+    for (int fc = 1; fc <= 5; fc++) {
+        char name[32];
+        snprintf(name, sizeof name, "/f%06d.bin", fc);
+        EXPECT_EQ(file_size(dir + name), 393216) << name;
+        index += "{\"fc\": " + std::to_string(fc) + ", \"host\": " + std::to_string(fc - 1) +
+                 ", \"state\": " + (fc == 1 ? "0" : "1") + ", \"sub\": 0, \"file\": \"" + std::string(name + 1) + "\"}\n";
+    }
+    EXPECT_EQ(file_size(dir + "/f000006.bin"), -1);
+    EXPECT_EQ(file_text(dir + "/frames.jsonl"), index);
+    // The image is the byte image as the bus sees it, then DSP RAM.
+    std::vector<uint8_t> f5 = file_read(dir + "/f000005.bin");
+    ASSERT_EQ(f5.size(), 393216u);
+    EXPECT_EQ(f5[0x0C98 + 3], 5);
+    EXPECT_FALSE(trace_active());
+}
+
+TEST_F(TraceTest, ExistingDirectoryReusedAndFailuresReported) {
+    ASSERT_TRUE(trace_open(dir.c_str(), 0));
+    game_frames(2);
+    trace_close();
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(trace_open(dir.c_str(), 0));  // reused: the index starts again
+    game_frames(1);
+    trace_close();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("[TRACE] 1 frames dumped to " + dir + "\n"), std::string::npos) << "counted afresh: " << out;
+    EXPECT_EQ(file_size(dir + "/f000002.bin"), 393216);  // a stale image stays
+    EXPECT_EQ(file_text(dir + "/frames.jsonl").find("\"fc\": 1,"), std::string::npos);
+
+    // A folder that cannot be made, and a file where the folder should be: one line each.
+    const std::string beside = dir.substr(0, dir.size() - 2);
+    ASSERT_TRUE(file_write(beside + "/plain", {'x'}));
+    const struct {
+        std::string path, said;
+    } failures[] = {
+        {dir + "/missing/deeper", "[TRACE] cannot make " + dir + "/missing/deeper: " + strerror(ENOENT) + "\n"},
+        {beside + "/plain", "[TRACE] " + beside + "/plain is not a folder\n"},
+    };
+    for (const auto& f : failures) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(trace_open(f.path.c_str(), 0));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), f.said);
+        EXPECT_FALSE(trace_active());
+    }
+}
+
+// The names inside the trace folder are the trace's own: a link planted at one, leading
+// out of the folder, is replaced by the trace's file and what it led to keeps its bytes.
+TEST_F(TraceTest, LinksAtTheTracesNamesAreReplacedNeverFollowed) {
+    ASSERT_EQ(mkdir(dir.c_str(), 0755), 0);
+    const std::string beside = dir.substr(0, dir.size() - 2);
+    const char* names[] = {"meta.json", "frames.jsonl", "f000001.bin"};
+    for (const char* name : names) {
+        const std::string outside = beside + "/outside_" + name;
+        ASSERT_TRUE(file_write(outside, {'k', 'e', 'p', 't'}));
+        ASSERT_EQ(symlink(outside.c_str(), (dir + "/" + name).c_str()), 0);
+    }
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(trace_open(dir.c_str(), 1));
+    game_frames(1);
+    trace_close();
+    testing::internal::GetCapturedStdout();
+    for (const char* name : names) {
+        SCOPED_TRACE(name);
+        EXPECT_EQ(file_read(beside + "/outside_" + name), std::vector<uint8_t>({'k', 'e', 'p', 't'}));
+        struct stat st;
+        ASSERT_EQ(lstat((dir + "/" + name).c_str(), &st), 0);
+        EXPECT_TRUE(S_ISREG(st.st_mode));
+        EXPECT_GT(st.st_size, 4);
+    }
+}
+
+// A frame image that cannot be written stops the trace: one message, no more tries, and
+// no count of frames at the close.
+TEST_F(TraceTest, AnImageThatCannotBeWrittenStopsTheTraceWithOneMessage) {
+    ASSERT_TRUE(trace_open(dir.c_str(), 0));
+    // The trace folder is moved away and a plain file takes its name.
+    ASSERT_EQ(rename(dir.c_str(), (dir + ".moved").c_str()), 0);
+    ASSERT_TRUE(file_write(dir, std::vector<uint8_t>{'x'}));
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    game_frames(3);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "[TRACE] cannot write " + dir + "/f000001.bin: " + strerror(ENOTDIR) + "\n");
+    EXPECT_FALSE(trace_active());
+    trace_close();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("[TRACE] "), std::string::npos) << out;
+    EXPECT_EQ(file_text(dir + ".moved/frames.jsonl"), "");
+}
+
+}  // namespace

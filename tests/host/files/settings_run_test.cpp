@@ -1,0 +1,156 @@
+// The settings file in whole headless runs: what stands at its name never stalls the
+// start-up, nor is replaced when it is no file, and a quit signal is never held up by a
+// long read of it (nor of a replay, read at start-up as well).
+#include "base/run_flags.h"
+#include "host/files/settings.h"
+#include "tests/support/program_run.h"
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <string>
+#include <vector>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class SettingsRun : public ProgramRunFixture {};
+
+// A FIFO at the file's name is no settings file: one line, the defaults and the --set
+// overrides in force, and the run goes on to its picture. An open that waited for a
+// writer would stall for good, deaf to SIGINT and SIGTERM: the time limit kills it.
+TEST_F(SettingsRun, AFifoAtTheFileNameDoesNotStallTheStart) {
+    ASSERT_EQ(mkfifo((dir + "/" + SETTINGS_FILE).c_str(), 0644), 0);
+    std::string out;
+    ASSERT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 timeout -s KILL 120", "--set volume=30 --screenshot s.ppm 3",
+                          &out),
+              0)
+        << out;
+    EXPECT_EQ(count_of(out, "[SETTINGS]"), 1) << out;
+    EXPECT_NE(out.find("[SETTINGS] skyvolta_controls.cfg is not a file\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("[SET] volume = 30 (command line, this run only)\n"), std::string::npos) << out;
+    EXPECT_GT(file_size(dir + "/s.ppm"), 0);
+}
+
+// --set values hold for the run only: Controls > Save clicked in a headless run writes the
+// file's own Pedal and volume, not the overrides in force.
+TEST_F(SettingsRun, MenuSaveKeepsTheFilesValuesOverTheSetOverrides) {
+    ASSERT_TRUE(file_write(dir + "/" + SETTINGS_FILE, {'P', 'e', 'd', 'a', 'l', '=', '5', '7', '\n', 'v', 'o', 'l',
+                                                        'u', 'm', 'e', '=', '8', '0', '\n'}));
+    std::string out;
+    // Controls pressed at frame 2, its Save at frame 5.
+    ASSERT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_MENU_OPEN=1 SKYVOLTA_MENU_CLICK='2:302,10;5:290,266'",
+                          "--set Pedal=45 --set volume=5 --screenshot s.ppm 8", &out),
+              0)
+        << out;
+    EXPECT_NE(out.find("[SET] Pedal = 45 (command line, this run only)\n"), std::string::npos) << out;
+    std::vector<uint8_t> bytes = file_read(dir + "/" + SETTINGS_FILE);
+    const std::string saved(bytes.begin(), bytes.end());
+    EXPECT_EQ(saved.rfind("# Sky Volta control bindings (SDL scancodes)\n", 0), 0u) << "saved whole: " << saved;
+    EXPECT_NE(saved.find("\nPedal=57\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nvolume=80\n"), std::string::npos) << saved;
+}
+
+// The file a link to a device: the start names it once, and a menu save (Controls >
+// Save) changes nothing there, refused in one line; the device and the link stay.
+TEST_F(SettingsRun, AMenuSaveNeverReplacesADeviceTheFileLeadsTo) {
+    // A device of our own where one can be made (as root), else the system's null device,
+    // which no other user can replace.
+    std::string device = dir + "/null";
+    if (mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) != 0) {
+        ASSERT_NE(geteuid(), 0u) << "root cannot make a device to try: " << strerror(errno);
+        device = "/dev/null";
+    }
+    const std::string file = dir + "/" + SETTINGS_FILE;
+    ASSERT_EQ(symlink(device.c_str(), file.c_str()), 0);
+    std::string out;
+    // Controls pressed at frame 2, its Save at frame 5.
+    ASSERT_EQ(program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_MENU_OPEN=1 SKYVOLTA_MENU_CLICK='2:302,10;5:290,266'",
+                          "--screenshot s.ppm 8", &out),
+              0)
+        << out;
+    EXPECT_EQ(count_of(out, "[SETTINGS] skyvolta_controls.cfg is not a file\n"), 2)
+        << "the load and the save:\n" << out;
+    EXPECT_EQ(count_of(out, "[SETTINGS]"), 2) << out;
+    struct stat st;
+    ASSERT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    ASSERT_EQ(lstat(device.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISCHR(st.st_mode));
+    EXPECT_EQ(file_size(file + ".tmp"), -1);
+}
+
+// Whether process `pid` has `path` open.
+bool file_open_in(pid_t pid, const std::string& path) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code link_ec;
+        if (std::filesystem::read_symlink(entry.path(), link_ec) == path) return true;
+    }
+    return false;
+}
+
+// Whether process `pid` has ended (it is left to be waited for).
+bool process_ended(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}
+
+// A quit signal while a huge one-line file is read (the settings file, a replay) ends the
+// start-up within a second, with its line and status 1. The signal goes once the program
+// has the file open; a run that has not ended in time is killed, and the case fails
+// instead of hanging.
+TEST_F(SettingsRun, AQuitSignalEndsTheReadOfAHugeFileAtOnce) {
+    const struct {
+        const char* name;
+        const char* switches;
+        const char* step;  // the start-up step that reads it
+    } files[] = {
+        {SETTINGS_FILE, "", "menu"},
+        {"huge.rec", "SKYVOLTA_REPLAY=huge.rec", "switches"},
+    };
+    for (const auto& c : files) {
+        SCOPED_TRACE(c.name);
+        // One line of 800 MB: sparse, so made at once and read without the disk.
+        const std::string file = std::filesystem::canonical(dir).string() + "/" + c.name;
+        int fd = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, "#", 1), 1);
+        ASSERT_EQ(ftruncate(fd, off_t(800) << 20), 0);
+        close(fd);
+
+        pid_t pid = program_start(dir, c.switches, "--screenshot s.ppm 5", "run.log");
+        ASSERT_GT(pid, 0);
+        bool reading = false;
+        for (double until = monotonic_seconds() + 120; !reading && !process_ended(pid) && monotonic_seconds() < until;) {
+            reading = file_open_in(pid, file);
+            if (!reading) usleep(1000);
+        }
+        // The stop line within a second of the signal; the end, after the checks the
+        // sanitizers make at exit, within a few more.
+        const std::string stopped = std::string("[RUN] stopped during start-up (") + c.step + ")\n";
+        const double sent = monotonic_seconds();
+        kill(pid, reading ? SIGINT : SIGKILL);
+        bool said = false;
+        while (reading && !said && monotonic_seconds() < sent + 1.0) {
+            said = file_text(dir + "/run.log").find(stopped) != std::string::npos;
+            if (!said) usleep(2000);
+        }
+        const double said_after = monotonic_seconds() - sent;
+        const int status = program_end_wait(pid, 5.0);
+        const std::string out = file_text(dir + "/run.log");
+        unlink(file.c_str());
+        ASSERT_TRUE(reading) << "the program never had the file open:\n" << out;
+        EXPECT_TRUE(said) << "no stop line " << said_after << " s after the signal:\n" << out;
+        EXPECT_EQ(status, 1) << "-2: not ended " << monotonic_seconds() - sent << " s after the signal:\n" << out;
+        EXPECT_NE(out.find(stopped), std::string::npos) << out;
+        EXPECT_EQ(count_of(out, "[RUN]"), 1) << out;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,157 @@
+// A windowed frame's way to the window: the viewport of the picture's aspect in the render
+// target (or the HUD margins of a wide picture), the letterbox's bars in black whatever
+// the background, and the colour stage: the mixer's table by the GLSL pass or, on a
+// software renderer, on the CPU, and not at all for a picture that is not the board's or
+// for a table that gives every level back.
+#include "render/picture_present.h"
+
+#include "render/cz_fog.h"
+#include "render/engine_frame.h"
+#include "render/render_target.h"
+#include "render/wide_margins.h"
+#include "tests/support/gl_test_window.h"
+
+#include <gtest/gtest.h>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+class PicturePresent : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(gl_test_window());
+        SDL_GL_MakeCurrent(gl_engine_window, gl_engine_context);
+        render_target_reset();
+        post_method = POST_UNCHOSEN;
+        gl_renderer_software = false;
+        fog_current_valid = false;
+        colour_marks = 0;
+    }
+    void TearDown() override {
+        render_target_reset();
+        post_method = POST_UNCHOSEN;
+        gl_renderer_software = false;
+        fog_current_valid = false;
+        fog_current.lut_active = 0;
+        hud_margin_left = 0;
+        hud_margin_right = 640;
+    }
+    // The whole target in one colour, whatever the viewport.
+    static void target_fill(int r, int g, int b) {
+        glDisable(GL_SCISSOR_TEST);
+        glClearColor(r / 255.0f, g / 255.0f, b / 255.0f, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    // Within `tolerance` levels in each channel.
+    static bool pixel_is(const std::vector<uint8_t>& row, int x, int r, int g, int b, int tolerance = 0) {
+        const uint8_t* p = &row[size_t(x) * 4];
+        return std::abs(p[0] - r) <= tolerance && std::abs(p[1] - g) <= tolerance && std::abs(p[2] - b) <= tolerance;
+    }
+    static int colour_marks;
+    static void colour_mark() { colour_marks++; }
+};
+int PicturePresent::colour_marks;
+
+// A 640 x 480 target: each aspect's viewport, and the margins of a wide picture.
+TEST_F(PicturePresent, TheAspectSetsTheViewportOrWidensTheMargins) {
+    const struct {
+        int want_w, want_h;
+        float aspect;
+        GLint viewport[4];
+        int left, right;
+    } cases[] = {
+        {640, 480, 0.0f, {0, 0, 640, 480}, 0, 640},            // stretch
+        {640, 480, 4.0f / 3.0f, {0, 0, 640, 480}, 0, 640},
+        {640, 480, 16.0f / 9.0f, {0, 60, 640, 360}, 0, 640},   // bars above and below
+        {640, 480, 8.0f / 7.0f, {45, 0, 549, 480}, 0, 640},    // bars beside
+        {854, 480, -1.0f, {0, 0, 854, 480}, -107, 747},        // wide: the margins widen
+        {640, 480, -1.0f, {0, 0, 640, 480}, 0, 640},           // too narrow for margins: 4:3
+        {600, 480, -1.0f, {0, 15, 600, 450}, 0, 640},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.want_w << "x" << c.want_h << " aspect " << c.aspect);
+        hud_margin_left = 5, hud_margin_right = 6;
+        testing::internal::CaptureStderr();
+        picture_target_begin(gl_engine_window, c.want_w, c.want_h, c.aspect);
+        testing::internal::GetCapturedStderr();
+        GLint viewport[4] = {-1, -1, -1, -1};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        for (int i = 0; i < 4; i++) EXPECT_EQ(viewport[i], c.viewport[i]) << i;
+        EXPECT_EQ(hud_margin_left, c.left);
+        EXPECT_EQ(hud_margin_right, c.right);
+        EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
+        picture_present(gl_engine_window, true, nullptr);
+    }
+}
+
+// A 16:9 picture in a 4:3 target, the target pillarboxed into the 1920 x 1080 window: the
+// target's rows above and below the picture are black, not the background.
+TEST_F(PicturePresent, TheLetterboxBarsAreBlack) {
+    testing::internal::CaptureStderr();
+    picture_target_begin(gl_engine_window, 640, 480, 16.0f / 9.0f);
+    testing::internal::GetCapturedStderr();
+    target_fill(255, 128, 0);
+    EXPECT_FALSE(picture_present(gl_engine_window, true, colour_mark));
+    EXPECT_EQ(colour_marks, 1);
+    // 2.25 window rows a target row: the bars are target rows 0..59 and 420..479.
+    for (int row : {0, 100, 980, 1079}) {
+        std::vector<uint8_t> px = gl_read_row(row, 1920, 1080);
+        EXPECT_TRUE(pixel_is(px, 960, 0, 0, 0)) << "row " << row;
+    }
+    for (int row : {150, 540, 930}) {
+        std::vector<uint8_t> px = gl_read_row(row, 1920, 1080);
+        EXPECT_TRUE(pixel_is(px, 960, 255, 128, 0)) << "row " << row;
+        EXPECT_TRUE(pixel_is(px, 100, 0, 0, 0)) << "the window's pillarbox, row " << row;
+    }
+}
+
+// The mixer's table over a stretched picture of one colour, by each way the stage runs.
+TEST_F(PicturePresent, TheColourStageRunsForTheBoardsPictureWithATableThatChangesIt) {
+    for (int i = 0; i < 256; i++) {
+        fog_current.lut[0][i] = uint8_t(255 - i);
+        fog_current.lut[1][i] = uint8_t(i / 2);
+        fog_current.lut[2][i] = uint8_t(i ^ 0x5A);
+    }
+    fog_current.lut_active = 1;
+    fog_current_valid = true;
+    const int r = 200, g = 100, b = 30;
+    const struct {
+        const char* way;
+        bool software, board_video, identity;
+        bool staged;
+    } cases[] = {
+        {"GLSL", false, true, false, true},
+        {"CPU table", true, true, false, true},
+        {"not the board's picture", false, false, false, false},
+        {"identity table", false, true, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.way);
+        gl_renderer_software = c.software;
+        uint8_t saved[3][256];
+        memcpy(saved, fog_current.lut, sizeof saved);
+        if (c.identity)
+            for (int i = 0; i < 256; i++) fog_current.lut[0][i] = fog_current.lut[1][i] = fog_current.lut[2][i] = uint8_t(i);
+        colour_marks = 0;
+        testing::internal::CaptureStderr();
+        picture_target_begin(gl_engine_window, 640, 480, 0.0f);
+        target_fill(r, g, b);
+        bool staged = picture_present(gl_engine_window, c.board_video, colour_mark);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(staged, c.staged);
+        EXPECT_EQ(colour_marks, 1);
+        std::vector<uint8_t> px = gl_read_row(540, 1920, 1080);
+        // The GLSL pass samples the table at texel centres: within one level of it.
+        if (c.staged)
+            EXPECT_TRUE(pixel_is(px, 960, fog_current.lut[0][r], fog_current.lut[1][g], fog_current.lut[2][b],
+                                 c.software ? 0 : 1));
+        else
+            EXPECT_TRUE(pixel_is(px, 960, r, g, b));
+        memcpy(fog_current.lut, saved, sizeof saved);
+    }
+    EXPECT_EQ(post_method, POST_GLSL) << "the GLSL way chose its method";
+}
+
+}  // namespace
