@@ -177,13 +177,14 @@ int rename_no_clobber(const char* from, const char* to) {
     return 0;
 }
 
-// Writes `size` bytes, going on after a partial write, until all are written or one fails
-// (*error then gets its errno). Gives the bytes written.
-size_t write_counted(int fd, const void* bytes, size_t size, int* error) {
+// Writes `size` bytes, at the file's offset `at` or, when it is negative, where the file
+// stands, going on after a partial write, until all are written or one fails (*error then
+// gets its errno). Gives the bytes written.
+size_t write_counted(int fd, const void* bytes, size_t size, int* error, off_t at = -1) {
     const uint8_t* p = static_cast<const uint8_t*>(bytes);
     size_t done = 0;
     while (*error == 0 && done < size) {
-        ssize_t n = write(fd, p + done, size - done);
+        ssize_t n = at < 0 ? write(fd, p + done, size - done) : pwrite(fd, p + done, size - done, at + off_t(done));
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) *error = n < 0 ? errno : ENOSPC;
         else done += size_t(n);
@@ -250,7 +251,8 @@ bool user_file_out_open(user_file_out* out, const char* path, const char* tag, u
     if (out->fd < 0) return write_said(tag, path, errno);
     // The new file keeps the permissions of the one it replaces.
     struct stat st;
-    if (stat(out->target, &st) == 0 && S_ISREG(st.st_mode)) fchmod(out->fd, st.st_mode & 07777);
+    // (A link at a name the program picks lends nothing: it is replaced, not followed.)
+    if (lstat(out->target, &st) == 0 && S_ISREG(st.st_mode)) fchmod(out->fd, st.st_mode & 07777);
     return true;
 }
 
@@ -380,14 +382,8 @@ bool user_file_stream_flush(user_file_stream* s) {
 }
 
 bool user_file_stream_patch(user_file_stream* s, long offset, const void* bytes, size_t size) {
-    fflush(s->file);
-    const uint8_t* p = static_cast<const uint8_t*>(bytes);
-    for (size_t done = 0; s->error == 0 && done < size;) {
-        ssize_t n = pwrite(s->fd, p + done, size - done, off_t(offset) + off_t(done));
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) s->error = n < 0 ? errno : ENOSPC;
-        else done += size_t(n);
-    }
+    if (!user_file_stream_flush(s)) return false;
+    write_counted(s->fd, bytes, size, &s->error, off_t(offset));
     return stream_failed(s);
 }
 

@@ -16,6 +16,41 @@ namespace {
 
 constexpr int UNTOUCHED = 12345;
 
+TEST(NumberText, SaturatesAtTheLimitsInsteadOfWrapping) {
+    const struct {
+        const char* text;
+        long long lo, hi, want;
+        size_t read;  // characters taken
+    } cases[] = {
+        {"150\n", 0, 100, 100, 3},
+        {"100", 0, 100, 100, 3},
+        {"101", 0, 100, 100, 3},
+        {"99", 0, 100, 99, 2},
+        {"-5", 0, 100, 0, 2},
+        {"0", 0, 100, 0, 1},
+        {"-1", 0, 100, 0, 2},
+        {"99999999999999999999", INT_MIN, INT_MAX, INT_MAX, 20},
+        {"-99999999999999999999", INT_MIN, INT_MAX, INT_MIN, 21},
+        {"2147483647", INT_MIN, INT_MAX, INT_MAX, 10},
+        {"2147483648", INT_MIN, INT_MAX, INT_MAX, 10},
+        {"-2147483648", INT_MIN, INT_MAX, INT_MIN, 11},
+        {"-2147483649", INT_MIN, INT_MAX, INT_MIN, 11},
+        {"  +12x", INT_MIN, INT_MAX, 12, 5},
+        {"x", -3, 3, 0, 0},
+        {"", -3, 3, 0, 0},
+        {"x", 1, 9, 1, 0},  // no digits reads as 0, then clamped like any number
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        char* end = nullptr;
+        EXPECT_EQ(number_clamped(c.text, c.lo, c.hi, &end), c.want);
+        EXPECT_EQ(size_t(end - c.text), c.read);
+    }
+    EXPECT_EQ(int_saturated("9999999999999999999"), INT_MAX);
+    EXPECT_EQ(int_saturated("-9999999999"), INT_MIN);
+    EXPECT_EQ(int_saturated("-7"), -7);
+}
+
 TEST(NumberRead, DigitsOrNoneClampedToTheRange) {
     const struct {
         const char* text;

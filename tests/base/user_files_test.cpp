@@ -1,12 +1,10 @@
 // The door for the user's files: what it opens for reading, how a write replaces a file
 // (links kept or replaced, planted links never followed, failures leaving the old file
-// whole), the backup copy, and numbers that saturate instead of wrapping.
-#include "base/number_text.h"
+// whole), the backup copy, the temporaries of writers at once and the bounds on links.
 #include "base/user_files.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
-#include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <string>
@@ -29,7 +27,11 @@ bool is_link(const std::string& path) {
 class UserFiles : public testing::Test {
 protected:
     void SetUp() override { dir = temp_dir_make("user_files"); }
-    void TearDown() override { temp_dir_remove(dir); }
+    void TearDown() override {
+        user_file_sync = fsync;  // a case that failed half-way leaves no seam to the next
+        user_file_rename = rename;
+        temp_dir_remove(dir);
+    }
     std::string at(const char* name) const { return dir + "/" + name; }
     std::string dir;
 };
@@ -250,13 +252,18 @@ TEST_F(UserFiles, BackupCopyReplacesTheOldBackupOnlyWhenWhole) {
 
     // A backup's name is the program's: a link planted there is replaced, and the file it
     // led to (out of the folder, say) is never written.
+    // Nor does it lend the copy its permissions.
     ASSERT_TRUE(file_write(at("elsewhere"), bytes_of("keep me")));
+    ASSERT_EQ(chmod(at("elsewhere").c_str(), 0700), 0);
     ASSERT_EQ(unlink(to.c_str()), 0);
     ASSERT_EQ(symlink(at("elsewhere").c_str(), to.c_str()), 0);
     ASSERT_TRUE(user_file_copy(from.c_str(), to.c_str(), "[T]"));
     EXPECT_FALSE(is_link(to));
     EXPECT_EQ(file_text(to), damaged);
     EXPECT_EQ(file_text(at("elsewhere")), "keep me");
+    struct stat st;
+    ASSERT_EQ(stat(to.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0111, 0u) << "the copy took the mode of the file the link led to";
 }
 
 // A write whose target is no file (a FIFO, a folder, a device, or any of them where a link
@@ -466,40 +473,6 @@ TEST_F(UserFiles, TemporaryIsClosedOnExecAndSyncedBeforeItsRename) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + target + ": " + strerror(EIO) + "\n");
     EXPECT_EQ(file_text(target), "new");
     EXPECT_EQ(file_size(target + ".tmp"), -1);
-}
-
-TEST(NumberText, SaturatesAtTheLimitsInsteadOfWrapping) {
-    const struct {
-        const char* text;
-        long long lo, hi, want;
-        size_t read;  // characters taken
-    } cases[] = {
-        {"150\n", 0, 100, 100, 3},
-        {"100", 0, 100, 100, 3},
-        {"101", 0, 100, 100, 3},
-        {"99", 0, 100, 99, 2},
-        {"-5", 0, 100, 0, 2},
-        {"0", 0, 100, 0, 1},
-        {"-1", 0, 100, 0, 2},
-        {"99999999999999999999", INT_MIN, INT_MAX, INT_MAX, 20},
-        {"-99999999999999999999", INT_MIN, INT_MAX, INT_MIN, 21},
-        {"2147483647", INT_MIN, INT_MAX, INT_MAX, 10},
-        {"2147483648", INT_MIN, INT_MAX, INT_MAX, 10},
-        {"-2147483648", INT_MIN, INT_MAX, INT_MIN, 11},
-        {"-2147483649", INT_MIN, INT_MAX, INT_MIN, 11},
-        {"  +12x", INT_MIN, INT_MAX, 12, 5},
-        {"x", -3, 3, 0, 0},
-        {"", -3, 3, 0, 0},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        char* end = nullptr;
-        EXPECT_EQ(number_clamped(c.text, c.lo, c.hi, &end), c.want);
-        EXPECT_EQ(size_t(end - c.text), c.read);
-    }
-    EXPECT_EQ(int_saturated("9999999999999999999"), INT_MAX);
-    EXPECT_EQ(int_saturated("-9999999999"), INT_MIN);
-    EXPECT_EQ(int_saturated("-7"), -7);
 }
 
 }  // namespace
