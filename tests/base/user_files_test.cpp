@@ -429,6 +429,25 @@ TEST_F(UserFiles, LinkChainsAndLongLinksAreBounded) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "[T] cannot write " + at("long") + ": " + strerror(ENAMETOOLONG) + "\n");
     }
+    // A relative link is read from its own folder: the joined path is bounded the same
+    // way. One character short of the bound it is followed (to folders that are not
+    // there); at the bound it is refused.
+    const std::string rel = at("rel");
+    const size_t folder = dir.size() + 1;
+    const struct {
+        size_t joined;
+        int error;
+    } relative[] = {{USER_PATH_MAX - 1, ENOENT}, {USER_PATH_MAX, ENAMETOOLONG}};
+    for (const auto& c : relative) {
+        std::string text;
+        while (folder + text.size() + 2 < c.joined) text += "d/";
+        text.resize(c.joined - folder, 'f');
+        ASSERT_EQ(unlink(rel.c_str()) == 0 || errno == ENOENT, true);
+        ASSERT_EQ(symlink(text.c_str(), rel.c_str()), 0);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(user_file_write(rel.c_str(), "x", 1, "[T]")) << c.joined;
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + rel + ": " + strerror(c.error) + "\n");
+    }
 }
 
 // The temporary file is closed across an exec (a restart from the menu never hands it
