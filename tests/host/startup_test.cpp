@@ -82,8 +82,6 @@ TEST_F(StartupRun, QuitSignalEndsStartUpAfterEachStep) {
     }
 }
 
-// A windowed run opens the audio device unless --noaudio or SKYVOLTA_NOAUDIO (any value)
-// says not to. (Under a virtual X display with SDL's dummy audio driver.)
 // A frame count the user did not mean ends the program before anything starts: status 1,
 // one line, no picture and no dump.
 TEST_F(StartupRun, AFrameCountThatIsNoCountEndsTheRun) {
@@ -97,6 +95,8 @@ TEST_F(StartupRun, AFrameCountThatIsNoCountEndsTheRun) {
     }
 }
 
+// A windowed run opens the audio device unless --noaudio or SKYVOLTA_NOAUDIO (any value)
+// says not to. (Under a virtual X display with SDL's dummy audio driver.)
 TEST_F(StartupRun, WindowedRunOpensAudioUnlessSwitchedOff) {
     if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
     const struct {
