@@ -182,7 +182,9 @@ TEST(Startup, RomsFolderIsTheFallback) {
         SCOPED_TRACE(testing::Message() << (r.extracted ? "extracted too" : "roms only") << r.args);
         std::string dir = temp_dir_make("roms"), out;
         ASSERT_TRUE(synth_rom_write_dir(synth_rom_shared(), (dir + "/roms").c_str()));
-        if (r.extracted) ASSERT_TRUE(synth_rom_write_dir(synth_rom_shared(), (dir + "/extracted").c_str()));
+        if (r.extracted) {
+            ASSERT_TRUE(synth_rom_write_dir(synth_rom_shared(), (dir + "/extracted").c_str()));
+        }
         EXPECT_EQ(run_in(dir, headless_env + skyvolta_exe + r.args + " --screenshot", &out), r.status) << out;
         EXPECT_NE(out.find(std::string("Loading ROMs from: ") + r.from + "\n"), std::string::npos) << out;
         temp_dir_remove(dir);
