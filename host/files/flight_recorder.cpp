@@ -162,7 +162,7 @@ void recording_stop() {
     if (!rec.stream.file) return;
     fprintf(rec.stream.file, "# END frames=%d contact_frames=%d resets=%d\n", rec.frames, rec.contact_frames,
             rec.resets);
-    if (!recording_flush() || !user_file_stream_close(&rec.stream)) return;
+    if (!user_file_stream_close(&rec.stream)) return;  // flushes; a failure said once
     fprintf(stderr, "[REC] stopped: %d frames, %d with terrain contact, %d hard resets -> %s\n", rec.frames,
             rec.contact_frames, rec.resets, rec.path);
 }

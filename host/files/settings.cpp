@@ -60,9 +60,9 @@ bool is_blank_line(const char* s, size_t length) {
 // digits at all, or a number outside them (an overflowing one included): such a binding
 // would leave the control on no key.
 int scancode_parse(const char* value) {
-    char* end = nullptr;
-    long long v = number_clamped(value, -1, SDL_NUM_SCANCODES, &end);
-    return end == value || v < 0 || v >= SDL_NUM_SCANCODES ? -1 : int(v);
+    int v = -1;
+    number_read(value, -1, int(SDL_NUM_SCANCODES), &v);
+    return v < SDL_NUM_SCANCODES ? v : -1;
 }
 
 void trim_into(char* out, size_t size, const char* begin, const char* end) {

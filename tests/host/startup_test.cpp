@@ -82,8 +82,6 @@ TEST_F(StartupRun, QuitSignalEndsStartUpAfterEachStep) {
     }
 }
 
-// A windowed run opens the audio device unless --noaudio or SKYVOLTA_NOAUDIO (any value)
-// says not to. (Under a virtual X display with SDL's dummy audio driver.)
 // A frame count the user did not mean ends the program before anything starts: status 1,
 // one line, no picture and no dump.
 TEST_F(StartupRun, AFrameCountThatIsNoCountEndsTheRun) {
@@ -97,6 +95,8 @@ TEST_F(StartupRun, AFrameCountThatIsNoCountEndsTheRun) {
     }
 }
 
+// A windowed run opens the audio device unless --noaudio or SKYVOLTA_NOAUDIO (any value)
+// says not to. (Under a virtual X display with SDL's dummy audio driver.)
 TEST_F(StartupRun, WindowedRunOpensAudioUnlessSwitchedOff) {
     if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
     const struct {
@@ -182,7 +182,9 @@ TEST(Startup, RomsFolderIsTheFallback) {
         SCOPED_TRACE(testing::Message() << (r.extracted ? "extracted too" : "roms only") << r.args);
         std::string dir = temp_dir_make("roms"), out;
         ASSERT_TRUE(synth_rom_write_dir(synth_rom_shared(), (dir + "/roms").c_str()));
-        if (r.extracted) ASSERT_TRUE(synth_rom_write_dir(synth_rom_shared(), (dir + "/extracted").c_str()));
+        if (r.extracted) {
+            ASSERT_TRUE(synth_rom_write_dir(synth_rom_shared(), (dir + "/extracted").c_str()));
+        }
         EXPECT_EQ(run_in(dir, headless_env + skyvolta_exe + r.args + " --screenshot", &out), r.status) << out;
         EXPECT_NE(out.find(std::string("Loading ROMs from: ") + r.from + "\n"), std::string::npos) << out;
         temp_dir_remove(dir);

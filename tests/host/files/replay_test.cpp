@@ -366,15 +366,31 @@ TEST_F(Replay, RunningOutOfMemoryLoadsNothing) {
     EXPECT_EQ(frame(), "");
 }
 
-// A quit signal while the file is read ends the load: nothing replays, nothing is said
-// (start-up says it stopped), and the file is closed behind it.
+// A quit signal while the file is read ends the load, while the records are counted or
+// while they are read: nothing replays, nothing is said (start-up says it stopped), and
+// the file is closed behind it.
 TEST_F(Replay, AQuitSignalEndsTheLoadQuietly) {
-    quit_signal = SIGINT;
-    std::string out = load(f_lines(5), false);
-    quit_signal = 0;
-    EXPECT_EQ(out, "");
-    EXPECT_EQ(replay_count(), 0);
-    EXPECT_FALSE(replay_active());
+    const struct {
+        const char* when;
+        bool before;                   // the signal came before the load
+        void* (*allocate)(size_t);     // between the count and the read
+    } cases[] = {
+        {"while counting", true, malloc},
+        {"while reading", false, [](size_t bytes) {
+             quit_signal = SIGINT;
+             return malloc(bytes);
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.when);
+        if (c.before) quit_signal = SIGINT;
+        replay_allocate = c.allocate;
+        std::string out = load(f_lines(5), false);
+        quit_signal = 0;
+        EXPECT_EQ(out, "");
+        EXPECT_EQ(replay_count(), 0);
+        EXPECT_FALSE(replay_active());
+    }
 }
 
 // SKYVOLTA_REPLAY_POSONLY holding a non-zero integer leaves the flight step's position

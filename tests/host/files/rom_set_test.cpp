@@ -273,6 +273,15 @@ TEST_F(RomSetTest, UnwritableDirectoryFailsTheUnpack) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ROM setup: " + dir + "/out is not a folder\n");
     EXPECT_EQ(err, dir + "/out is not a folder");
 
+    // A folder that cannot be made (no folder holds it) is named with the reason.
+    const std::string unmade = dir + "/missing/out";
+    const std::string why = "cannot make " + unmade + ": " + strerror(ENOENT);
+    char unmade_err[512] = "";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(unpack_rom_zip((dir + "/skyvolta.zip").c_str(), unmade.c_str(), unmade_err, sizeof unmade_err));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ROM setup: " + why + "\n");
+    EXPECT_EQ(unmade_err, why);
+
     // Found by the search, the failure is said once: the door has said it.
     ASSERT_TRUE(zip_write((dir + "/skyvolta.zip").c_str(), members(), 0));
     std::string old = std::filesystem::current_path();

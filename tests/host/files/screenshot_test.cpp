@@ -232,7 +232,7 @@ TEST_F(Screenshot, AFailedWriteLeavesNoFile) {
 // One longer than 255 characters, cut short, would name another folder: it is refused
 // with one line and the default kept.
 TEST(ShotDirectory, TheVariableOrTheDefault) {
-    const std::string at_most(255, 'd'), too_long = std::string(255, 'd') + "/x";
+    const std::string at_most(255, 'd'), one_over(256, 'd'), too_long = std::string(255, 'd') + "/x";
     const std::string said =
         "[shot] SKYVOLTA_SHOTDIR is longer than 255 characters -- the shot goes into screenshots\n";
     const struct {
@@ -244,6 +244,7 @@ TEST(ShotDirectory, TheVariableOrTheDefault) {
         {"", "screenshots", ""},
         {"shots", "shots", ""},
         {at_most.c_str(), at_most.c_str(), ""},
+        {one_over.c_str(), "screenshots", said},
         {too_long.c_str(), "screenshots", said},
         {"shots", "shots", ""},
     };
