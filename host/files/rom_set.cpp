@@ -59,7 +59,7 @@ constexpr uint64_t MAX_COMMENT = 65535;
 constexpr size_t NAME_MAX_LEN = 63;           // longer member names match no table name
 constexpr size_t READ_CHUNK = 64 * 1024;      // packed bytes read per step
 constexpr uint32_t OUTPUT_CHUNK = 256 * 1024; // member bytes made between quit checks
-constexpr const char* TAG = "ROM setup:";      // the lines the door says for the installer
+constexpr const char* TAG = "ROM setup:";      // every line the installer says, the door's too
 
 uint32_t rom_size(int entry) {
     return rom_test_sizes ? rom_test_sizes[entry] : rom_table[entry].size;
@@ -377,13 +377,13 @@ bool find_rom_zip(const char* dir, const char* base_path, char* err, size_t errl
     }
     if (!found) {
         // A place passed over for a reason of its own was named by the door already.
-        if (!refused) fprintf(stderr, "ROM setup: %s\n", err);
+        if (!refused) fprintf(stderr, "%s %s\n", TAG, err);
         return false;
     }
     printf("Unpacking ROMs from %s into %s ...\n", found, dir);
     bool said = false;
     if (!opened_unpack(fd, found, dir, err, errlen, &said)) {
-        if (!said) fprintf(stderr, "ROM setup: %s\n", err);
+        if (!said) fprintf(stderr, "%s %s\n", TAG, err);
         return false;
     }
     printf("ROMs unpacked.\n");
