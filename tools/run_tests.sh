@@ -7,20 +7,22 @@
 set -euo pipefail
 
 # The output ends with one line "N passed, N failed" over every test program run: the
-# test cases, from each run's own GoogleTest summary (its last "[==========] ... ran."
-# line and the PASSED and FAILED counts after it; a child case's summary quoted in a
-# failure message comes before it). A run that fails without a failed case of its own
-# (a crash, a sanitizer report at exit, a fuzzer's finding) counts as one failed, and so
-# does a failed build. Skipped cases count in neither.
+# test cases, from each run's own GoogleTest summary (its last "[==========] N tests ...
+# ran." line and the PASSED and SKIPPED counts after it; a child case's summary quoted in
+# a failure message comes before it). The failed are the cases that ran and neither
+# passed nor were skipped: a --gtest_brief summary has no count of them. A run that fails
+# without a failed case of its own (a crash, a sanitizer report at exit, a fuzzer's
+# finding) counts as one failed, and so does a failed build. Skipped cases count in
+# neither.
 passed=0
 failed=0
 tally() {  # a run's log, its exit status
   local p f
   read -r p f <<< "$(awk '
-    /^\[==========\] [0-9]+ tests? from .* ran\./ { seen = 1; p = 0; f = 0; next }
+    /^\[==========\] [0-9]+ tests? from .* ran\./ { seen = 1; r = $2; p = 0; s = 0; next }
     seen && /^\[  PASSED  \] [0-9]+ tests?\./ { p = $4 }
-    seen && /^\[  FAILED  \] [0-9]+ tests?, listed below:/ { f = $4 }
-    END { print (seen ? p + 0 : 0), (seen ? f + 0 : 0) }' "$1" 2> /dev/null)"
+    seen && /^\[  SKIPPED \] [0-9]+ tests?[.,]/ { s = $4 }
+    END { print (seen ? p + 0 : 0), (seen ? r - p - s : 0) }' "$1" 2> /dev/null)"
   p=${p:-0}
   f=${f:-0}
   [ "$2" -eq 0 ] || [ "$f" -gt 0 ] || f=1

@@ -31,7 +31,7 @@ constexpr int32_t NODE_FROM_MATRIX = 6;
 constexpr uint32_t NODE_MATRIX_WORDS = 13, NODE_ANGLES_WORDS = 11, NODE_POSITION_WORDS = 15;
 
 user_file_stream log_stream;  // SKYVOLTA_FLIGHTLOG's path is the user's: a link there is followed
-FILE* log_file;               // log_stream.file while the log is open
+FILE* const& log_file = log_stream.file;  // null while no log is open
 long mask_frame = -1;     // SKYVOLTA_MASKDUMP: the frame whose lookup grids are dumped
 bool zones_written;       // the zone lines go out once, at the first racing frame
 constexpr uint32_t ZONE_LINES = 16, ZONE_RAW_LONGS = 16;
@@ -189,14 +189,11 @@ bool flight_log_open(const char* path) {
     zones_written = false;
     const char* mask = env_text("SKYVOLTA_MASKDUMP");
     mask_frame = mask && *mask ? long(number_clamped(mask, LONG_MIN, LONG_MAX)) : -1;
-    if (!user_file_stream_open(&log_stream, path, "[FLIGHTLOG]")) return false;
-    log_file = log_stream.file;
-    return true;
+    return user_file_stream_open(&log_stream, path, "[FLIGHTLOG]");
 }
 
 void flight_log_close() {
     user_file_stream_close(&log_stream);
-    log_file = nullptr;
 }
 
 void flight_log_frame() {

@@ -29,7 +29,9 @@ constexpr unsigned NAMED_HERE = USER_FILE_REPLACE_LINK;
 }  // namespace
 
 bool trace_open(const char* dir, uint32_t max_frame) {
-    user_file_stream_close(&trace.index);  // an earlier trace's
+    // An earlier trace ends here, whether or not this one opens.
+    user_file_stream_close(&trace.index);
+    trace.enabled = false;
     snprintf(trace.dir, sizeof trace.dir, "%s", dir);
     if (!user_folder_make(trace.dir, TRACE_TAG)) return false;
     char meta[256];

@@ -28,12 +28,12 @@ FILE* out;                  // log_file.file, or stderr
 // The log's lines reach it at once; a file whose write failed (said once) gives way to
 // stderr for the rest of the run.
 void out_flush() {
-    if (out == stderr || user_file_stream_flush(&log_file)) {
-        fflush(out);
-        return;
+    if (out == stderr) {
+        fflush(stderr);
+    } else if (!user_file_stream_flush(&log_file)) {
+        user_file_stream_close(&log_file);
+        out = stderr;
     }
-    user_file_stream_close(&log_file);
-    out = stderr;
 }
 
 }  // namespace

@@ -7,7 +7,6 @@
 #pragma once
 #include <SDL.h>
 #include <cstdint>
-#include <cstdio>
 
 #include "host/files/device_settings.h"
 #include "host/input/cadence.h"

@@ -11,7 +11,6 @@
 #include "host/input/input_update.h"
 
 #include <cstdio>
-#include <cstdlib>
 
 namespace {
 

@@ -34,6 +34,9 @@ constexpr uint32_t PEDAL_LOG_EVERY = 60;
 constexpr int TEST_COIN_FRAMES_MAX = 16;
 constexpr long TEST_START_FRAMES = 4;
 constexpr long COIN_LOG_BEFORE = 2, COIN_LOG_AFTER = 8;
+// A scripted frame beyond a host frame's 32 bits is never reached: it stops there, where
+// the coin log's window around it cannot overflow.
+constexpr long TEST_FRAME_LIMIT = 1L << 32;
 
 // SKYVOLTA_TEST_COIN's frames and SKYVOLTA_TEST_START's first frame (-1 off).
 struct scripted_switches {
@@ -49,7 +52,7 @@ void test_coin_parse(const char* text) {
     long frame = 0;
     const char* end = nullptr;
     while (scripted_inputs.coin_count < TEST_COIN_FRAMES_MAX &&
-           number_read(text, LONG_MIN, LONG_MAX, &frame, &end)) {
+           number_read(text, -TEST_FRAME_LIMIT, TEST_FRAME_LIMIT, &frame, &end)) {
         scripted_inputs.coin_frames[scripted_inputs.coin_count++] = frame;
         text = *end == ',' ? end + 1 : end;
     }

@@ -5,9 +5,6 @@
 #include "host/input/encoder.h"
 #include "host/input/input_update.h"
 
-#include <cstdlib>
-#include <cstring>
-
 pad_slot pad_slots[PAD_SLOTS];
 
 namespace {

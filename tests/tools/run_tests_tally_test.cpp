@@ -55,6 +55,19 @@ const char* const FAILED_WITH_CHILD =
     "[  FAILED  ] X.Parent\n"
     "\n 1 FAILED TEST\n";
 
+// The same program run with --gtest_brief=1, as CI runs them: its summary has no count of
+// the failed cases, only a line for each as it ends.
+const char* const FAILED_BRIEF =
+    "/src/tests/host/x_test.cpp:40: Failure\n"
+    "Expected equality of these values:\n"
+    "[  FAILED  ] X.One (40 ms)\n"
+    "/src/tests/host/x_test.cpp:52: Failure\n"
+    "[  FAILED  ] X.Two (4 ms)\n"
+    "/src/tests/host/x_test.cpp:60: Skipped\n"
+    "[==========] 6 tests from 2 test suites ran. (90 ms total)\n"
+    "[  PASSED  ] 3 tests.\n"
+    "[  SKIPPED ] 1 test.\n";
+
 const char* const CRASHED =
     "[ RUN      ] Y.Crash\n"
     "==123==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x602000000011\n";
@@ -76,6 +89,7 @@ TEST(RunTestsTally, CasesFromEachProgramsOwnSummaryAndOneForAFailureWithoutACase
                             {"fuzz_found.log", FUZZER, 77}},
                            1),
               "19 passed, 4 failed\n");
+    EXPECT_EQ(closing_line({{"brief.log", FAILED_BRIEF, 1}}, 1), "3 passed, 2 failed\n");
     // A run that left no log, and a script that failed with nothing counted (a build).
     EXPECT_EQ(closing_line({{"missing.log", nullptr, 0}}, 0), "0 passed, 0 failed\n");
     EXPECT_EQ(closing_line({{"missing.log", nullptr, 0}}, 1), "0 passed, 1 failed\n");

@@ -101,6 +101,25 @@ TEST_F(TraceTest, ExistingDirectoryReusedAndFailuresReported) {
     }
 }
 
+// An open that fails ends the trace open before it: its index is closed, and the frames
+// after write nothing more.
+TEST_F(TraceTest, AnOpenThatFailsEndsTheEarlierTrace) {
+    testing::internal::CaptureStdout();
+    ASSERT_TRUE(trace_open(dir.c_str(), 0));
+    game_frames(1);
+    const std::string missing = dir + "/missing/deeper";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(trace_open(missing.c_str(), 0));
+    testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(trace_active());
+    game_frames(2);
+    trace_close();
+    EXPECT_EQ(testing::internal::GetCapturedStdout().find("frames dumped"), std::string::npos);
+    EXPECT_EQ(file_size(dir + "/f000001.bin"), 393216);
+    EXPECT_EQ(file_size(dir + "/f000002.bin"), -1);
+    EXPECT_EQ(file_text(dir + "/frames.jsonl").find("\"fc\": 2,"), std::string::npos);
+}
+
 // The names inside the trace folder are the trace's own: a link planted at one, leading
 // out of the folder, is replaced by the trace's file and what it led to keeps its bytes.
 TEST_F(TraceTest, LinksAtTheTracesNamesAreReplacedNeverFollowed) {

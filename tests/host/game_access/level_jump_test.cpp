@@ -14,6 +14,8 @@
 #include "tests/board/board_fixture.h"
 
 #include <gtest/gtest.h>
+#include <climits>
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -39,6 +41,9 @@ TEST(LevelSpec, FormsOfTheLevelSpec) {
         {"adv2@300", true, true, 2, 300},  {"N", true, false, 0, 10},     {"nov:1", true, false, 1, 10},
         {"A3", true, true, 3, 10},         {"adv@300", true, true, 0, 300}, {"n@25", true, false, 0, 25},
         {"x7", true, true, 7, 10},         {"end", false, false, 0, 0},     {"", false, false, 0, 0},
+        // numbers past 32 bits stop at their limits, never wrap (to course 2, frame 0)
+        {"adv4294967298", true, true, INT_MAX, 10}, {"nov:-4294967298", true, false, INT_MIN, 10},
+        {"adv2@4294967296", true, true, 2, UINT32_MAX}, {"adv2@-5", true, true, 2, 0},
     };
     for (const row& r : rows) {
         bool advanced = false;
@@ -66,6 +71,7 @@ TEST(LevelSpec, FormsOfTheEndingSpec) {
         {"end", true, true, -1, 10},        {"end:bad", true, false, -1, 10}, {"end:fail", true, false, -1, 10},
         {"end:ok:7", true, true, 7, 10},    {"end:ok:20", true, true, 20, 10}, {"end:bad:9@200", true, false, 9, 200},
         {"adv2", false, true, -1, 10},
+        {"end:ok:4294967303", true, true, INT_MAX, 10},  // never a wrapped phase 7
     };
     for (const row& r : rows) {
         bool cleared = true;

@@ -183,6 +183,11 @@ TEST_F(Automation, SwitchValuesAtTheirBounds) {
         // -2147483647, odd, swings the other way first)
         {"SKYVOLTA_TEST_STEER=2,100,-9223372036854775808", "steer 411 611 lean 511 timer 5\n"},
         {"SKYVOLTA_TEST_STEER=2,-9223372036854775808", "steer 191 831 lean 511 timer 5\n"},
+        // a sub-state past 32 bits is the limit, never a wrapped 5; a frame past them is
+        // never reached, never a wrapped frame 1
+        {"SKYVOLTA_TEST_GOTO=4294967301@1", "sub 2147483647 pedal 0\n"},
+        {"SKYVOLTA_TEST_GOTO=-4294967291@1", "sub -2147483648 pedal 0\n"},
+        {"SKYVOLTA_TEST_GOTO=5@4294967297", "sub 3 pedal 0\n"},
         {"SKYVOLTA_TEST_TIMER=-1", "steer 660 620 lean 511 timer 5\n"},
         {"SKYVOLTA_TEST_TIMER=0", "steer 660 620 lean 511 timer 0\n"},
         {"SKYVOLTA_TEST_TIMER=1", "steer 660 620 lean 511 timer 1\n"},

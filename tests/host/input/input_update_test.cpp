@@ -195,6 +195,23 @@ TEST_F(HostInput, ScriptedCoinAndStartFrames) {
     EXPECT_EQ(commsram[CR_SWITCH_BYTE0] | commsram[CR_SWITCH_BYTE1], 0);
 }
 
+// Coin frames at a long's limits are never reached, and the coin log's window around
+// them never overflows: only the frames around frame 3 are logged.
+TEST_F(HostInput, CoinFramesAtALongsLimitsAreNeverReached) {
+    setenv("SKYVOLTA_TEST_COIN", "9223372036854775807,-9223372036854775808,3", 1);
+    input_env_switches_read();
+    std::string logged;
+    for (host_frame = 0; host_frame < 13; host_frame++) {
+        testing::internal::CaptureStdout();
+        coin_test_log();
+        logged += testing::internal::GetCapturedStdout().empty() ? '0' : '1';
+    }
+    unsetenv("SKYVOLTA_TEST_COIN");
+    input_env_switches_read();
+    host_frame = 0;
+    EXPECT_EQ(logged, "0111111111110");
+}
+
 // The coin log shows the frames from two before each scripted coin to eight after it.
 TEST_F(HostInput, CoinLogShowsTheFramesAroundEachScriptedCoin) {
     setenv("SKYVOLTA_TEST_COIN", "20,40", 1);
