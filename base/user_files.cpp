@@ -264,7 +264,8 @@ bool user_file_out_write(user_file_out* out, const void* bytes, size_t size) {
 bool user_file_out_commit(user_file_out* out) {
     // The file stays open, and so locked as this writer's, until it is renamed or removed.
     int error = out->error;
-    if (error == 0 && user_file_sync(out->fd) != 0) error = errno;
+    bool synced = !(out->mode & USER_FILE_UNSYNCED);
+    if (error == 0 && synced && user_file_sync(out->fd) != 0) error = errno;
     if (error == 0) {
         int rc = (out->mode & USER_FILE_NO_CLOBBER) ? rename_no_clobber(out->temporary, out->target)
                                                     : user_file_rename(out->temporary, out->target);
@@ -280,7 +281,7 @@ bool user_file_out_commit(user_file_out* out) {
         }
         return write_said(out->tag, out->path, error);
     }
-    folder_sync(out->target);
+    if (synced) folder_sync(out->target);
     return true;
 }
 

@@ -48,6 +48,9 @@ enum user_file_mode : unsigned {
     USER_FILE_REPLACE_LINK = 1,  // the path itself is replaced, link or not (names the program picks)
     USER_FILE_NO_CLOBBER = 2,    // an existing file keeps the name: the write fails with errno
                                  // EEXIST and says nothing (the caller picks another name)
+    USER_FILE_UNSYNCED = 4,      // put in place whole but not synced: a file written every frame
+                                 // (a trace), where a sync costs more than the frame and what a
+                                 // power cut loses is made again by the next run
 };
 
 // One write in progress: the temporary file beside the target.
@@ -70,7 +73,7 @@ bool user_file_out_open(user_file_out* out, const char* path, const char* tag, u
                         const char* suffix = nullptr);
 // Appends bytes; a failure is kept and reported by the commit. False once anything failed.
 bool user_file_out_write(user_file_out* out, const void* bytes, size_t size);
-// Syncs, closes and renames the temporary file over the target. False with one line (or,
+// Syncs (unless USER_FILE_UNSYNCED), closes and renames the temporary file over the target. False with one line (or,
 // under USER_FILE_NO_CLOBBER with the name taken, none) and the temporary file removed.
 bool user_file_out_commit(user_file_out* out);
 // Drops an unfinished write: the temporary file goes, the target stays as it was.

@@ -60,7 +60,7 @@ void trace_write_frame(uint32_t fc) {
     snprintf(path, sizeof path, "%s/f%06u.bin", trace.dir, fc);
     // A file that cannot be written (said once, by the door) ends the trace for the run.
     user_file_out image;
-    bool ok = user_file_out_open(&image, path, TRACE_TAG, NAMED_HERE);
+    bool ok = user_file_out_open(&image, path, TRACE_TAG, NAMED_HERE | USER_FILE_UNSYNCED);
     if (ok) {
         user_file_out_write(&image, wram_bytes, sizeof wram_bytes);
         user_file_out_write(&image, dspram, sizeof dspram);

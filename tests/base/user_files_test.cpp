@@ -451,8 +451,8 @@ TEST_F(UserFiles, LinkChainsAndLongLinksAreBounded) {
 }
 
 // The temporary file is closed across an exec (a restart from the menu never hands it
-// on), and its bytes are synced before the rename puts it in place: a failed sync leaves
-// the old file and says why.
+// on), and its bytes are synced before the rename puts it in place (unless the writer
+// asks for none): a failed sync leaves the old file and says why.
 TEST_F(UserFiles, TemporaryIsClosedOnExecAndSyncedBeforeItsRename) {
     std::string target = at("scores.nv");
     ASSERT_TRUE(file_write(target, bytes_of("old")));
@@ -475,11 +475,17 @@ TEST_F(UserFiles, TemporaryIsClosedOnExecAndSyncedBeforeItsRename) {
     ASSERT_TRUE(user_file_out_write(&out, "new", 3));
     int fd = out.fd;
     bool committed = user_file_out_commit(&out);
-    user_file_rename = rename;
     EXPECT_TRUE(committed);
     EXPECT_EQ(steps, "sync rename ");
     EXPECT_EQ(synced_fd, fd);
     EXPECT_EQ(file_text(target), "new");
+    // A file written every frame is put in place whole without the sync.
+    steps.clear();
+    committed = user_file_write(at("f000001.bin").c_str(), "frame", 5, "[T]", USER_FILE_UNSYNCED);
+    user_file_rename = rename;
+    EXPECT_TRUE(committed);
+    EXPECT_EQ(steps, "rename ");
+    EXPECT_EQ(file_text(at("f000001.bin")), "frame");
 
     user_file_sync = [](int) {
         errno = EIO;

@@ -1,4 +1,5 @@
 // The trace directory written by the frame step.
+#include "base/user_files.h"
 #include "board/board_memory.h"
 #include "board/scores_file.h"
 #include "game/flow/frame_step.h"
@@ -33,6 +34,7 @@ protected:
         dir = temp_dir_make("trace") + "/T";
     }
     void TearDown() override {
+        user_file_sync = fsync;
         trace_close();
         temp_dir_remove(dir.substr(0, dir.size() - 2));
     }
@@ -44,9 +46,19 @@ TEST_F(TraceTest, WritesImagesIndexAndMetaUpToTheMaximum) {
     testing::internal::CaptureStdout();
     ASSERT_TRUE(trace_open(dir.c_str(), 5));
     EXPECT_TRUE(trace_active());
+    // A frame's image is put in place whole but never synced: a sync would cost more than
+    // the frame.
+    static int syncs;
+    syncs = 0;
+    user_file_sync = [](int fd) {
+        syncs++;
+        return fsync(fd);
+    };
     game_frames(8);
     trace_write_frame(5);  // a frame already written is not written again
     trace_close();
+    user_file_sync = fsync;
+    EXPECT_EQ(syncs, 0);
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(open_file_count(), files_before) << "every file the trace opened is closed";
     EXPECT_NE(out.find("[TRACE] L3 trace -> " + dir + " (max fc 5)\n"), std::string::npos) << out;
