@@ -27,6 +27,12 @@ struct target_frame {
 };
 target_frame frame_target;
 
+// The picture's viewport, kept for the letterbox: the driver is never asked back for it.
+void picture_viewport_set(GLint x, GLint y, GLint w, GLint h) {
+    glViewport(x, y, w, h);
+    frame_target.picture[0] = x, frame_target.picture[1] = y, frame_target.picture[2] = w, frame_target.picture[3] = h;
+}
+
 // The render target at the wanted size (its size in the frame's record) and the viewport
 // of the picture's aspect within it; a wide aspect widens the HUD margins instead. Gives
 // the aspect in force (0: stretch).
@@ -36,7 +42,7 @@ float target_viewport_set(SDL_Window* window, int want_w, int want_h, float aspe
     frame_target.w = w;
     frame_target.h = h;
     glDisable(GL_SCISSOR_TEST);
-    glViewport(0, 0, w, h);
+    picture_viewport_set(0, 0, w, h);
     hud_margin_left = 0;
     hud_margin_right = 640;
     h = h > 0 ? h : 1;
@@ -55,7 +61,7 @@ float target_viewport_set(SDL_Window* window, int want_w, int want_h, float aspe
             vh = h;
             vw = int(h * aspect + 0.5);
         }
-        glViewport((w - vw) / 2, (h - vh) / 2, vw, vh);
+        picture_viewport_set((w - vw) / 2, (h - vh) / 2, vw, vh);
     }
     return aspect;
 }
@@ -102,7 +108,6 @@ void picture_present_prepare() {
 
 void picture_target_begin(SDL_Window* window, int want_w, int want_h, float aspect) {
     frame_target.stretch = target_viewport_set(window, want_w, want_h, aspect) == 0;
-    glGetIntegerv(GL_VIEWPORT, frame_target.picture);
 }
 
 void picture_clear() {

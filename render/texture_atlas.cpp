@@ -24,13 +24,10 @@ void atlas_init() {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g);
     int a = 4096;
     const char* dim = env_text("ENG_ATLAS_DIM");
-    if (dim && *dim) {
-        a = int(number_clamped(dim, 1024, 8192));
-        if (g > 0 && a > 1024 && g < a)
-            while ((g > 1024 ? g : 1024) < a) a /= 2;
-    } else if (g > 0 && g < a) {
+    if (dim && *dim) a = int(number_clamped(dim, 1024, 8192));
+    // Halved while the driver's largest texture (but never below 1024) is smaller.
+    if (g > 0)
         while ((g > 1024 ? g : 1024) < a) a /= 2;
-    }
     int d = 1024;
     while (d < a && d < 8192) d *= 2;
     long per_cap = 0x1C000000L / (long(d) * d * 4);

@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 uint8_t sound_driver_rom[SOUND_DRIVER_ROM_SIZE];
 
@@ -28,6 +29,7 @@ uint8_t* wave_image = nullptr;  // handed to the chip, kept for the run
 
 struct wav_dump_state {
     user_file_stream file;  // SKYVOLTA_AUDIODUMP
+    uint8_t header[WAV_HEADER_SIZE];  // as the file holds it
     int rate;
     double carry;  // fraction of a frame carried between video frames
 };
@@ -73,23 +75,27 @@ bool wave_roms_load(const char* rom_dir) {
 
 // Puts the samples written so far into the file and its header's two sizes after them,
 // counting what reached the file: done after every video frame's samples, so that a run
-// stopped at any point, killed included, leaves a whole WAV of what it had played. False
-// once a write failed, said once.
+// stopped at any point, killed included, leaves a whole WAV of what it had played. The
+// header is written again only when it counts more, in one write from the first size to
+// the second. False once a write failed, said once.
 bool dump_sizes_write() {
     if (!user_file_stream_flush(&dump.file) || dump.file.written < WAV_HEADER_SIZE) return false;
     uint32_t data = uint32_t(dump.file.written - WAV_HEADER_SIZE) & ~3u;  // whole sample frames
-    uint8_t size[4];
-    store_le32(size, data + 36);
-    if (!user_file_stream_patch(&dump.file, 4, size, sizeof size)) return false;
-    store_le32(size, data);
-    return user_file_stream_patch(&dump.file, 40, size, sizeof size);
+    if (data == load_le32(dump.header + 40)) return true;
+    store_le32(dump.header + 4, data + 36);
+    store_le32(dump.header + 40, data);
+    return user_file_stream_patch(&dump.file, 4, dump.header + 4, WAV_HEADER_SIZE - 4);
 }
 
 void dump_open(const char* path) {
     if (!user_file_stream_open(&dump.file, path, "[AUDIO_HLE]")) return;
     dump.rate = audio_sample_rate() > 0 ? audio_sample_rate() : 44100;
     dump.carry = 0.0;
-    uint8_t h[WAV_HEADER_SIZE] = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' '};
+    uint8_t* h = dump.header;
+    memset(h, 0, WAV_HEADER_SIZE);  // the data's size at 40: no samples yet
+    memcpy(h, "RIFF", 4);
+    store_le32(h + 4, 36);
+    memcpy(h + 8, "WAVEfmt ", 8);
     store_le32(h + 16, 16);
     store_le16(h + 20, 1);  // PCM
     store_le16(h + 22, 2);  // channels
@@ -97,8 +103,8 @@ void dump_open(const char* path) {
     store_le32(h + 28, uint32_t(dump.rate) * 4);
     store_le16(h + 32, 4);
     store_le16(h + 34, 16);
-    h[36] = 'd', h[37] = 'a', h[38] = 't', h[39] = 'a';
-    fwrite(h, 1, sizeof h, dump.file.file);
+    memcpy(h + 36, "data", 4);
+    fwrite(h, 1, WAV_HEADER_SIZE, dump.file.file);
     if (!dump_sizes_write()) {
         audio_dump_finish();
         return;

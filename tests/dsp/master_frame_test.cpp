@@ -231,18 +231,21 @@ TEST_F(MasterFrame, FrameLinesByTraceLevel) {
         const char* log;  // null: unset
         bool fourth_line;
         bool steps_traced;
-    } cases[] = {{nullptr, false, false}, {"0", true, false}, {"1", true, true},
-                 {"-5", true, false},          // below 0: 0
-                 {"2147483647", true, true}};  // the top level, never one past an int
+        int32_t level;  // 0 unset, else the number + 1: 3 traces the late steps as well
+    } cases[] = {{nullptr, false, false, 0}, {"0", true, false, 1}, {"1", true, true, 2},
+                 {"-5", true, false, 1},          // below 0: 0
+                 {"2", true, true, 3},
+                 {"2147483647", true, true, 3}};  // the top level, never one past an int
     for (const auto& c : cases) {
         if (c.log) setenv("SKYVOLTA_MASTERLOG", c.log, 1);
         else unsetenv("SKYVOLTA_MASTERLOG");
         ASSERT_TRUE(boot()) << err;
+        std::string log = c.log ? c.log : "unset";
+        EXPECT_EQ(master_driver.trace_level, c.level) << log;
         for (int i = 0; i < 4; i++) {
             hand_over(2);
             frame();
         }
-        std::string log = c.log ? c.log : "unset";
         EXPECT_EQ(count_lines(out, "[MASTER] frame 4: "), c.fourth_line ? 1 : 0) << log;
         long traced = count_lines(out, "  [MT] ");
         if (c.steps_traced) EXPECT_EQ(traced, std::min(steps_in(out.substr(out.find("[MASTER] frame 4"))), 600L));

@@ -86,24 +86,47 @@ TEST_F(PicturePresent, TheAspectSetsTheViewportOrWidensTheMargins) {
     }
 }
 
-// A 16:9 picture in a 4:3 target, the target pillarboxed into the 1920 x 1080 window: the
-// target's rows above and below the picture are black, not the background.
+// A picture of another aspect in a 4:3 target, the target pillarboxed into the 1920 x 1080
+// window (2.25 window pixels a target pixel, from window column 240): the target's bars
+// beside or above and below the picture are black, not the background.
 TEST_F(PicturePresent, TheLetterboxBarsAreBlack) {
-    testing::internal::CaptureStderr();
-    picture_target_begin(gl_engine_window, 640, 480, 16.0f / 9.0f);
-    testing::internal::GetCapturedStderr();
-    target_fill(255, 128, 0);
-    EXPECT_FALSE(picture_present(gl_engine_window, true, colour_mark));
-    EXPECT_EQ(colour_marks, 1);
-    // 2.25 window rows a target row: the bars are target rows 0..59 and 420..479.
-    for (int row : {0, 100, 980, 1079}) {
-        std::vector<uint8_t> px = gl_read_row(row, 1920, 1080);
-        EXPECT_TRUE(pixel_is(px, 960, 0, 0, 0)) << "row " << row;
-    }
-    for (int row : {150, 540, 930}) {
-        std::vector<uint8_t> px = gl_read_row(row, 1920, 1080);
-        EXPECT_TRUE(pixel_is(px, 960, 255, 128, 0)) << "row " << row;
-        EXPECT_TRUE(pixel_is(px, 100, 0, 0, 0)) << "the window's pillarbox, row " << row;
+    struct point {
+        int row, x;
+        bool bar;  // black: a bar of the target's or the window's pillarbox
+    };
+    const struct {
+        const char* what;
+        float aspect;
+        std::vector<point> points;
+    } cases[] = {
+        // 16:9: the bars are target rows 0..59 and 420..479.
+        {"16:9",
+         16.0f / 9.0f,
+         {{0, 960, true}, {100, 960, true}, {980, 960, true}, {1079, 960, true}, {150, 960, false},
+          {540, 960, false}, {930, 960, false}, {150, 100, true}, {540, 100, true}, {930, 100, true}}},
+        // 8:7: the bars are target columns 0..44 and 594..639 (window columns up to 341 and
+        // from 1576).
+        {"8:7",
+         8.0f / 7.0f,
+         {{540, 285, true}, {540, 360, false}, {540, 960, false}, {540, 1560, false}, {540, 1635, true},
+          {540, 100, true}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        colour_marks = 0;
+        testing::internal::CaptureStderr();
+        picture_target_begin(gl_engine_window, 640, 480, c.aspect);
+        testing::internal::GetCapturedStderr();
+        target_fill(255, 128, 0);
+        EXPECT_FALSE(picture_present(gl_engine_window, true, colour_mark));
+        EXPECT_EQ(colour_marks, 1);
+        for (const point& p : c.points) {
+            std::vector<uint8_t> px = gl_read_row(p.row, 1920, 1080);
+            if (p.bar)
+                EXPECT_TRUE(pixel_is(px, p.x, 0, 0, 0)) << "row " << p.row << " x " << p.x;
+            else
+                EXPECT_TRUE(pixel_is(px, p.x, 255, 128, 0)) << "row " << p.row << " x " << p.x;
+        }
     }
 }
 

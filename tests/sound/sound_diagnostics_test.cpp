@@ -429,7 +429,8 @@ TEST_F(DiagTest, ShareDumpsIntoAnUnwritablePlaceOrWithoutAChip) {
         << "nothing written, the user-file door's line alone";
     testing::internal::CaptureStderr();
     EXPECT_FALSE(chip_regs_dump((dir + "/no/such/regs.txt").c_str()));
-    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[MCU] cannot write " + dir + "/no/such/regs.txt: No such file or directory\n");
 
     // Without a chip only the binary file can be written, and the line names it.
     chip_present.store(false);

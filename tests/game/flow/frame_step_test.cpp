@@ -22,6 +22,7 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -261,6 +262,21 @@ TEST_F(FrameStepTest, FeedDumpWritesTheFourFilesOfItsFrame) {
     frame();
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("[FEED]"), std::string::npos);
     unsetenv("SKYVOLTA_FEEDDUMP");
+
+    // A frame no host frame reaches dumps at none: never at 0, nor wrapped to the last.
+    const struct {
+        const char* frame;
+        uint32_t at;
+    } unreached[] = {{"-1", 0}, {"4294967296", 0}, {"4294967296", UINT32_MAX}};
+    for (const auto& u : unreached) {
+        SCOPED_TRACE(std::string(u.frame) + " at " + std::to_string(u.at));
+        setenv("SKYVOLTA_FEEDDUMP", (dir + ":" + u.frame).c_str(), 1);
+        testing::internal::CaptureStdout();
+        host_frame = u.at;
+        frame();
+        EXPECT_EQ(testing::internal::GetCapturedStdout().find("[FEED]"), std::string::npos);
+        unsetenv("SKYVOLTA_FEEDDUMP");
+    }
 }
 
 // The feed files are names the program picks inside the folder the switch gives: a link
