@@ -130,9 +130,14 @@ TEST_F(GraphicsRomTest, TileMapFixUpRemapsTilesAndDropsTheUpperBit) {
 }
 
 TEST(GraphicsRomMissing, FetchWithoutImagesReadsNothing) {
-    if (texture_tilemap) GTEST_SKIP() << "images already loaded in this process";
-    EXPECT_EQ(texel_offset(0, 5, 5), TEXTURE_ROM_SIZE);
-    EXPECT_EQ(texel_fetch(0, 5, 5), 0);
+    // Whatever an earlier case loaded, this one runs with no images.
+    uint8_t *rom = texture_rom, *tilemap = texture_tilemap;
+    texture_rom = texture_tilemap = nullptr;
+    uint32_t offset = texel_offset(0, 5, 5);
+    uint8_t texel = texel_fetch(0, 5, 5);
+    texture_rom = rom, texture_tilemap = tilemap;
+    EXPECT_EQ(offset, TEXTURE_ROM_SIZE);
+    EXPECT_EQ(texel, 0);
 }
 
 }  // namespace
