@@ -8,7 +8,7 @@
 //    there (or where a link there leads) is "not a file" and stays as it was.
 //  - A whole file goes to a temporary file of this write's own beside the target, made
 //    afresh (whatever holds the name is removed first and never followed), written whole,
-//    synced, then renamed over the target. Writers of the same file at once (two copies of
+//    synced (but for a file written every frame), then renamed over the target. Writers of the same file at once (two copies of
 //    the program) each have their own temporary; a killed writer's is removed by the next.
 //    A failure leaves the target as it was and the temporary file gone.
 //  - A streamed file (a recording, a log) is made afresh at its own name and written as it
