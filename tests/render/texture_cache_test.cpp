@@ -3,8 +3,9 @@
 #include "render/quad_draw.h"
 #include "render/quad_geometry.h"
 #include "render/texture_atlas.h"
-#include "tests/support/gl_test_window.h"
 #include "tests/render/texture_test_rom.h"
+#include "tests/support/gl_test_window.h"
+#include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <algorithm>
@@ -439,6 +440,54 @@ TEST_F(TexCache, OverBudgetLargeTexturesShowALowResolutionAndBakeLater) {
     ASSERT_NE(fgets(line, sizeof line, log), nullptr);
     fclose(log);
     EXPECT_EQ(std::string(line).rfind("texbudget f1 baked 24266 texels, ", 0), 0u) << line;
+}
+
+// ENG_TEX_BUDGET="PER_FRAME[:DEFERRED]" in texels, read once per process: a child per
+// value. Whether a large texture over the frame's budget is baked now, and whether the
+// next frame bakes it from the deferred allowance (the frame's own when none is given);
+// a value without a positive number sets no budget.
+TEST(TexBudget, TheSwitchSetsTheFramesAndTheDeferredAllowance) {
+    const struct {
+        const char* value;
+        const char* said;
+    } cases[] = {
+        {"", "now=1 later=1"},      {"abc", "now=1 later=1"},     {"0", "now=1 later=1"},
+        {"-5", "now=1 later=1"},    {"1000", "now=0 later=1"},    {"1000:x", "now=0 later=1"},
+        {"1000:0", "now=0 later=0"}, {"1000:1", "now=0 later=1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value);
+        std::string out;
+        ASSERT_EQ(test_child_run(std::string("ENG_TEX_BUDGET='") + c.value + "'", "TexBudget.FetchChild", &out), 0)
+            << out;
+        EXPECT_NE(out.find(std::string("[budget] ") + c.said + "\n"), std::string::npos) << out;
+    }
+}
+
+// Fetches a texture under budget and a large one over it in frame 1, a small one in
+// frame 2, and says whether the large one's full bake exists after each frame.
+TEST(TexBudget, FetchChild) {
+    if (!test_child()) GTEST_SKIP() << "run by TexBudget.TheSwitchSetsTheFramesAndTheDeferredAllowance";
+    ASSERT_TRUE(gl_test_window());
+    texture_test_rom_fill();
+    texture_test_palette_fill();
+    setenv("ENG_ATLAS_DIM", "1024", 1);
+    tex_transparency_mode = 1;
+    tex_resolution_tier = 256;
+    tex_cache_reset();
+    auto fetch = [](int u, int v, int w, int h) {
+        float su, sv, ou, ov;
+        texture_fetch(u, v, w, h, 0, 3, 0, &su, &sv, &ou, &ov);
+    };
+    const tex_request large{0, 1024, 400, 400, 0, 3, 0};
+    engine_frame_counter = 1;
+    fetch(0, 0, 300, 300);
+    fetch(0, 1024, 400, 400);
+    bool now = tex_cache_lookup(large, 0, true, nullptr) != 0;
+    engine_frame_counter = 2;
+    fetch(0, 16, 20, 20);
+    bool later = tex_cache_lookup(large, 0, true, nullptr) != 0;
+    printf("[budget] now=%d later=%d\n", int(now), int(later));
 }
 
 }  // namespace
