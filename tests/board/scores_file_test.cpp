@@ -27,6 +27,106 @@ int lines_of(const std::string& text) {
     return count_of(text, "\n");
 }
 
+// Score files written out byte by byte from the file's layout: the magic, the ten
+// records of W 0x4030.. (the long, then the three initials and the next index), the longs
+// of W 0x4080 and 0x4084, the four records of W 0x4088.., the head, and the sum of bytes
+// 8..128 as a big-endian long, added up here by hand.
+
+// Every value and initial unlike the defaults: record i holds the long of the bytes 01 00
+// 0i i7, the initials 60 + i, 70 + i, 80 + i, and links to i + 1 (the last to 0); the list
+// starts at record 4; the longs are negative; the best records' bytes count up from 0x80.
+// Sum: the records 219, 240, ... 387 (21 apart) and 398 make 3125, the longs 1948, the
+// best records 1052 + 1116 + 1180 + 1244 = 4592, the head 4: 9669 = 0x25C5.
+const uint8_t PLAYERS_FILE[SCORES_FILE_SIZE] = {
+    'S',  'V',  'H',  'S',  'C',  'R',  '0',  '1',
+    0x01, 0x00, 0x00, 0x07, 0x3C, 0x46, 0x50, 0x01,  // record 0
+    0x01, 0x00, 0x01, 0x17, 0x3D, 0x47, 0x51, 0x02,
+    0x01, 0x00, 0x02, 0x27, 0x3E, 0x48, 0x52, 0x03,
+    0x01, 0x00, 0x03, 0x37, 0x3F, 0x49, 0x53, 0x04,
+    0x01, 0x00, 0x04, 0x47, 0x40, 0x4A, 0x54, 0x05,
+    0x01, 0x00, 0x05, 0x57, 0x41, 0x4B, 0x55, 0x06,
+    0x01, 0x00, 0x06, 0x67, 0x42, 0x4C, 0x56, 0x07,
+    0x01, 0x00, 0x07, 0x77, 0x43, 0x4D, 0x57, 0x08,
+    0x01, 0x00, 0x08, 0x87, 0x44, 0x4E, 0x58, 0x09,
+    0x01, 0x00, 0x09, 0x97, 0x45, 0x4F, 0x59, 0x00,  // record 9
+    0xF0, 0xF1, 0xF2, 0xF3, 0xF4, 0xF5, 0xF6, 0xF7,  // the two longs
+    0x80, 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87,  // best record 0
+    0x88, 0x89, 0x8A, 0x8B, 0x8C, 0x8D, 0x8E, 0x8F,
+    0x90, 0x91, 0x92, 0x93, 0x94, 0x95, 0x96, 0x97,
+    0x98, 0x99, 0x9A, 0x9B, 0x9C, 0x9D, 0x9E, 0x9F,  // best record 3
+    0x04,                                            // the head
+    0x00, 0x00, 0x25, 0xC5,                          // the sum
+};
+
+// A table of no scores but the overall best, 1 by "SKY", its list from record 7 on to
+// the end mark on record 6. Sum: the next indices 1 + 2 + 3 + 4 + 5 + 6 + 255 + 8 + 9 +
+// 0 = 293, the best record 1 + 83 + 75 + 89 = 248, the head 7: 548 = 0x224.
+const uint8_t SKY_FILE[SCORES_FILE_SIZE] = {
+    'S',  'V',  'H',  'S',  'C',  'R',  '0',  '1',
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x01,  // record 0
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x02,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x03,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x04,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x05,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x06,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0xFF,  // record 6, the last
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x08,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x09,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // record 9
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // the two longs
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,  // best record 0
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00,
+    0x00, 0x00, 0x00, 0x01, 'S',  'K',  'Y',  0x00,  // best record 3
+    0x07,                                            // the head
+    0x00, 0x00, 0x02, 0x24,                          // the sum
+};
+
+// The same tables as work RAM holds them: (cell, value) for each record's long and its
+// four byte cells, the two longs and the head.
+struct cell_value {
+    uint32_t cell;
+    int32_t value;
+};
+using table_cells = std::vector<cell_value>;
+
+void record_cells(table_cells& cells, uint32_t at, int32_t score, const uint8_t tail[4]) {
+    cells.push_back({at, score});
+    for (uint32_t b = 0; b < 4; b++) cells.push_back({at + 4 + b, tail[b]});
+}
+
+table_cells players_cells() {
+    table_cells cells;
+    for (uint32_t i = 0; i < 10; i++) {
+        const uint8_t tail[4] = {uint8_t(60 + i), uint8_t(70 + i), uint8_t(80 + i), uint8_t((i + 1) % 10)};
+        record_cells(cells, 0x4030 + 8 * i, int32_t(0x01000007 + 0x100 * i + 0x10 * i), tail);
+    }
+    cells.push_back({0x4080, int32_t(0xF0F1F2F3)});
+    cells.push_back({0x4084, int32_t(0xF4F5F6F7)});
+    for (uint32_t k = 0; k < 4; k++) {
+        const uint8_t tail[4] = {uint8_t(0x84 + 8 * k), uint8_t(0x85 + 8 * k), uint8_t(0x86 + 8 * k),
+                                 uint8_t(0x87 + 8 * k)};
+        record_cells(cells, 0x4088 + 8 * k, int32_t(0x80818283 + 0x08080808 * k), tail);
+    }
+    cells.push_back({0x40A8, 4});
+    return cells;
+}
+
+table_cells sky_cells() {
+    table_cells cells;
+    for (uint32_t i = 0; i < 10; i++) {
+        const uint8_t tail[4] = {0, 0, 0, uint8_t(i == 6 ? 0xFF : (i + 1) % 10)};
+        record_cells(cells, 0x4030 + 8 * i, 0, tail);
+    }
+    cells.push_back({0x4080, 0});
+    cells.push_back({0x4084, 0});
+    const uint8_t none[4] = {}, sky[4] = {'S', 'K', 'Y', 0};
+    for (uint32_t k = 0; k < 3; k++) record_cells(cells, 0x4088 + 8 * k, 0, none);
+    record_cells(cells, 0x40A0, 1, sky);
+    cells.push_back({0x40A8, 7});
+    return cells;
+}
+
 class ScoresFileTest : public BoardTest {
 protected:
     void SetUp() override {
@@ -59,32 +159,15 @@ protected:
         scores_image_build(data, image);
         return bytes(image, image + SCORES_FILE_SIZE);
     }
-    // A valid image unlike the defaults: every value and initial changed, the list
-    // rotated to start at record 4.
-    static bytes custom_image() {
-        uint8_t data[SCORES_DATA_SIZE] = {};
-        for (int i = 0; i < SCORE_RECORDS; i++) {
-            uint8_t* r = data + 8 * i;
-            r[0] = 0x01;
-            r[2] = uint8_t(i);
-            r[3] = uint8_t(0x10 * i + 7);
-            r[4] = uint8_t(60 + i);
-            r[5] = uint8_t(70 + i);
-            r[6] = uint8_t(80 + i);
-            r[7] = uint8_t((i + 1) % SCORE_RECORDS);
-        }
-        for (int i = 0; i < 8; i++) data[80 + i] = uint8_t(0xF0 + i);  // the two longs
-        for (int i = 0; i < 32; i++) data[88 + i] = uint8_t(0x80 + i);
-        data[120] = 4;
-        uint8_t image[SCORES_FILE_SIZE];
-        scores_image_build(data, image);
-        return bytes(image, image + SCORES_FILE_SIZE);
+    // A new run's memory and session on the same file.
+    void new_process() {
+        board_memory_clear();
+        std::memcpy(program_rom, synth_rom_shared()->program, sizeof program_rom);
+        scores_path_set(path.c_str());
     }
-    static bytes with_sum(bytes image) {
-        uint32_t sum = 0;
-        for (int i = 8; i < 129; i++) sum += image[i];
-        store_be32(&image[129], sum);
-        return image;
+    // A valid file unlike the defaults (PLAYERS_FILE).
+    static bytes custom_image() {
+        return bytes(PLAYERS_FILE, PLAYERS_FILE + SCORES_FILE_SIZE);
     }
 
     std::string dir, path;
@@ -125,6 +208,33 @@ TEST_F(ScoresFileTest, FileRoundTripsByteForByte) {
     EXPECT_EQ(open_file_count(), files_before) << "a load or a save left a file open";
 }
 
+// A save writes exactly the bytes of the layout for the table in work RAM, and a load of
+// those bytes puts exactly that table back, cell by cell.
+TEST_F(ScoresFileTest, SaveAndLoadFollowTheFileLayoutByteForByte) {
+    const struct {
+        const char* name;
+        const uint8_t* file;
+        table_cells cells;
+    } cases[] = {{"players", PLAYERS_FILE, players_cells()}, {"sky", SKY_FILE, sky_cells()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const bytes file(c.file, c.file + SCORES_FILE_SIZE);
+        std::remove(path.c_str());
+        new_process();
+        init_and_load();
+        for (const cell_value& v : c.cells) w_cell_set(v.cell, v.value);
+        EXPECT_EQ(save(), "[SCORES] saved " + path + "\n");
+        EXPECT_EQ(file_read(path), file);
+
+        new_process();
+        for (const cell_value& v : c.cells) w_cell_set(v.cell, 0x5A5A5A5A);  // each one must be written
+        testing::internal::CaptureStderr();
+        scores_load();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SCORES] loaded " + path + "\n");
+        for (const cell_value& v : c.cells) EXPECT_EQ(w_cell(v.cell), v.value) << "cell " << std::hex << v.cell;
+    }
+}
+
 TEST_F(ScoresFileTest, SameTableTwiceSavesOnce) {
     init_and_load();
     w_cell_set(W_SCORE_TABLE, 123456);
@@ -133,10 +243,12 @@ TEST_F(ScoresFileTest, SameTableTwiceSavesOnce) {
 
 TEST_F(ScoresFileTest, InvalidFilesLeaveDefaultsWithOneMessageAndStayOnDisk) {
     bytes good = custom_image();
+    // One byte changed, and the stored sum by as much, as the sum of bytes 8..128 is.
     auto patched = [&](size_t at, uint8_t v) {
         bytes b = good;
+        store_be32(&b[129], load_be32(&b[129]) - b[at] + v);
         b[at] = v;
-        return with_sum(b);
+        return b;
     };
     bytes wrong_sum = good;
     wrong_sum[132] ^= 1;

@@ -2,6 +2,7 @@
 #include "render/graphics_rom.h"
 
 #include "host/files/rom_set.h"
+#include "tests/render/texture_test_rom.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/synth_rom_tables.h"
 #include "tests/support/test_files.h"
@@ -114,6 +115,27 @@ TEST_F(GraphicsRomTest, EveryTexelFormatPicksItsIndex) {
     // Without a ROM byte every format takes its base.
     const uint32_t base[][2] = {{0x0, 0}, {0x8, 0}, {0x2, 224}, {0x3, 224}, {0xA, 240}, {0x4, 236}, {0xF, 252}};
     for (const auto& b : base) EXPECT_EQ(texel_colour_index(b[0], -1), b[1]) << b[0];
+}
+
+// The single-texel rule against texels worked out by hand: the entry, the offset (past
+// the ROM by 0x10000 tiles with attribute bit 0), the byte and the colour index.
+TEST(GraphicsRomRule, HandWorkedTexelsReadTheirByteAndColourIndex) {
+    texel_rule_images images;
+    ASSERT_TRUE(texture_rom && texture_tilemap);
+    for (const texel_rule_row& r : TEXEL_RULE_ROWS) {
+        SCOPED_TRACE(testing::Message() << "bank " << r.bank << " u " << std::hex << r.u << " v " << r.v);
+        const uint32_t bank = uint32_t(r.bank), u = uint32_t(r.u), v = uint32_t(r.v);
+        EXPECT_EQ(texel_tile_entry(bank, u, v), r.entry);
+        if (r.attr & 1) {
+            EXPECT_EQ(texel_offset(bank, u, v), r.offset + 0x10000 * 256);
+            EXPECT_EQ(texel_fetch(bank, u, v), 0);
+            EXPECT_EQ(texel_colour_index(uint32_t(r.format), -1), r.index);
+        } else {
+            EXPECT_EQ(texel_offset(bank, u, v), r.offset);
+            EXPECT_EQ(texel_fetch(bank, u, v), r.byte);
+            EXPECT_EQ(texel_colour_index(uint32_t(r.format), r.byte), r.index);
+        }
+    }
 }
 
 TEST_F(GraphicsRomTest, TileMapFixUpRemapsTilesAndDropsTheUpperBit) {

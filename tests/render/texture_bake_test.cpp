@@ -87,16 +87,40 @@ TEST_F(TexBake, StepsWrapAndBanks) {
 }
 
 TEST_F(TexBake, TileBeyondTheRomBakesTheBaseColour) {
-    for (int format : {0, 2, 0xA, 4, 0xC}) {
+    const struct {
+        int format, base;
+    } bases[] = {{0, 0}, {2, 224}, {0xA, 240}, {4, 236}, {0xC, 252}};
+    for (const auto [format, base] : bases) {
         tex_bake_plan plan = tex_bake_plan_make(32, 32, 256, false, tex_alloc_gutter);
         uint8_t colours[256][4];
         tex_colour_table(palette_3d, 3, 1, colours);
         std::vector<uint8_t> out(size_t(plan.alloc_w) * plan.alloc_h * 4);
         tex_bake(plan, 100, 200, 3, format, colours, out.data(), size_t(plan.alloc_w) * 4);
-        int base = ref_colour_index(format, -1);
         uint32_t want = uint32_t(base) | uint32_t(255 - base) << 8 | 6u << 16 | 0xFF000000u;
         for (int j = 0; j < plan.alloc_h; ++j)
             for (int i = 0; i < plan.alloc_w; ++i)
                 ASSERT_EQ(rgba_at(out.data(), size_t(plan.alloc_w) * 4, i, j), want) << "format " << format;
+    }
+}
+
+// The bake against texels worked out by hand: a one-texel bake through colours whose red
+// is their index shows the colour index the bake took.
+TEST(TexBakeRule, HandWorkedTexelsBakeTheirColourIndex) {
+    texel_rule_images images;
+    ASSERT_TRUE(texture_rom && texture_tilemap);
+    uint8_t colours[256][4];
+    for (int i = 0; i < 256; ++i) {
+        colours[i][0] = uint8_t(i);
+        colours[i][1] = uint8_t(255 - i);
+        colours[i][2] = 0x77;
+        colours[i][3] = 255;
+    }
+    const tex_bake_plan plan = tex_bake_plan_make(1, 1, 256, false, tex_alloc_gutter);
+    for (const texel_rule_row& r : TEXEL_RULE_ROWS) {
+        SCOPED_TRACE(testing::Message() << "bank " << r.bank << " u " << std::hex << r.u << " v " << r.v);
+        uint8_t out[2 * 2 * 4];
+        tex_bake(plan, r.u, r.v, r.bank, r.format, colours, out, 2 * 4);
+        EXPECT_EQ(out[0], r.index);
+        EXPECT_EQ(out[1], 255 - r.index);
     }
 }

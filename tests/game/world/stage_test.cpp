@@ -46,6 +46,7 @@
 #include <gtest/gtest.h>
 #include <algorithm>
 #include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <functional>
@@ -59,9 +60,34 @@ constexpr uint32_t WIND_PARAM_SLOT_ROM = 0x0357AC;
 // One frame of the sweep camera (see TheSweepCameraHoldsBehindTheFigureThenSwingsRound).
 struct sweep_camera_row {
     int32_t balloons_left, counter;
-    int32_t turn, heading, t, u;
-    int32_t pull_x, pull_z;  // toward the player
+    int32_t turn, heading;
+    int32_t height, reach;   // above its centre, and from it along the line of sight (negative: behind)
+    int32_t pull_x, pull_z;  // the centre moved from the figure toward the player
 };
+
+// A camera `height` above `centre` and `reach` from it along its line of sight, which for
+// heading h runs along (-sin h, 0, cos h): heading 0 looks along +z, a quarter turn along
+// -x. The sine table holds every fourth angle, and h is read as the one at or below it.
+// The offset reaches each axis through two 1.15 products with the table, each off by less
+// than 1 for its truncating shift and |value| / 32768 for the table (whose 1 is 32767):
+// that is the tolerance.
+void expect_on_sight_line(const std::vector<int32_t>& camera, const int32_t centre[3], int32_t heading,
+                          int32_t height, int32_t reach) {
+    const double a = (heading & 0xFFFC) * 2 * M_PI / 0x10000, across = 2 * (1 + std::abs(reach) / 32768.0);
+    const double offset[3] = {-reach * std::sin(a), double(height), reach * std::cos(a)};
+    const double slack[3] = {across, 2 * (1 + std::abs(height) / 32768.0), across};
+    for (uint32_t i = 0; i < 3; i++) EXPECT_NEAR(camera[i], centre[i] + offset[i], slack[i]) << "axis " << i;
+}
+
+// Half way round the swing (m = 120) the pitch wave is at its low, -10240, and the path
+// is `behind` from the figure: (9344 + s) / 2 + 10240 - s + 10240 with the path's s of
+// -2062 (26183), or -1426 with no balloons left (25865); 33950 with SKYVOLTA_ORBITFIX,
+// whose first term is (9344 + s) 376 / 240. The wave's mask keeps its low 20 bits, so the
+// reach reads 2^20 - behind; the rotation's 32-bit products keep 32 units of that 2^20
+// (2^20 x 32767 wraps to -2^20, and -2^20 >> 15 is -32), and the camera stands 32 further.
+constexpr int32_t reach_at_wave_low(int32_t behind) {
+    return -(behind + 32);
+}
 
 class StageTest : public testing::Test {
 protected:
@@ -147,10 +173,8 @@ protected:
         EXPECT_EQ(w_cell(W_CAMERA_HEADING), row.heading);
         EXPECT_EQ(w_cell(W_CAMERA_PITCH), 0);
         EXPECT_EQ(w_cell(W_CAMERA_ROLL), 0);
-        int32_t o[3];
-        vec_rotate_rph(0, row.t, row.u, 0, row.heading, 0, o, o + 1, o + 2);
-        const int32_t pull[3] = {row.pull_x, 0, row.pull_z};
-        for (uint32_t i = 0; i < 3; i++) EXPECT_EQ(camera[i], base[i] + o[i] + pull[i]) << "axis " << i;
+        const int32_t centre[3] = {base[0] + row.pull_x, base[1], base[2] + row.pull_z};
+        expect_on_sight_line(camera, centre, row.heading, row.height, row.reach);
         // The camera's grid cell follows it.
         const int32_t cell = w_cell(W_CAMERA_CELL);
         camera_grid_cell_update();
@@ -1899,20 +1923,20 @@ TEST_F(StageTest, WindPitchEasesTowardTheLiftsTarget) {
 }
 
 // The sweep camera by the path counter (m frames into its 300, r = 300 - m left): in the
-// last 60 it holds behind the figure, t = 483 + r 512/60 high and u = -782 - r r 1280/3600
-// back (995 and -1426 with no balloons left, while the figure turns r 13107/60); before
-// them it swings round from the player's heading with the pitch wave, and once the figure
-// has turned past 13106 it is drawn toward the player by how far the swing has come. The
-// body at heading 0x2000, its reference heading 0x3000; the player's 0x1000, at
-// (0x1000, 0, -0x2000) from the base point.
+// last 60 it holds behind the figure, rising from 483 to 995 with r and drawing back from
+// 782 to 2062 with r² (995 and 1426 with no balloons left, while the figure turns
+// r 13107/60); before them it swings round from the player's heading with the pitch wave,
+// and once the figure has turned past 13106 it is drawn toward the player by how far the
+// swing has come. The body at heading 0x2000, its reference heading 0x3000; the player's
+// 0x1000, at (0x1000, 0, -0x2000) from the base point.
 TEST_F(StageTest, TheSweepCameraHoldsBehindTheFigureThenSwingsRound) {
     const sweep_camera_row rows[] = {
-        {3, 271, 0, -0x2000, 739, -1102, 0, 0},  // r = 30
+        {3, 271, 0, -0x2000, 483 + (995 - 483) / 2, -(782 + (2062 - 782) / 4), 0, 0},  // r = 30: half way
         {0, 271, 6553, -6553 - 0x2000, 995, -1426, 0, 0},
-        {3, 242, 0, -0x2000, 986, -2019, 0, 0},               // r = 59
-        {3, 241, 0, 53248, 995, -2067, 0, 0},                 // r = 60: the swing's first frame
-        {3, 121, 12288, 40960, 1009, 1022393, 0, 0},          // m = 120: the wave at its low
-        {0, 121, 22118, 31130, 1009, 1022711, 1023, -2047},   // -9011 / -36045 of the way
+        {3, 242, 0, -0x2000, 986, -2019, 0, 0},  // r = 59: 59/60 and (59/60)² of the way, whole units
+        {3, 241, 0, 53248, 995, -2067, 0, 0},    // r = 60: the swing's first frame, 5 further back (below)
+        {3, 121, 12288, 40960, 1009, reach_at_wave_low(26183), 0, 0},         // m = 120: the wave at its low
+        {0, 121, 22118, 31130, 1009, reach_at_wave_low(25865), 1023, -2047},  // -9011 / -36045 of the way
         {3, 1, 49152, 0x1000, 1024, -9349, 0x1000, -0x2000},  // m = 0: at the player's heading
         {3, 0, 49152, 0x1000, 1024, -9349, 0x1000, -0x2000},  // the counter stays at 0
     };
@@ -1920,6 +1944,37 @@ TEST_F(StageTest, TheSweepCameraHoldsBehindTheFigureThenSwingsRound) {
     for (const sweep_camera_row& row : rows) {
         SCOPED_TRACE(testing::Message() << row.balloons_left << " left, counter " << row.counter);
         sweep_camera_check(row, base, player, 0x1000);
+    }
+}
+
+// At the path's end the swing has come round to the player's heading and the pull to the
+// player: the camera looks along the player's heading from 1024 above and 9349 behind it
+// (the path's 9344, and 5 of the pitch wave, whose cos 0 of 32767 is 2047 after the shift
+// by 4, 5 short of 2048 x 5). Behind is -z at heading 0, +x at a quarter turn, +z at a half
+// turn, -x at three quarters; between them 9349 sin and cos, by hand to whole units.
+TEST_F(StageTest, AtThePathsEndTheSweepCameraLooksAlongThePlayersHeadingFromBehind) {
+    const struct {
+        int32_t heading;
+        int32_t x, z;  // the camera from the player
+    } rows[] = {
+        {0, 0, -9349},          {0x4000, 9349, 0},     {0x8000, 0, 9349},       {-0x4000, -9349, 0},
+        {0x1554, 4673, -8097},  // about 30 degrees
+        {0x2000, 6611, -6611},  // 45 degrees
+        {0x5554, 8097, 4673},   // about 120 degrees
+        {-0x2000, -6611, -6611},
+    };
+    const int32_t base[3] = {0x120000, 0x3000, -0x80000}, player[3] = {0x121000, 0x3000, -0x82000};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(testing::Message() << "heading " << std::hex << r.heading);
+        const std::vector<int32_t> camera = sweep_camera_frame(3, 1, base, player, r.heading);
+        EXPECT_EQ(w_cell(W_CAMERA_HEADING), r.heading);
+        EXPECT_EQ(w_cell(W_CAMERA_PITCH), 0);
+        EXPECT_EQ(w_cell(W_CAMERA_ROLL), 0);
+        // The fixed point's 2 (1 + 9349 / 32768) across and 2 (1 + 1024 / 32768) up (see
+        // expect_on_sight_line), and half a unit across for the hand's rounding.
+        EXPECT_NEAR(camera[0], player[0] + r.x, 3.1);
+        EXPECT_NEAR(camera[1], player[1] + 1024, 2.1);
+        EXPECT_NEAR(camera[2], player[2] + r.z, 3.1);
     }
 }
 
@@ -1931,16 +1986,16 @@ TEST_F(StageTest, TheOrbitSwitchesChangeTheSweepCamerasSwing) {
         const char *fix, *ea;
         sweep_camera_row camera;
     } const rows[] = {
-        {nullptr, nullptr, {3, 121, 12288, 40960, 1009, 1022393, 0, 0}},
-        {"1", nullptr, {3, 121, 120640, -67392, 1009, 1014626, 12219, -24439}},
-        {"", "", {3, 121, 120640, -67392, 1009, 1014626, 12219, -24439}},
-        {"yes", "0", {3, 121, 120640, -67392, 1009, 1014626, 0, 0}},
-        {"0", nullptr, {3, 121, 12288, 40960, 1009, 1022393, 0, 0}},
-        {"01", "1", {3, 121, 12288, 40960, 1009, 1022393, 0, 0}},
-        {nullptr, "0", {0, 121, 22118, 31130, 1009, 1022711, 0, 0}},
-        {nullptr, "07", {0, 121, 22118, 31130, 1009, 1022711, 0, 0}},
-        {nullptr, "no", {0, 121, 22118, 31130, 1009, 1022711, 1023, -2047}},
-        {nullptr, "", {0, 121, 22118, 31130, 1009, 1022711, 1023, -2047}},
+        {nullptr, nullptr, {3, 121, 12288, 40960, 1009, reach_at_wave_low(26183), 0, 0}},
+        {"1", nullptr, {3, 121, 120640, -67392, 1009, reach_at_wave_low(33950), 12219, -24439}},
+        {"", "", {3, 121, 120640, -67392, 1009, reach_at_wave_low(33950), 12219, -24439}},
+        {"yes", "0", {3, 121, 120640, -67392, 1009, reach_at_wave_low(33950), 0, 0}},
+        {"0", nullptr, {3, 121, 12288, 40960, 1009, reach_at_wave_low(26183), 0, 0}},
+        {"01", "1", {3, 121, 12288, 40960, 1009, reach_at_wave_low(26183), 0, 0}},
+        {nullptr, "0", {0, 121, 22118, 31130, 1009, reach_at_wave_low(25865), 0, 0}},
+        {nullptr, "07", {0, 121, 22118, 31130, 1009, reach_at_wave_low(25865), 0, 0}},
+        {nullptr, "no", {0, 121, 22118, 31130, 1009, reach_at_wave_low(25865), 1023, -2047}},
+        {nullptr, "", {0, 121, 22118, 31130, 1009, reach_at_wave_low(25865), 1023, -2047}},
         {"1", "0", {3, 241, 55924, -2676, 995, -9834, 0, 0}},  // r = 60: the swing has 256 frames to go
     };
     const int32_t base[3] = {0x120000, 0x3000, -0x80000}, player[3] = {0x121000, 0x3000, -0x82000};
