@@ -5,21 +5,47 @@
 #include <cerrno>
 #include <cstdarg>
 #include <cstring>
+#include <ctime>
 #include <fcntl.h>
-#include <sys/file.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace {
+
+// A file of no name in `folder`, to be given one by linkat through /proc/self/fd: -1 where
+// the file system has no such files or /proc is not there to name one through.
+int unnamed_open(const char* folder, mode_t permissions) {
+    int fd = open(folder, O_TMPFILE | O_WRONLY | O_CLOEXEC, permissions);
+    if (fd < 0) return -1;
+    char proc[32];
+    snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    struct stat st;
+    if (stat(proc, &st) != 0) {
+        close(fd);
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return fd;
+}
+
+}  // namespace
+
 int (*user_file_sync)(int fd) = fsync;
 int (*user_file_rename)(const char* from, const char* to) = rename;
+int (*user_file_unnamed_open)(const char* folder, mode_t permissions) = unnamed_open;
 
 namespace {
 
-constexpr int LINK_HOPS_MAX = 40;     // as the kernel allows when it follows a path
-constexpr int TEMPORARY_SLOTS = 8;    // writers of one file at the same time
+constexpr int LINK_HOPS_MAX = 40;      // as the kernel allows when it follows a path
+constexpr int TEMPORARY_TRIES = 16;    // random names tried before a clash is taken for a fault
+constexpr mode_t FRESH = 0666;         // a new file's permissions, less the umask
+constexpr mode_t KEPT_BITS = 0666;     // what a replaced file of the user's lends its successor
 
-// One line "<tag> <text>", errno kept for the caller.
+// One line "<tag> <text>", errno kept for the caller; nothing under a null tag, whose
+// caller says the failure in its own words.
 void say(const char* tag, const char* format, ...) {
+    if (!tag) return;
     int error = errno;
     va_list args;
     va_start(args, format);
@@ -103,53 +129,101 @@ bool same_file(const struct stat& a, const struct stat& b) {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-// Clears what holds a temporary name unless a live writer holds it: a leftover of a killed
-// run, or a link, FIFO, device or empty folder planted there (removed, never opened). A
-// writer holds its temporary file locked until it is renamed or removed, so an unlocked
-// one is nobody's; only the file locked goes, never one made at the name since.
-void leftover_clear(const char* name) {
-    struct stat st, held;
-    if (lstat(name, &st) != 0) return;
-    if (!S_ISREG(st.st_mode)) {
-        if (S_ISDIR(st.st_mode)) rmdir(name);
-        else unlink(name);
-        return;
-    }
-    int fd = open(name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
-    if (fd < 0) return;
-    if (flock(fd, LOCK_EX | LOCK_NB) == 0 && fstat(fd, &held) == 0 && lstat(name, &st) == 0 && same_file(held, st))
-        unlink(name);
-    close(fd);
+// The permissions of the file a write at `target` under `mode` makes: where it replaces a
+// file of the user's (any mode but USER_FILE_REPLACE_LINK), that file's read and write bits
+// and no others; elsewhere a new file's, FRESH less the umask, whatever a stranger left at
+// the name. Gives whether a file's bits were kept.
+bool permissions_for(const char* target, unsigned mode, mode_t* permissions) {
+    struct stat st;
+    bool kept = !(mode & USER_FILE_REPLACE_LINK) && lstat(target, &st) == 0 && S_ISREG(st.st_mode);
+    *permissions = kept ? st.st_mode & KEPT_BITS : FRESH;
+    return kept;
 }
 
-// The temporary name of slot `slot`: "<target><suffix>", then "<target><suffix>.1" and on.
-bool slot_name(const char* target, const char* suffix, int slot, char* name, size_t size) {
-    int n = slot ? snprintf(name, size, "%s%s.%d", target, suffix, slot) : snprintf(name, size, "%s%s", target, suffix);
-    if (n >= 0 && size_t(n) < size) return true;
-    errno = ENAMETOOLONG;
-    return false;
+// The folder a file lies in: "." for a bare name.
+void folder_of(const char* file, char* folder, size_t size) {
+    const char* slash = strrchr(file, '/');
+    size_t n = slash ? size_t(slash - file) : 0;
+    if (n == 0) snprintf(folder, size, "%s", slash ? "/" : ".");
+    else snprintf(folder, size, "%.*s", int(n), file);
 }
 
-// Makes this write's own temporary file: once the leftovers at every slot's name are
-// cleared, the first name where nothing is, created there, locked, and checked to be still
-// at its name (a clearing writer may have taken it before the lock). EBUSY when every name
-// is held.
-int temporary_create(const char* target, const char* suffix, char* name, size_t size) {
-    for (int slot = 0; slot < TEMPORARY_SLOTS; slot++) {
-        if (!slot_name(target, suffix, slot, name, size)) return -1;
-        leftover_clear(name);
+constexpr size_t RANDOM_DIGITS = 16;
+
+// Puts new random hex digits in place of the last RANDOM_DIGITS characters of `name`.
+void random_tail(char* name) {
+    static uint64_t count;
+    uint64_t r = 0;
+    if (getrandom(&r, sizeof r, GRND_NONBLOCK) != ssize_t(sizeof r)) {
+        // No random bytes yet (early in a boot): the process, the time and a count differ.
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        r = (uint64_t(getpid()) << 40) ^ uint64_t(now.tv_sec) * 1000000007u ^ uint64_t(now.tv_nsec);
     }
-    for (int slot = 0; slot < TEMPORARY_SLOTS; slot++) {
-        slot_name(target, suffix, slot, name, size);
-        int fd = open(name, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) return -1;
-        struct stat mine, at_name;
-        if (fd >= 0 && flock(fd, LOCK_EX) == 0 && fstat(fd, &mine) == 0 && lstat(name, &at_name) == 0 &&
-            same_file(mine, at_name))
+    r ^= ++count * 0x9E3779B97F4A7C15u;
+    char digits[RANDOM_DIGITS + 1];
+    snprintf(digits, sizeof digits, "%016llx", (unsigned long long)r);
+    memcpy(name + strlen(name) - RANDOM_DIGITS, digits, RANDOM_DIGITS);
+}
+
+// A temporary name beside the target that no user's file has: "<target><suffix>.<16 random
+// hex digits>".
+bool temporary_name(const char* target, const char* suffix, char* name, size_t size) {
+    int n = snprintf(name, size, "%s%s.%0*d", target, suffix, int(RANDOM_DIGITS), 0);
+    if (n < 0 || size_t(n) >= size) {
+        errno = ENAMETOOLONG;
+        return false;
+    }
+    random_tail(name);
+    return true;
+}
+
+// Removes `name` when it is still the file open as fd: a name is removed only by the run
+// that made it, and only while it holds that run's file.
+void own_name_remove(const char* name, int fd) {
+    struct stat mine, at_name;
+    if (fstat(fd, &mine) == 0 && lstat(name, &at_name) == 0 && same_file(mine, at_name)) unlink(name);
+}
+
+// Makes this write's temporary file: a file of no name in the target's folder, which a
+// killed run leaves nowhere; where the file system has none, a file made afresh at a
+// random name (never one that was there). Its name, when it has one, in out->temporary.
+int temporary_create(user_file_out* out, const char* suffix, mode_t permissions) {
+    char folder[USER_PATH_MAX];
+    folder_of(out->target, folder, sizeof folder);
+    if (!temporary_name(out->target, suffix, out->temporary, sizeof out->temporary)) return -1;
+    int fd = user_file_unnamed_open(folder, permissions);
+    if (fd >= 0) return fd;
+    for (int tries = 0; tries < TEMPORARY_TRIES; tries++) {
+        if (tries) random_tail(out->temporary);
+        fd = open(out->temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
+        if (fd >= 0) {
+            out->named = true;
             return fd;
-        if (fd >= 0) close(fd);
+        }
+        if (errno != EEXIST) return -1;
     }
-    errno = EBUSY;
+    return -1;
+}
+
+// Gives the file of no name open as fd the name `to`, which must be free.
+int unnamed_link(int fd, const char* to) {
+    char proc[32];
+    snprintf(proc, sizeof proc, "/proc/self/fd/%d", fd);
+    return linkat(AT_FDCWD, proc, AT_FDCWD, to, AT_SYMLINK_FOLLOW);
+}
+
+// Gives the file of no name a fresh name beside the target (out->temporary, or another
+// random one while something holds that).
+int unnamed_name(user_file_out* out) {
+    for (int tries = 0; tries < TEMPORARY_TRIES; tries++) {
+        if (tries) random_tail(out->temporary);
+        if (unnamed_link(out->fd, out->temporary) == 0) {
+            out->named = true;
+            return 0;
+        }
+        if (errno != EEXIST) return -1;
+    }
     return -1;
 }
 
@@ -157,10 +231,7 @@ int temporary_create(const char* target, const char* suffix, char* name, size_t 
 // caller could act on.
 void folder_sync(const char* file) {
     char folder[USER_PATH_MAX];
-    const char* slash = strrchr(file, '/');
-    size_t n = slash ? size_t(slash - file) : 0;
-    if (n == 0) snprintf(folder, sizeof folder, "%s", slash ? "/" : ".");
-    else snprintf(folder, sizeof folder, "%.*s", int(n), file);
+    folder_of(file, folder, sizeof folder);
     int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     fsync(fd);
@@ -175,6 +246,16 @@ int rename_no_clobber(const char* from, const char* to) {
     if (link(from, to) != 0) return -1;
     unlink(from);
     return 0;
+}
+
+// Puts the whole temporary file at the target's name; -1 (errno set) when it cannot. A
+// file of no name takes a free name at once under USER_FILE_NO_CLOBBER; otherwise it is
+// given a fresh name of its own first, and that name replaces the target.
+int temporary_place(user_file_out* out) {
+    bool no_clobber = out->mode & USER_FILE_NO_CLOBBER;
+    if (!out->named && no_clobber) return unnamed_link(out->fd, out->target);
+    if (!out->named && unnamed_name(out) != 0) return -1;
+    return no_clobber ? rename_no_clobber(out->temporary, out->target) : user_file_rename(out->temporary, out->target);
 }
 
 // Writes `size` bytes, at the file's offset `at` or, when it is negative, where the file
@@ -247,12 +328,12 @@ bool user_file_out_open(user_file_out* out, const char* path, const char* tag, u
     out->path = path;
     out->tag = tag;
     if (!write_target_find(path, tag, mode, out->target, sizeof out->target)) return false;
-    out->fd = temporary_create(out->target, suffix ? suffix : ".tmp", out->temporary, sizeof out->temporary);
+    mode_t permissions;
+    bool kept = permissions_for(out->target, mode, &permissions);
+    out->fd = temporary_create(out, suffix ? suffix : ".tmp", permissions);
     if (out->fd < 0) return write_said(tag, path, errno);
-    // The new file keeps the permissions of the one it replaces.
-    struct stat st;
-    // (A link at a name the program picks lends nothing: it is replaced, not followed.)
-    if (lstat(out->target, &st) == 0 && S_ISREG(st.st_mode)) fchmod(out->fd, st.st_mode & 07777);
+    // The umask narrowed what was asked; a kept file's bits are its user's choice.
+    if (kept) fchmod(out->fd, permissions);
     return true;
 }
 
@@ -262,32 +343,26 @@ bool user_file_out_write(user_file_out* out, const void* bytes, size_t size) {
 }
 
 bool user_file_out_commit(user_file_out* out) {
-    // The file stays open, and so locked as this writer's, until it is renamed or removed.
     int error = out->error;
     bool synced = !(out->mode & USER_FILE_UNSYNCED);
     if (error == 0 && synced && user_file_sync(out->fd) != 0) error = errno;
+    if (error == 0 && temporary_place(out) != 0) error = errno;
     if (error == 0) {
-        int rc = (out->mode & USER_FILE_NO_CLOBBER) ? rename_no_clobber(out->temporary, out->target)
-                                                    : user_file_rename(out->temporary, out->target);
-        if (rc != 0) error = errno;
+        close(out->fd);  // after a good sync a close has nothing left to fail
+        out->fd = -1;
+        if (synced) folder_sync(out->target);
+        return true;
     }
-    if (error != 0) unlink(out->temporary);
-    close(out->fd);  // after a good sync a close has nothing left to fail
-    out->fd = -1;
-    if (error != 0) {
-        if ((out->mode & USER_FILE_NO_CLOBBER) && error == EEXIST) {
-            errno = error;
-            return false;
-        }
-        return write_said(out->tag, out->path, error);
-    }
-    if (synced) folder_sync(out->target);
-    return true;
+    user_file_out_abandon(out);
+    errno = error;
+    if ((out->mode & USER_FILE_NO_CLOBBER) && error == EEXIST) return false;
+    return write_said(out->tag, out->path, error);
 }
 
 void user_file_out_abandon(user_file_out* out) {
-    unlink(out->temporary);
-    if (out->fd >= 0) close(out->fd);
+    if (out->fd < 0) return;
+    if (out->named) own_name_remove(out->temporary, out->fd);
+    close(out->fd);
     out->fd = -1;
 }
 
@@ -357,15 +432,18 @@ bool user_file_stream_open(user_file_stream* s, const char* path, const char* ta
     s->tag = tag;
     if (!text_copy(s->path, sizeof s->path, path)) return write_said(tag, path, errno);
     if (!write_target_find(path, tag, mode, s->target, sizeof s->target)) return false;
+    mode_t permissions;
+    bool kept = permissions_for(s->target, mode, &permissions);
     constexpr int CREATE = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
-    int fd = open(s->target, CREATE, 0644);
+    int fd = open(s->target, CREATE, permissions);
     // A file (or, where the link is replaced, a link) at the name gives way to a new file.
     if (fd < 0 && errno == EEXIST && !(mode & USER_FILE_NO_CLOBBER) && (unlink(s->target) == 0 || errno == ENOENT))
-        fd = open(s->target, CREATE, 0644);
+        fd = open(s->target, CREATE, permissions);
     if (fd < 0) {
         if (errno == EEXIST && (mode & USER_FILE_NO_CLOBBER)) return false;
         return write_said(tag, path, errno);
     }
+    if (kept) fchmod(fd, permissions);
     s->fd = fd;
     s->file = fopencookie(s, "w", cookie_io_functions_t{nullptr, stream_write, nullptr, stream_close});
     if (!s->file) {

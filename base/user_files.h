@@ -6,20 +6,30 @@
 //    is read a whole line at a time, however long, and a quit signal ends a long read.
 //  - Writing: the file written is a regular file or none yet: a folder, FIFO or device
 //    there (or where a link there leads) is "not a file" and stays as it was.
-//  - A whole file goes to a temporary file of this write's own beside the target, made
-//    afresh (whatever holds the name is removed first and never followed), written whole,
-//    synced (but for a file written every frame), then renamed over the target. Writers of the same file at once (two copies of
-//    the program) each have their own temporary; a killed writer's is removed by the next.
-//    A failure leaves the target as it was and the temporary file gone.
+//  - A whole file goes to a temporary file of this write's own in the target's folder: one
+//    of no name (O_TMPFILE), which a killed run leaves nowhere, or, where the file system
+//    has none, one made afresh at a random name "<target>.tmp.<16 hex digits>". It is
+//    written whole, synced (but for a file written every frame), named and renamed over the
+//    target. Writers of one file at once each have their own; the last renamed wins. A
+//    failure leaves the target as it was and nothing beside it. Only the write that made a
+//    temporary name removes it: nothing else beside the target (a user's "<target>.tmp", a
+//    folder, a killed run's leftover) is ever removed or written.
 //  - A streamed file (a recording, a log) is made afresh at its own name and written as it
 //    goes; when nothing could be written to it, it is removed.
+//  - Permissions: a file that replaces one of the user's (under USER_FILE_KEEP_LINK: the
+//    settings, the scores, a path the user gave) keeps that file's read and write bits and
+//    no others (never set-user-ID, set-group-ID, sticky or execute); any other file (at a
+//    name the program picks, or where nothing was) is new: 0666 less the umask.
 //  - Links: a link the user made at a name the user gave is kept and the file it leads to is
 //    replaced; at a name the program picks (dumps, backups) the link itself is replaced.
-// Each failure is said in one line "<tag> ..." naming the path as the caller gave it.
+// Each failure is said in one line "<tag> ..." naming the path as the caller gave it. A null
+// tag says nothing: the call fails all the same, errno telling why, and the caller says it
+// in its own words.
 #pragma once
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <sys/types.h>
 
 constexpr size_t USER_PATH_MAX = 1024;
 
@@ -45,7 +55,8 @@ bool user_file_line_read(FILE* f, char* buffer, size_t size, user_line* line);
 // How a write treats what is at its path.
 enum user_file_mode : unsigned {
     USER_FILE_KEEP_LINK = 0,     // a link at the path stays; the file it leads to is replaced
-    USER_FILE_REPLACE_LINK = 1,  // the path itself is replaced, link or not (names the program picks)
+    USER_FILE_REPLACE_LINK = 1,  // the path itself is replaced, link or not, by a new file (names
+                                 // the program picks)
     USER_FILE_NO_CLOBBER = 2,    // an existing file keeps the name: the write fails with errno
                                  // EEXIST and says nothing (the caller picks another name)
     USER_FILE_UNSYNCED = 4,      // put in place whole but not synced: a file written every frame
@@ -53,36 +64,42 @@ enum user_file_mode : unsigned {
                                  // power cut loses is made again by the next run
 };
 
-// One write in progress: the temporary file beside the target.
+// One write in progress: the temporary file in the target's folder.
 struct user_file_out {
     int fd;                     // -1 when none is open
     int error;                  // errno of the first failed write, 0 while all went well
     unsigned mode;
     const char* path;           // as the caller named it, for the messages
     const char* tag;
+    bool named;                 // the temporary file has its name: at once where it could have
+                                // none, else from the commit on
     char target[USER_PATH_MAX];         // the file replaced: the path, or where its links lead
-    char temporary[USER_PATH_MAX + 48]; // this write's own temporary file beside the target
+    char temporary[USER_PATH_MAX + 48]; // the temporary file's name, "<target><suffix>.<random>"
 };
 
-// Creates a temporary file of this write's own beside the target, named "<target><suffix>"
-// or, while another writer holds that, "<target><suffix>.<n>" (suffix ".tmp" when null).
-// False with one line when the target is no file ("<tag> <path> is not a file", errno
-// EINVAL) or the temporary cannot be made ("<tag> cannot write <path>: <reason>"; EBUSY
-// when every temporary name is held by a live writer).
+// Creates a temporary file of this write's own in the target's folder: of no name where the
+// file system allows, else at a random name "<target><suffix>.<16 hex digits>" made afresh
+// (suffix ".tmp" when null). False with one line when the target is no file ("<tag> <path>
+// is not a file", errno EINVAL) or the temporary cannot be made ("<tag> cannot write
+// <path>: <reason>").
 bool user_file_out_open(user_file_out* out, const char* path, const char* tag, unsigned mode = USER_FILE_KEEP_LINK,
                         const char* suffix = nullptr);
 // Appends bytes; a failure is kept and reported by the commit. False once anything failed.
 bool user_file_out_write(user_file_out* out, const void* bytes, size_t size);
-// Syncs (unless USER_FILE_UNSYNCED), closes and renames the temporary file over the target. False with one line (or,
-// under USER_FILE_NO_CLOBBER with the name taken, none) and the temporary file removed.
+// Syncs (unless USER_FILE_UNSYNCED) and puts the temporary file over the target: one of no
+// name is linked at its random name and renamed (under USER_FILE_NO_CLOBBER linked at the
+// target's name itself). False with one line (or, under USER_FILE_NO_CLOBBER with the name
+// taken, none), nothing left of the temporary file.
 bool user_file_out_commit(user_file_out* out);
 // Drops an unfinished write: the temporary file goes, the target stays as it was.
 void user_file_out_abandon(user_file_out* out);
 
-// Test seams: the sync that makes a temporary file's bytes last (fsync) and the rename that
-// puts it over its target (rename).
+// Test seams: the sync that makes a temporary file's bytes last (fsync), the rename that
+// puts it over its target (rename), and the open of a file of no name in a folder (O_TMPFILE;
+// -1 where there are none, and the temporary file then gets a name of its own at once).
 extern int (*user_file_sync)(int fd);
 extern int (*user_file_rename)(const char* from, const char* to);
+extern int (*user_file_unnamed_open)(const char* folder, mode_t permissions);
 
 // The whole of a file in one write; false as user_file_out_commit.
 bool user_file_write(const char* path, const void* bytes, size_t size, const char* tag,
@@ -98,7 +115,8 @@ bool user_file_copy(const char* from, const char* to, const char* tag);
 struct user_file_stream {
     FILE* file;          // null when none is open; write to it with stdio
     int fd;
-    const char* tag;
+    const char* tag;     // says the stream's failures; a caller that says the open's failure
+                         // in its own words opens with a null tag and may set one once open
     int error;           // errno of the first failed write, 0 while all went well
     size_t written;      // bytes that reached the file
     bool said;           // the failure has been said
@@ -107,8 +125,9 @@ struct user_file_stream {
 };
 
 // Makes the file afresh at `path` for writing as it goes: a regular file already there is
-// replaced by a new one (under USER_FILE_NO_CLOBBER it keeps the name: false, errno EEXIST,
-// nothing said). False with one line as user_file_out_open.
+// replaced by a new one, with the permissions the rules above give (under
+// USER_FILE_NO_CLOBBER it keeps the name: false, errno EEXIST, nothing said). False with one
+// line as user_file_out_open.
 bool user_file_stream_open(user_file_stream* s, const char* path, const char* tag,
                            unsigned mode = USER_FILE_KEEP_LINK);
 // Pushes what stdio holds to the file. False, with one line the first time, once a write

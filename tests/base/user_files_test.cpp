@@ -1,11 +1,13 @@
 // The door for the user's files: what it opens for reading, how a write replaces a file
 // (links kept or replaced, planted links never followed, failures leaving the old file
-// whole), the backup copy, the temporaries of writers at once and the bounds on links.
+// whole), the backup copy, writers at once, the bounds on links and the failures said or
+// left to the caller. (Temporaries and permissions: user_file_temporaries_test.cpp.)
 #include "base/user_files.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <functional>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -14,6 +16,8 @@
 #include <unistd.h>
 
 namespace {
+
+using names = std::vector<std::string>;
 
 std::vector<uint8_t> bytes_of(const std::string& text) {
     return std::vector<uint8_t>(text.begin(), text.end());
@@ -78,7 +82,7 @@ TEST_F(UserFiles, OnlyRegularFilesOpenForReading) {
     fclose(f);
 }
 
-// A new file, a file replaced (keeping its permissions), and the temporary file gone.
+// A new file, a file replaced (keeping its permissions), and nothing left beside it.
 TEST_F(UserFiles, WriteReplacesTheFileWhole) {
     std::string target = at("settings.cfg");
     ASSERT_TRUE(user_file_write(target.c_str(), "one\n", 4, "[T]"));
@@ -89,7 +93,7 @@ TEST_F(UserFiles, WriteReplacesTheFileWhole) {
     struct stat st;
     ASSERT_EQ(stat(target.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
-    EXPECT_EQ(file_size(target + ".tmp"), -1);
+    EXPECT_EQ(folder_names(dir), names({"settings.cfg"}));
 }
 
 // A link at the target is kept and the file it leads to replaced, along a chain of links,
@@ -103,8 +107,8 @@ TEST_F(UserFiles, LinkAtTheTargetIsKept) {
     EXPECT_TRUE(is_link(at("game.cfg")));
     EXPECT_TRUE(is_link(at("dotfiles/mid.cfg")));
     EXPECT_EQ(file_text(at("dotfiles/real.cfg")), "new\n");
-    EXPECT_EQ(file_size(at("dotfiles/real.cfg.tmp")), -1);
-    EXPECT_EQ(file_size(at("game.cfg.tmp")), -1);
+    EXPECT_EQ(folder_names(at("dotfiles")), names({"mid.cfg", "real.cfg"}));
+    EXPECT_EQ(folder_names(dir), names({"dotfiles", "game.cfg"}));
 
     ASSERT_EQ(symlink(at("dotfiles/later.cfg").c_str(), at("dangling.cfg").c_str()), 0);
     ASSERT_TRUE(user_file_write(at("dangling.cfg").c_str(), "made\n", 5, "[T]"));
@@ -120,8 +124,8 @@ TEST_F(UserFiles, LinkAtTheTargetIsKept) {
               "[T] cannot write " + at("loop_a") + ": " + strerror(ELOOP) + "\n");
 }
 
-// A link planted at the temporary name is removed, never written through; under
-// USER_FILE_REPLACE_LINK a link at the target itself is replaced by the file.
+// A link planted where a temporary file once went is neither written through nor removed;
+// under USER_FILE_REPLACE_LINK a link at the target itself is replaced by the file.
 TEST_F(UserFiles, PlantedLinksAreNeverFollowed) {
     std::string outside = at("outside");
     ASSERT_TRUE(file_write(outside, bytes_of("keep me")));
@@ -134,13 +138,14 @@ TEST_F(UserFiles, PlantedLinksAreNeverFollowed) {
     EXPECT_EQ(file_text(outside), "keep me");
     EXPECT_FALSE(is_link(at("rom.bin")));
     EXPECT_EQ(file_text(at("rom.bin")), "ROM");
-    EXPECT_EQ(file_size(at("rom.bin.part")), -1);
+    EXPECT_TRUE(is_link(at("rom.bin.part")));
 
-    // Without the mode, a link planted at the temporary name is not followed either.
+    // Without the mode, a link at the old temporary name is not followed either.
     ASSERT_EQ(symlink(outside.c_str(), at("kept.cfg.tmp").c_str()), 0);
     ASSERT_TRUE(user_file_write(at("kept.cfg").c_str(), "cfg", 3, "[T]"));
     EXPECT_EQ(file_text(outside), "keep me");
     EXPECT_EQ(file_text(at("kept.cfg")), "cfg");
+    EXPECT_TRUE(is_link(at("kept.cfg.tmp")));
 }
 
 // Under USER_FILE_NO_CLOBBER an existing name is kept and the refusal said by no line.
@@ -153,7 +158,7 @@ TEST_F(UserFiles, NoClobberKeepsAnExistingFile) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_EQ(error, EEXIST);
     EXPECT_EQ(file_text(shot), "first");
-    EXPECT_EQ(file_size(shot + ".tmp"), -1);
+    EXPECT_EQ(folder_names(dir), names({"shot.png"}));
 }
 
 // A write that fails half-way (a full disk) or at its rename leaves the old file byte for
@@ -171,7 +176,7 @@ TEST_F(UserFiles, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[T] cannot write " + target + ": " + strerror(EFBIG) + "\n");
     EXPECT_EQ(file_text(target), old);
-    EXPECT_EQ(file_size(target + ".tmp"), -1);
+    EXPECT_EQ(folder_names(dir), names({"scores.nv"}));
 
     user_file_rename = [](const char*, const char*) {
         errno = EXDEV;
@@ -184,7 +189,7 @@ TEST_F(UserFiles, FailedWriteKeepsTheOldFile) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[T] cannot write " + target + ": " + strerror(EXDEV) + "\n");
     EXPECT_EQ(file_text(target), old);
-    EXPECT_EQ(file_size(target + ".tmp"), -1);
+    EXPECT_EQ(folder_names(dir), names({"scores.nv"}));
 
     // No folder for the file, and a temporary name too long to make: the reason is said.
     std::string deep = at("deep");
@@ -236,7 +241,7 @@ TEST_F(UserFiles, BackupCopyReplacesTheOldBackupOnlyWhenWhole) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + to + ": " + strerror(EFBIG) + "\n");
     EXPECT_EQ(file_text(to), earlier);
     EXPECT_EQ(file_text(from), damaged);
-    EXPECT_EQ(file_size(to + ".tmp"), -1);
+    EXPECT_EQ(folder_names(dir), names({"cfg", "cfg.bak"}));
 
     ASSERT_TRUE(user_file_copy(from.c_str(), to.c_str(), "[T]"));
     EXPECT_EQ(file_text(to), damaged);
@@ -311,8 +316,88 @@ TEST_F(UserFiles, WriteNeverReplacesWhatIsNoFile) {
     EXPECT_EQ(file_text(at("to_fifo")), "dump");
     ASSERT_EQ(stat(at("fifo").c_str(), &st), 0);
     EXPECT_TRUE(S_ISFIFO(st.st_mode));
-    EXPECT_EQ(file_size(at("to_fifo.tmp")), -1);
-    EXPECT_EQ(file_size(at("fifo.tmp")), -1);
+    names left = {"fifo", "folder", "plain", "to_fifo"};
+    if (refused.size() == 4) left.insert(left.begin() + 2, "null");
+    EXPECT_EQ(folder_names(dir), left);
+}
+
+// Under a null tag the door says nothing of a failure: the call fails all the same and
+// errno tells the caller why, for it to say in its own words (EINVAL: no file there,
+// ENOTDIR: no folder). A stream's later failures are kept in its `error`.
+TEST_F(UserFiles, ANullTagLeavesTheFailureToTheCaller) {
+    std::string fifo = at("fifo"), plain = at("plain"), nowhere = at("missing/file");
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+    ASSERT_TRUE(file_write(plain, bytes_of("abc")));
+    const struct {
+        const char* what;
+        std::function<bool()> fails;
+        int error;
+    } cases[] = {
+        {"reading a FIFO", [&] { return user_file_open(fifo.c_str(), nullptr) < 0; }, EINVAL},
+        {"reading a folder", [&] { return !user_file_fopen(dir.c_str(), nullptr); }, EINVAL},
+        {"reading a missing file", [&] { return user_file_open(nowhere.c_str(), nullptr) < 0; }, ENOENT},
+        {"writing a FIFO", [&] { return !user_file_write(fifo.c_str(), "x", 1, nullptr); }, EINVAL},
+        {"writing in a missing folder", [&] { return !user_file_write(nowhere.c_str(), "x", 1, nullptr); }, ENOENT},
+        {"a full disk",
+         [&] {
+             file_size_limit limit(2);
+             return !user_file_write(plain.c_str(), "xyz", 3, nullptr);
+         },
+         EFBIG},
+        {"a failed rename",
+         [&] {
+             user_file_rename = [](const char*, const char*) {
+                 errno = EXDEV;
+                 return -1;
+             };
+             bool failed = !user_file_write(plain.c_str(), "x", 1, nullptr);
+             user_file_rename = rename;
+             return failed;
+         },
+         EXDEV},
+        {"copying a FIFO", [&] { return !user_file_copy(fifo.c_str(), at("copy").c_str(), nullptr); }, EINVAL},
+        {"copying to a FIFO", [&] { return !user_file_copy(plain.c_str(), fifo.c_str(), nullptr); }, EINVAL},
+        {"a stream in a missing folder",
+         [&] {
+             user_file_stream s;
+             return !user_file_stream_open(&s, nowhere.c_str(), nullptr);
+         },
+         ENOENT},
+        {"a stream that cannot be written",
+         [&] {
+             user_file_stream s;
+             if (!user_file_stream_open(&s, at("log").c_str(), nullptr)) return false;
+             {
+                 file_size_limit limit(0);
+                 fputs("line\n", s.file);
+                 if (user_file_stream_flush(&s)) return false;
+             }
+             bool failed = !user_file_stream_close(&s);
+             errno = s.error;
+             return failed;
+         },
+         EFBIG},
+        {"a folder where a file is", [&] { return !user_folder_make(plain.c_str(), nullptr); }, ENOTDIR},
+        {"a folder under a file", [&] { return !user_folder_make((plain + "/trace").c_str(), nullptr); }, ENOTDIR},
+        {"a folder in a missing folder", [&] { return !user_folder_make(nowhere.c_str(), nullptr); }, ENOENT},
+    };
+    alarm(20);  // a FIFO opened for reading by mistake would wait for a writer
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        bool failed = false;
+        int error = 0;
+        std::string said = stderr_of([&] {
+            errno = 0;
+            failed = c.fails();
+            error = errno;
+        });
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(error, c.error) << strerror(error);
+        EXPECT_EQ(said, "");
+    }
+    alarm(0);
+    EXPECT_EQ(file_text(plain), "abc");
+    EXPECT_EQ(folder_names(dir), names({"fifo", "plain"}));
 }
 
 // Two writers of one file at the same time (two copies of the program saving the scores)
@@ -339,10 +424,13 @@ TEST_F(UserFiles, EachWriterHasATemporaryOfItsOwn) {
     }
     char c;
     ASSERT_EQ(read(ready[0], &c, 1), 1) << "the child reached its rename";
-    EXPECT_EQ(file_text(target + ".tmp"), "child");
+    std::vector<std::string> held = folder_names(dir);
+    ASSERT_EQ(held.size(), 1u) << "the waiting writer's temporary, named for its rename";
+    std::string child_temporary = at(held[0].c_str());
+    EXPECT_EQ(file_text(child_temporary), "child");
     ASSERT_TRUE(user_file_write(target.c_str(), "first", 5, "[T]"));
     EXPECT_EQ(file_text(target), "first");
-    EXPECT_EQ(file_text(target + ".tmp"), "child") << "the waiting writer's temporary is untouched";
+    EXPECT_EQ(file_text(child_temporary), "child") << "the waiting writer's temporary is untouched";
     // Two writes of this process at once, the later committed first.
     user_file_out a, b;
     ASSERT_TRUE(user_file_out_open(&a, target.c_str(), "[T]"));
@@ -360,51 +448,7 @@ TEST_F(UserFiles, EachWriterHasATemporaryOfItsOwn) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the held writer's save is whole";
     EXPECT_EQ(file_text(target), "child") << "the last renamed wins";
     for (int fd : {hold[0], hold[1], ready[0], ready[1]}) close(fd);
-    for (const char* leftover : {".tmp", ".tmp.1", ".tmp.2"}) EXPECT_EQ(file_size(target + leftover), -1) << leftover;
-}
-
-// A temporary file left by a killed run (nobody holds it) is removed by the next write,
-// at any of the names a temporary takes, and so is a link, FIFO or empty folder planted
-// there (never followed, never opened); the write then takes the first name. A name a live
-// writer holds is passed over, and with every name held the write fails and says so.
-TEST_F(UserFiles, TemporaryNamesAreClearedOfLeftoversAndSharedByLiveWriters) {
-    std::string target = at("skyvolta_controls.cfg"), outside = at("outside");
-    ASSERT_TRUE(file_write(outside, bytes_of("keep me")));
-    for (const char* leftover : {".tmp", ".tmp.7"}) ASSERT_TRUE(file_write(target + leftover, bytes_of("stale")));
-    ASSERT_EQ(mkfifo((target + ".tmp.3").c_str(), 0644), 0);
-    ASSERT_EQ(symlink(outside.c_str(), (target + ".tmp.5").c_str()), 0);
-    ASSERT_EQ(mkdir((target + ".tmp.6").c_str(), 0755), 0);
-    ASSERT_TRUE(file_write(target + ".tmp.8", bytes_of("not a temporary name")));
-    int files_open = open_file_count();
-    user_file_out first;
-    ASSERT_TRUE(user_file_out_open(&first, target.c_str(), "[T]"));
-    EXPECT_EQ(first.temporary, target + ".tmp");
-    for (const char* leftover : {".tmp.3", ".tmp.5", ".tmp.6", ".tmp.7"}) {
-        struct stat st;
-        EXPECT_NE(lstat((target + leftover).c_str(), &st), 0) << leftover;
-    }
-    EXPECT_EQ(file_text(outside), "keep me");
-    EXPECT_EQ(file_text(target + ".tmp.8"), "not a temporary name");
-
-    // Live writers each hold their own name; with all eight held a ninth cannot write.
-    user_file_out live[8];
-    live[0] = first;
-    for (int i = 1; i < 8; i++) {
-        ASSERT_TRUE(user_file_out_open(&live[i], target.c_str(), "[T]"));
-        EXPECT_EQ(live[i].temporary, target + ".tmp." + std::to_string(i));
-    }
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(user_file_write(target.c_str(), "x", 1, "[T]"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + target + ": " + strerror(EBUSY) + "\n");
-    for (int i = 0; i < 8; i++) EXPECT_GE(file_size(live[i].temporary), 0) << "a live writer's temporary stays";
-    user_file_out_abandon(&live[2]);
-    ASSERT_TRUE(user_file_write(target.c_str(), "next", 4, "[T]")) << "a name given back is taken again";
-    EXPECT_EQ(file_text(target), "next");
-    for (int i = 0; i < 8; i++) {
-        if (i != 2) user_file_out_abandon(&live[i]);
-        EXPECT_EQ(file_size(live[i].temporary), -1);
-    }
-    EXPECT_EQ(open_file_count(), files_open) << "nothing left open";
+    EXPECT_EQ(folder_names(dir), names({"scores.nv"})) << "nothing left beside it";
 }
 
 // The bounds of following links: 40 links in a chain are followed and a 41st is a loop;
@@ -497,7 +541,7 @@ TEST_F(UserFiles, TemporaryIsClosedOnExecAndSyncedBeforeItsRename) {
     EXPECT_FALSE(written);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + target + ": " + strerror(EIO) + "\n");
     EXPECT_EQ(file_text(target), "new");
-    EXPECT_EQ(file_size(target + ".tmp"), -1);
+    EXPECT_EQ(folder_names(dir), names({"f000001.bin", "scores.nv"}));
 }
 
 }  // namespace

@@ -22,6 +22,7 @@
 namespace {
 
 using bytes = std::vector<uint8_t>;
+using names = std::vector<std::string>;
 
 int lines_of(const std::string& text) {
     return count_of(text, "\n");
@@ -137,6 +138,7 @@ protected:
     }
     void TearDown() override {
         user_file_rename = rename;
+        user_file_sync = fsync;
         scores_path_set(nullptr);
         temp_dir_remove(dir);
     }
@@ -198,7 +200,7 @@ TEST_F(ScoresFileTest, FileRoundTripsByteForByte) {
     EXPECT_EQ(save(), "[SCORES] saved " + path + "\n");
     bytes written = file_read(path);
     EXPECT_EQ(written, table_image());
-    EXPECT_EQ(file_size(path + ".tmp"), -1);
+    EXPECT_EQ(folder_names(dir), names({"skyvolta_scores.nv"})) << "nothing left beside it";
 
     board_memory_clear();
     std::memcpy(program_rom, synth_rom_shared()->program, sizeof program_rom);
@@ -329,7 +331,7 @@ TEST_F(ScoresFileTest, ADamagedFileThatCannotBeKeptIsNotOverwritten) {
     w_cell_set(W_SCORE_TABLE, 7);
     EXPECT_EQ(save(), "[SCORES] " + path + ".bak is not a file\n");
     EXPECT_EQ(file_read(path), junk);
-    EXPECT_EQ(file_size(path + ".tmp"), -1) << "temporary removed";
+    EXPECT_EQ(folder_names(dir), names({"skyvolta_scores.nv", "skyvolta_scores.nv.bak"})) << "nothing left beside";
 }
 
 // A full disk while the damaged file is copied aside: the earlier backup and the file stay
@@ -348,8 +350,7 @@ TEST_F(ScoresFileTest, AFailedBackupCopyKeepsTheOldBackupAndTheFile) {
     EXPECT_EQ(said, "[SCORES] cannot write " + path + ".bak: " + strerror(EFBIG) + "\n");
     EXPECT_EQ(file_read(path + ".bak"), earlier);
     EXPECT_EQ(file_read(path), damaged);
-    EXPECT_EQ(file_size(path + ".tmp"), -1);
-    EXPECT_EQ(file_size(path + ".bak.tmp"), -1);
+    EXPECT_EQ(folder_names(dir), names({"skyvolta_scores.nv", "skyvolta_scores.nv.bak"})) << "nothing left beside";
 
     bytes next = table_image();
     EXPECT_EQ(save(), "[SCORES] the old " + path + " is kept as " + path + ".bak\n[SCORES] saved " + path + "\n");
@@ -371,7 +372,7 @@ TEST_F(ScoresFileTest, ALinkAtTheScoresFileIsKept) {
     ASSERT_EQ(lstat(path.c_str(), &st), 0);
     EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link is kept";
     EXPECT_EQ(file_read(kept), table_image());
-    EXPECT_EQ(file_size(kept + ".tmp"), -1);
+    EXPECT_EQ(folder_names(dir + "/dotfiles"), names({"scores.nv"})) << "nothing left beside it";
 }
 
 // A path that is there but cannot be read is never replaced: it is due to be kept aside
@@ -417,35 +418,48 @@ TEST_F(ScoresFileTest, APathThatCannotBeReadIsNeverReplaced) {
             EXPECT_EQ(st.st_mode & 07777, 0u);
             EXPECT_EQ(file_read(path), players);
         }
-        EXPECT_EQ(file_size(path + ".tmp"), -1);
-        EXPECT_EQ(file_size(path + ".bak"), -1);
+        EXPECT_EQ(folder_names(dir), names({"skyvolta_scores.nv"})) << "nothing left beside it, no backup";
     }
 }
 
-TEST_F(ScoresFileTest, KilledBetweenWriteAndRenameLeavesThePreviousFile) {
-    bytes previous = custom_image();
-    ASSERT_TRUE(file_write(path, previous));
-    init_and_load();
-    w_cell_set(W_SCORE_TABLE, 777777);
-    bytes next = table_image();
-    fflush(nullptr);
-    pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        user_file_rename = [](const char*, const char*) { return raise(SIGKILL); };
-        scores_save();
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save reached the rename point";
-    EXPECT_EQ(file_read(path), previous);
-    EXPECT_EQ(file_read(path + ".tmp"), next) << "the stale temporary holds the new table";
+// A save killed before its file is in place leaves the previous file whole: killed at the
+// sync, nothing else either (the new table's temporary file had no name yet); killed at
+// the rename, whatever it leaves beside the file is no obstacle to the next save.
+TEST_F(ScoresFileTest, AKilledSaveLeavesThePreviousFile) {
+    static bool at_rename;
+    for (bool rename_point : {false, true}) {
+        SCOPED_TRACE(rename_point ? "killed at the rename" : "killed at the sync");
+        at_rename = rename_point;
+        board_memory_clear();
+        std::memcpy(program_rom, synth_rom_shared()->program, sizeof program_rom);
+        scores_path_set(path.c_str());
+        bytes previous = custom_image();
+        ASSERT_TRUE(file_write(path, previous));
+        init_and_load();
+        w_cell_set(W_SCORE_TABLE, rename_point ? 777777 : 666666);
+        bytes next = table_image();
+        fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(20);
+            if (at_rename) user_file_rename = [](const char*, const char*) { return raise(SIGKILL); };
+            else user_file_sync = [](int) { return raise(SIGKILL); };
+            scores_save();
+            _exit(0);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save reached the kill";
+        EXPECT_EQ(file_read(path), previous);
+        if (!rename_point) {
+            EXPECT_EQ(folder_names(dir), names({"skyvolta_scores.nv"}));
+        }
 
-    // The next save of this process completes, and the stale temporary file is gone.
-    EXPECT_EQ(save(), "[SCORES] saved " + path + "\n");
-    EXPECT_EQ(file_read(path), next);
-    EXPECT_EQ(file_size(path + ".tmp"), -1);
+        // The next save of this process completes.
+        EXPECT_EQ(save(), "[SCORES] saved " + path + "\n");
+        EXPECT_EQ(file_read(path), next);
+    }
 }
 
 TEST_F(ScoresFileTest, FailedSavesSayWhyInOneLineAndKeepTheOldFile) {
@@ -457,7 +471,6 @@ TEST_F(ScoresFileTest, FailedSavesSayWhyInOneLineAndKeepTheOldFile) {
     std::string said = save();
     EXPECT_EQ(said, "[SCORES] " + path + " is not a file\n");
     EXPECT_EQ(file_read(path + "/keep"), bytes({1, 2, 3}));
-    EXPECT_EQ(file_size(path + ".tmp"), -1) << "temporary removed";
 
     // No directory for the temporary file.
     std::string nowhere = dir + "/missing/scores.nv";

@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -89,6 +90,26 @@ TEST_F(ProgramRun, UnwritableScreenshotFailsTheRun) {
         << out;
 }
 
+// What a user keeps beside the picture, under names a temporary file once had (files and
+// a folder), survives the run untouched, and the run leaves nothing of its own beside it.
+TEST_F(ProgramRun, TheUsersFilesBesideThePictureSurviveTheRun) {
+    ASSERT_TRUE(file_write(dir + "/s.ppm.tmp", {'m', 'i', 'n', 'e'}));
+    ASSERT_TRUE(file_write(dir + "/s.ppm.tmp.3", {'t', 'o', 'o'}));
+    ASSERT_EQ(mkdir((dir + "/s.ppm.tmp.5").c_str(), 0755), 0);
+    std::string out;
+    ASSERT_EQ(program_run(dir, "", "--screenshot s.ppm 2", &out), 0) << out;
+    EXPECT_EQ(file_size(dir + "/s.ppm"), long(15 + 640 * 480 * 3));
+    EXPECT_EQ(file_text(dir + "/s.ppm.tmp"), "mine");
+    EXPECT_EQ(file_text(dir + "/s.ppm.tmp.3"), "too");
+    EXPECT_EQ(folder_names(dir + "/s.ppm.tmp.5"), std::vector<std::string>());
+    for (const std::string& name : folder_names(dir)) {
+        EXPECT_TRUE(name.find(".tmp") == std::string::npos || name.rfind("s.ppm.tmp", 0) == 0) << name;
+        if (name.rfind("s.ppm.", 0) == 0) {
+            EXPECT_TRUE(name == "s.ppm.tmp" || name == "s.ppm.tmp.3" || name == "s.ppm.tmp.5") << name;
+        }
+    }
+}
+
 // A nearly full disk (a file size limit, SIGXFSZ ignored as a full disk does not send it):
 // the picture is refused whole with its reason, and the dumps follow it: they are never
 // of another run than the picture, so the earlier ones stay byte for byte, also where
@@ -125,8 +146,8 @@ TEST_F(ProgramRun, FullDiskKeepsTheEarlierPictureAndDumps) {
                 EXPECT_EQ(now.size(), 8192u * 3);
             else
                 EXPECT_EQ(std::string(now.begin(), now.end()), std::string("earlier ") + name + "\n");
-            EXPECT_EQ(file_size(dir + "/" + name + ".tmp"), -1);
         }
+        for (const std::string& name : folder_names(dir)) EXPECT_EQ(name.find(".tmp"), std::string::npos) << name;
     }
 }
 

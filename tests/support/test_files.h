@@ -19,6 +19,9 @@ std::string source_folder(const char* file);
 long file_size(const std::string& path);
 bool file_write(const std::string& path, const std::vector<uint8_t>& data);
 std::vector<uint8_t> file_read(const std::string& path);
+// The names in a folder, sorted (none when it cannot be read): what a writer left beside
+// its file shows here.
+std::vector<std::string> folder_names(const std::string& dir);
 // The whole of a file as text; empty when it cannot be read.
 std::string file_text(const std::string& path);
 // The lines of a text file without their newlines; none when it cannot be read.

@@ -297,9 +297,10 @@ TEST_F(RomSetTest, UnwritableDirectoryFailsTheUnpack) {
     EXPECT_STREQ(find_err, "out is not a folder");
 }
 
-// Links planted in the ROM folder at a member's temporary name and at its final name,
-// both leading out of the folder: the files outside keep their bytes, and the member ends
-// up a regular file of its own under its name.
+// Links planted in the ROM folder at a member's old temporary name and at its final name,
+// both leading out of the folder: the files outside keep their bytes, the member ends up a
+// regular file of its own under its name, and the link at the other name, not the
+// installer's, stays as it was.
 TEST_F(RomSetTest, PlantedLinksAreReplacedNeverWrittenThrough) {
     std::string out = dir + "/out", part_target = dir + "/outside_part", final_target = dir + "/outside_final";
     ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
@@ -315,7 +316,8 @@ TEST_F(RomSetTest, PlantedLinksAreReplacedNeverWrittenThrough) {
     ASSERT_EQ(lstat((out + "/kv2ver-a.1").c_str(), &st), 0);
     EXPECT_TRUE(S_ISREG(st.st_mode));
     EXPECT_EQ(file_read(out + "/kv2ver-a.1"), synth_rom_file(synth_rom_shared(), 0));
-    EXPECT_NE(lstat((out + "/kv2ver-a.1.part").c_str(), &st), 0);
+    ASSERT_EQ(lstat((out + "/kv2ver-a.1.part").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
     EXPECT_TRUE(rom_set_complete(out.c_str()));
 }
 

@@ -551,7 +551,6 @@ TEST_F(SettingsFile, KillBeforeRenameKeepsTheOldFile) {
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(file_text(SETTINGS_FILE), "Pedal=57\n");
-    EXPECT_NE(file_text(temp_file).find("Pedal=12\n"), std::string::npos);  // written whole, never renamed
 }
 
 TEST_F(SettingsFile, FailedSavesSayWhyAndKeepTheOldFile) {

@@ -1,0 +1,252 @@
+// The door's temporary files and the permissions of what it writes: a temporary is one of
+// no name or one at a random name of the write's own, nothing a user keeps beside a file
+// is ever touched, a killed writer leaves nothing, and a written file never takes the
+// permissions of a stranger's file that stood at its name.
+#include "base/user_files.h"
+#include "tests/support/test_files.h"
+
+#include <gtest/gtest.h>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <regex>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+using names = std::vector<std::string>;
+
+int (*const unnamed_open_given)(const char*, mode_t) = user_file_unnamed_open;
+
+// The two ways to a temporary file: one of no name, where the file system has them, and a
+// file at a random name, where it has none (the seam stands for such a file system).
+struct temporary_kind {
+    const char* name;
+    bool unnamed;
+};
+constexpr temporary_kind TEMPORARY_KINDS[] = {{"of no name", true}, {"named at random", false}};
+
+int unnamed_refused(const char*, mode_t) {
+    errno = EOPNOTSUPP;
+    return -1;
+}
+
+mode_t mode_of(const std::string& path) {
+    struct stat st;
+    return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : mode_t(-1);
+}
+
+class UserFileTemporaries : public testing::Test {
+protected:
+    void SetUp() override { dir = temp_dir_make("user_temporaries"); }
+    void TearDown() override {
+        user_file_unnamed_open = unnamed_open_given;
+        user_file_sync = fsync;
+        user_file_rename = rename;
+        temp_dir_remove(dir);
+    }
+    // A folder of the kind's own, the seam set for it. False when this file system has no
+    // files of no name, which the unnamed kind needs.
+    bool kind_use(const temporary_kind& kind, std::string* folder) {
+        user_file_unnamed_open = kind.unnamed ? unnamed_open_given : unnamed_refused;
+        *folder = dir + "/" + (kind.unnamed ? "unnamed" : "named");
+        if (mkdir(folder->c_str(), 0755) != 0) return false;
+        if (!kind.unnamed) return true;
+        int fd = open(folder->c_str(), O_TMPFILE | O_WRONLY, 0600);
+        if (fd >= 0) close(fd);
+        return fd >= 0;
+    }
+    std::string dir;
+};
+
+// What a user keeps beside a file, under names a temporary once had or might seem to have
+// (a killed run's leftover among them, not the program's beyond doubt), is neither removed
+// nor followed nor written: by a write, a failed write, a write given up, a write under
+// USER_FILE_NO_CLOBBER or a backup copy. The writes leave nothing of their own.
+TEST_F(UserFileTemporaries, WhatAUserKeepsBesideAFileIsNeverTouched) {
+    for (const auto& kind : TEMPORARY_KINDS) {
+        SCOPED_TRACE(kind.name);
+        std::string folder;
+        ASSERT_TRUE(kind_use(kind, &folder)) << "this file system has no files of no name";
+        auto at = [&](const char* name) { return folder + "/" + name; };
+        const struct {
+            const char* name;
+            const char* text;  // null: an empty folder
+        } kept[] = {
+            {"s.ppm.tmp", "mine"},
+            {"s.ppm.tmp.3", "mine too"},
+            {"s.ppm.tmp.5", nullptr},
+            {"s.ppm.tmp.0123456789abcdef", "not beyond doubt a leftover"},
+            {"s.ppm.part", "kept"},
+            {"s.ppm.bak.tmp", "kept"},
+        };
+        for (const auto& k : kept) {
+            if (k.text) ASSERT_TRUE(file_write(at(k.name), std::vector<uint8_t>(k.text, k.text + strlen(k.text))));
+            else ASSERT_EQ(mkdir(at(k.name).c_str(), 0755), 0);
+        }
+        ASSERT_TRUE(file_write(dir + "/outside", {'k'}));
+        ASSERT_EQ(symlink((dir + "/outside").c_str(), at("s.ppm.tmp.7").c_str()), 0);
+        int files_open = open_file_count();
+
+        ASSERT_TRUE(user_file_write(at("s.ppm").c_str(), "P6 one", 6, "[T]"));
+        user_file_rename = [](const char*, const char*) {
+            errno = EXDEV;
+            return -1;
+        };
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(user_file_write(at("s.ppm").c_str(), "P6 two", 6, "[T]"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + at("s.ppm") + ": " + strerror(EXDEV) + "\n");
+        user_file_rename = rename;
+        user_file_out given_up;
+        ASSERT_TRUE(user_file_out_open(&given_up, at("s.ppm").c_str(), "[T]", USER_FILE_KEEP_LINK, ".part"));
+        EXPECT_EQ(given_up.named, !kind.unnamed);
+        ASSERT_TRUE(user_file_out_write(&given_up, "P6 three", 8));
+        user_file_out_abandon(&given_up);
+        ASSERT_TRUE(user_file_write(at("s2.ppm").c_str(), "P6 new", 6, "[T]", USER_FILE_NO_CLOBBER));
+        ASSERT_TRUE(user_file_copy(at("s.ppm").c_str(), at("s.ppm.bak").c_str(), "[T]"));
+
+        EXPECT_EQ(folder_names(folder), names({"s.ppm", "s.ppm.bak", "s.ppm.bak.tmp", "s.ppm.part", "s.ppm.tmp",
+                                               "s.ppm.tmp.0123456789abcdef", "s.ppm.tmp.3", "s.ppm.tmp.5",
+                                               "s.ppm.tmp.7", "s2.ppm"}));
+        EXPECT_EQ(file_text(at("s.ppm")), "P6 one");
+        EXPECT_EQ(file_text(at("s.ppm.bak")), "P6 one");
+        EXPECT_EQ(file_text(at("s2.ppm")), "P6 new");
+        for (const auto& k : kept) {
+            if (k.text) {
+                EXPECT_EQ(file_text(at(k.name)), k.text) << k.name;
+            } else {
+                EXPECT_EQ(folder_names(at(k.name)), names()) << k.name;
+            }
+        }
+        struct stat st;
+        ASSERT_EQ(lstat(at("s.ppm.tmp.7").c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        EXPECT_EQ(file_text(dir + "/outside"), "k");
+        EXPECT_EQ(open_file_count(), files_open) << "nothing left open";
+        ASSERT_EQ(unlink((dir + "/outside").c_str()), 0);
+    }
+}
+
+// Writers of one file at once, more of them than there ever were temporary names, each
+// have a temporary of their own: at a name of its own, random, where it has one, none at
+// all while it has no name. Each save is whole and the last put in place wins.
+TEST_F(UserFileTemporaries, WritersAtOnceEachHaveATemporaryOfTheirOwn) {
+    for (const auto& kind : TEMPORARY_KINDS) {
+        SCOPED_TRACE(kind.name);
+        std::string folder;
+        ASSERT_TRUE(kind_use(kind, &folder)) << "this file system has no files of no name";
+        std::string target = folder + "/skyvolta_scores.nv";
+        const std::regex random_name(std::regex_replace(target, std::regex(R"([.])"), R"(\.)") + R"(\.tmp\.[0-9a-f]{16})");
+        constexpr int WRITERS = 12;
+        user_file_out out[WRITERS];
+        for (int i = 0; i < WRITERS; i++) {
+            ASSERT_TRUE(user_file_out_open(&out[i], target.c_str(), "[T]"));
+            EXPECT_TRUE(std::regex_match(std::string(out[i].temporary), random_name)) << out[i].temporary;
+            for (int j = 0; j < i; j++) EXPECT_STRNE(out[i].temporary, out[j].temporary);
+            std::string bytes = "writer " + std::to_string(i);
+            ASSERT_TRUE(user_file_out_write(&out[i], bytes.data(), bytes.size()));
+        }
+        EXPECT_EQ(folder_names(folder).size(), kind.unnamed ? 0u : size_t(WRITERS));
+        for (int i = WRITERS - 1; i >= 0; i--) {
+            ASSERT_TRUE(user_file_out_commit(&out[i]));
+            EXPECT_EQ(file_text(target), "writer " + std::to_string(i));
+        }
+        EXPECT_EQ(folder_names(folder), names({"skyvolta_scores.nv"}));
+    }
+}
+
+// A writer killed before its file is in place (while writing, or at the sync before the
+// rename) leaves the earlier file as it was and nothing else: its temporary had no name.
+TEST_F(UserFileTemporaries, AKilledWriterLeavesNothingBehind) {
+    std::string folder;
+    ASSERT_TRUE(kind_use(TEMPORARY_KINDS[0], &folder)) << "this file system has no files of no name";
+    std::string target = folder + "/skyvolta_controls.cfg";
+    ASSERT_TRUE(file_write(target, {'o', 'l', 'd'}));
+    static bool at_sync;
+    for (bool sync : {false, true}) {
+        SCOPED_TRACE(sync ? "killed at the sync" : "killed while writing");
+        at_sync = sync;
+        fflush(nullptr);
+        pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            alarm(20);
+            user_file_sync = [](int) { return raise(SIGKILL); };
+            user_file_out out;
+            if (!user_file_out_open(&out, target.c_str(), "[T]") || !user_file_out_write(&out, "new", 3)) _exit(1);
+            if (!at_sync) raise(SIGKILL);
+            user_file_out_commit(&out);
+            _exit(2);
+        }
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+        EXPECT_EQ(file_text(target), "old");
+        EXPECT_EQ(folder_names(folder), names({"skyvolta_controls.cfg"}));
+    }
+}
+
+// The permissions of what the door writes, whole or as a stream, by either kind of
+// temporary. A file of the user's that it replaces lends its read and write bits and no
+// others, unmasked (they are the user's choice); a file at a name the program picks, a
+// backup and a file where none was are new: 0666 less the umask, whatever stood there.
+TEST_F(UserFileTemporaries, AWrittenFileNeverTakesMoreThanItsUsersReadAndWriteBits) {
+    enum writer { whole, stream, copy };
+    const struct {
+        const char* what;
+        writer by;
+        unsigned mode;
+        mode_t there;  // the mode of the file at the name; 0: none there
+        mode_t mask;
+        mode_t written;
+    } cases[] = {
+        {"a new file", whole, USER_FILE_KEEP_LINK, 0, 027, 0640},
+        {"the user's 0600 file", whole, USER_FILE_KEEP_LINK, 0600, 022, 0600},
+        {"the user's 0664 file, the umask 022", whole, USER_FILE_KEEP_LINK, 0664, 022, 0664},
+        {"a 4777 file at the user's name", whole, USER_FILE_KEEP_LINK, 04777, 022, 0666},
+        {"a 6755 file at the user's name", whole, USER_FILE_KEEP_LINK, 06755, 0, 0644},
+        {"a 4777 file at the program's name", whole, USER_FILE_REPLACE_LINK, 04777, 022, 0644},
+        {"a 0600 file at the program's name", whole, USER_FILE_REPLACE_LINK, 0600, 002, 0664},
+        {"a new file under no clobber", whole, USER_FILE_NO_CLOBBER | USER_FILE_REPLACE_LINK, 0, 077, 0600},
+        {"a 4777 file at the backup's name", copy, USER_FILE_REPLACE_LINK, 04777, 022, 0644},
+        {"the user's 0600 stream", stream, USER_FILE_KEEP_LINK, 0600, 022, 0600},
+        {"a 1777 file at the user's stream", stream, USER_FILE_KEEP_LINK, 01777, 022, 0666},
+        {"a 4777 file at the program's stream", stream, USER_FILE_REPLACE_LINK, 04777, 022, 0644},
+        {"a new stream", stream, USER_FILE_KEEP_LINK, 0, 027, 0640},
+    };
+    for (const auto& kind : TEMPORARY_KINDS) {
+        std::string folder;
+        ASSERT_TRUE(kind_use(kind, &folder)) << "this file system has no files of no name";
+        std::string from = folder + "/original";
+        ASSERT_TRUE(file_write(from, {'o'}));
+        ASSERT_EQ(chmod(from.c_str(), 0700), 0) << "the original lends a backup nothing either";
+        int n = 0;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+            std::string path = folder + "/file" + std::to_string(n++);
+            if (c.there) {
+                ASSERT_TRUE(file_write(path, {'x'}));
+                ASSERT_EQ(chmod(path.c_str(), c.there), 0);
+            }
+            mode_t was = umask(c.mask);
+            bool written = false;
+            if (c.by == whole) {
+                written = user_file_write(path.c_str(), "new", 3, "[T]", c.mode);
+            } else if (c.by == copy) {
+                written = user_file_copy(from.c_str(), path.c_str(), "[T]");
+            } else {
+                user_file_stream s;
+                written = user_file_stream_open(&s, path.c_str(), "[T]", c.mode);
+                if (written) written = fputs("new", s.file) >= 0 && user_file_stream_close(&s);
+            }
+            umask(was);
+            ASSERT_TRUE(written);
+            EXPECT_EQ(mode_of(path), c.written);
+        }
+    }
+}
+
+}  // namespace
