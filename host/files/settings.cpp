@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 int key_bindings[CONTROL_COUNT];
 host_settings_state host_settings = {
@@ -36,11 +37,16 @@ const char* const control_names[CONTROL_COUNT] = {
 const int default_scancodes[CONTROL_COUNT] = {34, 40, 38, 59, 80, 79, 82, 81, 44};
 const int accepted_rates[] = {0, 24, 30, 50, 60, 75, 90, 120, 144, 165, 240};
 
-// The file as the last load found it is kept as the .bak before a save replaces it: it
-// held lines that were not taken (neither comments nor key=value, too long, or a value
-// refused), or it is there but could not be read whole. The copy of a file that cannot be
-// read fails, and so such a file is never replaced.
-bool backup_due;
+// The file the last load left unread (it could not be opened, or not read whole): the
+// settings in force do not stand for it, so a save keeps that very file as the .bak
+// before it replaces it. Known again by its identity.
+struct stat untaken;
+bool untaken_known;
+
+bool same_identity(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
 
 // "WxH": a number, an 'x' right after it, and a number, with blanks around the whole.
 bool resolution_parse(const char* value, long long* w, long long* h) {
@@ -390,7 +396,8 @@ enum line_kind {
 
 // Line `number` of the file as the door read it into `line`: with `apply` the load takes
 // it (a setting line too long or a value refused is said in one line naming the line);
-// without, it is only judged, and nothing changes or is said.
+// without, it is only judged, and nothing changes or is said. The load and a save's look
+// at the file on disk judge each line here alike.
 line_kind line_take(char* line, const user_line& got, int number, bool apply) {
     if (line[0] == '#' || (!got.cut && is_blank_line(line, got.length))) return LINE_TAKEN;
     // Each line whole, however long: a setting line too long to hold is refused whole,
@@ -427,6 +434,37 @@ lines_read settings_lines_read(FILE* f, bool apply) {
     return r;
 }
 
+// The file as it stands on disk now is to be kept as the .bak before a save replaces it:
+// it holds a line the load would not take, or cannot be read whole, or is the very file
+// the last load left unread. 0 when not (a missing file included); -1, said in one line
+// by the door, when it cannot be read at all (it is never replaced).
+int backup_due() {
+    FILE* f = user_file_fopen(SETTINGS_FILE, "[SETTINGS]");
+    if (!f) return errno == ENOENT ? 0 : -1;
+    struct stat st;
+    bool left_unread = untaken_known && fstat(fileno(f), &st) == 0 && same_identity(st, untaken);
+    lines_read r = settings_lines_read(f, false);
+    fclose(f);
+    return left_unread || r.not_settings || r.refused || r.unread ? 1 : 0;
+}
+
+// The file replaced by `text`, kept as the .bak first when due. Run in the save's turn, so
+// that no other copy's save comes between the look at the file and its replacement.
+bool settings_replace(const settings_text& text) {
+    int due = backup_due();
+    if (due < 0) return false;
+    user_file_out out;
+    if (!user_file_out_open(&out, SETTINGS_FILE, "[SETTINGS]")) return false;
+    user_file_out_write(&out, text.bytes, text.size);
+    if (due && !backup_write()) {
+        user_file_out_abandon(&out);
+        return false;
+    }
+    if (!user_file_out_commit(&out)) return false;
+    untaken_known = false;
+    return true;
+}
+
 }  // namespace
 
 bool load_settings_file() {
@@ -435,14 +473,14 @@ bool load_settings_file() {
     // kept from the saves.
     FILE* f = user_file_fopen(SETTINGS_FILE, "[SETTINGS]");
     if (!f) {
-        backup_due = errno != ENOENT;
+        untaken_known = errno != ENOENT && stat(SETTINGS_FILE, &untaken) == 0;
         env_overrides_taken();
         return false;
     }
     lines_read r = settings_lines_read(f, true);
     if (ferror(f)) fprintf(stderr, "[SETTINGS] cannot read %s: %s\n", SETTINGS_FILE, strerror(errno));
+    untaken_known = r.unread && fstat(fileno(f), &untaken) == 0;
     fclose(f);
-    backup_due = r.not_settings || r.refused || r.unread;
     // A quit signal ends the read at once: start-up is over.
     if (quit_signal) return false;
     if (r.not_settings)
@@ -460,14 +498,10 @@ bool save_settings_file() {
                 sizeof saved.bytes);
         return false;
     }
-    user_file_out out;
-    if (!user_file_out_open(&out, SETTINGS_FILE, "[SETTINGS]")) return false;
-    user_file_out_write(&out, saved.bytes, saved.size);
-    if (backup_due && !backup_write()) {
-        user_file_out_abandon(&out);
-        return false;
-    }
-    if (!user_file_out_commit(&out)) return false;
-    backup_due = false;
-    return true;
+    // One save at a time among copies of the program: the file they share is looked at
+    // and replaced in one turn.
+    int lock = user_file_lock(SETTINGS_FILE);
+    bool replaced = settings_replace(saved);
+    user_file_unlock(lock);
+    return replaced;
 }

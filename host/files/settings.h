@@ -91,9 +91,13 @@ bool load_settings_file();
 // Writes the whole file: the settings in force, except that a line an override of this
 // run changed and nothing changed since is written as the file had it. It goes through
 // a temporary file beside the file, synced and renamed over it (a link at the file's
-// name stays, and the file it leads to is replaced); a file whose last load found
-// damaged or too long lines or refused values, or could not read it whole, is first kept
-// as skyvolta_controls.cfg.bak, replacing an earlier one only with a whole copy (a file
-// that cannot be read cannot be copied, and so is never replaced). False, with one
-// "[SETTINGS]" line, when any step fails; the file and its backup then stay as they were.
+// name stays, and the file it leads to is replaced). Copies of the program save in turn:
+// within its turn a save looks at the file as it is on disk, and a file holding a line
+// the load would not take (judged as the load judges it), one that cannot be read whole,
+// or the very file the last load left unread is first kept as
+// skyvolta_controls.cfg.bak, said in one line, replacing an earlier one only with a whole
+// copy. A file the program itself wrote is never kept, so a .bak holding a damaged file
+// is never replaced by a clean one; a file that cannot be read is never replaced. False,
+// with one "[SETTINGS]" line, when any step fails; the file and its backup then stay as
+// they were.
 bool save_settings_file();

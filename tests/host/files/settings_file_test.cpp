@@ -11,6 +11,7 @@
 #include "render/renderer_switches.h"
 #include "sound/audio_output.h"
 #include "tests/support/permissions_enforced.h"
+#include "tests/support/program_run.h"
 #include "tests/support/start_settings.h"
 #include "tests/support/test_files.h"
 
@@ -20,7 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <functional>
+#include <set>
 #include <vector>
 #include <string>
 #include <sys/stat.h>
@@ -614,24 +617,32 @@ int settings_open_descriptors() {
     return n;
 }
 
-// A save keeps the file as the .bak only when the last load found a damaged line in it;
-// a load that finds no file forgets the damage of the one before. No load leaves the
-// file open.
-TEST_F(SettingsFile, OnlyAFileTheLastLoadFoundDamagedIsKeptAsBackup) {
+// A save keeps the file as the .bak only when it finds the file on disk damaged, judged
+// line by line as the load judges it, whatever the file was at the last load: a damaged
+// file that another copy's save has since replaced by a clean one is not kept, and the
+// .bak that holds the damaged original stays. No load nor save leaves a file open.
+TEST_F(SettingsFile, AFileIsKeptAsBackupOnlyWhenTheSaveFindsItDamaged) {
+    const std::string earlier_bak = "# the player's\nPedal=57\njunk\n";
+    std::string program_text;  // what a save of this program writes
+    ASSERT_TRUE(save_settings_file());
+    program_text = file_text(SETTINGS_FILE);
     const struct {
         const char* what;
         std::vector<const char*> loads;  // the file at each load (null: none)
-        const char* at_save;             // the file as the save finds it
+        std::string at_save;             // the file as the save finds it
         bool kept;
     } cases[] = {
         {"a clean file", {"Pedal=57\n"}, "Pedal=57\n", false},
         {"one damaged line", {"Pedal=57\njunk\n"}, "Pedal=57\njunk\n", true},
+        {"one value refused", {"volume=150\n"}, "volume=150\n", true},
         {"a damaged file, then none", {"junk\n", nullptr}, "Pedal=57\n", false},
+        {"damaged at the load, another copy's save since", {"Pedal=57\njunk\n"}, program_text, false},
+        {"clean at the load, damaged since", {"Pedal=57\n"}, "Pedal=57\nvolume=0x50\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         reset();
-        std::remove(SETTINGS_BACKUP_FILE);
+        ASSERT_TRUE(file_write(SETTINGS_BACKUP_FILE, std::vector<uint8_t>(earlier_bak.begin(), earlier_bak.end())));
         const int open_before = settings_open_descriptors();
         for (const char* file : c.loads) {
             if (file) write(file);
@@ -646,7 +657,8 @@ TEST_F(SettingsFile, OnlyAFileTheLastLoadFoundDamagedIsKeptAsBackup) {
         ASSERT_TRUE(save_settings_file());
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   c.kept ? "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n" : "");
-        EXPECT_EQ(file_size(SETTINGS_BACKUP_FILE), c.kept ? long(strlen(c.at_save)) : -1);
+        EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), c.kept ? c.at_save : earlier_bak);
+        EXPECT_EQ(settings_open_descriptors(), open_before);
     }
 }
 
@@ -703,6 +715,55 @@ TEST_F(SettingsFile, ASaveThroughALinkKeepsTheLink) {
     EXPECT_NE(saved.find("\nPedal=57\n"), std::string::npos) << saved;
     EXPECT_EQ(file_size("../dotfiles/skyvolta.cfg.tmp"), -1);
     EXPECT_EQ(file_size(temp_file), -1);
+    ASSERT_EQ(chdir(".."), 0);
+}
+
+// Copies of the program save in turn. While another copy's save holds the turn (taken at
+// the file the user's link leads to, in a folder of its own), a save waits and replaces
+// nothing; once the turn is given back it goes on, keeps the damaged file as the .bak and
+// replaces it. Taking turns leaves no file behind.
+TEST_F(SettingsFile, ASaveWaitsForTheTurnOfAnotherCopysSave) {
+    ASSERT_EQ(mkdir("dotfiles", 0755), 0);
+    ASSERT_EQ(mkdir("game", 0755), 0);
+    ASSERT_EQ(chdir("game"), 0);
+    const std::string players = "Pedal=57\njunk\n", target = "../dotfiles/skyvolta.cfg";
+    ASSERT_TRUE(file_write(target, std::vector<uint8_t>(players.begin(), players.end())));
+    ASSERT_EQ(symlink(target.c_str(), SETTINGS_FILE), 0);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(load_settings_file());
+    testing::internal::GetCapturedStderr();
+    key_bindings[CONTROL_START] = 11;
+
+    const int turn = user_file_lock(target.c_str());
+    ASSERT_GE(turn, 0);
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(turn);  // the turn is the other copy's, not this one's
+        int log = open("save.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log < 0 || dup2(log, 2) < 0) _exit(2);
+        _exit(save_settings_file() ? 0 : 1);
+    }
+    usleep(300 * 1000);
+    EXPECT_EQ(file_text(target), players) << "replaced out of turn";
+    EXPECT_EQ(file_size(SETTINGS_BACKUP_FILE), -1) << "kept out of turn";
+    user_file_unlock(turn);
+    EXPECT_EQ(program_end_wait(child, 30), 0) << "-2: the save had not ended 30 s after its turn came";
+
+    EXPECT_EQ(file_text("save.log"), "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n");
+    EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), players);
+    EXPECT_NE(file_text(target).find("\nStart=11\n"), std::string::npos) << file_text(target);
+    struct stat st;
+    ASSERT_EQ(lstat(SETTINGS_FILE, &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    auto names = [](const char* folder) {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) found.insert(entry.path().filename());
+        return found;
+    };
+    EXPECT_EQ(names("../dotfiles"), std::set<std::string>{"skyvolta.cfg"});
+    EXPECT_EQ(names("."), (std::set<std::string>{SETTINGS_FILE, SETTINGS_BACKUP_FILE, "save.log"}));
     ASSERT_EQ(chdir(".."), 0);
 }
 
