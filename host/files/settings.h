@@ -42,7 +42,7 @@ struct host_settings_state {
 };
 extern host_settings_state host_settings;
 
-// Picture rates frame_rate accepts; any other value becomes 0.
+// Picture rates frame_rate accepts; any other value is refused.
 bool frame_rate_accepted(int rate);
 
 // What a key=value pair came to: a key none of the settings has (ignored), a value taken,
