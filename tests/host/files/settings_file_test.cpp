@@ -828,6 +828,8 @@ TEST_F(SettingsFile, AValueNotWholeOrBeyondItsRangeIsRefused) {
         {"resolution", "1920x1080", "1920x1080p", no_size},
         {"joy_pedal", "2 invert", "abc", no_axis},
         {"joy_pedal", "2 invert", "3 inverted", no_axis},
+        {"joy_pedal", "2 invert", "half", no_axis},
+        {"joy_steer", "3", "invert", no_axis},
         {"joy_steer", "3", "3invert", no_axis},
         {"joy_lean", "3", "99999999999 half", any_int},
         {"joy_coin", "2", "2 x", no_number},
@@ -882,6 +884,22 @@ TEST_F(SettingsFile, AValueNotWholeOrBeyondItsRangeIsRefused) {
             unsetenv("ENG_SET");
         }
     }
+
+    // A value as long as a line can hold is taken whole; a longer one, refused whole.
+    reset();
+    const std::string longest = std::string(253, '0') + "90", longer = "0" + longest;
+    testing::internal::CaptureStderr();
+    apply_setting("enc_full_rpm", longest.c_str());
+    EXPECT_EQ(encoder_config.full_rpm, 90);
+    apply_setting("enc_full_rpm", ("1" + longest).c_str());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[SET] enc_full_rpm=1" + longest + " is longer than 255 characters; the setting stays\n");
+    EXPECT_EQ(encoder_config.full_rpm, 90);
+    // The device keys judged without room for why: refused all the same.
+    EXPECT_EQ(joy_setting_apply("joy_coin", "x"), SETTING_REFUSED);
+    EXPECT_EQ(joy_setting_apply("joy_pedal", "x"), SETTING_REFUSED);
+    EXPECT_EQ(joy_map.coin, start_joy_map.coin);
+    EXPECT_EQ(joy_map.pedal.axis, start_joy_map.pedal.axis);
 }
 
 // A render size beyond what a render target can be (the driver's limits when a GL context
@@ -1093,6 +1111,31 @@ TEST_F(SettingsFile, WhatCannotBeReadIsNeverReplaced) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n");
     EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), players);
+    EXPECT_NE(file_text(SETTINGS_FILE).find("\nStart=11\n"), std::string::npos);
+}
+
+// A file the last load could not read is kept as the .bak only while it is that very
+// file: once another copy's save has put its own file there, that file is judged as any
+// other, and the .bak that holds the player's lines stays.
+TEST_F(SettingsFile, AFileLeftUnreadIsKeptOnlyWhileItIsThere) {
+    const std::string players = "Pedal=57\nvolume=20\n", earlier_bak = "Pedal=57\njunk\n";
+    ASSERT_TRUE(file_write(SETTINGS_BACKUP_FILE, std::vector<uint8_t>(earlier_bak.begin(), earlier_bak.end())));
+    write(players);
+    ASSERT_EQ(chmod(SETTINGS_FILE, 0), 0);
+    {
+        permissions_enforced checks;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(load_settings_file());
+        testing::internal::GetCapturedStderr();
+    }
+    // Another copy's save: a file of its own renamed over the name.
+    ASSERT_TRUE(file_write("other.cfg", std::vector<uint8_t>(players.begin(), players.end())));
+    ASSERT_EQ(rename("other.cfg", SETTINGS_FILE), 0);
+    key_bindings[CONTROL_START] = 11;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(save_settings_file());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), earlier_bak);
     EXPECT_NE(file_text(SETTINGS_FILE).find("\nStart=11\n"), std::string::npos);
 }
 
