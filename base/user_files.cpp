@@ -484,3 +484,22 @@ bool user_folder_make(const char* path, const char* tag) {
     else say(tag, "cannot make %s: %s", path, strerror(error));
     return false;
 }
+
+int user_file_lock(const char* path) {
+    char target[USER_PATH_MAX], folder[USER_PATH_MAX + 2];
+    if (!link_target_resolve(path, target, sizeof target)) return -1;
+    const char* slash = strrchr(target, '/');
+    snprintf(folder, sizeof folder, "%.*s.", slash ? int(slash - target + 1) : 0, target);
+    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    while (flock(fd, LOCK_EX) != 0) {
+        if (errno == EINTR) continue;  // a signal while waiting: the turn is still due
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+void user_file_unlock(int lock) {
+    if (lock >= 0) close(lock);
+}

@@ -145,3 +145,13 @@ bool user_file_stream_close(user_file_stream* s);
 // cannot be made ("<tag> cannot make <path>: <reason>", errno the reason) or something
 // other than a folder holds the name ("<tag> <path> is not a folder", errno ENOTDIR).
 bool user_folder_make(const char* path, const char* tag);
+
+// Writers of one file taking turns (copies of the program saving at once): the folder the
+// file at `path` lies in (where the links at it lead) is locked, waiting for the turn,
+// until user_file_unlock, so that what a writer reads of the file and what it puts there
+// come in one turn. A folder outlives every rename in it, and the lock leaves no file of
+// its own. Gives the lock's descriptor, or -1 where no lock can be had (a folder that
+// cannot be opened, a file system that keeps no locks): the write then goes on without
+// waiting for its turn.
+int user_file_lock(const char* path);
+void user_file_unlock(int lock);

@@ -3,6 +3,8 @@
 #include "base/number_text.h"
 
 #include <cfloat>
+#include <climits>
+#include <cstdarg>
 #include <cstring>
 
 joy_mapping joy_map = {
@@ -18,7 +20,8 @@ namespace {
 
 constexpr const char* source_names[] = {"none", "joy_buttons", "joy_axis", "serial"};
 constexpr const char* proto_names[] = {"peloton", "peloton_sniff", "ticks", "rpm"};
-constexpr int KEY_MAX = 63, VALUE_MAX = 159;
+// A key longer than this is none of the encoder's; a value is one line of the file.
+constexpr size_t KEY_MAX = 63, VALUE_MAX = 255;
 
 const struct {
     const char* key;
@@ -33,43 +36,138 @@ const struct {
                    {"joy_service", &joy_map.service},
                    {"joy_test", &joy_map.test}};
 
-int name_index(const char* const* names, int count, const char* value, int fallback) {
-    for (int i = 0; i < count; i++)
-        if (strcmp(value, names[i]) == 0) return i;
-    return fallback;
+// The enc_* keys by the kind of value they take: an int within lo..hi, a real above 0, a
+// name of a table of four, and enc_serial's path.
+const struct {
+    const char* key;
+    int* field;
+    int lo, hi;
+} encoder_int_keys[] = {
+    {"enc_joy_a", &encoder_config.joy_a, INT_MIN, INT_MAX},
+    {"enc_joy_b", &encoder_config.joy_b, INT_MIN, INT_MAX},
+    {"enc_joy_axis", &encoder_config.joy_axis, INT_MIN, INT_MAX},
+    {"enc_axis_bits", &encoder_config.axis_bits, 2, 16},
+    {"enc_invert", &encoder_config.invert, INT_MIN, INT_MAX},
+    {"enc_serial_baud", &encoder_config.serial_baud, INT_MIN, INT_MAX},
+};
+const struct {
+    const char* key;
+    double* field;
+} encoder_real_keys[] = {{"enc_counts_per_rev", &encoder_config.counts_per_rev},
+                         {"enc_full_rpm", &encoder_config.full_rpm}};
+const struct {
+    const char* key;
+    int* field;
+    const char* const* names;
+} encoder_name_keys[] = {{"enc_source", &encoder_config.source, source_names},
+                         {"enc_serial_proto", &encoder_config.serial_proto, proto_names}};
+constexpr const char* ENC_SERIAL_KEY = "enc_serial";
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-void trim_spaces(char* out, int max, const char* in) {
-    while (*in == ' ' || *in == '\t' || *in == '\r' || *in == '\n') in++;
-    int n = 0;
-    while (in[n] && n < max) n++;
-    while (n > 0 && (in[n - 1] == ' ' || in[n - 1] == '\t' || in[n - 1] == '\r' || in[n - 1] == '\n')) n--;
-    memcpy(out, in, size_t(n));
+// `in` without the blanks and line ends at its two ends into `out` (at most max
+// characters); false, nothing cut, when it holds more.
+bool trimmed(char* out, size_t max, const char* in) {
+    while (is_space(*in)) in++;
+    size_t n = strlen(in);
+    while (n > 0 && is_space(in[n - 1])) n--;
+    if (n > max) return false;
+    memcpy(out, in, n);
     out[n] = 0;
+    return true;
 }
 
-void positive_number(double* field, const char* value) {
-    double x = 0;
-    if (real_read(value, 0, DBL_MAX, &x) && x > 0) *field = x;
+setting_verdict refused(char* why, const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    vsnprintf(why, SETTING_WHY_MAX, format, args);
+    va_end(args);
+    return SETTING_REFUSED;
+}
+
+// An axis value: its number, then any of the words invert and half, each after a blank.
+setting_verdict axis_judge(const char* value, joy_axis_mapping* axis, char* why) {
+    char text[VALUE_MAX + 1];
+    if (!trimmed(text, VALUE_MAX, value)) return refused(why, "is longer than %zu characters", VALUE_MAX);
+    joy_axis_mapping m = {0, false, false};
+    const struct {
+        const char* word;
+        bool* flag;
+    } words[] = {{"invert", &m.invert}, {"half", &m.half}};
+    // The words come off the end one by one, whatever their order.
+    for (bool cut = true; cut;) {
+        cut = false;
+        size_t n = strlen(text);
+        for (const auto& w : words) {
+            size_t k = strlen(w.word);
+            if (n > k && strcmp(text + n - k, w.word) == 0 && (text[n - k - 1] == ' ' || text[n - k - 1] == '\t')) {
+                *w.flag = cut = true;
+                for (n -= k; n > 0 && (text[n - 1] == ' ' || text[n - 1] == '\t');) n--;
+                text[n] = 0;
+                break;
+            }
+        }
+    }
+    long long n = 0;
+    setting_verdict v = setting_number_judge(text, INT_MIN, INT_MAX, &n, why, "an axis number, then invert or half");
+    if (v != SETTING_TAKEN) return v;
+    m.axis = int(n);
+    *axis = m;
+    return v;
+}
+
+// One of the four names into *index.
+setting_verdict name_judge(const char* const* names, const char* value, int* index, char* why) {
+    for (int i = 0; i < 4; i++) {
+        if (strcmp(value, names[i]) == 0) {
+            *index = i;
+            return SETTING_TAKEN;
+        }
+    }
+    return refused(why, "is not one of %s, %s, %s, %s", names[0], names[1], names[2], names[3]);
+}
+
+// A count or a cadence: a real number above 0.
+setting_verdict positive_judge(const char* value, double* x, char* why) {
+    const char* end = nullptr;
+    if (!real_read(value, -DBL_MAX, DBL_MAX, x, &end) || *end) return refused(why, "is not a number");
+    if (!(*x > 0)) return refused(why, "is not above 0");
+    return SETTING_TAKEN;
+}
+
+bool encoder_key_known(const char* key) {
+    for (const auto& k : encoder_int_keys)
+        if (strcmp(key, k.key) == 0) return true;
+    for (const auto& k : encoder_real_keys)
+        if (strcmp(key, k.key) == 0) return true;
+    for (const auto& k : encoder_name_keys)
+        if (strcmp(key, k.key) == 0) return true;
+    return strcmp(key, ENC_SERIAL_KEY) == 0;
 }
 
 }  // namespace
 
-bool joy_setting_apply(const char* key, const char* value) {
-    if (strncmp(key, "enc_", 4) == 0) return encoder_key_apply(key, value);
+setting_verdict joy_setting_apply(const char* key, const char* value, bool apply, char* why) {
+    char unused[SETTING_WHY_MAX];
+    if (!why) why = unused;
+    if (strncmp(key, "enc_", 4) == 0) return encoder_setting_apply(key, value, apply, why);
     for (const auto& a : axis_keys) {
         if (strcmp(key, a.key) != 0) continue;
-        a.axis->axis = int_saturated(value);
-        a.axis->invert = strstr(value, "invert") != nullptr;
-        a.axis->half = strstr(value, "half") != nullptr;
-        return true;
+        joy_axis_mapping m{};
+        setting_verdict v = axis_judge(value, &m, why);
+        if (v == SETTING_TAKEN && apply) *a.axis = m;
+        return v;
     }
     for (const auto& b : button_keys) {
         if (strcmp(key, b.key) != 0) continue;
-        *b.button = int_saturated(value);
-        return true;
+        long long n = 0;
+        setting_verdict v = setting_number_judge(value, INT_MIN, INT_MAX, &n, why);
+        if (v == SETTING_TAKEN && apply) *b.button = int(n);
+        return v;
     }
-    return false;
+    return SETTING_UNKNOWN;
 }
 
 void joy_settings_write(FILE* f) {
@@ -82,40 +180,45 @@ void joy_settings_write(FILE* f) {
 }
 
 bool encoder_key_apply(const char* key, const char* value) {
-    return strncmp(key, "enc_", 4) == 0 && encoder_setting_apply(key, value);
+    if (strncmp(key, "enc_", 4) != 0) return false;
+    char why[SETTING_WHY_MAX];
+    setting_verdict v = encoder_setting_apply(key, value, true, why);
+    if (v == SETTING_REFUSED) fprintf(stderr, "  [ENC] SKYVOLTA_ENC: %s=%s %s; the setting stays\n", key, value, why);
+    return v != SETTING_UNKNOWN;
 }
 
-bool encoder_setting_apply(const char* raw_key, const char* raw_value) {
+setting_verdict encoder_setting_apply(const char* raw_key, const char* raw_value, bool apply, char* why) {
+    char unused[SETTING_WHY_MAX];
+    if (!why) why = unused;
     char key[KEY_MAX + 1], value[VALUE_MAX + 1];
-    trim_spaces(key, KEY_MAX, raw_key);
-    trim_spaces(value, VALUE_MAX, raw_value);
-    encoder_settings& c = encoder_config;
-    int n = int_saturated(value);  // numbers past an int saturate, never wrap
-    if (strcmp(key, "enc_source") == 0)
-        c.source = name_index(source_names, 4, value, ENC_NONE);
-    else if (strcmp(key, "enc_joy_a") == 0)
-        c.joy_a = n;
-    else if (strcmp(key, "enc_joy_b") == 0)
-        c.joy_b = n;
-    else if (strcmp(key, "enc_joy_axis") == 0)
-        c.joy_axis = n;
-    else if (strcmp(key, "enc_axis_bits") == 0)
-        c.axis_bits = n >= 2 && n <= 16 ? n : 16;
-    else if (strcmp(key, "enc_invert") == 0)
-        c.invert = n;
-    else if (strcmp(key, "enc_counts_per_rev") == 0)
-        positive_number(&c.counts_per_rev, value);
-    else if (strcmp(key, "enc_full_rpm") == 0)
-        positive_number(&c.full_rpm, value);
-    else if (strcmp(key, "enc_serial") == 0)
-        trim_spaces(c.serial, ENC_SERIAL_PATH_MAX, value);
-    else if (strcmp(key, "enc_serial_baud") == 0)
-        c.serial_baud = n;
-    else if (strcmp(key, "enc_serial_proto") == 0)
-        c.serial_proto = name_index(proto_names, 4, value, PROTO_PELOTON);
-    else
-        return false;
-    return true;
+    if (!trimmed(key, KEY_MAX, raw_key) || !encoder_key_known(key)) return SETTING_UNKNOWN;
+    if (!trimmed(value, VALUE_MAX, raw_value)) return refused(why, "is longer than %zu characters", VALUE_MAX);
+    for (const auto& k : encoder_int_keys) {
+        if (strcmp(key, k.key) != 0) continue;
+        long long n = 0;
+        setting_verdict v = setting_number_judge(value, k.lo, k.hi, &n, why);
+        if (v == SETTING_TAKEN && apply) *k.field = int(n);
+        return v;
+    }
+    for (const auto& k : encoder_real_keys) {
+        if (strcmp(key, k.key) != 0) continue;
+        double x = 0;
+        setting_verdict v = positive_judge(value, &x, why);
+        if (v == SETTING_TAKEN && apply) *k.field = x;
+        return v;
+    }
+    for (const auto& k : encoder_name_keys) {
+        if (strcmp(key, k.key) != 0) continue;
+        int index = 0;
+        setting_verdict v = name_judge(k.names, value, &index, why);
+        if (v == SETTING_TAKEN && apply) *k.field = index;
+        return v;
+    }
+    // enc_serial: a device path, whole or not at all.
+    size_t n = strlen(value);
+    if (n > size_t(ENC_SERIAL_PATH_MAX)) return refused(why, "is longer than %d characters", ENC_SERIAL_PATH_MAX);
+    if (apply) memcpy(encoder_config.serial, value, n + 1);
+    return SETTING_TAKEN;
 }
 
 void encoder_settings_write(FILE* f) {

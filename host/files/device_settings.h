@@ -2,6 +2,8 @@
 // (joy_* keys) and the pedal encoder's source (enc_* keys, which SKYVOLTA_ENC may give
 // too). The devices read these; the settings file applies and writes them here.
 #pragma once
+#include "host/files/settings.h"
+
 #include <cstdio>
 
 // A raw-joystick axis: its number (below 0: off), inverted, half range (pedals).
@@ -34,18 +36,22 @@ struct encoder_settings {
 };
 extern encoder_settings encoder_config;
 
-// The controls file's device keys: joy_* keys here, enc_* keys to the encoder's. False
-// for any other key. A number past an int saturates (an axis or button no device has
-// reads as nothing held).
-bool joy_setting_apply(const char* key, const char* value);
+// The controls file's device keys, judged and, when `apply` is set and the value is
+// taken, applied: joy_* keys here, enc_* keys to the encoder's. SETTING_UNKNOWN (false)
+// for any other key. An axis or button is an int (below 0: off), an axis value may go on
+// with the words invert and half; a refused value changes nothing and puts what is wrong
+// with it into `why` (SETTING_WHY_MAX bytes) when given.
+setting_verdict joy_setting_apply(const char* key, const char* value, bool apply = true, char* why = nullptr);
 // The raw-joystick block of the controls file, then the encoder's.
 void joy_settings_write(FILE* f);
 
-// enc_* keys go to encoder_setting_apply; others are not the encoder's.
+// An item of SKYVOLTA_ENC: enc_* keys go to encoder_setting_apply, which says a refused
+// value in one "[ENC]" line; false for other keys and unknown ones.
 bool encoder_key_apply(const char* key, const char* value);
-// Both trimmed; false for an unknown enc_ key. Integers past an int saturate (then meet
-// the key's own rule: enc_axis_bits=4294967298 gives 16).
-bool encoder_setting_apply(const char* key, const char* value);
+// An enc_* key and its value, both trimmed of blanks and line ends, as joy_setting_apply
+// takes them; the table of values is the encoder's (a name it knows, an int, enc_axis_bits
+// 2..16, counts and cadence above 0, a path of at most ENC_SERIAL_PATH_MAX characters).
+setting_verdict encoder_setting_apply(const char* key, const char* value, bool apply = true, char* why = nullptr);
 // The enc_* block of the controls file.
 void encoder_settings_write(FILE* f);
 

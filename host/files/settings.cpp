@@ -13,8 +13,10 @@
 
 #include <SDL_scancode.h>
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 int key_bindings[CONTROL_COUNT];
 host_settings_state host_settings = {
@@ -26,6 +28,7 @@ namespace {
 
 constexpr size_t SETTING_LINE_MAX = 255;     // characters of a setting line (and of an ENG_SET one)
 constexpr size_t ENV_KEY_MAX = 128, ENV_VALUE_MAX = 256;
+static_assert(ENV_VALUE_MAX > SETTING_LINE_MAX, "the value of an ENG_SET line that fits fits its buffer");
 constexpr size_t SETTINGS_TEXT_MAX = 4096;    // the whole file takes under 2 KB
 
 const char* const control_names[CONTROL_COUNT] = {
@@ -34,20 +37,22 @@ const char* const control_names[CONTROL_COUNT] = {
 const int default_scancodes[CONTROL_COUNT] = {34, 40, 38, 59, 80, 79, 82, 81, 44};
 const int accepted_rates[] = {0, 24, 30, 50, 60, 75, 90, 120, 144, 165, 240};
 
-// The file as the last load found it is kept as the .bak before a save replaces it: it
-// held lines that were not taken (neither comments nor key=value, or too long), or it is
-// there but could not be read whole. The copy of a file that cannot be read fails, and so
-// such a file is never replaced.
-bool backup_due;
+// The file the last load left unread (it could not be opened, or not read whole): the
+// settings in force do not stand for it, so a save keeps that very file as the .bak
+// before it replaces it. Known again by its identity.
+struct stat untaken;
+bool untaken_known;
 
-// "WxH" as printf's "%dx%d" reads it, numbers beyond an int saturating.
-bool resolution_parse(const char* value, int* w, int* h) {
-    char* end = nullptr;
-    *w = int_saturated(value, &end);
-    if (end == value || *end != 'x') return false;
-    const char* second = end + 1;
-    *h = int_saturated(second, &end);
-    return end != second;
+bool same_identity(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size &&
+           a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// "WxH": a number, an 'x' right after it, and a number, with blanks around the whole.
+bool resolution_parse(const char* value, long long* w, long long* h) {
+    const char* end = nullptr;
+    return number_read(value, LLONG_MIN, LLONG_MAX, w, &end) && *end == 'x' &&
+           number_whole(end + 1, LLONG_MIN, LLONG_MAX, h);
 }
 
 bool is_blank_line(const char* s, size_t length) {
@@ -56,21 +61,16 @@ bool is_blank_line(const char* s, size_t length) {
     return true;
 }
 
-// A binding's value as a scancode SDL can report, or -1 for a value that names none: no
-// digits at all, or a number outside them (an overflowing one included): such a binding
-// would leave the control on no key.
-int scancode_parse(const char* value) {
-    int v = -1;
-    number_read(value, -1, int(SDL_NUM_SCANCODES), &v);
-    return v < SDL_NUM_SCANCODES ? v : -1;
-}
-
-void trim_into(char* out, size_t size, const char* begin, const char* end) {
+// The text between begin and end without the blanks at its ends into out; false, nothing
+// cut, when it does not fit.
+bool trim_into(char* out, size_t size, const char* begin, const char* end) {
     while (begin < end && (*begin == ' ' || *begin == '\t')) begin++;
     while (end > begin && (end[-1] == ' ' || end[-1] == '\t' || end[-1] == '\r')) end--;
-    size_t n = size_t(end - begin) < size - 1 ? size_t(end - begin) : size - 1;
+    size_t n = size_t(end - begin);
+    if (n >= size) return false;
     memcpy(out, begin, n);
     out[n] = 0;
+    return true;
 }
 
 // The file's whole text, as a save writes it.
@@ -183,66 +183,58 @@ bool frame_rate_accepted(int rate) {
     return false;
 }
 
+setting_verdict setting_number_judge(const char* value, long long lo, long long hi, long long* n, char* why,
+                                     const char* form) {
+    long long v = 0;
+    if (!number_whole(value, LLONG_MIN, LLONG_MAX, &v)) {
+        snprintf(why, SETTING_WHY_MAX, "is not %s", form);
+        return SETTING_REFUSED;
+    }
+    if (v < lo || v > hi) {
+        snprintf(why, SETTING_WHY_MAX, "is outside %lld..%lld", lo, hi);
+        return SETTING_REFUSED;
+    }
+    *n = v;
+    return SETTING_TAKEN;
+}
+
 namespace {
 
 // One line for a refused value, naming where it came from (file line `line`, else the
-// command line or the menu): "<where> <key>=<value> <why>".
+// command line): "<where> <key>=<value> <why>; the setting stays".
 void refusal_say(int line, const char* key, const char* value, const char* why) {
-    int shown = int(strcspn(value, "\r\n"));
     if (line > 0)
-        fprintf(stderr, "[SETTINGS] line %d: %s=%.*s %s\n", line, key, shown, value, why);
+        fprintf(stderr, "[SETTINGS] line %d: %s=%s %s; the setting stays\n", line, key, value, why);
     else
-        fprintf(stderr, "[SET] %s=%.*s %s\n", key, shown, value, why);
+        fprintf(stderr, "[SET] %s=%s %s; the setting stays\n", key, value, why);
 }
 
-// A binding that names no key keeps the control's default, with one line.
-void binding_apply(int control, const char* key, const char* value, int line) {
-    int scancode = scancode_parse(value);
-    if (scancode >= 0) {
-        key_bindings[control] = scancode;
-        return;
-    }
-    key_bindings[control] = default_scancodes[control];
-    refusal_say(line, key, value, "is not a key; the default stays");
+// The keys whose value is one number, and the numbers each takes (an on/off key: any int,
+// 0 off; frame_rate: the picture rates offered within its range).
+const struct {
+    const char* key;
+    long long lo, hi;
+} number_keys[] = {
+    {"volume", 0, 100},
+    {"freeplay", INT_MIN, INT_MAX},
+    {"widescreen", INT_MIN, INT_MAX},
+    {"wide_hud", INT_MIN, INT_MAX},
+    {"aspect", 0, 4},  // 4: widescreen
+    {"frame_rate", 0, 240},
+    {"fullscreen", INT_MIN, INT_MAX},
+    {"window_mode", 0, 2},
+};
+
+setting_verdict rates_refused(char* why) {
+    int at = snprintf(why, SETTING_WHY_MAX, "is not one of");
+    for (size_t i = 0; i < sizeof accepted_rates / sizeof accepted_rates[0]; i++)
+        at += snprintf(why + at, SETTING_WHY_MAX - size_t(at), "%s %d", i ? "," : "", accepted_rates[i]);
+    return SETTING_REFUSED;
 }
 
-// A size below 320x240 (other than 0x0, the target's own size) is refused without a word;
-// one larger than a render target can be, with one line.
-void resolution_apply(const char* value, int line) {
+// A number key's value, taken.
+void number_setting_apply(const char* key, int n) {
     host_settings_state& s = host_settings;
-    int w = 0, h = 0, most_w = 0, most_h = 0;
-    if (!resolution_parse(value, &w, &h) || !((w >= 320 && h >= 240) || (w == 0 && h == 0))) return;
-    render_size_limit(&most_w, &most_h);
-    if (w <= most_w && h <= most_h) {
-        s.resolution_w = w;
-        s.resolution_h = h;
-        return;
-    }
-    char why[128];
-    snprintf(why, sizeof why, "is larger than a render target can be (%dx%d); the resolution stays %dx%d", most_w,
-             most_h, s.resolution_w, s.resolution_h);
-    refusal_say(line, "resolution", value, why);
-}
-
-// The keys whose value is one number.
-const char* const NUMBER_KEYS[] = {"volume", "freeplay",   "widescreen", "wide_hud",
-                                   "aspect", "frame_rate", "fullscreen", "window_mode"};
-
-bool number_key(const char* key) {
-    for (const char* k : NUMBER_KEYS)
-        if (strcmp(key, k) == 0) return true;
-    return false;
-}
-
-// One key=value pair from file line `line` (0: not from the file).
-void setting_apply(const char* key, const char* value, int line) {
-    host_settings_state& s = host_settings;
-    int n = 0;
-    // A value with no digits names no number: refused, where it would have read as 0.
-    if (number_key(key) && !number_read(value, INT_MIN, INT_MAX, &n)) {
-        refusal_say(line, key, value, "is not a number; the setting stays");
-        return;
-    }
     if (strcmp(key, "volume") == 0) {
         master_volume_set(float(n) / 100.0f);
     } else if (strcmp(key, "freeplay") == 0) {
@@ -255,32 +247,84 @@ void setting_apply(const char* key, const char* value, int line) {
         renderer_switches.hud_centre = n == 0;
         s.display_settings_changed = 1;
     } else if (strcmp(key, "aspect") == 0) {
-        if (n >= 0 && n <= 3) s.aspect = n;
+        // 4 is the older way of asking for widescreen: the aspect row stays.
         if (n == 4) s.widescreen = 1;
+        else s.aspect = n;
         s.display_settings_changed = 1;
     } else if (strcmp(key, "frame_rate") == 0) {
-        s.frame_rate = frame_rate_accepted(n) ? n : 0;
+        s.frame_rate = n;
     } else if (strcmp(key, "fullscreen") == 0) {
         // The older form of window_mode: an exclusive mode stays.
         if (n == 0) s.window_mode = 0;
         else if (s.window_mode == 0) s.window_mode = 1;
         s.display_settings_changed = 1;
     } else if (strcmp(key, "window_mode") == 0) {
-        if (unsigned(n) <= 2) s.window_mode = n;
+        s.window_mode = n;
         s.display_settings_changed = 1;
-    } else if (strcmp(key, "resolution") == 0) {
-        resolution_apply(value, line);
-        s.display_settings_changed = 1;
-    } else if (!joy_setting_apply(key, value)) {
-        for (int i = 0; i < CONTROL_COUNT; i++)
-            if (strcmp(key, control_names[i]) == 0) binding_apply(i, key, value, line);
     }
+}
+
+// "WxH", both at least 320x240 or both 0 (the render target's own size), and no larger
+// than a render target can be.
+setting_verdict resolution_take(const char* value, bool apply, char* why) {
+    long long w = 0, h = 0;
+    int most_w = 0, most_h = 0;
+    if (!resolution_parse(value, &w, &h)) {
+        snprintf(why, SETTING_WHY_MAX, "is not WIDTHxHEIGHT");
+        return SETTING_REFUSED;
+    }
+    if (!((w >= 320 && h >= 240) || (w == 0 && h == 0))) {
+        snprintf(why, SETTING_WHY_MAX, "is below 320x240 (0x0: the picture's own size)");
+        return SETTING_REFUSED;
+    }
+    render_size_limit(&most_w, &most_h);
+    if (w > most_w || h > most_h) {
+        snprintf(why, SETTING_WHY_MAX, "is larger than a render target can be (%dx%d)", most_w, most_h);
+        return SETTING_REFUSED;
+    }
+    if (apply) {
+        host_settings.resolution_w = int(w);
+        host_settings.resolution_h = int(h);
+        host_settings.display_settings_changed = 1;
+    }
+    return SETTING_TAKEN;
+}
+
+// Judges the value of `key` and, when `apply` is set and the value taken, applies it.
+setting_verdict setting_take(const char* key, const char* value, bool apply, char* why) {
+    long long n = 0;
+    for (const auto& k : number_keys) {
+        if (strcmp(key, k.key) != 0) continue;
+        setting_verdict v = setting_number_judge(value, k.lo, k.hi, &n, why);
+        if (v == SETTING_TAKEN && strcmp(key, "frame_rate") == 0 && !frame_rate_accepted(int(n)))
+            v = rates_refused(why);
+        if (v == SETTING_TAKEN && apply) number_setting_apply(key, int(n));
+        return v;
+    }
+    if (strcmp(key, "resolution") == 0) return resolution_take(value, apply, why);
+    // A binding is a scancode SDL can report: any other would leave the control on no key.
+    for (int i = 0; i < CONTROL_COUNT; i++) {
+        if (strcmp(key, control_names[i]) != 0) continue;
+        setting_verdict v = setting_number_judge(value, 0, SDL_NUM_SCANCODES - 1, &n, why);
+        if (v == SETTING_TAKEN && apply) key_bindings[i] = int(n);
+        return v;
+    }
+    return joy_setting_apply(key, value, apply, why);
+}
+
+// One key=value pair from file line `line` (0: the command line), taken when `apply`
+// is set (a refused value said in one line), else only judged.
+setting_verdict setting_apply(const char* key, const char* value, int line, bool apply) {
+    char why[SETTING_WHY_MAX] = "";
+    setting_verdict v = setting_take(key, value, apply, why);
+    if (v == SETTING_REFUSED && apply) refusal_say(line, key, value, why);
+    return v;
 }
 
 }  // namespace
 
 void apply_setting(const char* key, const char* value) {
-    setting_apply(key, value, 0);
+    setting_apply(key, value, 0, true);
 }
 
 void apply_env_overrides() {
@@ -289,18 +333,27 @@ void apply_env_overrides() {
     for (const char* piece = set; piece;) {
         const char* newline = strchr(piece, '\n');
         const char* end = newline ? newline : piece + strlen(piece);
-        if (size_t(end - piece) > SETTING_LINE_MAX) end = piece + SETTING_LINE_MAX;
-        const char* eq = static_cast<const char*>(memchr(piece, '=', size_t(end - piece)));
-        if (eq) {
-            char key[ENV_KEY_MAX], value[ENV_VALUE_MAX];
-            trim_into(key, sizeof key, piece, eq);
-            trim_into(value, sizeof value, eq + 1, end);
-            if (key[0]) {
-                fprintf(stderr, "[SET] %s = %s (command line, this run only)\n", key, value);
-                apply_setting(key, value);
-            }
-        }
+        const char* line = piece;
         piece = newline ? newline + 1 : nullptr;
+        // A line too long to hold, or a key longer than its buffer, is refused whole:
+        // never applied cut. (The value of a line that fits always fits its buffer.)
+        const int shown = int(size_t(end - line) < 40 ? size_t(end - line) : 40);
+        if (size_t(end - line) > SETTING_LINE_MAX) {
+            fprintf(stderr, "[SET] ignored \"%.*s...\": longer than %zu characters\n", shown, line, SETTING_LINE_MAX);
+            continue;
+        }
+        const char* eq = static_cast<const char*>(memchr(line, '=', size_t(end - line)));
+        if (!eq) continue;
+        char key[ENV_KEY_MAX], value[ENV_VALUE_MAX];
+        if (!trim_into(key, sizeof key, line, eq)) {
+            fprintf(stderr, "[SET] ignored \"%.*s...\": a key longer than %zu characters\n", shown, line,
+                    ENV_KEY_MAX - 1);
+            continue;
+        }
+        trim_into(value, sizeof value, eq + 1, end);
+        if (!key[0]) continue;
+        fprintf(stderr, "[SET] %s = %s (command line, this run only)\n", key, value);
+        apply_setting(key, value);
     }
 }
 
@@ -332,48 +385,107 @@ bool settings_player_chose(const char* key) {
     return true;
 }
 
+namespace {
+
+// What one line of the file is to the program.
+enum line_kind {
+    LINE_TAKEN,          // a comment, a blank line, a setting taken, a key this program does not know
+    LINE_NOT_A_SETTING,  // neither a comment nor key=value
+    LINE_REFUSED,        // a setting line too long to hold, or a value refused
+};
+
+// Line `number` of the file as the door read it into `line`: with `apply` the load takes
+// it (a setting line too long or a value refused is said in one line naming the line);
+// without, it is only judged, and nothing changes or is said. The load and a save's look
+// at the file on disk judge each line here alike.
+line_kind line_take(char* line, const user_line& got, int number, bool apply) {
+    if (line[0] == '#' || (!got.cut && is_blank_line(line, got.length))) return LINE_TAKEN;
+    // Each line whole, however long: a setting line too long to hold is refused whole,
+    // never applied in part.
+    if (got.cut) {
+        if (apply)
+            fprintf(stderr, "[SETTINGS] line %d: longer than %zu characters; the line is ignored\n", number,
+                    SETTING_LINE_MAX);
+        return LINE_REFUSED;
+    }
+    char* eq = static_cast<char*>(memrchr(line, '=', got.length));
+    if (!eq || memchr(line, 0, got.length)) return LINE_NOT_A_SETTING;
+    if (line[got.length - 1] == '\r') line[got.length - 1] = 0;  // the line end of a CRLF file
+    *eq = 0;
+    return setting_apply(line, eq + 1, number, apply) == SETTING_REFUSED ? LINE_REFUSED : LINE_TAKEN;
+}
+
+// What the lines of a file came to.
+struct lines_read {
+    int not_settings, refused;
+    bool unread;  // a read failed, or a quit signal ended it
+};
+
+lines_read settings_lines_read(FILE* f, bool apply) {
+    char line[SETTING_LINE_MAX + 1];
+    user_line got;
+    lines_read r{};
+    for (int number = 1; user_file_line_read(f, line, sizeof line, &got); number++) {
+        line_kind kind = line_take(line, got, number, apply);
+        r.not_settings += kind == LINE_NOT_A_SETTING;
+        r.refused += kind == LINE_REFUSED;
+    }
+    r.unread = ferror(f) != 0 || quit_signal;
+    return r;
+}
+
+// The file as it stands on disk now is to be kept as the .bak before a save replaces it:
+// it holds a line the load would not take, or cannot be read whole, or is the very file
+// the last load left unread. 0 when not (a missing file included); -1, said in one line
+// by the door, when it cannot be read at all (it is never replaced).
+int backup_due() {
+    FILE* f = user_file_fopen(SETTINGS_FILE, "[SETTINGS]");
+    if (!f) return errno == ENOENT ? 0 : -1;
+    struct stat st;
+    bool left_unread = untaken_known && fstat(fileno(f), &st) == 0 && same_identity(st, untaken);
+    lines_read r = settings_lines_read(f, false);
+    fclose(f);
+    return left_unread || r.not_settings || r.refused || r.unread ? 1 : 0;
+}
+
+// The file replaced by `text`, kept as the .bak first when due. Run in the save's turn, so
+// that no other copy's save comes between the look at the file and its replacement.
+bool settings_replace(const settings_text& text) {
+    int due = backup_due();
+    if (due < 0) return false;
+    user_file_out out;
+    if (!user_file_out_open(&out, SETTINGS_FILE, "[SETTINGS]")) return false;
+    user_file_out_write(&out, text.bytes, text.size);
+    if (due && !backup_write()) {
+        user_file_out_abandon(&out);
+        return false;
+    }
+    if (!user_file_out_commit(&out)) return false;
+    untaken_known = false;
+    return true;
+}
+
+}  // namespace
+
 bool load_settings_file() {
     // A missing file is silent; one that cannot be read, or is no regular file, is said
     // by the door in one line. Either way the defaults stay, and whatever is there is
     // kept from the saves.
     FILE* f = user_file_fopen(SETTINGS_FILE, "[SETTINGS]");
     if (!f) {
-        backup_due = errno != ENOENT;
+        untaken_known = errno != ENOENT && stat(SETTINGS_FILE, &untaken) == 0;
         env_overrides_taken();
         return false;
     }
-    // Each line whole, however long: a comment stays one, and a setting line too long
-    // to hold is refused whole, never applied in part.
-    char line[SETTING_LINE_MAX + 1];
-    user_line got;
-    int damaged = 0, line_number = 0;
-    bool too_long = false;  // said line by line, not in the count of damaged lines
-    while (user_file_line_read(f, line, sizeof line, &got)) {
-        line_number++;
-        if (line[0] == '#' || (!got.cut && is_blank_line(line, got.length))) continue;
-        if (got.cut) {
-            fprintf(stderr, "[SETTINGS] line %d: longer than %zu characters; the line is ignored\n", line_number,
-                    SETTING_LINE_MAX);
-            too_long = true;
-            continue;
-        }
-        char* eq = static_cast<char*>(memrchr(line, '=', got.length));
-        if (!eq || memchr(line, 0, got.length)) {
-            damaged++;
-            continue;
-        }
-        *eq = 0;
-        setting_apply(line, eq + 1, line_number);
-    }
-    bool unread = ferror(f) != 0;
-    if (unread) fprintf(stderr, "[SETTINGS] cannot read %s: %s\n", SETTINGS_FILE, strerror(errno));
+    lines_read r = settings_lines_read(f, true);
+    if (ferror(f)) fprintf(stderr, "[SETTINGS] cannot read %s: %s\n", SETTINGS_FILE, strerror(errno));
+    untaken_known = r.unread && fstat(fileno(f), &untaken) == 0;
     fclose(f);
-    backup_due = damaged > 0 || too_long || unread || quit_signal;
     // A quit signal ends the read at once: start-up is over.
     if (quit_signal) return false;
-    if (damaged)
+    if (r.not_settings)
         fprintf(stderr, "[SETTINGS] %s: %d lines that are neither comments nor key=value were ignored\n",
-                SETTINGS_FILE, damaged);
+                SETTINGS_FILE, r.not_settings);
     env_overrides_taken();
     return true;
 }
@@ -386,14 +498,10 @@ bool save_settings_file() {
                 sizeof saved.bytes);
         return false;
     }
-    user_file_out out;
-    if (!user_file_out_open(&out, SETTINGS_FILE, "[SETTINGS]")) return false;
-    user_file_out_write(&out, saved.bytes, saved.size);
-    if (backup_due && !backup_write()) {
-        user_file_out_abandon(&out);
-        return false;
-    }
-    if (!user_file_out_commit(&out)) return false;
-    backup_due = false;
-    return true;
+    // One save at a time among copies of the program: the file they share is looked at
+    // and replaced in one turn.
+    int lock = user_file_lock(SETTINGS_FILE);
+    bool replaced = settings_replace(saved);
+    user_file_unlock(lock);
+    return replaced;
 }

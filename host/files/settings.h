@@ -3,6 +3,7 @@
 // joystick mapping and the pedal encoder. Every source of a setting (the file, the
 // --set overrides in ENG_SET, the menu) goes through apply_setting.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -23,9 +24,8 @@ enum control_index {
     CONTROL_COUNT
 };
 
-// SDL scancodes of the nine controls, each 0..SDL_NUM_SCANCODES-1: a value that names
-// none (no digits at all, or a number outside them) keeps the control's default with one
-// message.
+// SDL scancodes of the nine controls, each 0..SDL_NUM_SCANCODES-1 (a value outside them
+// would leave the control on no key, and is refused).
 extern int key_bindings[CONTROL_COUNT];
 const char* control_name(int index);
 void default_bindings();
@@ -42,14 +42,29 @@ struct host_settings_state {
 };
 extern host_settings_state host_settings;
 
-// Picture rates frame_rate accepts; any other value becomes 0.
+// Picture rates frame_rate accepts; any other value is refused.
 bool frame_rate_accepted(int rate);
 
-// One key=value pair; the value may still carry the line's newline.
+// What a key=value pair came to: a key none of the settings has (ignored), a value taken,
+// or one refused: no number, anything after its number but blanks, a number beyond the
+// key's range, a name the key does not know. A refused value changes nothing: the setting
+// keeps the value it had.
+enum setting_verdict { SETTING_UNKNOWN, SETTING_TAKEN, SETTING_REFUSED };
+// Room for what is wrong with a refused value ("is outside 0..100").
+constexpr size_t SETTING_WHY_MAX = 128;
+
+// The value as one whole number (blanks around it allowed) within lo..hi into *n; else
+// refused, with why = "is not <form>" or "is outside lo..hi".
+setting_verdict setting_number_judge(const char* value, long long lo, long long hi, long long* n, char* why,
+                                     const char* form = "a number");
+
+// One key=value pair from the command line (ENG_SET): a refused value is said in one
+// "[SET] <key>=<value> <why>; the setting stays" line.
 void apply_setting(const char* key, const char* value);
 
 // ENG_SET: newline-separated pairs, split at the first '=', blanks trimmed, each
-// announced on stderr as a command-line override.
+// announced on stderr as a command-line override. A line of more than 255 characters, or
+// whose key is longer than 127, is refused whole with one "[SET] ignored" line.
 void apply_env_overrides();
 
 // The settings as they now stand are what the run's overrides made of the file: a save
@@ -64,10 +79,11 @@ void settings_overrides_taken();
 bool settings_player_chose(const char* key);
 
 // Reads the file, each line whole whatever its length ('#' makes it a comment; a setting
-// splits at the last '='), then ENG_SET. False when the file cannot be opened or is no
-// regular file (said in one line; ENG_SET is applied all the same). A setting line of
-// more than 255 characters is refused whole with one line naming it; lines that are
-// neither comments nor key=value are counted and reported once; a read that fails is
+// splits at the last '='; a CR ending the line is no part of its value), then ENG_SET.
+// False when the file cannot be opened or is no regular file (said in one line; ENG_SET is
+// applied all the same). A setting line of more than 255 characters, and a value refused
+// (see setting_verdict), are each refused whole with one line naming the line; lines that
+// are neither comments nor key=value are counted and reported once; a read that fails is
 // said in one line.
 // A quit signal ends the read at once: false, and nothing more is applied.
 bool load_settings_file();
@@ -75,9 +91,13 @@ bool load_settings_file();
 // Writes the whole file: the settings in force, except that a line an override of this
 // run changed and nothing changed since is written as the file had it. It goes through
 // a temporary file beside the file, synced and renamed over it (a link at the file's
-// name stays, and the file it leads to is replaced); a file whose last load found
-// damaged or too long lines, or could not read it whole, is first kept as
-// skyvolta_controls.cfg.bak, replacing an earlier one only with a whole copy (a file that
-// cannot be read cannot be copied, and so is never replaced). False, with one
-// "[SETTINGS]" line, when any step fails; the file and its backup then stay as they were.
+// name stays, and the file it leads to is replaced). Copies of the program save in turn:
+// within its turn a save looks at the file as it is on disk, and a file holding a line
+// the load would not take (judged as the load judges it), one that cannot be read whole,
+// or the very file the last load left unread is first kept as
+// skyvolta_controls.cfg.bak, said in one line, replacing an earlier one only with a whole
+// copy. A file the program itself wrote is never kept, so a .bak holding a damaged file
+// is never replaced by a clean one; a file that cannot be read is never replaced. False,
+// with one "[SETTINGS]" line, when any step fails; the file and its backup then stay as
+// they were.
 bool save_settings_file();

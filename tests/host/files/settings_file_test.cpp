@@ -11,6 +11,7 @@
 #include "render/renderer_switches.h"
 #include "sound/audio_output.h"
 #include "tests/support/permissions_enforced.h"
+#include "tests/support/program_run.h"
 #include "tests/support/start_settings.h"
 #include "tests/support/test_files.h"
 
@@ -20,7 +21,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fcntl.h>
 #include <functional>
+#include <set>
 #include <vector>
 #include <string>
 #include <sys/stat.h>
@@ -39,8 +42,7 @@ struct snapshot {
     host_settings_state s;
     int hud_centre;
     joy_mapping joy;
-    std::string enc_serial;
-    int enc_source;
+    encoder_settings enc;
 
     static snapshot take() {
         snapshot x;
@@ -49,8 +51,7 @@ struct snapshot {
         x.s = host_settings;
         x.hud_centre = renderer_switches.hud_centre;
         x.joy = joy_map;
-        x.enc_serial = encoder_config.serial;
-        x.enc_source = encoder_config.source;
+        x.enc = encoder_config;
         return x;
     }
 };
@@ -71,8 +72,18 @@ void expect_same(const snapshot& a, const snapshot& b, const char* what) {
     EXPECT_EQ(a.joy.start, b.joy.start) << what;
     EXPECT_EQ(a.joy.service, b.joy.service) << what;
     EXPECT_EQ(a.joy.test, b.joy.test) << what;
-    EXPECT_EQ(a.enc_serial, b.enc_serial) << what;
-    EXPECT_EQ(a.enc_source, b.enc_source) << what;
+    const encoder_settings &e = a.enc, &f = b.enc;
+    EXPECT_EQ(e.source, f.source) << what;
+    EXPECT_EQ(e.joy_a, f.joy_a) << what;
+    EXPECT_EQ(e.joy_b, f.joy_b) << what;
+    EXPECT_EQ(e.joy_axis, f.joy_axis) << what;
+    EXPECT_EQ(e.axis_bits, f.axis_bits) << what;
+    EXPECT_EQ(e.invert, f.invert) << what;
+    EXPECT_EQ(e.counts_per_rev, f.counts_per_rev) << what;
+    EXPECT_EQ(e.full_rpm, f.full_rpm) << what;
+    EXPECT_STREQ(e.serial, f.serial) << what;
+    EXPECT_EQ(e.serial_baud, f.serial_baud) << what;
+    EXPECT_EQ(e.serial_proto, f.serial_proto) << what;
 }
 
 // Where a save writes before its rename.
@@ -145,12 +156,19 @@ struct load_case {
 };
 
 TEST_F(SettingsFile, ValueAndReadingRules) {
-    // An ENG_SET line's 255th character is its last: "=5" there, the "0" after it cut off.
-    const std::string long_set = "volume" + std::string(247, ' ') + "=50";
+    // An ENG_SET line of 255 characters is taken whole.
+    const std::string long_set = "volume" + std::string(246, ' ') + "=50";
     const load_case cases[] = {
-        {"ENG_SET takes 255 characters of a line", nullptr, long_set.c_str(),
-         [](snapshot& x) { x.volume = 0.05f; }, nullptr},
+        {"ENG_SET takes a line of 255 characters", nullptr, long_set.c_str(), [](snapshot& x) { x.volume = 0.5f; },
+         nullptr},
         {"one binding", "Pedal=57\n", nullptr, [](snapshot& x) { x.bindings[CONTROL_PEDAL] = 57; }, "Pedal=57\n"},
+        {"blanks and a CR after a value", "Pedal=57 \t\r\njoy_pedal=2 invert half \r\nvolume= 30\r\n", nullptr,
+         [](snapshot& x) {
+             x.bindings[CONTROL_PEDAL] = 57;
+             x.joy.pedal = {2, true, true};
+             x.volume = 0.3f;
+         },
+         "\nPedal=57\n"},
         {"missing file", nullptr, nullptr, [](snapshot&) {}, nullptr},
         {"blanks around '=' in the file", "Insert coin=10\nInsert coin = 34\n", nullptr,
          [](snapshot& x) { x.bindings[CONTROL_COIN] = 10; }, nullptr},
@@ -158,31 +176,18 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
          [](snapshot& x) { x.bindings[CONTROL_COIN] = 34; }, nullptr},
         {"the file splits at the last '='", "enc_serial=/dev/tty=x\n", nullptr, [](snapshot&) {}, nullptr},
         {"ENG_SET splits at the first '='", nullptr, " enc_serial = /dev/tty=x \r",
-         [](snapshot& x) { x.enc_serial = "/dev/tty=x"; }, "\nenc_serial=\n"},  // this run only
-        {"volume above 100", "volume=150\n", nullptr, [](snapshot&) {}, "volume=100\n"},
-        {"volume below 0", "volume=-5\n", nullptr, [](snapshot& x) { x.volume = 0; }, "volume=0\n"},
-        {"frame_rate not offered", "frame_rate=144\nframe_rate=100\n", nullptr, [](snapshot&) {}, "frame_rate=0\n"},
+         [](snapshot& x) { strcpy(x.enc.serial, "/dev/tty=x"); }, "\nenc_serial=\n"},  // this run only
+        {"volume at 100 and at 0", "volume=100\nvolume=0\n", nullptr, [](snapshot& x) { x.volume = 0; },
+         "volume=0\n"},
         {"frame_rate offered", "frame_rate=144\n", nullptr, [](snapshot& x) { x.s.frame_rate = 144; },
          "frame_rate=144\n"},
-        {"resolution too small", "resolution=300x200\n", nullptr,
-         [](snapshot& x) { x.s.display_settings_changed = 1; }, "resolution=0x0\n"},
-        {"resolution too short", "resolution=1920x200\n", nullptr,
-         [](snapshot& x) { x.s.display_settings_changed = 1; }, "resolution=0x0\n"},
-        {"resolution too narrow", "resolution=300x1080\n", nullptr,
-         [](snapshot& x) { x.s.display_settings_changed = 1; }, "resolution=0x0\n"},
-        {"resolution one short of 240", "resolution=320x239\n", nullptr,
-         [](snapshot& x) { x.s.display_settings_changed = 1; }, "resolution=0x0\n"},
-        {"resolution one short of 320", "resolution=319x240\n", nullptr,
-         [](snapshot& x) { x.s.display_settings_changed = 1; }, "resolution=0x0\n"},
+        {"frame_rate 0 again", "frame_rate=144\nframe_rate=0\n", nullptr, [](snapshot&) {}, "frame_rate=0\n"},
         {"resolution 320x240", "resolution=320x240\n", nullptr,
          [](snapshot& x) {
              x.s.resolution_w = 320, x.s.resolution_h = 240;
              x.s.display_settings_changed = 1;
          },
          "resolution=320x240\n"},
-        {"resolution without both numbers or its x",
-         "resolution=1920x\nresolution=x1080\nresolution=1920\nresolution=1920y1080\nresolution=1920 1080\n", nullptr,
-         [](snapshot& x) { x.s.display_settings_changed = 1; }, nullptr},
         {"resolution 8192x8192, the largest target", "resolution=8192x8192\n", nullptr,
          [](snapshot& x) {
              x.s.resolution_w = 8192, x.s.resolution_h = 8192;
@@ -197,8 +202,6 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
              x.s.display_settings_changed = 1;
          },
          "resolution=1920x1080\n"},
-        {"resolution with one side 0", "resolution=0x480\nresolution=640x0\n", nullptr,
-         [](snapshot& x) { x.s.display_settings_changed = 1; }, "resolution=0x0\n"},
         {"aspect 0, the table's first row", "aspect=2\naspect=0\n", nullptr,
          [](snapshot& x) {
              x.s.aspect = 0;
@@ -211,12 +214,6 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
              x.s.display_settings_changed = 1;
          },
          "aspect=3\n"},
-        {"aspect -1 and 5 are refused", "aspect=2\naspect=-1\naspect=5\n", nullptr,
-         [](snapshot& x) {
-             x.s.aspect = 2;
-             x.s.display_settings_changed = 1;
-         },
-         "aspect=2\n"},
         {"aspect 4 is widescreen", "aspect=2\naspect=4\n", nullptr,
          [](snapshot& x) {
              x.s.aspect = 2, x.s.widescreen = 1;
@@ -257,8 +254,6 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
              x.s.display_settings_changed = 1;
          },
          "window_mode=1\n"},
-        {"window_mode refuses negatives", "window_mode=-1\n", nullptr,
-         [](snapshot& x) { x.s.display_settings_changed = 1; }, nullptr},
         {"wide_hud off centres the HUD", "wide_hud=0\n", nullptr,
          [](snapshot& x) {
              x.s.wide_hud = 0, x.hud_centre = 1;
@@ -266,53 +261,33 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
          },
          "wide_hud=0\n"},
         {"free play", "freeplay=7\n", nullptr, [](snapshot& x) { x.s.freeplay_override = 1; }, nullptr},
-        {"joystick axes and buttons", "joy_pedal=2 invert half\njoy_test=5\n", nullptr,
+        {"joystick axes and buttons", "joy_pedal=2 invert half\njoy_lean=3 half  invert\njoy_test=5\n", nullptr,
          [](snapshot& x) {
              x.joy.pedal = {2, true, true};
+             x.joy.lean = {3, true, true};
              x.joy.test = 5;
          },
          "joy_pedal=2 invert half\n"},
         {"unknown keys and comments", "# Pedal=1\nnothing=3\nPEDAL=9\n", nullptr, [](snapshot&) {}, nullptr},
-        // Numbers past an int saturate at its limits, then meet each key's rule.
-        {"volume past an int is full volume", "volume=50\nvolume=99999999999999999999\n", nullptr, [](snapshot&) {},
-         "\nvolume=100\n"},
-        {"volume at the int's top", "volume=50\nvolume=2147483647\n", nullptr, [](snapshot&) {}, "\nvolume=100\n"},
-        {"volume one past the int's top", "volume=50\nvolume=2147483648\n", nullptr, [](snapshot&) {},
-         "\nvolume=100\n"},
-        {"volume at the int's bottom", "volume=-2147483648\n", nullptr, [](snapshot& x) { x.volume = 0; },
-         "\nvolume=0\n"},
-        {"volume one past the int's bottom", "volume=-2147483649\n", nullptr, [](snapshot& x) { x.volume = 0; },
-         "\nvolume=0\n"},
+        {"the last scancode and scancode 0", "Pedal=511\nLean up=0\n", nullptr,
+         [](snapshot& x) {
+             x.bindings[CONTROL_PEDAL] = 511;
+             x.bindings[CONTROL_LEAN_UP] = 0;
+         },
+         "\nPedal=511\n"},
         {"joystick numbers at the int's limits", "joy_lean=2147483647\njoy_start=-2147483648\n", nullptr,
          [](snapshot& x) {
              x.joy.lean = {INT_MAX, false, false};
              x.joy.start = INT_MIN;
          },
          "\njoy_lean=2147483647\n"},
-        {"joystick numbers one past the int's limits", "joy_lean=2147483648\njoy_start=-2147483649\n", nullptr,
+        {"encoder keys", "enc_axis_bits=2\nenc_serial_baud=9600\nenc_counts_per_rev=0.5\nenc_source=joy_axis\n",
+         nullptr,
          [](snapshot& x) {
-             x.joy.lean = {INT_MAX, false, false};
-             x.joy.start = INT_MIN;
+             x.enc.axis_bits = 2, x.enc.serial_baud = 9600, x.enc.counts_per_rev = 0.5;
+             x.enc.source = ENC_JOY_AXIS;
          },
-         "\njoy_start=-2147483648\n"},
-        {"free play past an int", "freeplay=4294967296\n", nullptr, [](snapshot& x) { x.s.freeplay_override = 1; },
-         nullptr},
-        {"window_mode past an int", "window_mode=4294967297\n", nullptr,
-         [](snapshot& x) { x.s.display_settings_changed = 1; }, "\nwindow_mode=0\n"},
-        {"aspect past an int", "aspect=4294967298\n", nullptr, [](snapshot& x) { x.s.display_settings_changed = 1; },
-         "\naspect=1\n"},
-        {"frame_rate past an int", "frame_rate=4294967356\n", nullptr, [](snapshot&) {}, "\nframe_rate=0\n"},
-        {"joystick numbers past an int", "joy_pedal=99999999999 half\njoy_coin=-99999999999\n", nullptr,
-         [](snapshot& x) {
-             x.joy.pedal = {INT_MAX, false, true};
-             x.joy.coin = INT_MIN;
-         },
-         "\njoy_pedal=2147483647 half\n"},
-        {"encoder bits past an int", "enc_axis_bits=4294967298\n", nullptr, [](snapshot&) {}, "\nenc_axis_bits=16\n"},
-        {"encoder invert past an int", "enc_invert=4294967296\n", nullptr, [](snapshot&) {},
-         "\nenc_invert=2147483647\n"},
-        {"encoder button past an int", "enc_joy_a=4294967297\nenc_serial_baud=-99999999999\n", nullptr,
-         [](snapshot&) {}, "\nenc_joy_a=2147483647\n"},
+         "\nenc_counts_per_rev=0.5\n"},
     };
     for (const load_case& c : cases) {
         reset();
@@ -343,32 +318,46 @@ TEST_F(SettingsFile, EngSetLinesAreAnnounced) {
     EXPECT_EQ(host_settings.window_mode, 1);
 }
 
-// An ENG_SET line's key and value lose their blanks at both ends; a key keeps 127
-// characters, and a line cut at its 255th character ends there even in a run of blanks.
-TEST_F(SettingsFile, EngSetKeysAndValuesAreTrimmedAndCut) {
+// An ENG_SET line's key and value lose their blanks at both ends. A line of more than 255
+// characters, or whose key is longer than 127, is refused whole with one line showing its
+// start: nothing of it applies (a --set cut short would bind Pedal to scancode 0), and
+// the next line is taken as ever.
+TEST_F(SettingsFile, EngSetLinesAreTrimmedAndTooLongOnesRefusedWhole) {
     auto set_line = [](const std::string& key, const std::string& value) {
         return "[SET] " + key + " = " + value + " (command line, this run only)\n";
     };
+    auto ignored = [](const std::string& line, const std::string& why) {
+        return "[SET] ignored \"" + line.substr(0, 40) + "...\": " + why + "\n";
+    };
     const std::string start = set_line("Start", "41");
-    const std::string empty_pedal = set_line("Pedal", "") + "[SET] Pedal= is not a key; the default stays\n";
+    const std::string empty_pedal = set_line("Pedal", "") + "[SET] Pedal= is not a number; the setting stays\n";
+    const std::string zeros_57 = "Pedal=" + std::string(250, '0') + "57",
+                      zeros_57_fits = "Pedal=" + std::string(247, '0') + "57";
+    const std::string blanks_256 = "Pedal=" + std::string(250, ' ');
+    const std::string key_128 = std::string(128, 'k') + "=1", key_129 = std::string(129, 'k') + "=1";
     const struct {
         const char* what;
         std::string eng_set, said;
+        int pedal;
     } cases[] = {
-        {"a key of blanks is no key", " \t=5\nStart=41", start},
-        {"a value of blanks is empty", "Pedal= \t\nStart=41", empty_pedal + start},
-        {"tabs and carriage returns after a value", "Pedal=57 \t\r\nStart=41\t\r", set_line("Pedal", "57") + start},
-        {"a key of 127 characters", std::string(127, 'k') + "=1\nStart=41", set_line(std::string(127, 'k'), "1") + start},
-        {"a key of 128 characters keeps 127", std::string(128, 'k') + "=1\nStart=41",
-         set_line(std::string(127, 'k'), "1") + start},
-        {"a key of 129 characters keeps 127", std::string(129, 'k') + "=1\nStart=41",
-         set_line(std::string(127, 'k'), "1") + start},
-        // "Pedal=" and the blanks: 255 characters, then one and two more cut off.
-        {"blanks up to the 255th character", "Pedal=" + std::string(249, ' ') + "\nStart=41", empty_pedal + start},
-        {"blanks one past the 255th character", "Pedal=" + std::string(250, ' ') + "\nStart=41",
-         empty_pedal + start},
-        {"blanks two past the 255th character", "Pedal=" + std::string(251, ' ') + "\nStart=41",
-         empty_pedal + start},
+        {"a key of blanks is no key", " \t=5\nStart=41", start, 44},
+        {"a value of blanks is empty", "Pedal= \t\nStart=41", empty_pedal + start, 44},
+        {"tabs and carriage returns after a value", "Pedal=57 \t\r\nStart=41\t\r", set_line("Pedal", "57") + start,
+         57},
+        {"a key of 127 characters", std::string(127, 'k') + "=1\nStart=41", set_line(std::string(127, 'k'), "1") + start,
+         44},
+        {"a key of 128 characters", key_128 + "\nStart=41", ignored(key_128, "a key longer than 127 characters") + start,
+         44},
+        {"a key of 129 characters", key_129 + "\nStart=41", ignored(key_129, "a key longer than 127 characters") + start,
+         44},
+        {"blanks up to the 255th character", "Pedal=" + std::string(249, ' ') + "\nStart=41", empty_pedal + start, 44},
+        {"blanks one past the 255th character", blanks_256 + "\nStart=41",
+         ignored(blanks_256, "longer than 255 characters") + start, 44},
+        {"a number of 255 characters", zeros_57_fits + "\nStart=41", set_line("Pedal", zeros_57_fits.substr(6)) + start,
+         57},
+        {"a number of 258 characters", zeros_57 + "\nStart=41", ignored(zeros_57, "longer than 255 characters") + start,
+         44},
+        {"the last line too long", "Start=41\n" + zeros_57, start + ignored(zeros_57, "longer than 255 characters"), 44},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -378,6 +367,7 @@ TEST_F(SettingsFile, EngSetKeysAndValuesAreTrimmedAndCut) {
         EXPECT_FALSE(load_settings_file());
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
         EXPECT_EQ(key_bindings[CONTROL_START], 41);
+        EXPECT_EQ(key_bindings[CONTROL_PEDAL], c.pedal);
     }
 }
 
@@ -626,24 +616,32 @@ int settings_open_descriptors() {
     return n;
 }
 
-// A save keeps the file as the .bak only when the last load found a damaged line in it;
-// a load that finds no file forgets the damage of the one before. No load leaves the
-// file open.
-TEST_F(SettingsFile, OnlyAFileTheLastLoadFoundDamagedIsKeptAsBackup) {
+// A save keeps the file as the .bak only when it finds the file on disk damaged, judged
+// line by line as the load judges it, whatever the file was at the last load: a damaged
+// file that another copy's save has since replaced by a clean one is not kept, and the
+// .bak that holds the damaged original stays. No load nor save leaves a file open.
+TEST_F(SettingsFile, AFileIsKeptAsBackupOnlyWhenTheSaveFindsItDamaged) {
+    const std::string earlier_bak = "# the player's\nPedal=57\njunk\n";
+    std::string program_text;  // what a save of this program writes
+    ASSERT_TRUE(save_settings_file());
+    program_text = file_text(SETTINGS_FILE);
     const struct {
         const char* what;
         std::vector<const char*> loads;  // the file at each load (null: none)
-        const char* at_save;             // the file as the save finds it
+        std::string at_save;             // the file as the save finds it
         bool kept;
     } cases[] = {
         {"a clean file", {"Pedal=57\n"}, "Pedal=57\n", false},
         {"one damaged line", {"Pedal=57\njunk\n"}, "Pedal=57\njunk\n", true},
+        {"one value refused", {"volume=150\n"}, "volume=150\n", true},
         {"a damaged file, then none", {"junk\n", nullptr}, "Pedal=57\n", false},
+        {"damaged at the load, another copy's save since", {"Pedal=57\njunk\n"}, program_text, false},
+        {"clean at the load, damaged since", {"Pedal=57\n"}, "Pedal=57\nvolume=0x50\n", true},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         reset();
-        std::remove(SETTINGS_BACKUP_FILE);
+        ASSERT_TRUE(file_write(SETTINGS_BACKUP_FILE, std::vector<uint8_t>(earlier_bak.begin(), earlier_bak.end())));
         const int open_before = settings_open_descriptors();
         for (const char* file : c.loads) {
             if (file) write(file);
@@ -658,7 +656,8 @@ TEST_F(SettingsFile, OnlyAFileTheLastLoadFoundDamagedIsKeptAsBackup) {
         ASSERT_TRUE(save_settings_file());
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   c.kept ? "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n" : "");
-        EXPECT_EQ(file_size(SETTINGS_BACKUP_FILE), c.kept ? long(strlen(c.at_save)) : -1);
+        EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), c.kept ? c.at_save : earlier_bak);
+        EXPECT_EQ(settings_open_descriptors(), open_before);
     }
 }
 
@@ -718,6 +717,55 @@ TEST_F(SettingsFile, ASaveThroughALinkKeepsTheLink) {
     ASSERT_EQ(chdir(".."), 0);
 }
 
+// Copies of the program save in turn. While another copy's save holds the turn (taken at
+// the file the user's link leads to, in a folder of its own), a save waits and replaces
+// nothing; once the turn is given back it goes on, keeps the damaged file as the .bak and
+// replaces it. Taking turns leaves no file behind.
+TEST_F(SettingsFile, ASaveWaitsForTheTurnOfAnotherCopysSave) {
+    ASSERT_EQ(mkdir("dotfiles", 0755), 0);
+    ASSERT_EQ(mkdir("game", 0755), 0);
+    ASSERT_EQ(chdir("game"), 0);
+    const std::string players = "Pedal=57\njunk\n", target = "../dotfiles/skyvolta.cfg";
+    ASSERT_TRUE(file_write(target, std::vector<uint8_t>(players.begin(), players.end())));
+    ASSERT_EQ(symlink(target.c_str(), SETTINGS_FILE), 0);
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(load_settings_file());
+    testing::internal::GetCapturedStderr();
+    key_bindings[CONTROL_START] = 11;
+
+    const int turn = user_file_lock(target.c_str());
+    ASSERT_GE(turn, 0);
+    fflush(nullptr);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        close(turn);  // the turn is the other copy's, not this one's
+        int log = open("save.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (log < 0 || dup2(log, 2) < 0) _exit(2);
+        _exit(save_settings_file() ? 0 : 1);
+    }
+    usleep(300 * 1000);
+    EXPECT_EQ(file_text(target), players) << "replaced out of turn";
+    EXPECT_EQ(file_size(SETTINGS_BACKUP_FILE), -1) << "kept out of turn";
+    user_file_unlock(turn);
+    EXPECT_EQ(program_end_wait(child, 30), 0) << "-2: the save had not ended 30 s after its turn came";
+
+    EXPECT_EQ(file_text("save.log"), "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n");
+    EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), players);
+    EXPECT_NE(file_text(target).find("\nStart=11\n"), std::string::npos) << file_text(target);
+    struct stat st;
+    ASSERT_EQ(lstat(SETTINGS_FILE, &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode));
+    auto names = [](const char* folder) {
+        std::set<std::string> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder)) found.insert(entry.path().filename());
+        return found;
+    };
+    EXPECT_EQ(names("../dotfiles"), std::set<std::string>{"skyvolta.cfg"});
+    EXPECT_EQ(names("."), (std::set<std::string>{SETTINGS_FILE, SETTINGS_BACKUP_FILE, "save.log"}));
+    ASSERT_EQ(chdir(".."), 0);
+}
+
 // The names run from the first control to the last; outside them a name is empty.
 TEST_F(SettingsFile, ControlNamesEndAtTheLastControl) {
     EXPECT_STREQ(control_name(0), "Insert coin");
@@ -726,79 +774,131 @@ TEST_F(SettingsFile, ControlNamesEndAtTheLastControl) {
     EXPECT_STREQ(control_name(-1), "");
 }
 
-// A binding that names no key would leave the control unreachable (no way to start a
-// game): it keeps its default, said once with the file's line; good neighbours still load.
-TEST_F(SettingsFile, ABindingThatNamesNoKeyKeepsItsDefault) {
-    // A value with no digits at all names no key either; one with digits is read up to
-    // its first other character.
-    write("# bindings\nStart=99999\nInsert coin=99999999999999999999999\n\nTest=-1\nService=512\r\n"
-          "Pedal=511\nLean up=0\nvolume=99999999999999999999999\nSteer left=abc\nSteer right=\r\nLean down=+\n"
-          "Lean up=7 up\n");
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(load_settings_file());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[SETTINGS] line 2: Start=99999 is not a key; the default stays\n"
-              "[SETTINGS] line 3: Insert coin=99999999999999999999999 is not a key; the default stays\n"
-              "[SETTINGS] line 5: Test=-1 is not a key; the default stays\n"
-              "[SETTINGS] line 6: Service=512 is not a key; the default stays\n"
-              "[SETTINGS] line 10: Steer left=abc is not a key; the default stays\n"
-              "[SETTINGS] line 11: Steer right= is not a key; the default stays\n"
-              "[SETTINGS] line 12: Lean down=+ is not a key; the default stays\n");
-    const int defaults[CONTROL_COUNT] = {34, 40, 38, 59, 80, 79, 82, 81, 44};
-    for (int i : {CONTROL_START, CONTROL_COIN, CONTROL_TEST, CONTROL_SERVICE, CONTROL_STEER_LEFT, CONTROL_STEER_RIGHT,
-                  CONTROL_LEAN_DOWN})
-        EXPECT_EQ(key_bindings[i], defaults[i]) << i;
-    EXPECT_EQ(key_bindings[CONTROL_PEDAL], 511) << "the last scancode is a key";
-    EXPECT_EQ(key_bindings[CONTROL_LEAN_UP], 7);
+// A value that is not one whole number (no digits, or anything after the number but the
+// blanks and CR that end a line), a number beyond its key's range, or a name the key does
+// not know is refused, from the file and from the command line alike: one line names it,
+// the setting keeps the value it had, and the next save writes that value, never the
+// nonsense. A file that held such a line is kept as the .bak.
+TEST_F(SettingsFile, AValueNotWholeOrBeyondItsRangeIsRefused) {
+    const std::string no_number = "is not a number", any_int = "is outside -2147483648..2147483647",
+                      no_size = "is not WIDTHxHEIGHT", below = "is below 320x240 (0x0: the picture's own size)",
+                      no_axis = "is not an axis number, then invert or half";
+    const struct {
+        const char* key;
+        const char* earlier;  // a good value the file gives first
+        std::string bad, why;
+    } cases[] = {
+        {"Start", "41", "0x28", no_number},
+        {"Service", "41", "1e3", no_number},
+        {"Test", "41", "abc", no_number},
+        {"Pedal", "57", "", no_number},
+        {"Lean down", "7", "+", no_number},
+        {"Steer left", "4", "512", "is outside 0..511"},
+        {"Lean up", "7", "-1", "is outside 0..511"},
+        {"Insert coin", "10", "99999999999999999999999", "is outside 0..511"},
+        {"volume", "40", "0x50", no_number},
+        {"volume", "40", "55%", no_number},
+        {"volume", "40", "150", "is outside 0..100"},
+        {"volume", "40", "-5", "is outside 0..100"},
+        {"volume", "40", "2147483648", "is outside 0..100"},
+        {"freeplay", "1", "no", no_number},
+        {"freeplay", "0", "4294967296", any_int},
+        {"widescreen", "1", "on", no_number},
+        {"wide_hud", "0", "1.0", no_number},
+        {"aspect", "2", "5", "is outside 0..4"},
+        {"aspect", "2", "-1", "is outside 0..4"},
+        {"aspect", "2", "4294967298", "is outside 0..4"},
+        {"frame_rate", "60", "100", "is not one of 0, 24, 30, 50, 60, 75, 90, 120, 144, 165, 240"},
+        {"frame_rate", "60", "60fps", no_number},
+        {"frame_rate", "60", "4294967356", "is outside 0..240"},
+        {"fullscreen", "1", "yes", no_number},
+        {"window_mode", "1", "3", "is outside 0..2"},
+        {"window_mode", "1", "-1", "is outside 0..2"},
+        {"window_mode", "1", "x", no_number},
+        {"resolution", "1920x1080", "300x200", below},
+        {"resolution", "1920x1080", "320x239", below},
+        {"resolution", "1920x1080", "319x240", below},
+        {"resolution", "1920x1080", "0x480", below},
+        {"resolution", "1920x1080", "1920x-99999999999", below},
+        {"resolution", "1920x1080", "1920x", no_size},
+        {"resolution", "1920x1080", "x1080", no_size},
+        {"resolution", "1920x1080", "1920", no_size},
+        {"resolution", "1920x1080", "1920 1080", no_size},
+        {"resolution", "1920x1080", "1920x1080p", no_size},
+        {"joy_pedal", "2 invert", "abc", no_axis},
+        {"joy_pedal", "2 invert", "3 inverted", no_axis},
+        {"joy_pedal", "2 invert", "half", no_axis},
+        {"joy_steer", "3", "invert", no_axis},
+        {"joy_steer", "3", "3invert", no_axis},
+        {"joy_lean", "3", "99999999999 half", any_int},
+        {"joy_coin", "2", "2 x", no_number},
+        {"joy_start", "2", "-2147483649", any_int},
+        {"enc_axis_bits", "12", "1", "is outside 2..16"},
+        {"enc_axis_bits", "12", "17", "is outside 2..16"},
+        {"enc_axis_bits", "12", "x", no_number},
+        {"enc_invert", "1", "4294967296", any_int},
+        {"enc_joy_a", "3", "3.0", no_number},
+        {"enc_serial_baud", "9600", "9600baud", no_number},
+        {"enc_counts_per_rev", "24.5", "0", "is not above 0"},
+        {"enc_counts_per_rev", "24.5", "24.5x", no_number},
+        {"enc_full_rpm", "90", "-3", "is not above 0"},
+        {"enc_full_rpm", "90", "nan", no_number},
+        {"enc_source", "serial", "serail", "is not one of none, joy_buttons, joy_axis, serial"},
+        {"enc_serial_proto", "rpm", "modem", "is not one of peloton, peloton_sniff, ticks, rpm"},
+        {"enc_serial", "/dev/ttyACM0", std::string(128, 'p'), "is longer than 127 characters"},
+    };
+    const std::string kept = "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n";
+    for (const auto& c : cases) {
+        const std::string earlier = std::string(c.key) + "=" + c.earlier + "\n", bad = std::string(c.key) + "=" + c.bad;
+        for (bool by_file : {true, false}) {
+            SCOPED_TRACE(bad + (by_file ? " in the file" : " by --set"));
+            // The settings and the saved file that the earlier value makes alone.
+            reset();
+            std::remove(SETTINGS_BACKUP_FILE);
+            write(earlier);
+            ASSERT_TRUE(load_settings_file());
+            const snapshot want = snapshot::take();
+            ASSERT_TRUE(save_settings_file());
+            const std::string want_saved = file_text(SETTINGS_FILE);
 
-    // An earlier good line does not survive a bad one for the same control, and the
-    // command line's overrides are held to the same rule.
+            forget();
+            const std::string file = by_file ? earlier + bad + "\r\n" : earlier;
+            write(file);
+            if (!by_file) setenv("ENG_SET", bad.c_str(), 1);
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(load_settings_file());
+            const std::string refused = bad + " " + c.why + "; the setting stays\n";
+            EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                      by_file ? "[SETTINGS] line 2: " + refused
+                              : "[SET] " + std::string(c.key) + " = " + c.bad +
+                                    " (command line, this run only)\n[SET] " + refused);
+            expect_same(snapshot::take(), want, "after the refusal");
+
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(save_settings_file());
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), by_file ? kept : "");
+            EXPECT_EQ(file_text(SETTINGS_FILE), want_saved);
+            EXPECT_EQ(file_size(SETTINGS_BACKUP_FILE), by_file ? long(file.size()) : -1);
+            EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), by_file ? file : "");
+            unsetenv("ENG_SET");
+        }
+    }
+
+    // A value as long as a line can hold is taken whole; a longer one, refused whole.
     reset();
-    write("Start=41\nStart=70000\nTest=12\n");
-    setenv("ENG_SET", "Pedal=99999\nTest=abc", 1);
+    const std::string longest = std::string(253, '0') + "90", longer = "0" + longest;
     testing::internal::CaptureStderr();
-    EXPECT_TRUE(load_settings_file());
+    apply_setting("enc_full_rpm", longest.c_str());
+    EXPECT_EQ(encoder_config.full_rpm, 90);
+    apply_setting("enc_full_rpm", ("1" + longest).c_str());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[SETTINGS] line 2: Start=70000 is not a key; the default stays\n"
-              "[SET] Pedal = 99999 (command line, this run only)\n"
-              "[SET] Pedal=99999 is not a key; the default stays\n"
-              "[SET] Test = abc (command line, this run only)\n"
-              "[SET] Test=abc is not a key; the default stays\n");
-    EXPECT_EQ(key_bindings[CONTROL_START], defaults[CONTROL_START]);
-    EXPECT_EQ(key_bindings[CONTROL_PEDAL], defaults[CONTROL_PEDAL]);
-    EXPECT_EQ(key_bindings[CONTROL_TEST], defaults[CONTROL_TEST]);
-}
-
-// A number setting whose value has no digits names no number: refused with one line, the
-// value in force stays (it would have read as 0: volume=abc muted the game). A value with
-// digits is read up to its first other character.
-TEST_F(SettingsFile, ANumberSettingWithoutANumberIsRefused) {
-    write("volume=40\nframe_rate=60\nwindow_mode=1\naspect=2\nwide_hud=1\nfreeplay=1\n"
-          "volume=abc\nframe_rate=\nwindow_mode=x\naspect=-\nwide_hud= \nfreeplay=no\nwidescreen=on\n"
-          "fullscreen=yes\nvolume=55%\n");
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(load_settings_file());
-    const char* const refused[] = {"volume=abc", "frame_rate=",  "window_mode=x", "aspect=-",
-                                   "wide_hud= ", "freeplay=no", "widescreen=on", "fullscreen=yes"};
-    std::string said;
-    for (int i = 0; i < 8; i++)
-        said += "[SETTINGS] line " + std::to_string(i + 7) + ": " + refused[i] + " is not a number; the setting stays\n";
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
-    EXPECT_FLOAT_EQ(master_volume_get(), 0.55f);
-    EXPECT_EQ(host_settings.frame_rate, 60);
-    EXPECT_EQ(host_settings.window_mode, 1);
-    EXPECT_EQ(host_settings.aspect, 2);
-    EXPECT_EQ(host_settings.wide_hud, 1);
-    EXPECT_EQ(host_settings.freeplay_override, 1);
-    EXPECT_EQ(host_settings.widescreen, 0);
-
-    reset();
-    setenv("ENG_SET", "volume=loud", 1);
-    testing::internal::CaptureStderr();
-    load_settings_file();
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SET] volume = loud (command line, this run only)\n"
-                                                      "[SET] volume=loud is not a number; the setting stays\n");
-    EXPECT_FLOAT_EQ(master_volume_get(), 1.0f);
+              "[SET] enc_full_rpm=1" + longest + " is longer than 255 characters; the setting stays\n");
+    EXPECT_EQ(encoder_config.full_rpm, 90);
+    // The device keys judged without room for why: refused all the same.
+    EXPECT_EQ(joy_setting_apply("joy_coin", "x"), SETTING_REFUSED);
+    EXPECT_EQ(joy_setting_apply("joy_pedal", "x"), SETTING_REFUSED);
+    EXPECT_EQ(joy_map.coin, start_joy_map.coin);
+    EXPECT_EQ(joy_map.pedal.axis, start_joy_map.pedal.axis);
 }
 
 // A render size beyond what a render target can be (the driver's limits when a GL context
@@ -824,10 +924,9 @@ TEST_F(SettingsFile, AResolutionBeyondARenderTargetIsRefusedWithOneLine) {
         {"16384x16384", 0, 0, true},
         {"99999x99999", 0, 0, true},
         {"99999999999x1080", 0, 0, true},
-        {"1920x-99999999999", 0, 0, false},  // below 240: refused without a word, as 1920x100 is
     };
     const std::string tail =
-        " is larger than a render target can be (" + size(most_w, most_h) + "); the resolution stays 1920x1080\n";
+        " is larger than a render target can be (" + size(most_w, most_h) + "); the setting stays\n";
     for (const auto& c : cases) {
         for (bool by_file : {true, false}) {
             SCOPED_TRACE(c.value + (by_file ? " in the file" : " by --set"));
@@ -892,10 +991,10 @@ TEST_F(SettingsFile, EveryLineIsReadWhole) {
          "#" + std::string(600, 'c') + "\nStart=abc\nvolume=" + std::string(300, ' ') + "7\n" + std::string(400, ' ') +
              "\nTest=-1\n",
          100,
-         "[SETTINGS] line 2: Start=abc is not a key; the default stays\n"
+         "[SETTINGS] line 2: Start=abc is not a number; the setting stays\n"
          "[SETTINGS] line 3: longer than 255 characters; the line is ignored\n"
          "[SETTINGS] line 4: longer than 255 characters; the line is ignored\n"
-         "[SETTINGS] line 5: Test=-1 is not a key; the default stays\n",
+         "[SETTINGS] line 5: Test=-1 is outside 0..511; the setting stays\n",
          true},
     };
     for (const auto& c : cases) {
@@ -1011,6 +1110,31 @@ TEST_F(SettingsFile, WhatCannotBeReadIsNeverReplaced) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n");
     EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), players);
+    EXPECT_NE(file_text(SETTINGS_FILE).find("\nStart=11\n"), std::string::npos);
+}
+
+// A file the last load could not read is kept as the .bak only while it is that very
+// file: once another copy's save has put its own file there, that file is judged as any
+// other, and the .bak that holds the player's lines stays.
+TEST_F(SettingsFile, AFileLeftUnreadIsKeptOnlyWhileItIsThere) {
+    const std::string players = "Pedal=57\nvolume=20\n", earlier_bak = "Pedal=57\njunk\n";
+    ASSERT_TRUE(file_write(SETTINGS_BACKUP_FILE, std::vector<uint8_t>(earlier_bak.begin(), earlier_bak.end())));
+    write(players);
+    ASSERT_EQ(chmod(SETTINGS_FILE, 0), 0);
+    {
+        permissions_enforced checks;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(load_settings_file());
+        testing::internal::GetCapturedStderr();
+    }
+    // Another copy's save: a file of its own renamed over the name.
+    ASSERT_TRUE(file_write("other.cfg", std::vector<uint8_t>(players.begin(), players.end())));
+    ASSERT_EQ(rename("other.cfg", SETTINGS_FILE), 0);
+    key_bindings[CONTROL_START] = 11;
+    testing::internal::CaptureStderr();
+    EXPECT_TRUE(save_settings_file());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), earlier_bak);
     EXPECT_NE(file_text(SETTINGS_FILE).find("\nStart=11\n"), std::string::npos);
 }
 

@@ -56,6 +56,56 @@ TEST_F(SettingsRun, MenuSaveKeepsTheFilesValuesOverTheSetOverrides) {
     EXPECT_NE(saved.find("\nvolume=80\n"), std::string::npos) << saved;
 }
 
+// Three copies of the game on a damaged settings file (a comment, a binding, a line
+// without '=', the volume), each having read it at its start, save at once from the menu
+// (Controls > Save): the first save keeps the player's file as the .bak, and the later
+// ones, finding the first one's clean file, keep nothing. So the .bak holds the player's
+// lines, the file their settings, and "kept as" is said once, by the copy that kept it.
+// Each copy is stopped once it has said what it read, until all three have, and then all
+// go on together. Each has a time limit: the case fails, never hangs, when one overruns.
+TEST_F(SettingsRun, CopiesSavingAtOnceNeverLoseTheDamagedFile) {
+    const std::string players = "# my keys\nPedal=57\nthis line has no equals sign\nvolume=80\n";
+    const std::string file = dir + "/" + SETTINGS_FILE;
+    const std::string loaded = "[SETTINGS] skyvolta_controls.cfg: 1 lines that are neither comments nor key=value "
+                               "were ignored\n";
+    ASSERT_TRUE(file_write(file, std::vector<uint8_t>(players.begin(), players.end())));
+    constexpr int COPIES = 3;
+    pid_t copies[COPIES];
+    for (int i = 0; i < COPIES; i++) {
+        // Controls pressed at frame 2, its Save at frame 5.
+        copies[i] = program_start(dir, "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_MENU_OPEN=1 SKYVOLTA_MENU_CLICK='2:302,10;5:290,266'",
+                                  "--screenshot s" + std::to_string(i) + ".ppm 8", "run" + std::to_string(i) + ".log");
+        ASSERT_GT(copies[i], 0);
+    }
+    bool held[COPIES] = {};
+    for (const double until = monotonic_seconds() + 120; monotonic_seconds() < until; usleep(1000)) {
+        int waiting = 0;
+        for (int i = 0; i < COPIES; i++) {
+            if (!held[i] && file_text(dir + "/run" + std::to_string(i) + ".log").find(loaded) != std::string::npos)
+                held[i] = kill(copies[i], SIGSTOP) == 0;
+            waiting += !held[i];
+        }
+        if (waiting == 0) break;
+    }
+    for (pid_t pid : copies) kill(pid, SIGCONT);
+    int kept = 0;
+    for (int i = 0; i < COPIES; i++) {
+        const int status = program_end_wait(copies[i], 120);
+        const std::string out = file_text(dir + "/run" + std::to_string(i) + ".log");
+        EXPECT_TRUE(held[i]) << "copy " << i << " never said what it read:\n" << out;
+        EXPECT_EQ(status, 0) << "copy " << i << " (-2: not ended in time):\n" << out;
+        EXPECT_EQ(count_of(out, loaded), 1) << out;
+        kept += count_of(out, "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n");
+    }
+    EXPECT_EQ(kept, 1) << "copies that said they kept the file";
+    EXPECT_EQ(file_text(file + ".bak"), players);
+    const std::string saved = file_text(file);
+    EXPECT_EQ(saved.rfind("# Sky Volta control bindings (SDL scancodes)\n", 0), 0u) << saved;
+    EXPECT_NE(saved.find("\nPedal=57\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("\nvolume=80\n"), std::string::npos) << saved;
+    EXPECT_EQ(file_size(file + ".tmp"), -1);
+}
+
 // The file a link to a device: the start names it once, and a menu save (Controls >
 // Save) changes nothing there, refused in one line; the device and the link stay.
 TEST_F(SettingsRun, AMenuSaveNeverReplacesADeviceTheFileLeadsTo) {

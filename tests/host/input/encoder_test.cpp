@@ -210,10 +210,11 @@ TEST_F(EncoderSource, AxisCounterWrapsAndDropsGlitches) {
 }
 
 TEST_F(EncoderSource, SmallAxisCountersAndTheirWidthRule) {
-    for (const char* bits : {"1", "17", "x"}) {
+    // A width outside 2..16, or no number, is refused: the width in force stays.
+    for (const char* bits : {"1", "17", "x", "4x"}) {
         encoder_setting_apply("enc_axis_bits", "4");
-        encoder_setting_apply("enc_axis_bits", bits);
-        EXPECT_EQ(encoder_config.axis_bits, 16) << bits;
+        EXPECT_EQ(encoder_setting_apply("enc_axis_bits", bits), SETTING_REFUSED) << bits;
+        EXPECT_EQ(encoder_config.axis_bits, 4) << bits;
     }
     encoder_setting_apply("enc_axis_bits", "2");
     EXPECT_EQ(encoder_config.axis_bits, 2);  // the narrowest counter kept
@@ -369,8 +370,9 @@ TEST_F(EncoderSource, SettingsAndTheEnvironmentOverride) {
     EXPECT_FALSE(encoder_setting_apply("enc_bogus", "1"));
     EXPECT_TRUE(encoder_setting_apply("  enc_serial_proto ", " ticks\n"));
     EXPECT_EQ(encoder_config.serial_proto, PROTO_TICKS);
-    encoder_setting_apply("enc_serial_proto", "modem");
-    EXPECT_EQ(encoder_config.serial_proto, PROTO_PELOTON);
+    // A name the key does not know is refused: the protocol in force stays.
+    EXPECT_EQ(encoder_setting_apply("enc_serial_proto", "modem"), SETTING_REFUSED);
+    EXPECT_EQ(encoder_config.serial_proto, PROTO_TICKS);
     // A protocol number outside the names reads as the default's name.
     const struct {
         int proto;
@@ -393,19 +395,25 @@ TEST_F(EncoderSource, SettingsAndTheEnvironmentOverride) {
     encoder_setting_apply("enc_counts_per_rev", "0.5");
     EXPECT_EQ(encoder_config.counts_per_rev, 0.5);
     encoder_setting_apply("enc_counts_per_rev", "96");
-    encoder_setting_apply("enc_serial", std::string(200, 'p').c_str());
+    // A path longer than the encoder holds is refused whole, never cut.
+    encoder_setting_apply("enc_serial", std::string(ENC_SERIAL_PATH_MAX, 'p').c_str());
+    EXPECT_EQ(std::string(encoder_config.serial), std::string(ENC_SERIAL_PATH_MAX, 'p'));
+    EXPECT_EQ(encoder_setting_apply("enc_serial", std::string(ENC_SERIAL_PATH_MAX + 1, 'q').c_str()),
+              SETTING_REFUSED);
     EXPECT_EQ(std::string(encoder_config.serial), std::string(ENC_SERIAL_PATH_MAX, 'p'));
 
-    setenv("SKYVOLTA_ENC", "enc_source=serial,enc_serial=/dev/ttyACM3,junk,enc_nope=1,joy_test=2,enc_full_rpm=90", 1);
+    setenv("SKYVOLTA_ENC",
+           "enc_source=serial,enc_serial=/dev/ttyACM3,junk,enc_nope=1,joy_test=2,enc_axis_bits=40,enc_full_rpm=90", 1);
     encoder_init(false);
     unsetenv("SKYVOLTA_ENC");
     testing::internal::CaptureStderr();
     testing::internal::CaptureStdout();
     EXPECT_EQ(encoder_source(), ENC_SERIAL);  // the override also holds headless
     EXPECT_EQ(testing::internal::GetCapturedStdout(),
-              "  [ENC] external pedal: serial / peloton, 96 counts/rev, 90 rpm = full\n");
+              "  [ENC] external pedal: serial / ticks, 96 counts/rev, 90 rpm = full\n");
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "  [ENC] SKYVOLTA_ENC: unknown key 'enc_nope'\n  [ENC] SKYVOLTA_ENC: unknown key 'joy_test'\n");
+              "  [ENC] SKYVOLTA_ENC: unknown key 'enc_nope'\n  [ENC] SKYVOLTA_ENC: unknown key 'joy_test'\n"
+              "  [ENC] SKYVOLTA_ENC: enc_axis_bits=40 is outside 2..16; the setting stays\n");
     EXPECT_EQ(std::string(encoder_config.serial), "/dev/ttyACM3");
 
     // Headless without the override: no source, whatever the file said.
