@@ -91,7 +91,7 @@ void mcu_driver_start() {
     m377_reset(&mcu_cpu);
     snd_translated_init();
     // At most a frame late; a negative delay would put both phases past any frame.
-    uint64_t jitter = uint64_t(number_clamped(env_text("SKYVOLTA_SNDJITTER"), 0, MCU_FRAME_CYCLES));
+    uint64_t jitter = uint64_t(env_number<int64_t>("SKYVOLTA_SNDJITTER", 0, 0, int64_t(MCU_FRAME_CYCLES)));
     mcu_timing = {0, jitter, jitter + MCU_HALF_FRAME_CYCLES, UINT64_MAX};
     m377_raise(&mcu_cpu, int2_code);
     m377_raise(&mcu_cpu, int0_code);
