@@ -2,6 +2,7 @@
 
 #include "base/env_switch.h"
 #include "base/number_text.h"
+#include "base/rom_files.h"
 #include "host/game_access/level_jump.h"
 
 #include <cctype>
@@ -188,6 +189,7 @@ bool options_parse(int argc, char** argv, command_line* cl) {
             if (!level_spec_valid(argv[++i])) return option_refused(a, argv[i], "%s", LEVEL_SPEC_FORMS);
             setenv("SKYVOLTA_LEVEL", argv[i], 1);
         } else if (a[0] != '-') {
+            if (strlen(a) > ROM_DIR_MAX) return option_refused("ROM folder", a, "name of at most %zu characters", ROM_DIR_MAX);
             cl->rom_dir = a;
         }
         // any other argument beginning with '-' (or an option short of its values) is ignored

@@ -69,7 +69,7 @@ void mcu_bus_write(void*, uint32_t address, uint8_t value) {
 bool mcu_load_driver(const char* rom_dir) {
     driver_loaded = false;
     if (!rom_dir) return false;
-    char path[512];
+    char path[ROM_PATH_SIZE];
     snprintf(path, sizeof path, "%s/kv1data.8k", rom_dir);
     long got = rom_read_upto(rom_dir, "kv1data.8k", sound_driver_rom, SOUND_DRIVER_ROM_SIZE);
     if (got < 0) {

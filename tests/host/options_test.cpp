@@ -221,6 +221,7 @@ TEST(Options, AValueOutsideWhatTheOptionTakesIsAUsageError) {
     const std::string frame = "frame number from 0 to 2147483647", model = "model code from 0 to 2147483647",
                       most = "frame number from 0 (no limit) to 4294967295",
                       level = "level [adv|nov|A|N][[:]COURSE][@FRAME] or ending end[:bad|:ok][:PHASE][@FRAME]";
+    const std::string long_folder(481, 'r');
     const struct {
         std::vector<std::string> args;
         std::string option, value, what;
@@ -245,6 +246,7 @@ TEST(Options, AValueOutsideWhatTheOptionTakesIsAUsageError) {
         {{"--level", "nov3"}, "--level", "nov3", level},
         {{"--level", "adv2@1e3"}, "--level", "adv2@1e3", level},
         {{"--level", "end:ok:20"}, "--level", "end:ok:20", level},
+        {{long_folder}, "ROM folder", long_folder, "name of at most 480 characters"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.option + " " + c.value);
@@ -260,6 +262,11 @@ TEST(Options, AValueOutsideWhatTheOptionTakesIsAUsageError) {
         EXPECT_STREQ(cl.rom_dir, "extracted");
         EXPECT_EQ(env_text("SKYVOLTA_LEVEL"), nullptr);
     }
+    // The longest ROM folder name is taken.
+    fake_argv av({std::string(480, 'r')});
+    command_line cl;
+    EXPECT_TRUE(options_parse(av.argc(), av.ptrs.data(), &cl));
+    EXPECT_EQ(strlen(cl.rom_dir), 480u);
 }
 
 // Ten thousand overrides: those that fit in ENG_SET are kept whole and in order, the

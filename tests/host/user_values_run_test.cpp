@@ -55,6 +55,22 @@ TEST_F(UserValuesRun, TraceMaxIsTheLastTracedFrame) {
     EXPECT_EQ(file_lines(dir + "/T/frames.jsonl").size(), 3u) << out;
 }
 
+// A trace folder whose name the trace cannot hold whole is refused (status 1, one line),
+// never cut to its first 511 characters: the folder at the cut name is never made. (Its
+// parents exist: a run that took the cut name would make it.)
+TEST_F(UserValuesRun, ATraceFolderTooLongIsRefusedNotCut) {
+    const std::string parents = "P/" + std::string(200, 'a') + "/" + std::string(200, 'b');
+    const std::string name = parents + "/" + std::string(108, 'c');  // 512 characters
+    ASSERT_EQ(name.size(), 512u);
+    std::filesystem::create_directories(dir + "/" + parents);
+    std::string out;
+    EXPECT_EQ(run("SKYVOLTA_NO_AUTOSTART=1", "--screenshot s.ppm 3 --trace " + name, &out), 1) << out;
+    EXPECT_NE(out.find("[TRACE] the folder name is longer than 511 characters -- no trace\n"), std::string::npos)
+        << out;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/" + name.substr(0, 511))) << "a folder at the cut name";
+    EXPECT_EQ(count_of(out, "[TRACE]"), 1) << out;
+}
+
 // SKYVOLTA_FEEDDUMP with a folder over 250 characters is refused with its line: cut to
 // 250 it would be the folder's parent, and the feed files would land there.
 TEST_F(UserValuesRun, AFeedDumpFolderTooLongIsRefusedNotCut) {
