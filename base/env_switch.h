@@ -101,8 +101,8 @@ inline double env_real(const char* name, double fallback, double lo, double hi, 
     return x;
 }
 
-// A list switch: `min` to `max` numbers, each in lo..hi, separated as numbers_read's
-// `separators` say, and nothing else (numbers_whole), into `out`; gives how many. 0 when
+// A list switch: `min` to `max` numbers, each in lo..hi, separated as numbers_whole's
+// `separators` say, and nothing else, into `out`; gives how many. 0 when
 // unset, and, with the line, when the value is no such list: `form` says what it takes.
 template <typename T>
 int env_numbers(const char* name, const char* separators, std::type_identity_t<T> lo, std::type_identity_t<T> hi,

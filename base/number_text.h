@@ -5,8 +5,8 @@
 //   number outside the caller's range is no value of it ("5x", "1e1" for an integer,
 //   "-1" for a count and "99999999999" for an int are all refused). They answer false
 //   (or 0) and leave *out as it was; the caller refuses the value with its one line.
-// - readers from the middle of a text (number_read, real_read, numbers_read), for the
-//   files the program takes apart field by field: they give where the number ended and
+// - readers from the middle of a text (number_read, real_read), for the files the
+//   program takes apart field by field: they give where the number ended and
 //   clamp at the caller's range instead of wrapping, so no number overflows the
 //   variable it goes to or the sums that variable goes into.
 // Every reader tells a text without digits from a 0. Null text reads as no number.
@@ -74,37 +74,6 @@ inline bool real_read(const char* text, double lo, double hi, double* out, const
     return true;
 }
 
-// The same under the integers' name, so that numbers_read takes lists of reals too.
-inline bool number_read(const char* text, double lo, double hi, double* out, const char** end = nullptr) {
-    return real_read(text, lo, hi, out, end);
-}
-
-// Up to `max` numbers (integers or reals) separated as `separators` says: its i-th
-// character stands between number i and number i + 1, the last one repeating (":,"
-// reads "frame:x,y,z", "," any list with commas). Each is clamped to lo..hi. Gives how
-// many were read; the list ends where a separator or a number is missing. `end` as
-// number_read's, after the last.
-template <typename T>
-int numbers_read(const char* text, const char* separators, std::type_identity_t<T> lo, std::type_identity_t<T> hi,
-                 T* out, int max, const char** end = nullptr) {
-    size_t kinds = strlen(separators);
-    const char* p = text;
-    int n = 0;
-    while (n < max) {
-        const char* at = p;
-        if (n > 0) {
-            if (kinds == 0 || *p != separators[size_t(n - 1) < kinds ? size_t(n - 1) : kinds - 1]) break;
-            at = p + 1;
-        }
-        const char* stop = nullptr;
-        if (!number_read(at, lo, hi, &out[n], &stop)) break;
-        p = stop;
-        n++;
-    }
-    if (end) *end = p;
-    return n;
-}
-
 // True when nothing but blanks is left at text.
 inline bool number_text_done(const char* text) {
     return text[strspn(text, " \t")] == '\0';
@@ -134,10 +103,11 @@ inline bool real_whole(const char* text, double lo, double hi, double* out) {
 }
 
 // A list the user gives, whole: 1 to `max` numbers (integers in base 10, or reals) each
-// in lo..hi, separated as numbers_read's `separators` say, and nothing else but blanks
-// around the numbers. Gives how many; 0, with *out untouched, for any other text: one more
-// number than max, a number past the range, a missing or stray separator. `max` is at
-// most NUMBERS_WHOLE_MAX.
+// in lo..hi, and nothing else but blanks around the numbers. `separators`' i-th character
+// stands between number i and number i + 1, the last one repeating (":," reads
+// "frame:x,y,z", "," any list with commas). Gives how many; 0, with *out untouched, for
+// any other text: one more number than max, a number past the range, a missing or stray
+// separator. `max` is at most NUMBERS_WHOLE_MAX.
 constexpr int NUMBERS_WHOLE_MAX = 64;
 template <typename T>
 int numbers_whole(const char* text, const char* separators, std::type_identity_t<T> lo, std::type_identity_t<T> hi,

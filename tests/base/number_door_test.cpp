@@ -2,7 +2,7 @@
 // number the user gives is read whole. Two scans of the program's sources: one for the C
 // library's own readers (strtol, atoi, sscanf, ...), which wrap, overflow or take a text
 // without digits as 0; one for the door's readers that take a number out of the middle
-// of a text (number_read, numbers_read, real_read, ...), which only the files the
+// of a text (number_read, real_read, number_clamped, ...), which only the files the
 // program takes apart field by field may use: a value from the user goes through a whole
 // reader (number_whole, env_int, env_numbers, ...) or is refused with a line. A call that
 // must stay is listed below with its reason.
@@ -21,7 +21,7 @@ constexpr allowed_calls ALLOWED_READERS[] = {
 };
 
 constexpr allowed_calls ALLOWED_PARTIAL_READERS[] = {
-    {"base/number_text.h", 16, "the readers themselves, and the whole readers built on them"},
+    {"base/number_text.h", 12, "the readers themselves, and the whole readers built on them"},
     {"base/env_switch.h", 1, "env_level: a text that begins as a number is told from the flag form"},
     {"host/files/replay.cpp", 1, "a recording's lines, taken apart field by field (each field checked to its end)"},
     {"host/files/settings.cpp", 4, "the settings file's lines and the --set lines: the settings file's own reader"},
@@ -54,7 +54,7 @@ int hand_reads(const std::string& code_line) {
 int partial_reads(const std::string& code_line) {
     std::string line = code_of(code_line);
     static const std::regex call(
-        R"((^|[^A-Za-z0-9_])(number_text_read|number_read|numbers_read|real_read|number_clamped|int_saturated)\s*(<[^<>()]*>)?\s*\()");
+        R"((^|[^A-Za-z0-9_])(number_text_read|number_read|real_read|number_clamped|int_saturated)\s*(<[^<>()]*>)?\s*\()");
     static const char* const stems[] = {"number", "real_read", "int_saturated"};
     bool named = false;
     for (const char* stem : stems) named = named || line.find(stem) != std::string::npos;
@@ -91,7 +91,7 @@ TEST(NumberDoor, TheScanKnowsAReaderFromTheMiddleOfAText) {
     } cases[] = {
         {"number_read(v, 0, 9, &n);", 1},
         {"if (!number_read<int>(p, lo, hi, &x, &end)) return;", 1},
-        {"int n = numbers_read(text, \",\", 0, 9, v, 4) + int_saturated(s);", 2},
+        {"int n = number_read(text, 0, 9, &v) + int_saturated(s);", 2},
         {"real_read (text, 0.0, 1.0, &x); long k = number_clamped(t, 0, 5);", 2},
         {"number_text_read(text, lo, hi, &n, &end, 10)", 1},
         {"number_whole(v, 0, 9, &n); numbers_whole(t, \",\", 0, 9, v, 2);", 0},

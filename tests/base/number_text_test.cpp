@@ -1,6 +1,6 @@
 // The readers of numbers: digits told from none, clamping at the caller's range instead
-// of wrapping, the base-prefix form, lists and reals; and the whole readers of a value
-// the user gives, which take the number (or the list) in its range and nothing else.
+// of wrapping, the base-prefix form and reals; and the whole readers of a value the user
+// gives, which take the number (or the list) in its range and nothing else.
 #include "base/number_text.h"
 
 #include <gtest/gtest.h>
@@ -208,45 +208,6 @@ TEST(NumbersWhole, ListsWithTheirSeparatorsAndNothingElse) {
     EXPECT_EQ(reals[1], -20.0);
     EXPECT_EQ(numbers_whole("1.5,inf", ",", -100.0, 100.0, reals, 3), 0);
     EXPECT_EQ(numbers_whole(nullptr, ",", 0, 9, reals, 3), 0);
-}
-
-TEST(NumbersRead, ListsWithTheirSeparators) {
-    const struct {
-        const char* text;
-        const char* separators;
-        int max;
-        std::vector<int> values;
-        int used;
-    } cases[] = {
-        {"1,2,3", ",", 4, {1, 2, 3}, 5},
-        {"1,2,3", ",", 2, {1, 2}, 3},               // at most max
-        {"7", ",", 3, {7}, 1},
-        {"", ",", 3, {}, 0},
-        {"x,1", ",", 3, {}, 0},
-        {"1,x", ",", 3, {1}, 1},                    // the list ends where a number is missing
-        {"1;2", ",", 3, {1}, 1},                    // or its separator
-        {"5:10,20,30", ":,", 4, {5, 10, 20, 30}, 10},
-        {"5,10", ":,", 4, {5}, 1},                  // the first separator must be the ':'
-        {"395-402", "-", 2, {395, 402}, 7},
-        {"-3--4", "-", 2, {-3, -4}, 5},
-        {"640x480", "x", 2, {640, 480}, 7},
-        {"3@99999999999", "@", 2, {3, 1000}, 13},   // clamped
-        {"-99999999999, -2", ",", 2, {-1000, -2}, 16},
-        {"1,2", "", 3, {1}, 1},                     // no separator: one number
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(std::string(c.text) + " [" + c.separators + "]");
-        int out[4] = {UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED};
-        const char* end = nullptr;
-        int n = numbers_read(c.text, c.separators, -1000, 1000, out, c.max, &end);
-        EXPECT_EQ(std::vector<int>(out, out + n), c.values);
-        EXPECT_EQ(end - c.text, c.used);
-        for (int i = n; i < 4; i++) EXPECT_EQ(out[i], UNTOUCHED) << i;
-    }
-    double reals[3] = {};
-    EXPECT_EQ(numbers_read("1.5,-2e3,inf", ",", -100.0, 100.0, reals, 3), 2);
-    EXPECT_EQ(reals[0], 1.5);
-    EXPECT_EQ(reals[1], -100.0);
 }
 
 TEST(RealRead, FiniteNumbersClampedAndNothingElse) {
