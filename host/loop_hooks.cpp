@@ -93,7 +93,8 @@ void switches_read() {
     uint32_t ending_frame = 0;
     sw.level_set = parse_level_spec(level, &sw.level_advanced, &sw.level_course, &sw.level_frame);
     sw.ending_set = parse_ending_spec(level, &sw.ending_cleared, &sw.ending_phase, &ending_frame);
-    if (level && *level && !sw.level_set && !sw.ending_set) env_refused("SKYVOLTA_LEVEL", level, "%s", LEVEL_SPEC_FORMS);
+    if (level && *level && !sw.level_set && !sw.ending_set)
+        env_refused("SKYVOLTA_LEVEL", level, "%s", LEVEL_SPEC_FORMS);
     if (sw.ending_set) sw.level_frame = ending_frame;
     sw.ending_total = env_int("SKYVOLTA_ENDING_TOTAL", ENDING_TOTAL_DEFAULT, true);
     sw.test_pause = env_int("SKYVOLTA_TEST_PAUSE", -1, true);

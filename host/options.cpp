@@ -6,8 +6,8 @@
 #include "host/game_access/level_jump.h"
 
 #include <cctype>
-#include <cstdarg>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -132,9 +132,6 @@ __attribute__((format(printf, 3, 4))) bool option_refused(const char* option, co
     return false;
 }
 
-constexpr const char* MODEL_CODE = "model code from 0 to 2147483647";
-constexpr const char* FRAME_NUMBER = "frame number from 0 to 2147483647";
-
 }  // namespace
 
 bool options_parse(int argc, char** argv, command_line* cl) {
@@ -167,29 +164,33 @@ bool options_parse(int argc, char** argv, command_line* cl) {
                 return option_refused(a, argv[i], "course from 0 to 3");
         } else if (strcmp(a, "--model") == 0 && left >= 1) {
             // A model code is a 32-bit word of the point ROM's, with C's base prefixes.
-            if (!number_whole(argv[++i], 0L, long(INT32_MAX), &cl->model, 0)) return option_refused(a, argv[i], "%s", MODEL_CODE);
+            if (!number_whole(argv[++i], 0L, long(INT32_MAX), &cl->model, 0))
+                return option_refused(a, argv[i], "model code from 0 to %d", INT32_MAX);
         } else if (strcmp(a, "--trace") == 0 && left >= 1) {
             cl->trace_dir = argv[++i];
         } else if (strcmp(a, "--trace-max") == 0 && left >= 1) {
             if (!number_whole(argv[++i], 0u, UINT32_MAX, &cl->trace_max, 0))
-                return option_refused(a, argv[i], "frame number from 0 (no limit) to 4294967295");
+                return option_refused(a, argv[i], "frame number from 0 (no limit) to %u", UINT32_MAX);
         } else if (strcmp(a, "--framedump") == 0 && left >= 1) {
             cl->framedump_path = argv[++i];
         } else if ((strcmp(a, "--sprtest") == 0 || strcmp(a, "--texttest") == 0) && left >= 3) {
             layer_test* t = a[2] == 's' ? &cl->sprtest : &cl->texttest;
-            if (!number_whole(argv[i + 2], 0, INT_MAX, &t->frame)) return option_refused(a, argv[i + 2], "%s", FRAME_NUMBER);
+            if (!number_whole(argv[i + 2], 0, INT_MAX, &t->frame))
+                return option_refused(a, argv[i + 2], "frame number from 0 to %d", INT_MAX);
             t->dir = argv[i + 1];
             t->out = argv[i + 3];
             i += 3;
         } else if (strcmp(a, "--geodump") == 0 && left >= 1) {
             cl->geodump_out = argv[++i];
         } else if (strcmp(a, "--geotest") == 0 && left >= 1) {
-            if (!number_whole(argv[++i], 0, INT_MAX, &cl->geotest_model)) return option_refused(a, argv[i], "%s", MODEL_CODE);
+            if (!number_whole(argv[++i], 0, INT_MAX, &cl->geotest_model))
+                return option_refused(a, argv[i], "model code from 0 to %d", INT_MAX);
         } else if (strcmp(a, "--level") == 0 && left >= 1) {
             if (!level_spec_valid(argv[++i])) return option_refused(a, argv[i], "%s", LEVEL_SPEC_FORMS);
             setenv("SKYVOLTA_LEVEL", argv[i], 1);
         } else if (a[0] != '-') {
-            if (strlen(a) > ROM_DIR_MAX) return option_refused("ROM folder", a, "name of at most %zu characters", ROM_DIR_MAX);
+            if (strlen(a) > ROM_DIR_MAX)
+                return option_refused("ROM folder", a, "name of at most %zu characters", ROM_DIR_MAX);
             cl->rom_dir = a;
         }
         // any other argument beginning with '-' (or an option short of its values) is ignored

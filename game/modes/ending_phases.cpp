@@ -148,7 +148,8 @@ void ending_init() {
     int32_t n = debug_start_phase();
     if (n >= 0) ending_phase_set(n, n == 0 ? 0 : ending_phase_end(n - 1));
     int32_t total = 0;
-    if (env_number_given("SKYVOLTA_ENDING_TOTAL", INT32_MIN, INT32_MAX, &total, true)) wram_long_set(W_ENDING_TOTAL, total);
+    if (env_number_given("SKYVOLTA_ENDING_TOTAL", INT32_MIN, INT32_MAX, &total, true))
+        wram_long_set(W_ENDING_TOTAL, total);
 
     textram_clear();
     sound_stop_upper();

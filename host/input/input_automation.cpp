@@ -91,7 +91,8 @@ void switches_read() {
     sw.autopilot_scale = 1.0;
     const char* autopilot = env_text("SKYVOLTA_TEST_AUTOPILOT");
     if (autopilot && !autopilot_parse(autopilot))
-        env_refused("SKYVOLTA_TEST_AUTOPILOT", autopilot, "STEER_GAIN,LEAN_GAIN[,SCALE]: two whole numbers and a number");
+        env_refused("SKYVOLTA_TEST_AUTOPILOT", autopilot,
+                    "STEER_GAIN,LEAN_GAIN[,SCALE]: two whole numbers and a number");
     sw.pedal = env_int("SKYVOLTA_TEST_PEDAL", 0);
 }
 
