@@ -11,7 +11,7 @@ const uint8_t* sprite_rom = nullptr;
 uint32_t sprite_rom_size = 0;
 
 long rom_read_upto(const char* dir, const char* name, void* buf, size_t len) {
-    char path[512];
+    char path[ROM_PATH_SIZE];
     snprintf(path, sizeof path, "%s/%s", dir, name);
     // A FIFO, device or folder under a ROM name is refused by the door in its own line,
     // and then fails the load as a missing file does.

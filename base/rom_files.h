@@ -6,6 +6,9 @@
 
 constexpr uint32_t POINT_ROM_WORDS = 0x180000;
 constexpr uint32_t SPRITE_ROM_SIZE = 0x400000;
+// The longest ROM folder name: "folder/file" of every ROM file fits the readers' paths.
+constexpr size_t ROM_DIR_MAX = 480;
+constexpr size_t ROM_PATH_SIZE = ROM_DIR_MAX + 32;
 
 // Point ROM: 24-bit words (high << 16 | middle << 8 | low); null and 0 until all nine
 // files were read.

@@ -35,14 +35,9 @@ int16_t fade_target(int k) {
     return int16_t(uint16_t(w_cell(W_FADE_AMOUNT + 2 * k)));
 }
 
-// SKYVOLTA_FADELOG: an integer level, 1 when set to something else; read on first use.
+// SKYVOLTA_FADELOG: a level up to 1000, 1 when set to something else; read on first use.
 int fade_log_level() {
-    static int level = -1;
-    if (level < 0) {
-        const char* s = env_text("SKYVOLTA_FADELOG");
-        level = s ? 1 : 0;
-        number_read(s, 0, 1000, &level);
-    }
+    static const int level = env_level("SKYVOLTA_FADELOG", 1000);
     return level;
 }
 

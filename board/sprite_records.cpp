@@ -75,11 +75,7 @@ void put32(uint32_t offset, uint32_t value) {
 }
 
 int sprcall_mode() {
-    static const int mode = [] {
-        if (!env_present("SKYVOLTA_SPRCALL")) return 0;
-        int n = env_int("SKYVOLTA_SPRCALL", 0);
-        return n > 0 ? n : 1;
-    }();
+    static const int mode = env_level("SKYVOLTA_SPRCALL", INT_MAX);
     return mode;
 }
 

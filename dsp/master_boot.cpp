@@ -87,10 +87,10 @@ bool boot_failed(bool dspram_saved) {
 }  // namespace
 
 bool master_boot(const char*) {
-    if (env_int("SKYVOLTA_MASTER", 0) == 0) return false;
+    if (env_int("SKYVOLTA_MASTER", 0, true) == 0) return false;
     master_release();
-    master_driver.trace_level =
-        env_present("SKYVOLTA_MASTERLOG") ? env_int_in("SKYVOLTA_MASTERLOG", 0, 0, MASTER_TRACE_LEVEL_MAX - 1) + 1 : 0;
+    // Unset (or refused): 0, no tracing; else the value + 1.
+    master_driver.trace_level = env_int_in("SKYVOLTA_MASTERLOG", -1, 0, MASTER_TRACE_LEVEL_MAX - 1) + 1;
 
     c25_state* s = static_cast<c25_state*>(calloc(1, sizeof(c25_state)));
     if (!s) {

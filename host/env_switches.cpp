@@ -3,7 +3,9 @@
 #include "base/env_switch.h"
 #include "base/host_hooks.h"
 #include "board/inputs.h"
+#include "game/flow/frame_step.h"
 #include "game/modes/name_entry.h"
+#include "game/world/course_start.h"
 #include "game/world/object_switches.h"
 #include "host/diagnostics/flight_log.h"
 #include "host/files/flight_recorder.h"
@@ -33,7 +35,9 @@ void host_env_switches_read() {
     if (flight_log && *flight_log) flight_log_open(flight_log);
     input_log_open();
     blink_log_open();
+    feed_dump_switch_read();
     sound_diag_switches_read();
+    race_pass_switch_read();
     if (const char* watch = env_text("SKYVOLTA_WATCH")) watch_parse(watch);
     object_switches_read();
 }

@@ -50,25 +50,37 @@ struct loop_switches {
 };
 loop_switches sw;
 
-// Up to n numbers "a,b,c,..." of a warp switch: its positions, frame and heading go into
-// 32-bit words.
-int point_read(const char* text, long* values, int n) {
-    return numbers_read(text, ",", INT32_MIN, INT32_MAX, values, n);
-}
-
-void warpseq_parse(const char* text) {
-    sw.warpseq_hold = WARPSEQ_HOLD_DEFAULT;
+// SKYVOLTA_WARPSEQ, whole: "[HOLD@]x,y,z;x,y,z;...", a hold of 0 frames counting as 1.
+// The points go into 32-bit words. False for any other text.
+bool warpseq_parse(const char* text) {
+    long hold = WARPSEQ_HOLD_DEFAULT;
+    const char* points = text;
     if (const char* at = strchr(text, '@')) {
-        sw.warpseq_hold = long(number_clamped(text, 1, LONG_MAX));
-        text = at + 1;
+        char head[24];
+        size_t n = size_t(at - text);
+        if (n >= sizeof head) return false;
+        memcpy(head, text, n);
+        head[n] = 0;
+        if (!number_whole(head, 0L, LONG_MAX, &hold)) return false;
+        points = at + 1;
     }
-    while (*text && sw.warpseq_count < WARPSEQ_POINTS_MAX) {
+    int count = 0;
+    for (const char* item = points;;) {
+        const char* semicolon = strchr(item, ';');
+        size_t n = semicolon ? size_t(semicolon - item) : strlen(item);
+        char one[64];
         long p[3];
-        if (point_read(text, p, 3) == 3) sw.warpseq[sw.warpseq_count++] = {p[0], p[1], p[2]};
-        const char* next = strchr(text, ';');
-        if (!next) break;
-        text = next + 1;
+        if (count == WARPSEQ_POINTS_MAX || n >= sizeof one) return false;
+        memcpy(one, item, n);
+        one[n] = 0;
+        if (numbers_whole(one, ",", INT32_MIN, INT32_MAX, p, 3) != 3) return false;
+        sw.warpseq[count++] = {p[0], p[1], p[2]};
+        if (!semicolon) break;
+        item = semicolon + 1;
     }
+    sw.warpseq_hold = hold > 0 ? hold : 1;
+    sw.warpseq_count = count;
+    return true;
 }
 
 void switches_read() {
@@ -76,38 +88,40 @@ void switches_read() {
     sw.read = true;
     sw.no_autostart = env_present("SKYVOLTA_NO_AUTOSTART");
     sw.story = env_present("SKYVOLTA_STORY");
-    sw.course = env_int("SKYVOLTA_COURSE", 0);
-    if (sw.course < 0 || sw.course > 3) sw.course = 0;
+    sw.course = env_int_in("SKYVOLTA_COURSE", 0, 0, 3);
     const char* level = env_text("SKYVOLTA_LEVEL");
     uint32_t ending_frame = 0;
     sw.level_set = parse_level_spec(level, &sw.level_advanced, &sw.level_course, &sw.level_frame);
     sw.ending_set = parse_ending_spec(level, &sw.ending_cleared, &sw.ending_phase, &ending_frame);
+    if (level && *level && !sw.level_set && !sw.ending_set)
+        env_refused("SKYVOLTA_LEVEL", level, "%s", LEVEL_SPEC_FORMS);
     if (sw.ending_set) sw.level_frame = ending_frame;
     sw.ending_total = env_int("SKYVOLTA_ENDING_TOTAL", ENDING_TOTAL_DEFAULT, true);
     sw.test_pause = env_int("SKYVOLTA_TEST_PAUSE", -1, true);
-    sw.pausecam = numbers_read(env_text("SKYVOLTA_TEST_PAUSECAM"), ",", -PAUSECAM_OFFSET_MAX, PAUSECAM_OFFSET_MAX,
-                               sw.pausecam_offsets, 3) >= 2;
-    if (const char* v = env_text("SKYVOLTA_WARP")) {
-        long w[5] = {0, 0, 0, 0, 0};
-        int n = point_read(v, w, 5);
-        sw.warp_at = {w[0], w[1], w[2]};
-        sw.warp = n >= 3;
-        sw.warp_frame = w[3];
-        sw.warp_heading = w[4];
-        sw.warp_heading_set = n == 5;
-    }
+    sw.pausecam = env_numbers("SKYVOLTA_TEST_PAUSECAM", ",", -PAUSECAM_OFFSET_MAX, PAUSECAM_OFFSET_MAX,
+                              sw.pausecam_offsets, 2, 3, "YAW,PITCH[,DISTANCE] of numbers") > 0;
+    // A point's numbers go into 32-bit words.
+    long w[5] = {0, 0, 0, 0, 0};
+    int n = env_numbers("SKYVOLTA_WARP", ",", INT32_MIN, INT32_MAX, w, 3, 5,
+                        "X,Y,Z[,FRAME[,HEADING]] of whole numbers");
+    sw.warp = n > 0;
+    sw.warp_at = {w[0], w[1], w[2]};
+    sw.warp_frame = w[3];
+    sw.warp_heading = w[4];
+    sw.warp_heading_set = n == 5;
     sw.warpseq_shown = -1;
-    if (const char* v = env_text("SKYVOLTA_WARPSEQ")) warpseq_parse(v);
-    if (const char* v = env_text("SKYVOLTA_TEST_WARP")) {
-        const char* end = nullptr;
-        long w[4] = {0, 0, 0, 0};
-        bool framed = number_read(v, LONG_MIN, LONG_MAX, &sw.test_warp_frame, &end) && *end == ':';
-        int n = framed ? point_read(end + 1, w, 4) : 0;
-        sw.test_warp_at = {w[0], w[1], w[2]};
-        sw.test_warp_heading = w[3];
-        sw.test_warp = n >= 3;
-        sw.test_warp_heading_set = n == 4;
-    }
+    const char* sequence = env_text("SKYVOLTA_WARPSEQ");
+    if (sequence && !warpseq_parse(sequence))
+        env_refused("SKYVOLTA_WARPSEQ", sequence, "[HOLD@]X,Y,Z;X,Y,Z;... of whole numbers, up to %d points",
+                    WARPSEQ_POINTS_MAX);
+    long t[5] = {0, 0, 0, 0, 0};
+    n = env_numbers("SKYVOLTA_TEST_WARP", ":,", INT32_MIN, INT32_MAX, t, 4, 5,
+                    "FRAME:X,Y,Z[,HEADING] of whole numbers");
+    sw.test_warp = n > 0;
+    sw.test_warp_frame = t[0];
+    sw.test_warp_at = {t[1], t[2], t[3]};
+    sw.test_warp_heading = t[4];
+    sw.test_warp_heading_set = n == 5;
 }
 
 bool racing() {

@@ -216,7 +216,7 @@ int main(int argc, char** argv) {
     if (start_up_stopped("menu")) return 1;
     host_env_switches_read();
     if (start_up_stopped("switches")) return 1;
-    stage_timing = env_present("SKYVOLTA_PERF") || env_present("SKYVOLTA_PERFFRAME");
+    stage_timing = env_present("SKYVOLTA_PERF") || slow_frame_limit_ms() > 0;
     driver_time_split = env_present("SKYVOLTA_PERF");
     map_view_from_environment();
     wide_view_install();

@@ -56,6 +56,8 @@
 namespace {
 
 constexpr int FORCED_TITLE_STATE = 6;
+constexpr int DISPLAY_HZ_MAX = 1000;   // ENG_DISPLAY_HZ
+constexpr int PICTURE_RATE_MAX = 240;  // ENG_FPS: the highest rate the pacing takes
 
 double game_seconds, render_seconds;
 SDL_Window* pacing_window;
@@ -161,8 +163,8 @@ void exit_statistics_tick(uint32_t frame, double ms) {
     static frame_time_summary s;
     if (!read) {
         read = true;
-        s.exit_at = env_int("SKYVOLTA_EXIT_AT", 0);
-        s.fps_from = env_int("SKYVOLTA_FPS_FROM", 0);
+        s.exit_at = env_int_in("SKYVOLTA_EXIT_AT", 0, 0, INT_MAX - 1);
+        s.fps_from = env_int_in("SKYVOLTA_FPS_FROM", 0, 0, INT_MAX);
         if (s.exit_at > 0) s.ms = static_cast<double*>(calloc(size_t(s.exit_at) + 1, sizeof(double)));
         if (!s.ms) s.exit_at = 0;
         return;
@@ -177,7 +179,7 @@ void exit_statistics_tick(uint32_t frame, double ms) {
 
 // F12, or every SKYVOLTA_SHOT_EVERY frames: a PNG of the window, marked in the blink log.
 void screenshot_take(SDL_Window* window) {
-    static const int every = env_int("SKYVOLTA_SHOT_EVERY", 0);
+    static const int every = env_int_in("SKYVOLTA_SHOT_EVERY", 0, 0, INT_MAX);
     if (!screenshot_requested && !(every > 0 && host_frame % uint32_t(every) == 0)) return;
     screenshot_requested = false;
     png_screenshot(window, shot_directory(), host_frame);
@@ -203,7 +205,7 @@ void shown_picture_hold() {
 
 // SKYVOLTA_PERFFRAME=N: a "[SLOW]" line for each frame longer than N ms, with its parts.
 void slow_frame_report(uint32_t frame, const frame_parts& parts) {
-    static const int limit_ms = env_int("SKYVOLTA_PERFFRAME", 0);
+    const double limit_ms = slow_frame_limit_ms();
     if (limit_ms <= 0) return;
     const frame_stage_times& f = frame_times;
     slow_frame_detail d{f.walk.wall * 1000,         f.quads.wall * 1000,     f.text.wall * 1000,
@@ -216,8 +218,7 @@ void slow_frame_report(uint32_t frame, const frame_parts& parts) {
 // With SKYVOLTA_PERFFRAME the driver's deferred drawing is finished where a part asked
 // for it, so that the [SLOW] line counts it there and not in a later part.
 void part_finish(frame_part part) {
-    static const bool finish = env_int("SKYVOLTA_PERFFRAME", 0) > 0;
-    if (finish) drawing_finish();
+    if (slow_frame_limit_ms() > 0) drawing_finish();
     part_end(part);
 }
 
@@ -343,6 +344,11 @@ void iteration(SDL_Window* window, const command_line* cl) {
 
 }  // namespace
 
+double slow_frame_limit_ms() {
+    static const double limit_ms = env_real("SKYVOLTA_PERFFRAME", 0, 0, SLOW_FRAME_LIMIT_MAX_MS);
+    return limit_ms;
+}
+
 void events_poll() {
     gui_input_begin();
     SDL_Event e;
@@ -441,11 +447,12 @@ void pacing_init(SDL_Window* window) {
 
     SDL_DisplayMode mode;
     int display_hz = SDL_GetWindowDisplayMode(window, &mode) == 0 ? mode.refresh_rate : 0;
-    display_hz = env_int("ENG_DISPLAY_HZ", display_hz);
+    display_hz = env_int_in("ENG_DISPLAY_HZ", display_hz, 0, DISPLAY_HZ_MAX);
     pacing_setup(display_hz, env_int("SKYVOLTA_VSYNC", -1), env_present("ENG_FPSLOG"),
                  env_present("ENG_VSYNC_CHECK"));
-    if (const char* fps = env_text("ENG_FPS")) {
-        set_picture_rate(int(number_clamped(fps, INT_MIN, INT_MAX)));
+    int fps = 0;
+    if (env_number_given("ENG_FPS", 0, PICTURE_RATE_MAX, &fps)) {
+        set_picture_rate(fps);
         pacing.rate_fixed = true;
     }
     fprintf(stderr, "[HOST] display %d Hz, %s\n", pacing.display_hz, pacing_mode_text());

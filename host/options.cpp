@@ -2,9 +2,12 @@
 
 #include "base/env_switch.h"
 #include "base/number_text.h"
+#include "base/rom_files.h"
+#include "host/game_access/level_jump.h"
 
 #include <cctype>
 #include <climits>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -106,16 +109,30 @@ void set_overrides_collect(int* argc, char** argv) {
                 sizeof lines.text - 1);
 }
 
-// FRAMES of --screenshot: a whole decimal count, 0 or more (a larger one saturates).
+namespace {
+
+// FRAMES of --screenshot: a whole decimal count that an int holds.
 bool screenshot_frames_read(const char* text, command_line* cl) {
-    int frames = -1;
-    if (number_whole(text, -1, INT_MAX, &frames) && frames >= 0) {
-        cl->screenshot_frame = frames;
-        return true;
-    }
-    fprintf(stderr, "[SHOT] \"%s\" is no frame count: use --screenshot PATH FRAMES with FRAMES 0 or more\n", text);
+    if (number_whole(text, 0, INT_MAX, &cl->screenshot_frame)) return true;
+    fprintf(stderr, "[SHOT] \"%s\" is no frame count: use --screenshot PATH FRAMES with FRAMES from 0 to %d\n", text,
+            INT_MAX);
     return false;
 }
+
+// The usage error of an option's value: one line, "[OPTIONS] <option> "<value>" is no
+// <what>", and parsing ends with false.
+__attribute__((format(printf, 3, 4))) bool option_refused(const char* option, const char* value, const char* what,
+                                                          ...) {
+    char wanted[256];
+    va_list args;
+    va_start(args, what);
+    vsnprintf(wanted, sizeof wanted, what, args);
+    va_end(args);
+    fprintf(stderr, "[OPTIONS] %s \"%s\" is no %s\n", option, value, wanted);
+    return false;
+}
+
+}  // namespace
 
 bool options_parse(int argc, char** argv, command_line* cl) {
     for (int i = 1; i < argc; i++) {
@@ -143,30 +160,37 @@ bool options_parse(int argc, char** argv, command_line* cl) {
             cl->autostart_course = 0;
             if (!left) return true;
             if (argv[i + 1][0] == '-') continue;
-            long course = number_clamped(argv[++i], -1, 4);
-            cl->autostart_course = course >= 0 && course <= 3 ? int(course) : 0;
+            if (!number_whole(argv[++i], 0, 3, &cl->autostart_course))
+                return option_refused(a, argv[i], "course from 0 to 3");
         } else if (strcmp(a, "--model") == 0 && left >= 1) {
-            // A model code is a 32-bit word of the point ROM's; negative is none.
-            number_read(argv[++i], 0L, long(INT32_MAX), &cl->model, nullptr, 0);
+            // A model code is a 32-bit word of the point ROM's, with C's base prefixes.
+            if (!number_whole(argv[++i], 0L, long(INT32_MAX), &cl->model, 0))
+                return option_refused(a, argv[i], "model code from 0 to %d", INT32_MAX);
         } else if (strcmp(a, "--trace") == 0 && left >= 1) {
             cl->trace_dir = argv[++i];
         } else if (strcmp(a, "--trace-max") == 0 && left >= 1) {
-            number_read(argv[++i], 0u, UINT32_MAX, &cl->trace_max, nullptr, 0);
+            if (!number_whole(argv[++i], 0u, UINT32_MAX, &cl->trace_max, 0))
+                return option_refused(a, argv[i], "frame number from 0 (no limit) to %u", UINT32_MAX);
         } else if (strcmp(a, "--framedump") == 0 && left >= 1) {
             cl->framedump_path = argv[++i];
         } else if ((strcmp(a, "--sprtest") == 0 || strcmp(a, "--texttest") == 0) && left >= 3) {
             layer_test* t = a[2] == 's' ? &cl->sprtest : &cl->texttest;
+            if (!number_whole(argv[i + 2], 0, INT_MAX, &t->frame))
+                return option_refused(a, argv[i + 2], "frame number from 0 to %d", INT_MAX);
             t->dir = argv[i + 1];
-            t->frame = int_saturated(argv[i + 2]);
             t->out = argv[i + 3];
             i += 3;
         } else if (strcmp(a, "--geodump") == 0 && left >= 1) {
             cl->geodump_out = argv[++i];
         } else if (strcmp(a, "--geotest") == 0 && left >= 1) {
-            cl->geotest_model = int_saturated(argv[++i]);
+            if (!number_whole(argv[++i], 0, INT_MAX, &cl->geotest_model))
+                return option_refused(a, argv[i], "model code from 0 to %d", INT_MAX);
         } else if (strcmp(a, "--level") == 0 && left >= 1) {
-            setenv("SKYVOLTA_LEVEL", argv[++i], 1);
+            if (!level_spec_valid(argv[++i])) return option_refused(a, argv[i], "%s", LEVEL_SPEC_FORMS);
+            setenv("SKYVOLTA_LEVEL", argv[i], 1);
         } else if (a[0] != '-') {
+            if (strlen(a) > ROM_DIR_MAX)
+                return option_refused("ROM folder", a, "name of at most %zu characters", ROM_DIR_MAX);
             cl->rom_dir = a;
         }
         // any other argument beginning with '-' (or an option short of its values) is ignored

@@ -1,6 +1,6 @@
 #include "host/window.h"
 
-#include "base/number_text.h"
+#include "base/env_switch.h"
 #include "base/run_flags.h"
 #include "render/wide_margins.h"
 
@@ -16,18 +16,17 @@
 window_size headless_window_size(const char* wide) {
     window_size s{640, 480};
     if (!wide || !wide[0]) return s;
-    double read = 0;
-    // Up to 4:3 (0 included) the frame is simply not wide; no number, an infinity,
-    // not-a-number or a negative aspect is said. The aspect is a float's, as the frame's.
-    if (!real_read(wide, -FLT_MAX, FLT_MAX, &read) || read < 0) {
-        fprintf(stderr, "[WIDE] SKYVOLTA_WIDE=%s is no aspect: 640x480\n", wide);
+    // Up to 4:3 (0 included) the frame is simply not wide. The aspect is a float's, as the
+    // frame's: 32:9 written out in full is that float.
+    double read = -1;
+    real_whole(wide, 0.0, DBL_MAX, &read);
+    float aspect = float(read);
+    if (read < 0 || aspect > HEADLESS_ASPECT_MAX) {
+        env_refused("SKYVOLTA_WIDE", wide, "aspect from 0 to %.8g (32:9)", double(HEADLESS_ASPECT_MAX));
         return s;
     }
-    float aspect = float(read);
     if (!(aspect > 4.0f / 3.0f)) return s;
-    bool too_wide = aspect > HEADLESS_ASPECT_MAX;
-    s.w = int((too_wide ? HEADLESS_ASPECT_MAX : aspect) * 480.0f + 0.5f) & ~1;
-    if (too_wide) fprintf(stderr, "[WIDE] SKYVOLTA_WIDE=%s is wider than 32:9: %dx480\n", wide, s.w);
+    s.w = int(aspect * 480.0f + 0.5f) & ~1;
     hud_margin_left = (640 - s.w) / 2;
     hud_margin_right = (s.w - 640) / 2 + 640;
     return s;
@@ -40,10 +39,12 @@ window_size windowed_size(const SDL_Rect* usable, const char* window_env) {
         scale = SDL_clamp(scale, 1.0f, 2.0f);
         s = {int(640 * scale), int(480 * scale)};
     }
+    if (!window_env) return s;
     int wh[2];
-    if (numbers_read(window_env, "x", INT_MIN, INT_MAX, wh, 2) == 2 && wh[0] >= 160 && wh[1] >= 120 &&
-        wh[0] <= WINDOW_SIDE_MAX && wh[1] <= WINDOW_SIDE_MAX)
+    if (numbers_whole(window_env, "x", 0, WINDOW_SIDE_MAX, wh, 2) == 2 && wh[0] >= 160 && wh[1] >= 120)
         s = {wh[0], wh[1]};
+    else
+        env_refused("SKYVOLTA_WINDOW", window_env, "WxH from 160x120 to %dx%d", WINDOW_SIDE_MAX, WINDOW_SIDE_MAX);
     return s;
 }
 

@@ -11,15 +11,14 @@ struct window_size {
 // The widest headless frame: 32:9, the widest displays made (5120x1440), 1706x480.
 constexpr float HEADLESS_ASPECT_MAX = 32.0f / 9.0f;
 
-// Headless: 640x480, or wider for SKYVOLTA_WIDE above 4/3 (sets the HUD margins). An aspect
-// above HEADLESS_ASPECT_MAX (one too large for any float included) is taken as that, and a
-// value that is no aspect (no number, an infinity or not-a-number, negative) as 4:3, each
-// with one "[WIDE]" line.
+// Headless: 640x480, or wider for SKYVOLTA_WIDE above 4/3 (sets the HUD margins). A value
+// that is no aspect from 0 to HEADLESS_ASPECT_MAX (no whole number, an infinity, a
+// negative or a wider one) is refused with the switches' line: 640x480.
 window_size headless_window_size(const char* wide);
 
 // Windowed: 90% of the usable bounds in whole 640x480 steps between 1x and 2x
-// (1280x960 without bounds), or SKYVOLTA_WINDOW ("WxH") when at least 160x120 and neither
-// side above WINDOW_SIDE_MAX.
+// (1280x960 without bounds), or SKYVOLTA_WINDOW ("WxH"), at least 160x120 and neither
+// side above WINDOW_SIDE_MAX; another value is refused with the switches' line.
 constexpr int WINDOW_SIDE_MAX = 16384;
 window_size windowed_size(const SDL_Rect* usable, const char* window_env);
 

@@ -257,8 +257,8 @@ void blink_log_open() {
     if (!v || !v[0] || strcmp(v, "0") == 0) return;
     if (strcmp(v, "1") != 0 && user_file_stream_open(&blink.file, v, "[BLINK]")) blink.log = blink.file.file;
     if (!blink.log) blink.log = stderr;
-    blink.gap = uint32_t(env_int("SKYVOLTA_BLINKGAP", 8));
-    blink.minimum = uint32_t(env_int("SKYVOLTA_BLINKMIN", 10));
+    blink.gap = uint32_t(env_int_in("SKYVOLTA_BLINKGAP", 8, 0, INT_MAX));
+    blink.minimum = uint32_t(env_int_in("SKYVOLTA_BLINKMIN", 10, 0, INT_MAX));
     fprintf(blink.log, "# blink log: gap<=%d frames, after >=%d frames present\n", int(blink.gap), int(blink.minimum));
     log_flush();
 }
@@ -341,9 +341,9 @@ void blink_log_mark(const char* text, uint32_t host_frame) {
 
 void watch_parse(const char* text) {
     int bounds[2] = {-1, -1};
-    int n = numbers_read(text, "-", INT_MIN, INT_MAX, bounds, 2);
+    int n = numbers_whole(text, "-", 0, INT_MAX, bounds, 2);
     int lo = bounds[0], hi = n == 2 ? bounds[1] : lo;
-    if (lo < 0) {
+    if (n == 0) {
         fprintf(stderr, "[WATCH] SKYVOLTA_WATCH=\"%s\" not understood; use lo-hi, e.g. 395-402\n", text);
         return;
     }

@@ -106,9 +106,8 @@ struct env_code {
 };
 
 env_code env_code_read(const char* name, int base) {
-    const char* s = env_text(name);
-    env_code c = {s != nullptr, 0};
-    number_read(s, LONG_MIN, LONG_MAX, &c.code, nullptr, base);
+    env_code c = {false, 0};
+    c.set = env_number_given(name, LONG_MIN, LONG_MAX, &c.code, false, base);
     return c;
 }
 

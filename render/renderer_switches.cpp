@@ -7,6 +7,7 @@
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 renderer_switch_set renderer_switches = {
     .dsp32 = 0, .max_data = 4096, .no_cursor_bound = 0, .no_empty_list = 0, .hard_8010 = 0,
@@ -79,13 +80,11 @@ void renderer_switches_read() {
     s.live_ap = env_int("SKYVOLTA_LIVE_AP", 0);
     s.live_zoom_focal = s.live_zoom_shift = 0;
     int32_t zoom[2];
-    if (numbers_read(env_text("SKYVOLTA_LIVE_ZOOM"), ",", INT32_MIN, INT32_MAX, zoom, 2) == 2)
+    if (env_numbers("SKYVOLTA_LIVE_ZOOM", ",", INT32_MIN, INT32_MAX, zoom, 2, 2, "FOCAL,SHIFT pair of whole numbers"))
         s.live_zoom_focal = zoom[0], s.live_zoom_shift = zoom[1];
-    // A float's finite range; what is no finite number scales by 0, as text without digits.
-    const char* m = env_text("SKYVOLTA_LIVE_MSCALE");
+    // A float's finite range.
     double scale = 0.0;
-    real_read(m, -FLT_MAX, FLT_MAX, &scale);
-    s.live_mscale_set = m != nullptr;
+    s.live_mscale_set = env_real_given("SKYVOLTA_LIVE_MSCALE", -FLT_MAX, FLT_MAX, &scale);
     s.live_mscale = float(scale);
     s.no_ending_vp = env_on("SKYVOLTA_NO_ENDING_VP");
     s.end8001_world = env_on("SKYVOLTA_END8001_WORLD", true);
@@ -128,19 +127,33 @@ void renderer_switches_read() {
 }
 
 void seam_test_parse(const char* text) {
-    seam_test.active = 1;
-    seam_test.count = 0;
-    const char* p = text;
-    while (seam_test.count < SEAM_RANGES_MAX) {
+    seam_test = seam_test_state{};
+    seam_test_state armed{};
+    armed.active = 1;
+    for (const char* item = text;;) {
+        // One item, "a" or "a-b", up to the next comma.
+        const char* comma = strchr(item, ',');
+        size_t n = comma ? size_t(comma - item) : strlen(item);
+        char one[48];
         int32_t range[2];
-        int n = numbers_read(p, "-", INT32_MIN, INT32_MAX, range, 2, &p);
-        if (n == 0 || (n == 1 && *p == '-')) break;
-        seam_test.low[seam_test.count] = range[0];
-        seam_test.high[seam_test.count] = n == 2 ? range[1] : range[0];
-        seam_test.count++;
-        if (*p != ',') break;
-        p++;
+        int k = armed.count < SEAM_RANGES_MAX && n < sizeof one ? 1 : 0;
+        if (k) {
+            memcpy(one, item, n);
+            one[n] = 0;
+            k = numbers_whole(one, "-", INT32_MIN, INT32_MAX, range, 2);
+        }
+        if (!k) {
+            env_refused("SKYVOLTA_SEAMTEST", text, "list of up to %d model codes or ranges, like 5,10-12",
+                        SEAM_RANGES_MAX);
+            return;
+        }
+        armed.low[armed.count] = range[0];
+        armed.high[armed.count] = k == 2 ? range[1] : range[0];
+        armed.count++;
+        if (!comma) break;
+        item = comma + 1;
     }
+    seam_test = armed;
 }
 
 void free_camera_offset_add(float dx, float dy, float dz, float* new_x, float* new_y) {

@@ -96,7 +96,8 @@ struct seam_test_state {
     int32_t low[SEAM_RANGES_MAX], high[SEAM_RANGES_MAX];
 };
 extern seam_test_state seam_test;
-// "a" or "a-b" items separated by commas, at most 16; turns the test on.
+// "a" or "a-b" items separated by commas, at most 16: turns the test on. Any other text
+// is refused with its line and leaves the test off.
 void seam_test_parse(const char* text);
 
 // Offsets of the perspective preview's free camera; the main loop's camera keys add to

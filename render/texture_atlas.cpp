@@ -22,9 +22,7 @@ void atlas_init() {
     if (atlas.sized) return;
     GLint g = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &g);
-    int a = 4096;
-    const char* dim = env_text("ENG_ATLAS_DIM");
-    if (dim && *dim) a = int(number_clamped(dim, 1024, 8192));
+    int a = env_int_in("ENG_ATLAS_DIM", 4096, 1024, 8192, true);
     // Halved while the driver's largest texture (but never below 1024) is smaller.
     if (g > 0)
         while ((g > 1024 ? g : 1024) < a) a /= 2;

@@ -56,9 +56,9 @@ void switches_read() {
     s.pow2_alloc = env_present("SKYVOLTA_TEX_POW2ALLOC");
     s.pow2_sample = env_present("SKYVOLTA_TEX_POW2SAMPLE");
     s.atlas = env_default_on("SKYVOLTA_TEXATLAS") && !s.pow2_alloc && !s.pow2_sample;
-    s.orphan = !env_present("SKYVOLTA_TEXORPHAN") || env_int("SKYVOLTA_TEXORPHAN", 0) != 0;
-    uint64_t mb = uint64_t(number_clamped(env_text("SKYVOLTA_TEXBUDGET"), 0, CAP_MEGABYTES_MAX));
-    s.cap_bytes = mb > 0 ? mb << 20 : DEFAULT_CAP_BYTES;
+    s.orphan = env_int("SKYVOLTA_TEXORPHAN", 1, true) != 0;
+    int64_t mb = env_number<int64_t>("SKYVOLTA_TEXBUDGET", 0, 1, CAP_MEGABYTES_MAX, true);
+    s.cap_bytes = mb > 0 ? uint64_t(mb) << 20 : DEFAULT_CAP_BYTES;
     cache.switches_read = true;
 }
 
@@ -334,8 +334,7 @@ void tex_cache_reset() {
         atlas_init();
         long dd = long(atlas.dim) * atlas.dim;
         int pages = dd > 0x2000000 ? 1 : int(0x2000000 / dd);
-        const char* prealloc = env_text("ENG_ATLAS_PREALLOC");
-        if (prealloc && *prealloc) pages = int(number_clamped(prealloc, 0, ATLAS_PAGES_MAX));
+        pages = env_int_in("ENG_ATLAS_PREALLOC", pages, 0, ATLAS_PAGES_MAX, true);
         atlas_prealloc(pages);
     }
     atlas_spares_free();

@@ -44,9 +44,13 @@ void budget_read() {
     budget.sticky = env_default_on("ENG_TEX_TIERSTICKY");
     budget.fallback = env_default_on("ENG_TEX_TIERFALLBACK");
     const char* text = env_text("ENG_TEX_BUDGET");
+    if (!text) return;
     long texels[2] = {};
-    int n = text ? numbers_read(text, ":", 0L, LONG_MAX, texels, 2) : 0;
-    if (n < 1 || texels[0] <= 0) return;
+    int n = numbers_whole(text, ":", 0L, LONG_MAX, texels, 2);
+    if (n == 0 || texels[0] == 0) {
+        env_refused("ENG_TEX_BUDGET", text, "TEXELS or TEXELS:DEFERRED with TEXELS from 1 and DEFERRED from 0 up");
+        return;
+    }
     budget.per_frame = texels[0];
     budget.deferred = n == 2 ? texels[1] : texels[0];
 }

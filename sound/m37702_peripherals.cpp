@@ -75,8 +75,8 @@ void report_stray_write(m377_state* s, uint32_t reg, uint8_t value) {
 void read_timer_start_offset() {
     if (timer_start_offset_read) return;
     timer_start_offset_read = true;
-    timer_start_offset = number_clamped(env_text("SKYVOLTA_SNDTJITTER"), -TIMER_START_OFFSET_MAX,
-                                        TIMER_START_OFFSET_MAX);
+    timer_start_offset =
+        env_number<int64_t>("SKYVOLTA_SNDTJITTER", 0, -TIMER_START_OFFSET_MAX, TIMER_START_OFFSET_MAX);
 }
 
 void timers_start(m377_state* s, uint8_t old_bits, uint8_t new_bits) {

@@ -135,8 +135,7 @@ int ring_audio_open() {
     want.freq = RING_AUDIO_RATE;
     want.format = AUDIO_S16LSB;
     want.channels = 2;
-    const char* samples = env_text("ENG_AUDIO_SAMPLES");
-    want.samples = samples ? uint16_t(number_clamped(samples, 0, UINT16_MAX)) : DEFAULT_SAMPLES;
+    want.samples = env_number<uint16_t>("ENG_AUDIO_SAMPLES", DEFAULT_SAMPLES, 0, UINT16_MAX);
     want.callback = ring_audio_callback;
     want.userdata = nullptr;
     st.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
@@ -145,15 +144,9 @@ int ring_audio_open() {
         SDL_QuitSubSystem(SDL_INIT_AUDIO);
         return 0;
     }
-    if (const char* maxms = env_text("ENG_AUDIO_MAXMS")) {
-        int32_t ms = int32_t(number_clamped(maxms, MAXMS_LOW, MAXMS_HIGH));
-        st.cushion_max = int32_t(ms * RING_AUDIO_RATE / 1000);
-    }
-    if (const char* gain = env_text("ENG_OUTPUT_GAIN")) {
-        // Text that is no finite number reads as 0, as one that does not parse.
-        st.gain = 0.0;
-        real_read(gain, 0.0, GAIN_MAX, &st.gain);
-    }
+    int ms = env_int_in("ENG_AUDIO_MAXMS", -1, MAXMS_LOW, MAXMS_HIGH);
+    if (ms >= 0) st.cushion_max = int32_t(ms * RING_AUDIO_RATE / 1000);
+    st.gain = env_real("ENG_OUTPUT_GAIN", st.gain, 0.0, GAIN_MAX);
     SDL_PauseAudioDevice(st.device, 0);
     fprintf(stderr, "[AUDIO] output %d Hz stereo, %d-sample buffer, gain x%.2f\n", have.freq, int(have.samples),
             st.gain);

@@ -190,7 +190,7 @@ void snd_translated_init() {
     static bool first_call = true;
     if (first_call) {
         first_call = false;
-        const char* path = env_text("SKYVOLTA_SNDXPROF");
+        const char* path = env_text_within("SKYVOLTA_SNDXPROF", sizeof profile_path - 1, "path");
         if (path) {
             snprintf(profile_path, sizeof profile_path, "%s", path);
             snd_profile_counts = static_cast<uint32_t*>(calloc(0x10000, sizeof(uint32_t)));

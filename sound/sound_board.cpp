@@ -69,7 +69,7 @@ void mcu_bus_write(void*, uint32_t address, uint8_t value) {
 bool mcu_load_driver(const char* rom_dir) {
     driver_loaded = false;
     if (!rom_dir) return false;
-    char path[512];
+    char path[ROM_PATH_SIZE];
     snprintf(path, sizeof path, "%s/kv1data.8k", rom_dir);
     long got = rom_read_upto(rom_dir, "kv1data.8k", sound_driver_rom, SOUND_DRIVER_ROM_SIZE);
     if (got < 0) {
@@ -91,7 +91,7 @@ void mcu_driver_start() {
     m377_reset(&mcu_cpu);
     snd_translated_init();
     // At most a frame late; a negative delay would put both phases past any frame.
-    uint64_t jitter = uint64_t(number_clamped(env_text("SKYVOLTA_SNDJITTER"), 0, MCU_FRAME_CYCLES));
+    uint64_t jitter = uint64_t(env_number<int64_t>("SKYVOLTA_SNDJITTER", 0, 0, int64_t(MCU_FRAME_CYCLES)));
     mcu_timing = {0, jitter, jitter + MCU_HALF_FRAME_CYCLES, UINT64_MAX};
     m377_raise(&mcu_cpu, int2_code);
     m377_raise(&mcu_cpu, int0_code);

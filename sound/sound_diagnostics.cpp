@@ -62,14 +62,13 @@ uint16_t game_word(uint32_t offset) {
     return uint16_t(commsram[offset] << 8 | commsram[offset + 1]);
 }
 
-// SKYVOLTA_SLOTWATCH: set and not beginning with '0' turns the watch on; a number from 4
-// up replaces slot 27, as long as the slot lies inside commsram.
+// SKYVOLTA_SLOTWATCH: set and not beginning with '0' turns the watch on; a slot number
+// from 4 up (inside commsram) replaces slot 27.
 void slot_watch_read() {
-    const char* v = env_text("SKYVOLTA_SLOTWATCH");
-    diag.slot_watch = v && v[0] != '0' ? watch_state::on : watch_state::off;
+    int level = env_on("SKYVOLTA_SLOTWATCH") ? env_level("SKYVOLTA_SLOTWATCH", int(SLOT_COUNT) - 1) : 0;
+    diag.slot_watch = level > 0 ? watch_state::on : watch_state::off;
     uint32_t slots[5] = {0, 1, 2, 3, SLOT_WATCH_DEFAULT};
-    long long n = number_clamped(v, 0, SLOT_COUNT);
-    if (n > 3 && n < SLOT_COUNT) slots[4] = uint32_t(n);
+    if (level > 3) slots[4] = uint32_t(level);
     for (int k = 0; k < 5; k++) {
         diag.watched[k] = slots[k];
         diag.watched_word[k] = game_word(2 * slots[k]);
@@ -149,7 +148,7 @@ void mcu_frame_log() {
 void sound_diag_switches_read() {
     sound_log_enabled = env_present("SKYVOLTA_SNDLOG");
     mcu_log_enabled = env_present("SKYVOLTA_MCULOG");
-    const char* prefix = env_text("SKYVOLTA_SHAREDUMP");
+    const char* prefix = env_text_within("SKYVOLTA_SHAREDUMP", sizeof share_dump_prefix - 1, "path");
     snprintf(share_dump_prefix, sizeof share_dump_prefix, "%s", prefix ? prefix : "");
 }
 

@@ -5,7 +5,6 @@
 #include "sound/sound_board.h"
 #include "sound/sound_diagnostics.h"
 
-#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -18,6 +17,7 @@ constexpr uint32_t UNHASHED_FIRST = 0x240, UNHASHED_END = 0x280;
 constexpr uint32_t COMMS_WINDOW = 0x4000;  // commsram as the sound CPU sees it
 
 constexpr int64_t SWITCH_UNREAD = -2, NO_LISTING = -1;
+constexpr size_t STATE_PATH_MAX = 1023;
 int64_t listing_frame = SWITCH_UNREAD;
 
 uint64_t hash_bytes(uint64_t h, const uint8_t* bytes, size_t n) {
@@ -25,28 +25,23 @@ uint64_t hash_bytes(uint64_t h, const uint8_t* bytes, size_t n) {
     return h;
 }
 
-// The frame after the last ':', when it is a decimal number that a host frame can reach.
-int64_t listing_frame_parse(const char* text) {
-    if (!*text || strlen(text) > 10) return NO_LISTING;
-    for (const char* c = text; *c; c++)
-        if (!isdigit(uint8_t(*c))) return NO_LISTING;
-    int64_t frame = NO_LISTING;
-    number_read(text, 0, int64_t(UINT32_MAX) + 1, &frame);
-    return frame <= int64_t(UINT32_MAX) ? frame : NO_LISTING;
-}
-
-// "path" or "path:frame"; the path is everything before the last ':'.
+// "path" or "path:frame" (a host frame); the path is everything before the last ':'.
 void state_switch_read() {
     listing_frame = NO_LISTING;
     const char* value = env_text("SKYVOLTA_SNDSTATE");
     if (!value) return;
-    char path[1024];
-    snprintf(path, sizeof path, "%s", value);
-    char* colon = strrchr(path, ':');
-    if (colon) {
-        *colon = 0;
-        listing_frame = listing_frame_parse(colon + 1);
+    char path[STATE_PATH_MAX + 1];
+    const char* colon = strrchr(value, ':');
+    size_t n = colon ? size_t(colon - value) : strlen(value);
+    uint32_t frame = 0;
+    if (n > STATE_PATH_MAX || (colon && !number_whole(colon + 1, 0u, UINT32_MAX, &frame))) {
+        env_refused("SKYVOLTA_SNDSTATE", value, "PATH or PATH:FRAME with a path of at most %zu characters",
+                    STATE_PATH_MAX);
+        return;
     }
+    memcpy(path, value, n);
+    path[n] = 0;
+    if (colon) listing_frame = frame;
     diag_log_open(DIAG_LOG_STATE, path);
 }
 

@@ -34,6 +34,13 @@ namespace {
 constexpr uint32_t IO_LOOP_ACK = 0x700014;
 constexpr uint32_t FEED_DIR_MAX = 250;
 
+// SKYVOLTA_FEEDDUMP as read at start-up.
+struct {
+    char dir[FEED_DIR_MAX + 1];
+    int32_t frame;
+    bool on;
+} feed;
+
 // The settings block kept over a reset, in both images.
 void reset_with_settings_kept() {
     static int64_t slots[SETTINGS_BLOCK_SIZE];
@@ -139,14 +146,10 @@ void dump_file(const char* path, const uint8_t* first, size_t n, const uint8_t* 
     user_file_out_commit(&out);
 }
 
-// SKYVOLTA_FEEDDUMP=DIR:FRAME (split at the last ':'): the live 2D inputs of that host
-// frame as side files.
+// The live 2D inputs of SKYVOLTA_FEEDDUMP's host frame as side files in its folder.
 void feed_dump() {
-    const char* v = env_text("SKYVOLTA_FEEDDUMP");
-    const char* colon = v ? strrchr(v, ':') : nullptr;
-    if (!colon || number_clamped(colon + 1, -1, int64_t(UINT32_MAX) + 1) != host_frame) return;
-    char dir[FEED_DIR_MAX + 1];
-    snprintf(dir, sizeof dir, "%.*s", int(colon - v), v);
+    if (!feed.on || feed.frame < 0 || uint32_t(feed.frame) != host_frame) return;
+    const char* dir = feed.dir;
     char path[FEED_DIR_MAX + 64];
     int n = int(host_frame);
     snprintf(path, sizeof path, "%s/sprite_f%d.bin", dir, n);
@@ -161,6 +164,10 @@ void feed_dump() {
 }
 
 }  // namespace
+
+void feed_dump_switch_read() {
+    feed.on = env_dir_frames("SKYVOLTA_FEEDDUMP", feed.dir, sizeof feed.dir, &feed.frame, 1) == 1;
+}
 
 void game_frame() {
     if (!frame_due) return;

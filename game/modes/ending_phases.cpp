@@ -72,20 +72,14 @@ int32_t phase_of_word() {
 // The debug start phase: the host's request (used once) or SKYVOLTA_ENDING_PHASE; -1
 // when neither names a phase 0..12.
 int32_t debug_start_phase() {
-    char text[16];
-    const char* s = nullptr;
-    if (requested_ending_phase >= 0) {
-        snprintf(text, sizeof text, "%d", requested_ending_phase);
-        requested_ending_phase = -1;
-        s = text;
-    } else {
-        s = env_text("SKYVOLTA_ENDING_PHASE");
-    }
-    if (!s || !*s) return -1;
     int32_t n = -1;
-    const char* end = s;
-    number_read(s, -1, ENDING_PHASES, &n, &end);
-    return *end == '\0' && n >= 0 && n < ENDING_PHASES ? n : -1;
+    if (requested_ending_phase >= 0) {
+        n = requested_ending_phase < ENDING_PHASES ? int32_t(requested_ending_phase) : -1;
+        requested_ending_phase = -1;
+    } else {
+        env_number_given("SKYVOLTA_ENDING_PHASE", 0, ENDING_PHASES - 1, &n, true);
+    }
+    return n;
 }
 
 void text_cell_put(int32_t column, int32_t row, uint32_t cell) {
@@ -153,8 +147,9 @@ void ending_init() {
         ending_phase_set(PHASE_BAD_ENDING, BAD_ENDING_FIRST);
     int32_t n = debug_start_phase();
     if (n >= 0) ending_phase_set(n, n == 0 ? 0 : ending_phase_end(n - 1));
-    const char* total = env_text("SKYVOLTA_ENDING_TOTAL");
-    if (total && *total) wram_long_set(W_ENDING_TOTAL, int32_t(number_clamped(total, INT32_MIN, INT32_MAX)));
+    int32_t total = 0;
+    if (env_number_given("SKYVOLTA_ENDING_TOTAL", INT32_MIN, INT32_MAX, &total, true))
+        wram_long_set(W_ENDING_TOTAL, total);
 
     textram_clear();
     sound_stop_upper();

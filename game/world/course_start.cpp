@@ -52,8 +52,9 @@ int32_t held(int32_t v, int32_t count) {
     return std::clamp(v, 0, count - 1);
 }
 
-// The time-pass test switch: the cut's latch and last frame's time left.
+// The time-pass test switch: its time (0 off), the cut's latch and last frame's time left.
 struct {
+    int32_t time = 0;
     bool armed = true;
     int32_t last = 0;
 } pass;
@@ -61,7 +62,7 @@ struct {
 void test_switches_apply() {
     if (env_on("SKYVOLTA_TEST_TIMEHOLD", true) && w_cell(W_RACE_TIMER) < TIMEHOLD_FLOOR)
         w_cell_set(W_RACE_TIMER, TIMEHOLD_FLOOR);
-    int32_t p = env_int("SKYVOLTA_TEST_PASS", 0);
+    int32_t p = pass.time;
     if (p <= 0) return;
     int32_t left = w_cell(W_RACE_TIMER);
     if (left - pass.last > PASS_REARM_JUMP) pass.armed = true;
@@ -78,6 +79,10 @@ void test_switches_apply() {
 }
 
 }  // namespace
+
+void race_pass_switch_read() {
+    pass.time = env_int("SKYVOLTA_TEST_PASS", 0);
+}
 
 void course_start_position() {
     int32_t course = held(w_cell(W_COURSE_NUMBER), COURSES);

@@ -20,6 +20,10 @@ void course_start_position();
 // One frame of the race time and the displayed time; the start sprite blinks
 // through the first 128 frames.
 void race_timer_update();
+// SKYVOLTA_TEST_PASS=N, read at start-up: the race time is cut to N frames once it is
+// above (again after a time bonus) and the score raised to the quota + 500; below N/2 a
+// balloon target above the score lifts it past the target. Unset or 0: off.
+void race_pass_switch_read();
 // The displayed time one step toward the time left: down 1, up 4 while more than 3
 // behind, never above 99 seconds.
 void race_timer_shown_follow();

@@ -204,8 +204,7 @@ void object_switches_read() {
     object_switches.lod_log = env_present("SKYVOLTA_LODLOG");
     object_switches.lod_far_tier = env_present("SKYVOLTA_LOD_FARTIER");
     int32_t probe[2] = {-1, -1};
-    if (numbers_read(env_text("SKYVOLTA_SCENPROBE"), ",", INT32_MIN, INT32_MAX, probe, 2) != 2)
-        probe[0] = probe[1] = -1;
+    env_numbers("SKYVOLTA_SCENPROBE", ",", INT32_MIN, INT32_MAX, probe, 2, 2, "LO,HI pair of whole numbers");
     object_switches.probe_lo = probe[0];
     object_switches.probe_hi = probe[1];
 }

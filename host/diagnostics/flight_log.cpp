@@ -65,9 +65,9 @@ void block_lines() {
     static long first = 0, last = -1;
     if (!read) {
         read = true;
-        const char* v = env_text("SKYVOLTA_FLIGHTBLOCK");
         long range[2];
-        on = numbers_read(v, ",", LONG_MIN, LONG_MAX, range, 2) == 2;
+        on = env_numbers("SKYVOLTA_FLIGHTBLOCK", ",", LONG_MIN, LONG_MAX, range, 2, 2,
+                         "FIRST,LAST pair of host frames") > 0;
         if (on) first = range[0], last = range[1];
     }
     if (!on || long(host_frame) < first || long(host_frame) > last) return;
@@ -187,8 +187,7 @@ void surface_line() {
 bool flight_log_open(const char* path) {
     flight_log_close();
     zones_written = false;
-    const char* mask = env_text("SKYVOLTA_MASKDUMP");
-    mask_frame = mask && *mask ? long(number_clamped(mask, LONG_MIN, LONG_MAX)) : -1;
+    mask_frame = env_number<long>("SKYVOLTA_MASKDUMP", -1, 0, UINT32_MAX, true);
     return user_file_stream_open(&log_stream, path, "[FLIGHTLOG]");
 }
 

@@ -80,27 +80,31 @@ bool words_read(const char* path, uint32_t** words, uint32_t* count) {
     return true;
 }
 
-// Splits a path at its last '/' into directory ("." when none) and name.
-void path_split(const char* path, char (&dir)[SIDE_PATH_MAX], const char** name) {
+// Splits a path at its last '/' into directory ("." when none) and name; false, with one
+// line, when the directory's name does not fit (cut short it would be another's).
+bool path_split(const char* path, char (&dir)[SIDE_PATH_MAX], const char** name) {
     const char* slash = strrchr(path, '/');
     if (!slash) {
         snprintf(dir, sizeof dir, ".");
         *name = path;
-        return;
+        return true;
     }
     size_t n = size_t(slash - path);
-    if (n >= sizeof dir) n = sizeof dir - 1;
+    if (n >= sizeof dir) {
+        fprintf(stderr, "framedump: the folder name of %s is longer than %zu characters\n", path, sizeof dir - 1);
+        return false;
+    }
     memcpy(dir, path, n);
     dir[n] = 0;
     if (n == 0) snprintf(dir, sizeof dir, "/");
     *name = slash + 1;
+    return true;
 }
 
 bool single_open(const char* path) {
-    if (!framedump_read(path, false)) return false;
     char dir[SIDE_PATH_MAX];
     const char* name;
-    path_split(path, dir, &name);
+    if (!path_split(path, dir, &name) || !framedump_read(path, false)) return false;
     int frame = framedump_name_match(name);
     if (frame < 0) return true;
     if (!fog_state_load_dump(dir, frame))
@@ -218,6 +222,10 @@ bool sequence_advance() {
 }
 
 bool sequence_open(const char* dir_path) {
+    if (strlen(dir_path) > DIR_PATH_MAX) {
+        fprintf(stderr, "framedump: the folder name %s is longer than %zu characters\n", dir_path, DIR_PATH_MAX);
+        return false;
+    }
     DIR* d = opendir(dir_path);
     if (!d) {
         fprintf(stderr, "framedump: cannot open dir %s\n", dir_path);

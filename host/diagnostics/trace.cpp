@@ -7,6 +7,7 @@
 #include "board/game_state_ram.h"
 
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -32,6 +33,11 @@ bool trace_open(const char* dir, uint32_t max_frame) {
     // An earlier trace ends here, whether or not this one opens.
     user_file_stream_close(&trace.index);
     trace.enabled = false;
+    // Cut short, the name would be another folder's.
+    if (strlen(dir) > TRACE_DIR_MAX) {
+        fprintf(stderr, "[TRACE] the folder name is longer than %u characters -- no trace\n", TRACE_DIR_MAX);
+        return false;
+    }
     snprintf(trace.dir, sizeof trace.dir, "%s", dir);
     if (!user_folder_make(trace.dir, TRACE_TAG)) return false;
     char meta[256];

@@ -7,7 +7,8 @@
 constexpr uint32_t TRACE_DIR_MAX = 511;
 
 // Makes DIR (an existing one is reused), writes meta.json and starts frames.jsonl;
-// frames above max_frame are not written (0: no limit). False with one line. The files
+// frames above max_frame are not written (0: no limit). False with one line, a DIR
+// longer than TRACE_DIR_MAX characters included (never a shorter name). The files
 // inside DIR are named by the trace: a link at one of their names is replaced, never
 // followed.
 bool trace_open(const char* dir, uint32_t max_frame);

@@ -44,9 +44,9 @@ void void_log_open() {
     out = nullptr;
     const char* path = env_text("SKYVOLTA_VOIDLOG");
     void_log.on = path && *path && path[0] != '0';
-    void_log.percent = env_int("SKYVOLTA_VOIDPCT", 8);
-    void_log.every = env_int("SKYVOLTA_VOIDEVERY", 4);
-    if (void_log.every < 1) void_log.every = 1;
+    void_log.percent = env_int_in("SKYVOLTA_VOIDPCT", 8, 0, 100);
+    void_log.every = env_int_in("SKYVOLTA_VOIDEVERY", 4, 0, INT_MAX);
+    if (void_log.every < 1) void_log.every = 1;  // 0 samples every frame
     if (!void_log.on) return;
     // A file that cannot be made (said once) sends the log to stderr.
     bool to_file = strcmp(path, "1") != 0 && user_file_stream_open(&log_file, path, "[VOIDLOG]");

@@ -13,7 +13,7 @@
 #include "game/world/camera.h"
 #include "host/game_access/host_ram.h"
 
-#include <climits>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -35,14 +35,43 @@ bool start_press_frame(uint32_t since_arrival) {
     return (since_arrival >= 40 && since_arrival <= 43) || (since_arrival >= 60 && since_arrival <= 63);
 }
 
-uint32_t frame_after_at(const char* at) {
-    return at ? uint32_t(number_clamped(at + 1, 0, UINT32_MAX)) : FIRST_SPEC_FRAME;
+constexpr int ADVANCED_COURSE_MAX = 3, NOVICE_COURSE_MAX = 2;
+constexpr size_t SPEC_HEAD_MAX = 31;  // a spec's part before its '@': "nov:2", "end:bad:12"
+
+// A number of a spec: digits only (no blank, no sign), 0 to hi.
+template <typename T>
+bool spec_number(const char* text, T hi, T* out) {
+    return isdigit(static_cast<unsigned char>(text[0])) && number_whole(text, T(0), hi, out);
 }
 
-// The part of a spec before its '@' (the frame).
-size_t spec_head(const char* text, const char** at) {
-    *at = strchr(text, '@');
-    return *at ? size_t(*at - text) : strlen(text);
+// A spec split at its '@': the part before it into head (false when that is longer
+// than any spec's), and the host frame after it, FIRST_SPEC_FRAME when there is none
+// (false when what follows is no frame).
+bool spec_split(const char* text, char (&head)[SPEC_HEAD_MAX + 1], uint32_t* frame) {
+    const char* at = strchr(text, '@');
+    size_t n = at ? size_t(at - text) : strlen(text);
+    if (n > SPEC_HEAD_MAX) return false;
+    memcpy(head, text, n);
+    head[n] = 0;
+    *frame = FIRST_SPEC_FRAME;
+    return !at || spec_number(at + 1, UINT32_MAX, frame);
+}
+
+// The mode at the start of a level spec: "adv", "nov" or one of the letters A, a, N, n;
+// none is advanced. Gives what follows it.
+const char* spec_mode(const char* head, bool* advanced) {
+    static const struct {
+        const char* word;
+        bool advanced;
+    } modes[] = {{"adv", true}, {"nov", false}, {"A", true}, {"a", true}, {"N", false}, {"n", false}};
+    *advanced = true;
+    for (const auto& m : modes) {
+        size_t n = strlen(m.word);
+        if (strncmp(head, m.word, n) != 0) continue;
+        *advanced = m.advanced;
+        return head + n;
+    }
+    return head;
 }
 
 void ending_apply() {
@@ -173,31 +202,50 @@ bool level_stage_chosen_log() {
 }
 
 bool parse_level_spec(const char* text, bool* advanced, int* course, uint32_t* frame) {
-    if (!text || !*text || strncmp(text, "end", 3) == 0) return false;
-    *advanced = !(strncmp(text, "nov", 3) == 0 || text[0] == 'N' || text[0] == 'n');
-    const char* at;
-    size_t head = spec_head(text, &at);
-    const char* colon = static_cast<const char*>(memchr(text, ':', head));
-    const char* digit = colon ? colon + 1 : text + strcspn(text, "0123456789");
-    *course = colon || digit < text + head ? int(number_clamped(digit, INT_MIN, INT_MAX)) : 0;
-    *frame = frame_after_at(at);
+    char head[SPEC_HEAD_MAX + 1];
+    uint32_t at = 0;
+    if (!text || !*text || strncmp(text, "end", 3) == 0 || !spec_split(text, head, &at)) return false;
+    bool adv = true;
+    const char* rest = spec_mode(head, &adv);
+    int number = 0;
+    bool colon = *rest == ':';
+    if ((colon || *rest) && !spec_number(rest + colon, adv ? ADVANCED_COURSE_MAX : NOVICE_COURSE_MAX, &number))
+        return false;
+    *advanced = adv;
+    *course = number;
+    *frame = at;
     return true;
 }
 
 bool parse_ending_spec(const char* text, bool* cleared, int* phase, uint32_t* frame) {
-    if (!text || strncmp(text, "end", 3) != 0) return false;
-    *cleared = true;
-    *phase = -1;
-    const char* at;
-    size_t head = spec_head(text, &at);
-    const char* end = text + head;
-    const char* colon = static_cast<const char*>(memchr(text, ':', head));
-    if (colon) {
-        const char* field = colon + 1;
-        if (strncmp(field, "bad", 3) == 0 || *field == 'b' || *field == 'f') *cleared = false;
-        const char* second = static_cast<const char*>(memchr(field, ':', size_t(end - field)));
-        if (second) *phase = int(number_clamped(second + 1, INT_MIN, INT_MAX));
+    char head[SPEC_HEAD_MAX + 1];
+    uint32_t at = 0;
+    if (!text || strncmp(text, "end", 3) != 0 || !spec_split(text, head, &at)) return false;
+    bool ok = true;
+    int number = -1;
+    const char* rest = head + 3;
+    if (*rest == ':') {
+        // The result, a word: one beginning 'b' or 'f' ("bad", "fail") is the bad ending.
+        const char* word = rest + 1;
+        size_t n = strspn(word, "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ");
+        if (n == 0) return false;
+        ok = !(word[0] == 'b' || word[0] == 'f');
+        rest = word + n;
+        if (*rest == ':') {
+            if (!spec_number(rest + 1, ENDING_PHASE_MAX, &number)) return false;
+            rest += strlen(rest);
+        }
     }
-    *frame = frame_after_at(at);
+    if (*rest) return false;
+    *cleared = ok;
+    *phase = number;
+    *frame = at;
     return true;
+}
+
+bool level_spec_valid(const char* text) {
+    bool flag = false;
+    int number = 0;
+    uint32_t frame = 0;
+    return parse_level_spec(text, &flag, &number, &frame) || parse_ending_spec(text, &flag, &number, &frame);
 }

@@ -49,9 +49,17 @@ bool level_apply();
 // course select to the requested course.
 bool level_stage_chosen_log();
 
-// SKYVOLTA_LEVEL forms. A level spec: "adv"/"A" or "nov"/"N", then ":course" or a digit
-// before any '@', then "@frame" (frame 10 by default). False for an ending spec.
+// SKYVOLTA_LEVEL forms, each checked whole; what either takes is said by
+// LEVEL_SPEC_FORMS. A level spec: the mode ("adv", "nov" or a letter A, a, N, n; none is
+// advanced), the course (advanced 0-3, novice 0-2; 0 when none), either right after the
+// mode or after a ':', then "@frame" (a host frame, 10 by default): "adv2@300", "N",
+// "nov:1", "2". False for anything else, an ending spec included.
 bool parse_level_spec(const char* text, bool* advanced, int* course, uint32_t* frame);
-// An ending spec: "end", then ":bad" (or a field beginning 'b' or 'f'), ":phase",
-// "@frame".
+// An ending spec: "end", then ":" and a word (one beginning 'b' or 'f', "bad" or
+// "fail", is the bad ending), then ":" and a phase 0-12, then "@frame": "end",
+// "end:bad:9@200". False for anything else.
 bool parse_ending_spec(const char* text, bool* cleared, int* phase, uint32_t* frame);
+// True when text is a level spec or an ending spec.
+bool level_spec_valid(const char* text);
+constexpr const char* LEVEL_SPEC_FORMS =
+    "level [adv|nov|A|N][[:]COURSE][@FRAME] or ending end[:bad|:ok][:PHASE][@FRAME]";

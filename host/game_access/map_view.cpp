@@ -65,7 +65,8 @@ void map_view_switch_off() {
 }
 
 void map_view_from_environment() {
-    if (env_present("SKYVOLTA_MAP")) map_view_switch_on(env_int("SKYVOLTA_MAP", 0) & 3);
+    int course = 0;
+    if (env_number_given("SKYVOLTA_MAP", 0, 3, &course)) map_view_switch_on(course);
 }
 
 void map_view_mouse(int dx, int dy, uint32_t buttons, int wheel) {

@@ -154,7 +154,8 @@ void encoder_init(bool not_headless) {
     encoder.not_headless = not_headless;
     encoder.bound = -1;
     serial_init(&encoder.port);
-    if (const char* env = env_text("SKYVOLTA_ENC")) snprintf(encoder.env, sizeof encoder.env, "%s", env);
+    if (const char* env = env_text_within("SKYVOLTA_ENC", sizeof encoder.env - 1, "settings list"))
+        snprintf(encoder.env, sizeof encoder.env, "%s", env);
 }
 
 void encoder_config_load() {

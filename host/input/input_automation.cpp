@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace {
 
@@ -45,12 +46,31 @@ struct automation_switches {
 };
 automation_switches sw;
 
+// SKYVOLTA_TEST_AUTOPILOT, whole: two gains, then a finite scale (1 when none is given).
+bool autopilot_parse(const char* text) {
+    const char* first = strchr(text, ',');
+    const char* second = first ? strchr(first + 1, ',') : nullptr;
+    size_t n = second ? size_t(second - text) : strlen(text);
+    char head[48];
+    int gains[2];
+    double scale = 1.0;
+    if (n >= sizeof head) return false;
+    memcpy(head, text, n);
+    head[n] = 0;
+    if (numbers_whole(head, ",", INT_MIN, INT_MAX, gains, 2) != 2) return false;
+    if (second && !real_whole(second + 1, -DBL_MAX, DBL_MAX, &scale)) return false;
+    sw.autopilot_steer_gain = gains[0], sw.autopilot_lean_gain = gains[1];
+    sw.autopilot_scale = scale;
+    return true;
+}
+
 void switches_read() {
     if (sw.read) return;
     sw.read = true;
     sw.continue_screen = env_on("SKYVOLTA_TEST_CONTINUE");
     int analog[2] = {-1, -1};  // -1 leaves the reading alone
-    sw.analog = numbers_read(env_text("SKYVOLTA_TEST_ANALOG"), ",", -1, ADC_READING_MAX, analog, 2) >= 1;
+    sw.analog = env_numbers("SKYVOLTA_TEST_ANALOG", ",", -1, ADC_READING_MAX, analog, 1, 2,
+                            "STEER[,LEAN] of readings from -1 (left alone) to 1023") > 0;
     sw.analog_steer = analog[0], sw.analog_lean = analog[1];
     sw.mode = env_int("SKYVOLTA_TEST_MODE", -1);
     sw.stage = env_int("SKYVOLTA_TEST_STAGE", -1);
@@ -58,22 +78,21 @@ void switches_read() {
     sw.timer = env_int("SKYVOLTA_TEST_TIMER", -1);
     sw.timer_armed = true;
     long go_to[2];
-    sw.go_to = numbers_read(env_text("SKYVOLTA_TEST_GOTO"), "@", INT32_MIN, INT32_MAX, go_to, 2) == 2;
+    sw.go_to = env_numbers("SKYVOLTA_TEST_GOTO", "@", INT32_MIN, INT32_MAX, go_to, 2, 2,
+                           "SUB_STATE@FRAME of whole numbers") > 0;
     if (sw.go_to) sw.goto_sub = go_to[0], sw.goto_frame = go_to[1];
     sw.ending_frame = env_int("SKYVOLTA_TEST_ENDING", -1);
     // Period, amplitude and start frame stay where the swing's sums cannot overflow.
     long steer[3] = {0, 0, 0};
-    if (numbers_read(env_text("SKYVOLTA_TEST_STEER"), ",", -STEER_VALUE_MAX, STEER_VALUE_MAX, steer, 3) < 2)
-        steer[0] = 0;
+    env_numbers("SKYVOLTA_TEST_STEER", ",", -STEER_VALUE_MAX, STEER_VALUE_MAX, steer, 2, 3,
+                "PERIOD,AMPLITUDE[,START] of whole numbers");
     sw.steer_period = steer[0], sw.steer_amplitude = steer[1], sw.steer_start = steer[2];
-    // Two gains, then a finite scale; what is missing is 0, 0 and 1.
-    const char* autopilot = env_text("SKYVOLTA_TEST_AUTOPILOT");
-    const char* end = nullptr;
-    int gains[2] = {0, 0};
+    sw.autopilot_steer_gain = sw.autopilot_lean_gain = 0;
     sw.autopilot_scale = 1.0;
-    if (numbers_read(autopilot, ",", INT_MIN, INT_MAX, gains, 2, &end) == 2 && *end == ',')
-        real_read(end + 1, -DBL_MAX, DBL_MAX, &sw.autopilot_scale);
-    sw.autopilot_steer_gain = gains[0], sw.autopilot_lean_gain = gains[1];
+    const char* autopilot = env_text("SKYVOLTA_TEST_AUTOPILOT");
+    if (autopilot && !autopilot_parse(autopilot))
+        env_refused("SKYVOLTA_TEST_AUTOPILOT", autopilot,
+                    "STEER_GAIN,LEAN_GAIN[,SCALE]: two whole numbers and a number");
     sw.pedal = env_int("SKYVOLTA_TEST_PEDAL", 0);
 }
 

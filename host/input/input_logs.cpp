@@ -46,10 +46,7 @@ void input_log_frame() {
 void menu_stick_test() {
     static int mode = -1;  // 0 off
     static int32_t last_sub = -1, last_cursor = -1, last_held = -1;
-    if (mode < 0) {
-        int n = env_int("SKYVOLTA_TEST_MENUSTICK", 0);
-        mode = !env_present("SKYVOLTA_TEST_MENUSTICK") ? 0 : n == 0 ? 1 : n;
-    }
+    if (mode < 0) mode = env_level("SKYVOLTA_TEST_MENUSTICK", INT_MAX);
     if (mode == 0) return;
     int32_t sub = w_cell(W_GAME_SUB_STATE);
     if (!on_select_screen(sub)) return;

@@ -34,9 +34,9 @@ constexpr uint32_t PEDAL_LOG_EVERY = 60;
 constexpr int TEST_COIN_FRAMES_MAX = 16;
 constexpr long TEST_START_FRAMES = 4;
 constexpr long COIN_LOG_BEFORE = 2, COIN_LOG_AFTER = 8;
-// A scripted frame beyond a host frame's 32 bits is never reached: it stops there, where
-// the coin log's window around it cannot overflow.
-constexpr long TEST_FRAME_LIMIT = 1L << 32;
+// A scripted frame is a host frame's (32 bits), where the coin log's window around it
+// cannot overflow.
+constexpr long TEST_FRAME_LIMIT = UINT32_MAX;
 
 // SKYVOLTA_TEST_COIN's frames and SKYVOLTA_TEST_START's first frame (-1 off).
 struct scripted_switches {
@@ -46,17 +46,6 @@ struct scripted_switches {
 };
 scripted_switches scripted_inputs = {{}, 0, -1};
 
-// Up to 16 frame numbers separated by ','; the list ends at the first that is not one.
-void test_coin_parse(const char* text) {
-    scripted_inputs.coin_count = 0;
-    long frame = 0;
-    const char* end = nullptr;
-    while (scripted_inputs.coin_count < TEST_COIN_FRAMES_MAX &&
-           number_read(text, -TEST_FRAME_LIMIT, TEST_FRAME_LIMIT, &frame, &end)) {
-        scripted_inputs.coin_frames[scripted_inputs.coin_count++] = frame;
-        text = *end == ',' ? end + 1 : end;
-    }
-}
 
 bool test_coin_due() {
     for (int i = 0; i < scripted_inputs.coin_count; i++)
@@ -143,10 +132,11 @@ bool (*key_held)(int scancode) = sdl_key_held;
 bool (*menu_open_hook)() = no_menu;
 
 void input_env_switches_read() {
-    int step = env_int_in("SKYVOLTA_KEYDELTA", 0, 0, KEY_STEP_MAX);
-    input.key_step = step > 0 ? step : KEY_STEP_DEFAULT;
-    test_coin_parse(env_text("SKYVOLTA_TEST_COIN"));
-    scripted_inputs.start_frame = env_int("SKYVOLTA_TEST_START", -1, true);
+    input.key_step = env_int_in("SKYVOLTA_KEYDELTA", KEY_STEP_DEFAULT, 1, KEY_STEP_MAX);
+    scripted_inputs.coin_count = env_numbers("SKYVOLTA_TEST_COIN", ",", 0L, TEST_FRAME_LIMIT,
+                                             scripted_inputs.coin_frames, 1, TEST_COIN_FRAMES_MAX,
+                                             "list of 1 to 16 host frames, like 20,40");
+    scripted_inputs.start_frame = env_number<long>("SKYVOLTA_TEST_START", -1, -1, TEST_FRAME_LIMIT, true);
 }
 
 void input_cells_init() {

@@ -42,10 +42,10 @@ extern bool (*key_held)(int scancode);
 // a menu in the program, never.
 extern bool (*menu_open_hook)();
 
-// SKYVOLTA_KEYDELTA: an integer above 0 replaces the key step, one above KEY_STEP_MAX
-// gives KEY_STEP_MAX. SKYVOLTA_TEST_COIN: up to 16 host frames, separated by ',', on
-// which the coin control counts as pressed. SKYVOLTA_TEST_START: start held for the four
-// host frames from that one.
+// SKYVOLTA_KEYDELTA: an integer from 1 to KEY_STEP_MAX replaces the key step.
+// SKYVOLTA_TEST_COIN: 1 to 16 host frames, separated by ',', on which the coin control
+// counts as pressed. SKYVOLTA_TEST_START: start held for the four host frames from that
+// one. Any other value is refused with the switches' line.
 void input_env_switches_read();
 
 // Start-up values of the board input cells: switch bytes 0, handle readings 511, the

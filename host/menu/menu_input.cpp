@@ -35,14 +35,30 @@ void click_send(const menu_click& c, bool down) {
 }  // namespace
 
 int menu_clicks_parse(const char* text, menu_click out[MENU_CLICKS_MAX]) {
+    if (!text) return 0;
+    menu_click clicks[MENU_CLICKS_MAX];
     int n = 0;
-    while (text && *text && n < MENU_CLICKS_MAX) {
+    for (const char* entry = text;;) {
+        const char* semicolon = strchr(entry, ';');
+        size_t length = semicolon ? size_t(semicolon - entry) : strlen(entry);
+        char one[64];
         int v[3];
-        if (numbers_read(text, ":,", INT_MIN, INT_MAX, v, 3) != 3) break;
-        out[n++] = menu_click{v[0], v[1], v[2]};
-        text = strchr(text, ';');
-        if (text) text++;
+        bool whole = n < MENU_CLICKS_MAX && length < sizeof one;
+        if (whole) {
+            memcpy(one, entry, length);
+            one[length] = 0;
+            whole = numbers_whole(one, ":,", INT_MIN, INT_MAX, v, 3) == 3;
+        }
+        if (!whole) {
+            env_refused("SKYVOLTA_MENU_CLICK", text, "list of 1 to %d FRAME:X,Y clicks separated by ';'",
+                        MENU_CLICKS_MAX);
+            return 0;
+        }
+        clicks[n++] = menu_click{v[0], v[1], v[2]};
+        if (!semicolon) break;
+        entry = semicolon + 1;
     }
+    for (int i = 0; i < n; i++) out[i] = clicks[i];
     return n;
 }
 

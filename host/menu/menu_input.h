@@ -8,8 +8,8 @@ struct menu_click {
 };
 constexpr int MENU_CLICKS_MAX = 8;
 
-// Up to 8 entries "frame:x,y" separated by ';'; stops at the first malformed entry.
-// Gives the count.
+// SKYVOLTA_MENU_CLICK: 1 to 8 entries "frame:x,y" separated by ';'. Gives the count; 0
+// for a null text and, with the switches' line, for any other text.
 int menu_clicks_parse(const char* text, menu_click out[MENU_CLICKS_MAX]);
 
 // Headless, every iteration: the GUI's input frame with, for each click of

@@ -1,6 +1,6 @@
-// The readers of numbers from the user: digits told from none, clamping at the caller's
-// range instead of wrapping, the base-prefix form, whole values, lists and reals.
-#include "base/env_switch.h"
+// The readers of numbers: digits told from none, clamping at the caller's range instead
+// of wrapping, the base-prefix form and reals; and the whole readers of a value the user
+// gives, which take the number (or the list) in its range and nothing else.
 #include "base/number_text.h"
 
 #include <gtest/gtest.h>
@@ -111,63 +111,103 @@ TEST(NumberRead, NarrowVariablesAndNoText) {
     EXPECT_EQ(errno, EINTR);
 }
 
-TEST(NumberWhole, OneNumberAndNothingElse) {
+// A value the user gives: the number in the caller's range and nothing else, or none.
+TEST(NumberWhole, OneNumberInItsRangeAndNothingElse) {
     const struct {
         const char* text;
         int base;
         bool whole;
         long value;
     } cases[] = {
-        {"12", 10, true, 12},       {" 12 ", 10, true, 12},      {"12\t", 10, true, 12},
-        {"12x", 10, false, 0},      {"abc", 10, false, 0},       {"", 10, false, 0},
-        {"1 2", 10, false, 0},      {"0x20", 10, false, 0},      {"0x20", 0, true, 32},
-        {"-3", 10, true, -3},       {"99999999999", 10, true, 1000}, {"12\n", 10, false, 0},
+        {"12", 10, true, 12},         {" 12 ", 10, true, 12},      {"12\t", 10, true, 12},
+        {"+12", 10, true, 12},        {"-3", 10, true, -3},        {"0", 10, true, 0},
+        {"12x", 10, false, 0},        {"5x", 10, false, 0},        {"abc", 10, false, 0},
+        {"", 10, false, 0},           {" ", 10, false, 0},         {"1 2", 10, false, 0},
+        {"1e1", 10, false, 0},        {"1.5", 10, false, 0},       {"12\n", 10, false, 0},
+        {"0x20", 10, false, 0},       {"0x20", 0, true, 32},       {"010", 0, true, 8},
+        {"1000", 10, true, 1000},     {"1001", 10, false, 0},      // the range's ends: in, and one past
+        {"-1000", 10, true, -1000},   {"-1001", 10, false, 0},
+        {"99999999999", 10, false, 0},                             // past the range, never clamped into it
+        {"99999999999999999999", 10, false, 0},                    // past long long too
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
+        SCOPED_TRACE(std::string("\"") + c.text + "\" base " + std::to_string(c.base));
         long n = UNTOUCHED;
         EXPECT_EQ(number_whole(c.text, -1000L, 1000L, &n, c.base), c.whole);
         EXPECT_EQ(n, c.whole ? c.value : UNTOUCHED);
     }
+    // An unsigned 32-bit range, as --trace-max's: its top in, one past it and -1 out.
+    uint32_t u = 7;
+    EXPECT_TRUE(number_whole("4294967295", 0u, UINT32_MAX, &u, 0));
+    EXPECT_EQ(u, UINT32_MAX);
+    EXPECT_FALSE(number_whole("4294967296", 0u, UINT32_MAX, &u, 0));
+    EXPECT_FALSE(number_whole("-1", 0u, UINT32_MAX, &u, 0));
+    EXPECT_EQ(u, UINT32_MAX);
+    // The long long range itself: its top is a number, one past it none.
+    long long big = 0;
+    EXPECT_TRUE(number_whole("9223372036854775807", LLONG_MIN, LLONG_MAX, &big));
+    EXPECT_FALSE(number_whole("9223372036854775808", LLONG_MIN, LLONG_MAX, &big));
+    EXPECT_FALSE(number_whole(nullptr, 0, 9, &big));
 }
 
-TEST(NumbersRead, ListsWithTheirSeparators) {
+TEST(RealWhole, OneFiniteNumberInItsRangeAndNothingElse) {
+    const struct {
+        const char* text;
+        bool whole;
+        double value;
+    } cases[] = {
+        {"16.7", true, 16.7},  {"0.9", true, 0.9},   {" 2e1 ", true, 20.0}, {"100", true, 100.0},
+        {"0", true, 0.0},      {"-0", true, 0.0},    {"1e-999", true, 0.0},  // too small: 0
+        {"100.5", false, 0},   {"-0.5", false, 0},   {"1e999", false, 0},    {"inf", false, 0},
+        {"nan", false, 0},     {"16.7ms", false, 0}, {"", false, 0},         {"x", false, 0},
+        {"1,5", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        double x = UNTOUCHED;
+        EXPECT_EQ(real_whole(c.text, 0.0, 100.0, &x), c.whole);
+        EXPECT_EQ(x, c.whole ? c.value : UNTOUCHED);
+    }
+}
+
+TEST(NumbersWhole, ListsWithTheirSeparatorsAndNothingElse) {
     const struct {
         const char* text;
         const char* separators;
         int max;
-        std::vector<int> values;
-        int used;
+        std::vector<int> values;  // empty: no list
     } cases[] = {
-        {"1,2,3", ",", 4, {1, 2, 3}, 5},
-        {"1,2,3", ",", 2, {1, 2}, 3},               // at most max
-        {"7", ",", 3, {7}, 1},
-        {"", ",", 3, {}, 0},
-        {"x,1", ",", 3, {}, 0},
-        {"1,x", ",", 3, {1}, 1},                    // the list ends where a number is missing
-        {"1;2", ",", 3, {1}, 1},                    // or its separator
-        {"5:10,20,30", ":,", 4, {5, 10, 20, 30}, 10},
-        {"5,10", ":,", 4, {5}, 1},                  // the first separator must be the ':'
-        {"395-402", "-", 2, {395, 402}, 7},
-        {"-3--4", "-", 2, {-3, -4}, 5},
-        {"640x480", "x", 2, {640, 480}, 7},
-        {"3@99999999999", "@", 2, {3, 1000}, 13},   // clamped
-        {"-99999999999, -2", ",", 2, {-1000, -2}, 16},
-        {"1,2", "", 3, {1}, 1},                     // no separator: one number
+        {"20,40", ",", 4, {20, 40}},
+        {"7", ",", 3, {7}},
+        {" 1, 2 ,3 ", ",", 4, {1, 2, 3}},
+        {"1,2,3", ",", 2, {}},          // one more than max
+        {"1,2,", ",", 4, {}},           // a separator without its number
+        {",1", ",", 4, {}},
+        {"1,,2", ",", 4, {}},
+        {"1;2", ",", 4, {}},            // another separator
+        {"1,2x", ",", 4, {}},
+        {"1,1e1", ",", 4, {}},
+        {"", ",", 4, {}},
+        {"1,1001", ",", 4, {}},         // past the range
+        {"-1000,1000", ",", 4, {-1000, 1000}},
+        {"5:10,20,30", ":,", 4, {5, 10, 20, 30}},
+        {"5,10,20", ":,", 4, {}},       // the first separator must be the ':'
+        {"640x480", "x", 2, {640, 480}},
+        {"-3--4", "-", 2, {-3, -4}},
+        {"1,2", "", 3, {}},             // no separator: one number only
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " [" + c.separators + "]");
         int out[4] = {UNTOUCHED, UNTOUCHED, UNTOUCHED, UNTOUCHED};
-        const char* end = nullptr;
-        int n = numbers_read(c.text, c.separators, -1000, 1000, out, c.max, &end);
+        int n = numbers_whole(c.text, c.separators, -1000, 1000, out, c.max);
         EXPECT_EQ(std::vector<int>(out, out + n), c.values);
-        EXPECT_EQ(end - c.text, c.used);
         for (int i = n; i < 4; i++) EXPECT_EQ(out[i], UNTOUCHED) << i;
     }
     double reals[3] = {};
-    EXPECT_EQ(numbers_read("1.5,-2e3,inf", ",", -100.0, 100.0, reals, 3), 2);
-    EXPECT_EQ(reals[0], 1.5);
-    EXPECT_EQ(reals[1], -100.0);
+    EXPECT_EQ(numbers_whole("1.5,-2e1", ",", -100.0, 100.0, reals, 3), 2);
+    EXPECT_EQ(reals[1], -20.0);
+    EXPECT_EQ(numbers_whole("1.5,inf", ",", -100.0, 100.0, reals, 3), 0);
+    EXPECT_EQ(numbers_whole(nullptr, ",", 0, 9, reals, 3), 0);
 }
 
 TEST(RealRead, FiniteNumbersClampedAndNothingElse) {
@@ -219,27 +259,6 @@ TEST(IntSaturated, NoDigitsIsZeroAndTheEndAsStrtols) {
         EXPECT_EQ(int_saturated(c.text, &end), c.value) << c.text;
         EXPECT_EQ(end - c.text, c.used) << c.text;
     }
-}
-
-TEST(EnvIntIn, ClampedToTheSwitchsRange) {
-    const struct {
-        const char* value;  // null: unset
-        bool empty_is_unset;
-        int read;
-    } cases[] = {
-        {nullptr, false, -1},     {"", false, 0},        {"", true, -1},          {"abc", false, 0},
-        {"5", false, 5},          {"2147483647", false, 9}, {"-2147483648", false, 0}, {"-3", false, 0},
-        {"99999999999999999999", false, 9},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.value ? c.value : "(unset)");
-        if (c.value)
-            setenv("SKYVOLTA_TEST_INTIN", c.value, 1);
-        else
-            unsetenv("SKYVOLTA_TEST_INTIN");
-        EXPECT_EQ(env_int_in("SKYVOLTA_TEST_INTIN", -1, 0, 9, c.empty_is_unset), c.read);
-    }
-    unsetenv("SKYVOLTA_TEST_INTIN");
 }
 
 }  // namespace

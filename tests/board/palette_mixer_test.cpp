@@ -143,9 +143,10 @@ TEST_F(PaletteMixerTest, FogOffClearsTheEnableWordAndTheFogLevelInTheSameUpdate)
 // Marks of the whole palette, for exact comparisons.
 std::vector<uint8_t> marks() { return std::vector<uint8_t>(palette_written, palette_written + PALETTE_ENTRIES); }
 
-// SKYVOLTA_FADELOG gives a level: unset, 0 or below logs nothing; 1 (or any text that is
-// no number) a [FADE] line on the first update and every 15th after it; 2 also a [MIX ]
-// line of the mixer bytes on every update. It is read on the first update only: the
+// SKYVOLTA_FADELOG gives a level: unset logs nothing; up to 1 (or any text without digits)
+// a [FADE] line on the first update and every 15th after it; 2 to 1000 also a [MIX ] line
+// of the mixer bytes on every update; a value past 1000 or no whole number is refused
+// with the switches' line and logs nothing. It is read on the first update only: the
 // child sets it to 2 before its 17th update, which a run that started without it ignores.
 TEST_F(PaletteMixerTest, FadeLogPrintsTheRingAndTheMixerAtItsLevel) {
     const char* fade = "\n[FADE] f9 st=3/5 EB16=77 idx=1 ring=-2,40,-32767 -> mix19=185 mix16..18=182,183,184\n";
@@ -155,13 +156,15 @@ TEST_F(PaletteMixerTest, FadeLogPrintsTheRingAndTheMixerAtItsLevel) {
         int fade_lines, mix_lines;
     } rows[] = {
         {"", 0, 0},
-        {"SKYVOLTA_FADELOG=0", 0, 0},
-        {"SKYVOLTA_FADELOG=-4", 0, 0},
-        {"SKYVOLTA_FADELOG=", 2, 0},
+        {"SKYVOLTA_FADELOG=0", 2, 0},   // a level below 1 counts as 1
+        {"SKYVOLTA_FADELOG=-4", 2, 0},
+        {"SKYVOLTA_FADELOG=", 2, 0},    // no number: on, at level 1
         {"SKYVOLTA_FADELOG=on", 2, 0},
         {"SKYVOLTA_FADELOG=1", 2, 0},
         {"SKYVOLTA_FADELOG=2", 2, 17},
-        {"SKYVOLTA_FADELOG=9999", 2, 17},
+        {"SKYVOLTA_FADELOG=1000", 2, 17},
+        {"SKYVOLTA_FADELOG=9999", 0, 0},  // past the top, or no whole number: refused, off
+        {"SKYVOLTA_FADELOG=2x", 0, 0},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.env);
@@ -169,6 +172,7 @@ TEST_F(PaletteMixerTest, FadeLogPrintsTheRingAndTheMixerAtItsLevel) {
         ASSERT_EQ(test_child_run(r.env, "PaletteMixerTest.SeventeenFadeUpdatesChild", &out), 0) << out;
         EXPECT_EQ(count_of(out, "[FADE] "), r.fade_lines) << out;
         EXPECT_EQ(count_of(out, "[MIX ] "), r.mix_lines) << out;
+        EXPECT_EQ(count_of(out, "[ENV] SKYVOLTA_FADELOG="), r.env[0] && !r.fade_lines ? 1 : 0) << out;
         if (r.fade_lines) {
             EXPECT_EQ(count_of(out, fade), 1) << out;
         }

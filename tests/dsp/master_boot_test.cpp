@@ -17,17 +17,24 @@ std::vector<uint8_t> dspram_copy() {
 }
 
 TEST_F(MasterBoot, SwitchValues) {
+    // Unset, empty or 0: no boot and no word; a value that is no whole number is refused
+    // with the switches' line, and no boot either.
     const struct {
         const char* value;  // null: unset
         bool booted;
-    } cases[] = {{nullptr, false}, {"0", false}, {"", false}, {"yes", false}, {"2", true}, {"1", true}};
+        bool refused;
+    } cases[] = {{nullptr, false, false}, {"0", false, false}, {"", false, false}, {"yes", false, true},
+                 {"1x", false, true},     {"2", true, false},  {"1", true, false}};
     for (const auto& c : cases) {
         if (c.value) setenv("SKYVOLTA_MASTER", c.value, 1);
         else unsetenv("SKYVOLTA_MASTER");
         EXPECT_EQ(boot(), c.booted) << (c.value ? c.value : "unset");
         EXPECT_EQ(master_active(), c.booted);
         if (!c.booted) {
-            EXPECT_EQ(out + err, "") << (c.value ? c.value : "unset");
+            EXPECT_EQ(out + err, c.refused ? std::string("[ENV] SKYVOLTA_MASTER=\"") + c.value +
+                                                 "\" is no whole number from -2147483648 to 2147483647 -- ignored\n"
+                                           : "")
+                << (c.value ? c.value : "unset");
         }
         master_release();
     }

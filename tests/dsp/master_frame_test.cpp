@@ -233,15 +233,22 @@ TEST_F(MasterFrame, FrameLinesByTraceLevel) {
         bool steps_traced;
         int32_t level;  // 0 unset, else the number + 1: 3 traces the late steps as well
     } cases[] = {{nullptr, false, false, 0}, {"0", true, false, 1}, {"1", true, true, 2},
-                 {"-5", true, false, 1},          // below 0: 0
-                 {"2", true, true, 3},
-                 {"2147483647", true, true, 3}};  // the top level, never one past an int
+                 {"2", true, true, 3},            // the top level
+                 // past the levels, or no whole number: refused with the switches' line, no tracing
+                 {"-5", false, false, 0},
+                 {"3", false, false, 0},
+                 {"2147483647", false, false, 0},
+                 {"1x", false, false, 0}};
     for (const auto& c : cases) {
         if (c.log) setenv("SKYVOLTA_MASTERLOG", c.log, 1);
         else unsetenv("SKYVOLTA_MASTERLOG");
         ASSERT_TRUE(boot()) << err;
         std::string log = c.log ? c.log : "unset";
         EXPECT_EQ(master_driver.trace_level, c.level) << log;
+        EXPECT_EQ(err.find("[ENV] SKYVOLTA_MASTERLOG=\"" + log + "\" is no whole number from 0 to 2 -- ignored\n") !=
+                      std::string::npos,
+                  c.log && c.level == 0)
+            << err;
         for (int i = 0; i < 4; i++) {
             hand_over(2);
             frame();

@@ -67,18 +67,27 @@ TEST_F(EnvSwitches, NameTestDriveSteersTheHostHandle) {
     name_entry_analog_hook(ADC_CENTRE, ADC_CENTRE);
 }
 
-TEST_F(EnvSwitches, TextureBudgetKeeps448MegabytesUnlessPositive) {
+// A budget from 1 MB to a terabyte; any other value keeps 448 MB, said in the switches'
+// line (a budget past a terabyte is refused, never wrapped to 0 nor cut to fit).
+TEST_F(EnvSwitches, TextureBudgetKeeps448MegabytesUnlessAWholeOneInItsRange) {
     setenv("SKYVOLTA_TEXATLAS", "0", 1);  // no atlas pages: the reset stays off the GL
     struct row {
         const char* value;
         uint64_t megabytes;
-    } rows[] = {{"0", 448}, {"-5", 448}, {"", 448}, {"64", 64}, {nullptr, 448},
-                // Megabytes whose bytes pass 64 bits stop at a terabyte, never wrap to 0.
-                {"17592186044416", 1 << 20}, {"99999999999999999999", 1 << 20}};
+        bool refused;
+    } rows[] = {{"0", 448, true}, {"-5", 448, true}, {"", 448, false}, {"64", 64, false}, {nullptr, 448, false},
+                {"64MB", 448, true}, {"1048576", 1 << 20, false}, {"1048577", 448, true},
+                {"17592186044416", 448, true}, {"99999999999999999999", 448, true}};
     for (const row& r : rows) {
+        SCOPED_TRACE(r.value ? r.value : "unset");
         env_put("SKYVOLTA_TEXBUDGET", r.value);
+        testing::internal::CaptureStderr();
         tex_cache_reset();
-        EXPECT_EQ(tex_switches.cap_bytes, r.megabytes << 20) << (r.value ? r.value : "unset");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  r.refused ? std::string("[ENV] SKYVOLTA_TEXBUDGET=\"") + r.value +
+                                  "\" is no whole number from 1 to 1048576 -- ignored\n"
+                            : "");
+        EXPECT_EQ(tex_switches.cap_bytes, r.megabytes << 20);
     }
 }
 
@@ -86,12 +95,15 @@ TEST_F(EnvSwitches, VoidLogSamplingAndItsOutput) {
     struct row {
         const char* every;
         int period;
-    } rows[] = {{"0", 1}, {"-3", 1}, {"2", 2}, {nullptr, 4}};
+    } rows[] = {{"0", 1}, {"2", 2}, {nullptr, 4}, {"-3", 4}, {"2x", 4}};  // the last two refused
     for (const row& r : rows) {
         env_put("SKYVOLTA_VOIDEVERY", r.every);
+        testing::internal::CaptureStderr();
         void_log_open();
+        std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(void_log.every, r.period) << (r.every ? r.every : "unset");
         EXPECT_EQ(void_log.percent, 8);
+        EXPECT_EQ(said.find("[ENV] SKYVOLTA_VOIDEVERY=") != std::string::npos, r.every && r.period == 4) << said;
     }
     const char* off[] = {"0", ""};
     for (const char* v : off) {

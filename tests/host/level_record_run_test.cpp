@@ -37,7 +37,7 @@ TEST_F(LevelRecordRun, LevelAndEndingSpecsAtTheirFrame) {
                                 "[LEVEL] ENDING (bad, time up)\n", "[LEVEL]   phase 9\n"});
     out = run("SKYVOLTA_NO_AUTOSTART=1", 22, " --level N@15");
     expect_lines_in_order(out, {"  frame 10 / 22\n", "[LEVEL] NOVICE  ASHEN MESA\n", "  frame 20 / 22\n"});
-    out = run("SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_LEVEL=end:ok:20@5", 12);
+    out = run("SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_LEVEL=end:ok@5", 12);
     EXPECT_NE(out.find("[LEVEL] ENDING (cleared)\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("phase"), std::string::npos) << out;
 }

@@ -32,9 +32,15 @@ TEST_F(LoopHooksRun, WarpSequenceHoldsEachPointForItsFrames) {
         {"0@100000,9000,100000;120000,9100,110000",  // a hold under one frame is one
          {"[WARPSEQ] point (100000,9000,100000) held 1 frames from f20\n",
           "[WARPSEQ] point (120000,9100,110000) held 1 frames from f21\n"}},
-        // a point is three 32-bit words: past them the limits, as written into work RAM
-        {"1@4294967296,9000,-4294967296",
+        // a point is three 32-bit words, as written into work RAM: its limits are taken...
+        {"1@2147483647,9000,-2147483648",
          {"[WARPSEQ] point (2147483647,9000,-2147483648) held 1 frames from f20\n"}},
+        // ...and a list with a number past them, or anything not of its form, is refused
+        {"1@4294967296,9000,-4294967296",
+         {"[ENV] SKYVOLTA_WARPSEQ=\"1@4294967296,9000,-4294967296\" is no [HOLD@]X,Y,Z;X,Y,Z;... of whole numbers, "
+          "up to 64 points -- ignored\n"}},
+        {"100000,9000,100000;", {"[ENV] SKYVOLTA_WARPSEQ=\"100000,9000,100000;\" is no "}},
+        {"2x@100000,9000,100000", {"[ENV] SKYVOLTA_WARPSEQ=\"2x@100000,9000,100000\" is no "}},
     };
     for (const auto& r : rows) {
         std::string out;
@@ -43,12 +49,13 @@ TEST_F(LoopHooksRun, WarpSequenceHoldsEachPointForItsFrames) {
                   0)
             << out;
         expect_lines_in_order(out, r.lines);
-        EXPECT_EQ(count_of(out, "[WARPSEQ]"), int(r.lines.size())) << out;
+        EXPECT_EQ(count_of(out, "[WARPSEQ]"), count_of(r.lines[0], "[ENV]") ? 0 : int(r.lines.size())) << out;
     }
 }
 
 // SKYVOLTA_WARP's point (three numbers at least) is written once, on the first racing
-// frame from its frame (a fourth number) on; two numbers are no point.
+// frame from its frame (a fourth number) on; two numbers are no point, and a value not
+// of its form is refused with its line.
 TEST_F(LoopHooksRun, WarpTakesAPointOfThreeNumbersOnItsFrame) {
     const struct {
         const char* warp;
@@ -57,6 +64,7 @@ TEST_F(LoopHooksRun, WarpTakesAPointOfThreeNumbersOnItsFrame) {
         {"100000,9000,100000", "[WARPDBG] WARPED at f=20\n"},
         {"100000,9000,100000,25", "[WARPDBG] WARPED at f=25\n"},
         {"100000,9000", nullptr},
+        {"100000,9000,100000,25x", nullptr},
     };
     for (const auto& r : rows) {
         std::string out;
@@ -65,6 +73,7 @@ TEST_F(LoopHooksRun, WarpTakesAPointOfThreeNumbersOnItsFrame) {
             << out;
         EXPECT_EQ(count_of(out, "[WARPDBG]"), r.line ? 1 : 0) << r.warp << "\n" << out;
         if (r.line) expect_lines_in_order(out, {r.line});
+        EXPECT_EQ(count_of(out, std::string("[ENV] SKYVOLTA_WARP=\"") + r.warp + "\" is no "), r.line ? 0 : 1) << out;
     }
 }
 

@@ -221,12 +221,14 @@ TEST_F(ProgramRun, WideRaceRunsTheSideFillByDefault) {
     EXPECT_NE(out.find("[WIDEFILL] f120: "), std::string::npos) << out;
 }
 
-// SKYVOLTA_WIDE far beyond any display: the picture is the widest frame, 32:9.
-TEST_F(ProgramRun, OverWideFrameSaturates) {
+// SKYVOLTA_WIDE far beyond any display is refused with its line: the picture is 4:3.
+TEST_F(ProgramRun, OverWideFrameIsRefused) {
     std::string out;
     ASSERT_EQ(program_run(dir, "SKYVOLTA_WIDE=5e6", "--screenshot w.ppm 2", &out), 0) << out;
-    EXPECT_NE(out.find("[WIDE] SKYVOLTA_WIDE=5e6 is wider than 32:9: 1706x480\n"), std::string::npos) << out;
-    EXPECT_EQ(ppm_header(dir + "/w.ppm"), "P6\n1706 480\n255\n");
+    EXPECT_NE(out.find("[ENV] SKYVOLTA_WIDE=\"5e6\" is no aspect from 0 to 3.5555556 (32:9) -- ignored\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(ppm_header(dir + "/w.ppm"), "P6\n640 480\n255\n");
 }
 
 // The palette is dumped at frame 5 only: a run of five frames (0..4) leaves none, a run
@@ -302,8 +304,9 @@ TEST_F(ProgramRun, EverySecondFrameIsShotAndMarked) {
 }
 
 // SKYVOLTA_EXIT_AT=8 ends the run at frame 8 with the [FPS] line over the frames after
-// SKYVOLTA_FPS_FROM (the first frame is never kept); none when no frame was kept. Unset or
-// 0, the run goes on to its picture.
+// SKYVOLTA_FPS_FROM (the first frame is never kept; a value that is no frame count is
+// refused, as unset); none when no frame was kept. Unset or 0, the run goes on to its
+// picture.
 TEST_F(ProgramRun, FrameStatisticsStartAfterTheirFirstFrame) {
     const struct {
         const char* env;
@@ -312,7 +315,7 @@ TEST_F(ProgramRun, FrameStatisticsStartAfterTheirFirstFrame) {
     } rows[] = {
         {"SKYVOLTA_EXIT_AT=8 env -u SKYVOLTA_FPS_FROM", "[FPS] frames 1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
         {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=x", "[FPS] frames 1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
-        {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=-2", "[FPS] frames -1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
+        {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=-2", "[FPS] frames 1-8: ", " of 7 frames missed vsync (>25 ms)\n"},
         {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=3", "[FPS] frames 4-8: ", " of 5 frames missed vsync (>25 ms)\n"},
         {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=7", "[FPS] frames 8-8: ", " of 1 frames missed vsync (>25 ms)\n"},
         {"SKYVOLTA_EXIT_AT=8 SKYVOLTA_FPS_FROM=8", nullptr, nullptr},

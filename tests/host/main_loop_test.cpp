@@ -72,11 +72,24 @@ TEST(MainLoopPacing, DisplayRateAndFixedPictureRateAtStartUp) {
          "[HOST] pictures: locked at 30 pictures/s (game 59.906 Hz)\n"
          "[HOST] display 75 Hz, locked at 30 pictures/s (game 59.906 Hz)\n",
          true},
-        // 30 past 2^32 is no rate taken, as 0 is Auto: never a wrapped 30
-        {"75", "4294967326",
+        {"75", "0",
          "[HOST] pictures: Auto: the display's 75 pictures/s, vsync (game 59.906 Hz)\n"
          "[HOST] display 75 Hz, Auto: the display's 75 pictures/s, vsync (game 59.906 Hz)\n",
          true},
+        // No whole rate (30 past 2^32, text, a number with more after it) is refused with
+        // the switches' line and fixes nothing: never a wrapped 30, nor text as 0 (Auto).
+        {"75", "4294967326",
+         "[ENV] ENG_FPS=\"4294967326\" is no whole number from 0 to 240 -- ignored\n"
+         "[HOST] display 75 Hz, timer-paced at 59.906 Hz\n",
+         false},
+        {"75", "abc",
+         "[ENV] ENG_FPS=\"abc\" is no whole number from 0 to 240 -- ignored\n"
+         "[HOST] display 75 Hz, timer-paced at 59.906 Hz\n",
+         false},
+        {"75", "30fps",
+         "[ENV] ENG_FPS=\"30fps\" is no whole number from 0 to 240 -- ignored\n"
+         "[HOST] display 75 Hz, timer-paced at 59.906 Hz\n",
+         false},
     };
     setenv("SKYVOLTA_VSYNC", "0", 1);
     for (const auto& r : rows) {

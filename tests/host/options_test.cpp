@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -113,15 +114,13 @@ TEST(Options, ParseLeftToRight) {
          }},
         {"--screenshot frames at an int's top", {"--screenshot", "s.ppm", "2147483647"},
          [](const command_line& c) { EXPECT_EQ(c.screenshot_frame, INT_MAX); }},
-        {"--screenshot frames past an int", {"--screenshot", "s.ppm", "9999999999999999999"},
-         [](const command_line& c) { EXPECT_EQ(c.screenshot_frame, INT_MAX); }},
         {"--screenshot then an option", {"--screenshot", "--noaudio"}, [](const command_line& c) {
              EXPECT_TRUE(c.screenshot);
              EXPECT_TRUE(c.no_audio);
              EXPECT_STREQ(c.screenshot_path, "screenshot.ppm");
          }},
         {"--screenshot ends parsing", {"--screenshot"}, [](const command_line& c) { EXPECT_TRUE(c.screenshot); }},
-        {"--autostart 7 leaves course 0", {"--autostart", "7"}, [](const command_line& c) { EXPECT_EQ(c.autostart_course, 0); }},
+        {"--autostart 0", {"--autostart", "0"}, [](const command_line& c) { EXPECT_EQ(c.autostart_course, 0); }},
         {"--autostart 2", {"--autostart", "2"}, [](const command_line& c) { EXPECT_EQ(c.autostart_course, 2); }},
         {"--autostart 3, the last course", {"--autostart", "3"}, [](const command_line& c) { EXPECT_EQ(c.autostart_course, 3); }},
         {"--autostart then an option", {"--autostart", "--noaudio", "r"}, [](const command_line& c) {
@@ -130,13 +129,12 @@ TEST(Options, ParseLeftToRight) {
              EXPECT_STREQ(c.rom_dir, "r");
          }},
         {"--model with base prefix", {"--model", "0x20"}, [](const command_line& c) { EXPECT_EQ(c.model, 32); }},
-        {"--model past a 32-bit code", {"--model", "0x100000020"},
+        {"--model at a 32-bit code's top", {"--model", "0x7FFFFFFF"},
          [](const command_line& c) { EXPECT_EQ(c.model, INT32_MAX); }},
-        {"--model negative is none", {"--model", "-5"}, [](const command_line& c) { EXPECT_EQ(c.model, 0); }},
-        {"--trace-max past 32 bits", {"--trace-max", "4294967297"},
+        {"--model 0 is none", {"--model", "0"}, [](const command_line& c) { EXPECT_EQ(c.model, 0); }},
+        {"--trace-max at 32 bits' top", {"--trace-max", "4294967295"},
          [](const command_line& c) { EXPECT_EQ(c.trace_max, UINT32_MAX); }},
-        {"--trace-max negative is 0, no limit", {"--trace-max", "-1"},
-         [](const command_line& c) { EXPECT_EQ(c.trace_max, 0u); }},
+        {"--trace-max 0, no limit", {"--trace-max", "0"}, [](const command_line& c) { EXPECT_EQ(c.trace_max, 0u); }},
         {"--screenshot path last: 10 frames", {"r", "--screenshot", "s.ppm"}, [](const command_line& c) {
              EXPECT_STREQ(c.screenshot_path, "s.ppm");
              EXPECT_EQ(c.screenshot_frame, 10);
@@ -160,7 +158,6 @@ TEST(Options, ParseLeftToRight) {
              EXPECT_EQ(c.geotest_model, 0);
              EXPECT_TRUE(options_offline_tool(&c));
          }},
-        {"--geotest -1 is none", {"--geotest", "-1"}, [](const command_line& c) { EXPECT_FALSE(options_offline_tool(&c)); }},
         {"--geodump with its path last", {"--geodump", "g.txt"}, [](const command_line& c) {
              EXPECT_STREQ(c.geodump_out, "g.txt");
              EXPECT_TRUE(options_offline_tool(&c));
@@ -179,20 +176,9 @@ TEST(Options, ParseLeftToRight) {
              EXPECT_EQ(c.texttest.dir, nullptr);
              EXPECT_FALSE(options_offline_tool(&c));
          }},
-        {"numbers one past an int's limits",
-         {"--sprtest", "d", "2147483648", "o.png", "--geotest", "-2147483649"},
-         [](const command_line& c) {
-             EXPECT_EQ(c.sprtest.frame, INT_MAX);
-             EXPECT_EQ(c.geotest_model, INT_MIN);
-         }},
-        {"numbers at their limits", {"--texttest", "d", "2147483647", "o.png", "--geotest", "-2147483648"},
+        {"numbers at their limits", {"--texttest", "d", "2147483647", "o.png", "--geotest", "2147483647"},
          [](const command_line& c) {
              EXPECT_EQ(c.texttest.frame, INT_MAX);
-             EXPECT_EQ(c.geotest_model, INT_MIN);
-         }},
-        {"numbers past an int", {"--sprtest", "d", "99999999999999999999", "o.png", "--geotest", "4294967306"},
-         [](const command_line& c) {
-             EXPECT_EQ(c.sprtest.frame, INT_MAX);
              EXPECT_EQ(c.geotest_model, INT_MAX);
          }},
         {"--joytest stops at once", {"--joytest", "r"}, [](const command_line& c) {
@@ -211,10 +197,10 @@ TEST(Options, ParseLeftToRight) {
     }
 }
 
-// A frame count after --screenshot's path that is no count of 0 or more ends the run
+// A frame count after --screenshot's path that is no count an int holds ends the run
 // with one line: a headless run with a count the user did not mean would run anyway.
 TEST(Options, AFrameCountThatIsNoCountIsRefused) {
-    const char* const words[] = {"abc", "-5", "5x", "", "1 2", "-0x10"};
+    const char* const words[] = {"abc", "-5", "5x", "", "1 2", "-0x10", "1e1", "2147483648", "9999999999999999999"};
     for (const char* w : words) {
         SCOPED_TRACE(w);
         fake_argv av({"--screenshot", "s.ppm", w, "r"});
@@ -223,9 +209,64 @@ TEST(Options, AFrameCountThatIsNoCountIsRefused) {
         EXPECT_FALSE(options_parse(av.argc(), av.ptrs.data(), &cl));
         EXPECT_EQ(testing::internal::GetCapturedStderr(),
                   "[SHOT] \"" + std::string(w) +
-                      "\" is no frame count: use --screenshot PATH FRAMES with FRAMES 0 or more\n");
+                      "\" is no frame count: use --screenshot PATH FRAMES with FRAMES from 0 to 2147483647\n");
         EXPECT_EQ(cl.screenshot_frame, 10);
     }
+}
+
+// Every other number an option takes is read whole, in its range, or the option is a
+// usage error: one "[OPTIONS]" line naming it, and nothing after it is parsed (the ROM
+// folder "r" stays unread).
+TEST(Options, AValueOutsideWhatTheOptionTakesIsAUsageError) {
+    const std::string frame = "frame number from 0 to 2147483647", model = "model code from 0 to 2147483647",
+                      most = "frame number from 0 (no limit) to 4294967295",
+                      level = "level [adv|nov|A|N][[:]COURSE][@FRAME] or ending end[:bad|:ok][:PHASE][@FRAME]";
+    const std::string long_folder(481, 'r');
+    const struct {
+        std::vector<std::string> args;
+        std::string option, value, what;
+    } cases[] = {
+        {{"--trace-max", "abc"}, "--trace-max", "abc", most},
+        {{"--trace-max", "-1"}, "--trace-max", "-1", most},
+        {{"--trace-max", "1e1"}, "--trace-max", "1e1", most},
+        {{"--trace-max", "5x"}, "--trace-max", "5x", most},
+        {{"--trace-max", "4294967296"}, "--trace-max", "4294967296", most},
+        {{"--model", "-5"}, "--model", "-5", model},
+        {{"--model", "0x80000000"}, "--model", "0x80000000", model},
+        {{"--model", "12 monkeys"}, "--model", "12 monkeys", model},
+        {{"--geotest", "-1"}, "--geotest", "-1", model},
+        {{"--geotest", "0x10"}, "--geotest", "0x10", model},  // base 10
+        {{"--geotest", "2147483648"}, "--geotest", "2147483648", model},
+        {{"--sprtest", "d", "-1", "o.png"}, "--sprtest", "-1", frame},
+        {{"--texttest", "d", "3f", "o.png"}, "--texttest", "3f", frame},
+        {{"--sprtest", "d", "99999999999999999999", "o.png"}, "--sprtest", "99999999999999999999", frame},
+        {{"--autostart", "7"}, "--autostart", "7", "course from 0 to 3"},
+        {{"--autostart", "x"}, "--autostart", "x", "course from 0 to 3"},
+        {{"--level", "adv2147483647@2147483647"}, "--level", "adv2147483647@2147483647", level},
+        {{"--level", "nov3"}, "--level", "nov3", level},
+        {{"--level", "adv2@1e3"}, "--level", "adv2@1e3", level},
+        {{"--level", "end:ok:20"}, "--level", "end:ok:20", level},
+        {{long_folder}, "ROM folder", long_folder, "name of at most 480 characters"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.option + " " + c.value);
+        std::vector<std::string> args = c.args;
+        args.push_back("r");
+        fake_argv av(args);
+        command_line cl;
+        unsetenv("SKYVOLTA_LEVEL");
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(options_parse(av.argc(), av.ptrs.data(), &cl));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "[OPTIONS] " + c.option + " \"" + c.value + "\" is no " + c.what + "\n");
+        EXPECT_STREQ(cl.rom_dir, "extracted");
+        EXPECT_EQ(env_text("SKYVOLTA_LEVEL"), nullptr);
+    }
+    // The longest ROM folder name is taken.
+    fake_argv av({std::string(480, 'r')});
+    command_line cl;
+    EXPECT_TRUE(options_parse(av.argc(), av.ptrs.data(), &cl));
+    EXPECT_EQ(strlen(cl.rom_dir), 480u);
 }
 
 // Ten thousand overrides: those that fit in ENG_SET are kept whole and in order, the
@@ -260,10 +301,10 @@ TEST(SetOverrides, TooManyAreCountedOnce) {
 
 TEST(Options, LevelSetsTheEnvironment) {
     unsetenv("SKYVOLTA_LEVEL");
-    fake_argv av({"--level", "2:1"});
+    fake_argv av({"--level", "nov:1@25"});
     command_line cl;
-    options_parse(av.argc(), av.ptrs.data(), &cl);
-    EXPECT_STREQ(env_text("SKYVOLTA_LEVEL"), "2:1");
+    EXPECT_TRUE(options_parse(av.argc(), av.ptrs.data(), &cl));
+    EXPECT_STREQ(env_text("SKYVOLTA_LEVEL"), "nov:1@25");
     unsetenv("SKYVOLTA_LEVEL");
 }
 

@@ -89,7 +89,7 @@ TEST_F(StartupRun, AFrameCountThatIsNoCountEndsTheRun) {
         std::string out;
         EXPECT_EQ(program_run(dir, "", std::string("--screenshot s.ppm ") + count, &out), 1) << count << "\n" << out;
         EXPECT_EQ(out, std::string("[SHOT] \"") + count +
-                           "\" is no frame count: use --screenshot PATH FRAMES with FRAMES 0 or more\n");
+                           "\" is no frame count: use --screenshot PATH FRAMES with FRAMES from 0 to 2147483647\n");
         EXPECT_EQ(file_size(dir + "/s.ppm"), -1);
         EXPECT_EQ(file_size(dir + "/dspram_dump.bin"), -1);
     }

@@ -9,11 +9,11 @@
 
 namespace {
 
-// The frame widens with the aspect up to 32:9 (1706 wide) and saturates there, however
-// large the number, with one line; what is no aspect (no finite number) leaves 640 with
-// one line; up to 4:3 the frame is simply not wide.
+// The frame widens with the aspect up to 32:9 (1706 wide); what is no aspect from 0 to
+// 32:9 (no whole finite number, a negative one, a wider one) leaves 640 with the
+// switches' line; up to 4:3 the frame is simply not wide.
 TEST(WindowSize, HeadlessWideFrame) {
-    const std::string too_wide = " is wider than 32:9: 1706x480\n", no_aspect = " is no aspect: 640x480\n";
+    const std::string too_wide = "\" is no aspect from 0 to 3.5555556 (32:9) -- ignored\n", no_aspect = too_wide;
     const struct {
         const char* wide;
         int w, left, right;
@@ -29,11 +29,12 @@ TEST(WindowSize, HeadlessWideFrame) {
         {"3.5", 1680, -520, 1160, ""},
         {"3.5555", 1706, -533, 1173, ""},
         {"3.5555556", 1706, -533, 1173, ""},  // 32:9 itself is not wider than 32:9
-        {"3.6", 1706, -533, 1173, too_wide},
-        {"5e6", 1706, -533, 1173, too_wide},
-        {"9223372036854775808", 1706, -533, 1173, too_wide},  // 2^63
-        {"1e39", 1706, -533, 1173, too_wide},                 // beyond a float
-        {"1e999", 1706, -533, 1173, too_wide},                // beyond a double
+        {"3.6", 640, 0, 640, too_wide},
+        {"5e6", 640, 0, 640, too_wide},
+        {"9223372036854775808", 640, 0, 640, too_wide},  // 2^63
+        {"1e39", 640, 0, 640, too_wide},                 // beyond a float
+        {"1e999", 640, 0, 640, too_wide},                // beyond a double
+        {"1.7777x", 640, 0, 640, no_aspect},             // read whole: no 1.7777 taken from it
         {"inf", 640, 0, 640, no_aspect},                      // an infinity written out is no number
         {"nan", 640, 0, 640, no_aspect},
         {"-1.7777", 640, 0, 640, no_aspect},
@@ -52,7 +53,7 @@ TEST(WindowSize, HeadlessWideFrame) {
         EXPECT_EQ(s.h, 480);
         EXPECT_EQ(hud_margin_left, c.left);
         EXPECT_EQ(hud_margin_right, c.right);
-        EXPECT_EQ(said, c.said.empty() ? "" : "[WIDE] SKYVOLTA_WIDE=" + std::string(c.wide) + c.said);
+        EXPECT_EQ(said, c.said.empty() ? "" : "[ENV] SKYVOLTA_WIDE=\"" + std::string(c.wide) + c.said);
     }
     hud_margin_left = 0;
     hud_margin_right = 640;
@@ -75,6 +76,7 @@ TEST(WindowSize, WindowedScaleAndOverride) {
         {&hd, "159x120", 1260, 945},
         {&hd, "160x119", 1260, 945},
         {&hd, "junk", 1260, 945},
+        {&hd, "1024x768x", 1260, 945},    // read whole: no 1024x768 taken from it
         {&hd, "16384x16384", 16384, 16384},   // the largest taken
         {&hd, "16385x768", 1260, 945},
         {&hd, "1024x16385", 1260, 945},
@@ -82,9 +84,17 @@ TEST(WindowSize, WindowedScaleAndOverride) {
         {&hd, "-4294967136x768", 1260, 945},  // nor a wrapped 160
     };
     for (const auto& c : cases) {
+        testing::internal::CaptureStderr();
         window_size s = windowed_size(c.usable, c.env);
+        std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(s.w, c.w) << (c.env ? c.env : "");
         EXPECT_EQ(s.h, c.h);
+        // A value not taken (the rows that keep the bounds' 1260x945) is said.
+        bool refused = c.env && c.w == 1260 && c.h == 945;
+        EXPECT_EQ(said, refused ? std::string("[ENV] SKYVOLTA_WINDOW=\"") + c.env +
+                                      "\" is no WxH from 160x120 to 16384x16384 -- ignored\n"
+                                : "")
+            << (c.env ? c.env : "");
     }
 }
 

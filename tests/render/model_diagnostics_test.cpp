@@ -111,7 +111,8 @@ TEST_F(ModelDiagnostics, WatchWithoutABlinkLogWarnsAndWritesNothing) {
     testing::internal::CaptureStderr();
     watch_parse("400");
     watch_parse("abc");
-    watch_parse("4294967696-4294967697");  // past 32 bits: the limit, not 400..401
+    watch_parse("4294967696-4294967697");  // past 32 bits: not understood, never 400..401 nor the limit
+    watch_parse("400-401x");               // read whole
     blink_model_seen(400);
     blink_frame_report(1);
     blink_frame_report(2);
@@ -119,8 +120,8 @@ TEST_F(ModelDiagnostics, WatchWithoutABlinkLogWarnsAndWritesNothing) {
     EXPECT_EQ(err,
               "[WATCH] armed for codes 400..400  -- BUT SKYVOLTA_BLINKLOG IS NOT SET, so nothing will be written\n"
               "[WATCH] SKYVOLTA_WATCH=\"abc\" not understood; use lo-hi, e.g. 395-402\n"
-              "[WATCH] armed for codes 2147483647..2147483647  -- BUT SKYVOLTA_BLINKLOG IS NOT SET, so nothing will be "
-              "written\n");
+              "[WATCH] SKYVOLTA_WATCH=\"4294967696-4294967697\" not understood; use lo-hi, e.g. 395-402\n"
+              "[WATCH] SKYVOLTA_WATCH=\"400-401x\" not understood; use lo-hi, e.g. 395-402\n");
 }
 
 TEST_F(ModelDiagnostics, MarksAndTheCodesLineGoToTheLog) {

@@ -75,24 +75,35 @@ TEST(SeamTestParse, RangesUpToSixteenItems) {
     EXPECT_EQ(seam_test.high[0], 5);
     EXPECT_EQ(seam_test.low[1], 10);
     EXPECT_EQ(seam_test.high[1], 12);
-    seam_test_parse("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17");
+    seam_test_parse("1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16");
     EXPECT_EQ(seam_test.count, 16);
     EXPECT_EQ(seam_test.high[15], 16);
-    seam_test_parse("3 4,9");  // stops at the first item without a following comma
-    EXPECT_EQ(seam_test.count, 1);
-    seam_test_parse("");
-    EXPECT_EQ(seam_test.active, 1);
-    EXPECT_EQ(seam_test.count, 0);
-    seam_test_parse("4-");  // a range without its end is no item
-    EXPECT_EQ(seam_test.count, 0);
-    // Codes past 32 bits stop at the limits, never wrap (4294967301 is 5 past 2^32).
-    seam_test_parse("4294967301,-4294967296-7");
+    seam_test_parse("2147483647,-2147483648-7");  // 32-bit codes at their limits
     ASSERT_EQ(seam_test.count, 2);
     EXPECT_EQ(seam_test.low[0], INT32_MAX);
-    EXPECT_EQ(seam_test.high[0], INT32_MAX);
     EXPECT_EQ(seam_test.low[1], INT32_MIN);
     EXPECT_EQ(seam_test.high[1], 7);
     seam_test = seam_test_state{};
+}
+
+// A list not of the form, read whole, arms nothing: the switches' line, the test off.
+TEST(SeamTestParse, AListNotOfItsFormIsRefused) {
+    const char* const lists[] = {
+        "1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17",  // a seventeenth
+        "3 4,9", "", "4-", "4-5-6", "5,", ",5", "5x",
+        "4294967301,-4294967296-7",  // past 32 bits: never the limits nor a wrapped 5
+    };
+    for (const char* list : lists) {
+        SCOPED_TRACE(list);
+        seam_test_parse("5");
+        testing::internal::CaptureStderr();
+        seam_test_parse(list);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("[ENV] SKYVOLTA_SEAMTEST=\"") + list +
+                      "\" is no list of up to 16 model codes or ranges, like 5,10-12 -- ignored\n");
+        EXPECT_EQ(seam_test.active, 0);
+        EXPECT_EQ(seam_test.count, 0);
+    }
 }
 
 TEST(ViewerControls, FreeCameraLevelViewAndModelClasses) {

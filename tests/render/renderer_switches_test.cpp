@@ -66,30 +66,38 @@ TEST_F(RendererSwitchesTest, ValueForms) {
     EXPECT_EQ(renderer_switches.hud_centre, 1);
 }
 
-// The live zoom's numbers stop at an int's limits instead of wrapping (4294987296 is
-// 20000 past 2^32), and the model scale is a finite float: what is none scales by 0.
-TEST_F(RendererSwitchesTest, LiveNumbersStayInTheirRange) {
+// The live zoom is two whole numbers an int holds (4294987296, 20000 past 2^32, is none,
+// never a wrapped 20000), the model scale a finite float; any other value is refused
+// with the switches' line and leaves its switch unset.
+TEST_F(RendererSwitchesTest, LiveNumbersInTheirRangeOrRefused) {
     const struct {
         const char* zoom;
         const char* scale;
         int32_t focal, shift;
+        bool scale_set;
         float mscale;
     } cases[] = {
-        {"20000,6", "1.5", 20000, 6, 1.5f},
-        {"4294987296,6", "nan", INT32_MAX, 6, 0.0f},
-        {"-4294987296,99999999999", "1e999", INT32_MIN, INT32_MAX, FLT_MAX},
-        {"7", "-inf", 0, 0, 0.0f},
-        {"x,1", "-1e300", 0, 0, -FLT_MAX},
+        {"20000,6", "1.5", 20000, 6, true, 1.5f},
+        {"2147483647,-2147483648", "-3.4028234e38", INT32_MAX, INT32_MIN, true, -FLT_MAX},
+        {"4294987296,6", "nan", 0, 0, false, 0.0f},
+        {"-4294987296,99999999999", "1e999", 0, 0, false, 0.0f},
+        {"7", "-inf", 0, 0, false, 0.0f},
+        {"x,1", "-1e300", 0, 0, false, 0.0f},
+        {"20000,6x", "1.5x", 0, 0, false, 0.0f},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.zoom) + " " + c.scale);
         set("SKYVOLTA_LIVE_ZOOM", c.zoom);
         set("SKYVOLTA_LIVE_MSCALE", c.scale);
+        testing::internal::CaptureStderr();
         renderer_switches_read();
+        std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(renderer_switches.live_zoom_focal, c.focal);
         EXPECT_EQ(renderer_switches.live_zoom_shift, c.shift);
-        EXPECT_EQ(renderer_switches.live_mscale_set, 1);
+        EXPECT_EQ(renderer_switches.live_mscale_set, c.scale_set ? 1 : 0);
         EXPECT_EQ(renderer_switches.live_mscale, c.mscale);
+        EXPECT_EQ(said.find("[ENV] SKYVOLTA_LIVE_ZOOM=") != std::string::npos, c.focal == 0) << said;
+        EXPECT_EQ(said.find("[ENV] SKYVOLTA_LIVE_MSCALE=") != std::string::npos, !c.scale_set) << said;
     }
 }
 

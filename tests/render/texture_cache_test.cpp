@@ -445,15 +445,17 @@ TEST_F(TexCache, OverBudgetLargeTexturesShowALowResolutionAndBakeLater) {
 // ENG_TEX_BUDGET="PER_FRAME[:DEFERRED]" in texels, read once per process: a child per
 // value. Whether a large texture over the frame's budget is baked now, and whether the
 // next frame bakes it from the deferred allowance (the frame's own when none is given);
-// a value without a positive number sets no budget.
+// a value not of that form, read whole (no positive budget, a deferred one that is no
+// number), sets no budget and is refused with the switches' line.
 TEST(TexBudget, TheSwitchSetsTheFramesAndTheDeferredAllowance) {
     const struct {
         const char* value;
         const char* said;
+        bool refused;
     } cases[] = {
-        {"", "now=1 later=1"},      {"abc", "now=1 later=1"},     {"0", "now=1 later=1"},
-        {"-5", "now=1 later=1"},    {"1000", "now=0 later=1"},    {"1000:x", "now=0 later=1"},
-        {"1000:0", "now=0 later=0"}, {"1000:1", "now=0 later=1"},
+        {"", "now=1 later=1", true},       {"abc", "now=1 later=1", true},   {"0", "now=1 later=1", true},
+        {"-5", "now=1 later=1", true},     {"1000", "now=0 later=1", false}, {"1000:x", "now=1 later=1", true},
+        {"1000x", "now=1 later=1", true},  {"1000:0", "now=0 later=0", false}, {"1000:1", "now=0 later=1", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value);
@@ -461,6 +463,8 @@ TEST(TexBudget, TheSwitchSetsTheFramesAndTheDeferredAllowance) {
         ASSERT_EQ(test_child_run(std::string("ENG_TEX_BUDGET='") + c.value + "'", "TexBudget.FetchChild", &out), 0)
             << out;
         EXPECT_NE(out.find(std::string("[budget] ") + c.said + "\n"), std::string::npos) << out;
+        EXPECT_EQ(count_of(out, std::string("[ENV] ENG_TEX_BUDGET=\"") + c.value + "\" is no "), c.refused ? 1 : 0)
+            << out;
     }
 }
 

@@ -102,9 +102,12 @@ TEST_F(M37702Peripherals, TimerStartOffsetStaysInItsRange) {
         {"-100", -100, 500 + 136412},
         {"-136912", -136912, 100},
         {"-137013", -137013, 0},
-        {"-99999999", -TIMER_START_OFFSET_MAX, 0},
-        {"99999999999999999999", TIMER_START_OFFSET_MAX, 500 + 136512 + uint64_t(TIMER_START_OFFSET_MAX)},
+        {"16777216", TIMER_START_OFFSET_MAX, 500 + 136512 + uint64_t(TIMER_START_OFFSET_MAX)},
+        // past its range, or no whole number: refused with the switches' line, no offset
+        {"-99999999", 0, 500 + 136512},
+        {"99999999999999999999", 0, 500 + 136512},
         {"x", 0, 500 + 136512},
+        {"100x", 0, 500 + 136512},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

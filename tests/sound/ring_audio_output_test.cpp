@@ -310,6 +310,9 @@ TEST_F(RingAudioTest, PerSecondLineWithEngAudioLog) {
 
 TEST_F(RingAudioTest, OpenReadsItsSettingsOnSdlsDummyDriver) {
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
+    // A ceiling from 60 to 300 ms and a gain from 0 to 1000, each whole; any other value
+    // is refused with the switches' line and leaves its default (never an infinity that
+    // turns silence into not-a-number, nor a value bent into the range).
     const struct {
         const char* maxms;
         const char* gain;
@@ -317,13 +320,12 @@ TEST_F(RingAudioTest, OpenReadsItsSettingsOnSdlsDummyDriver) {
         double expected_gain;
         const char* gain_text;
     } cases[] = {
-        {nullptr, nullptr, 6720, 6.0, "6.00"}, {"60", "2.5", 2880, 2.5, "2.50"},  {"20", "-1", 2880, 0.0, "0.00"},
-        {"text", nullptr, 2880, 6.0, "6.00"},  {"1000", nullptr, 14400, 6.0, "6.00"},
-        // No finite number is no gain (0 as text that does not parse), never an infinity
-        // that turns silence into not-a-number; a huge one stops at x1000.
-        {"60", "inf", 2880, 0.0, "0.00"},      {"60", "nan", 2880, 0.0, "0.00"},
-        {"60", "1e999", 2880, 1000.0, "1000.00"}, {"60", "5e300", 2880, 1000.0, "1000.00"},
-        {"99999999999999999999", "x", 14400, 0.0, "0.00"},
+        {nullptr, nullptr, 6720, 6.0, "6.00"}, {"60", "2.5", 2880, 2.5, "2.50"},  {"300", "0", 14400, 0.0, "0.00"},
+        {"20", "-1", 6720, 6.0, "6.00"},       {"text", nullptr, 6720, 6.0, "6.00"},
+        {"1000", nullptr, 6720, 6.0, "6.00"},  {"60ms", "2.5x", 6720, 6.0, "6.00"},
+        {"60", "inf", 2880, 6.0, "6.00"},      {"60", "nan", 2880, 6.0, "6.00"},
+        {"60", "1000", 2880, 1000.0, "1000.00"}, {"60", "1e999", 2880, 6.0, "6.00"},
+        {"60", "5e300", 2880, 6.0, "6.00"},    {"99999999999999999999", "x", 6720, 6.0, "6.00"},
     };
     for (const auto& c : cases) {
         load_state();
@@ -339,19 +341,29 @@ TEST_F(RingAudioTest, OpenReadsItsSettingsOnSdlsDummyDriver) {
         EXPECT_EQ(ring_audio_state.device, 0u);
         EXPECT_EQ(ring_audio_state.cushion_max, c.cushion_max) << (c.maxms ? c.maxms : "unset");
         EXPECT_EQ(ring_audio_state.gain, c.expected_gain);
-        EXPECT_EQ(err.rfind("[AUDIO] output 48000 Hz stereo, ", 0), 0u) << err;
+        EXPECT_NE(err.find("[AUDIO] output 48000 Hz stereo, "), std::string::npos) << err;
         EXPECT_NE(err.find("-sample buffer, gain x" + std::string(c.gain_text) + "\n"), std::string::npos) << err;
+        bool maxms_refused = c.maxms && c.cushion_max == 6720, gain_refused = c.gain && c.expected_gain == 6.0;
+        EXPECT_EQ(err.find(std::string("[ENV] ENG_AUDIO_MAXMS=\"") + (c.maxms ? c.maxms : "") +
+                           "\" is no whole number from 60 to 300 -- ignored\n") != std::string::npos,
+                  maxms_refused)
+            << err;
+        EXPECT_EQ(err.find(std::string("[ENV] ENG_OUTPUT_GAIN=\"") + (c.gain ? c.gain : "") +
+                           "\" is no number from 0 to 1000 -- ignored\n") != std::string::npos,
+                  gain_refused)
+            << err;
     }
 }
 
-// The sample count asked of SDL is 16 bits: a larger one stops at the top, never wraps
-// to a small buffer (65,536 would be 0, SDL's own choice).
+// The sample count asked of SDL is 16 bits: a larger one is refused with the switches'
+// line (512 asked), never wrapped to a small buffer (65,536 would be 0, SDL's own choice).
 TEST_F(RingAudioTest, OpenAsksForTheSampleCountItWasGiven) {
     SDL_setenv("SDL_AUDIODRIVER", "dummy", 1);
     const struct {
         const char* samples;
         const char* buffer;
-    } cases[] = {{nullptr, "512"}, {"1024", "1024"}, {"65535", "65535"}, {"65536", "65535"}, {"99999999999", "65535"}};
+    } cases[] = {{nullptr, "512"},   {"1024", "1024"},      {"65535", "65535"},
+                 {"65536", "512"},   {"99999999999", "512"}, {"1024x", "512"}};
     for (const auto& c : cases) {
         load_state();
         if (c.samples) setenv("ENG_AUDIO_SAMPLES", c.samples, 1);

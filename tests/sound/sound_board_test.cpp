@@ -157,16 +157,24 @@ TEST_F(BoardTest, BusyFlagStretchesAFrameWithoutChangingTheRate) {
 // The delay is a count of cycles up to a frame: a negative one is none (it never wraps
 // both phases past every frame) and a huge one stops at a frame.
 TEST_F(BoardTest, JitterIsReadWithinAFrame) {
+    // Up to a frame; any other value is refused with the switches' line: no delay.
     const struct {
         const char* text;
         uint64_t jitter;
-    } cases[] = {{nullptr, 0},       {"1000", 1000},     {"-5", 0},
-                 {"x", 0},           {"273066", 273066}, {"99999999999999999999", 273066}};
+    } cases[] = {{nullptr, 0}, {"1000", 1000}, {"-5", 0}, {"x", 0}, {"273066", 273066}, {"273067", 0},
+                 {"99999999999999999999", 0}, {"1000x", 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text ? c.text : "unset");
         if (c.text) setenv("SKYVOLTA_SNDJITTER", c.text, 1);
         else unsetenv("SKYVOLTA_SNDJITTER");
+        testing::internal::CaptureStderr();
         synth_driver();
+        std::string said = testing::internal::GetCapturedStderr();
+        bool refused = c.text && c.jitter == 0;
+        EXPECT_EQ(said.find(std::string("[ENV] SKYVOLTA_SNDJITTER=\"") + (c.text ? c.text : "") +
+                            "\" is no whole number from 0 to 273066 -- ignored\n") != std::string::npos,
+                  refused)
+            << said;
         EXPECT_EQ(mcu_timing.int0_phase, c.jitter);
         EXPECT_EQ(mcu_timing.int2_phase, c.jitter + MCU_HALF_FRAME_CYCLES);
     }

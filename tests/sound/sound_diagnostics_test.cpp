@@ -147,7 +147,7 @@ TEST_F(DiagTest, StateFileHashesEveryFrameAndListsOnlyTheNamedFrame) {
     const struct {
         std::string value_tail;  // after the path
         bool listed;
-    } cases[] = {{"", false}, {":6", true}, {":abc", false}, {":", false}, {":6x", false}, {":-6", false}};
+    } cases[] = {{"", false}, {":6", true}, {":4294967295", false}};
     for (const auto& c : cases) {
         std::string path = dir + "/st.txt";
         setenv("SKYVOLTA_SNDSTATE", (path + c.value_tail).c_str(), 1);
@@ -176,16 +176,38 @@ TEST_F(DiagTest, StateFileHashesEveryFrameAndListsOnlyTheNamedFrame) {
     }
 }
 
+// A value not of the form PATH or PATH:FRAME is refused with the switches' line, and no
+// file is written: never the hash lines without the listing asked for, nor a path cut.
+TEST_F(DiagTest, StateFileSwitchNotOfItsFormWritesNothing) {
+    const std::string path = dir + "/st.txt";
+    const std::string values[] = {path + ":abc", path + ":", path + ":6x", path + ":-6", path + ":4294967296",
+                                  dir + "/" + std::string(1100 - dir.size(), 's')};
+    for (const std::string& v : values) {
+        SCOPED_TRACE(v);
+        setenv("SKYVOLTA_SNDSTATE", v.c_str(), 1);
+        start_board();
+        testing::internal::CaptureStderr();
+        host_frame = 5;
+        frame_hooks();
+        diag_logs_close();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  "[ENV] SKYVOLTA_SNDSTATE=\"" + v +
+                      "\" is no PATH or PATH:FRAME with a path of at most 1023 characters -- ignored\n");
+        EXPECT_EQ(file_size(path), -1);
+    }
+}
+
 // SLOTWATCH's value against the slots watched: 0-3 always, the fifth 27 unless a number
-// from 4 to 16,383 replaces it.
+// from 4 to 16,383 replaces it; a number past the slots, or one not whole, is refused
+// with the switches' line and the watch stays off.
 TEST_F(DiagTest, SlotWatchReportsTheGameAndTheDriverSide) {
     const struct {
         const char* value;
         std::vector<int> watched;
     } cases[] = {
         {"5", {0, 1, 2, 3, 5}},          {"1", {0, 1, 2, 3, 27}},     {"16383", {0, 1, 2, 3, 16383}},
-        {"16384", {0, 1, 2, 3, 27}},     {"yes", {0, 1, 2, 3, 27}},   {"0", {}},
-        {nullptr, {}},
+        {"16384", {}},                   {"5x", {}},                  {"yes", {0, 1, 2, 3, 27}},
+        {"0", {}},                       {nullptr, {}},
     };
     const int candidates[] = {0, 1, 2, 3, 4, 5, 26, 27, 28, 16383};
     for (const auto& c : cases) {
@@ -204,6 +226,9 @@ TEST_F(DiagTest, SlotWatchReportsTheGameAndTheDriverSide) {
         sound_diag_after_run();
         std::string err = testing::internal::GetCapturedStderr();
         std::string expected;
+        if (c.value && c.watched.empty() && c.value[0] != '0')
+            expected = std::string("[ENV] SKYVOLTA_SLOTWATCH=\"") + c.value +
+                       "\" is no level up to 16383 (or a text without digits for 1) -- ignored\n";
         for (const char* side : {"68K", "MCU"}) {
             for (int slot : c.watched) {
                 char line[120];

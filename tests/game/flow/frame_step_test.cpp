@@ -25,6 +25,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -239,14 +240,25 @@ TEST_F(FrameStepTest, PedalCounterReachesTheFrameAsItsChange) {
     EXPECT_EQ(w_cell(W_PEDAL_DELTA), 0);
 }
 
+// Sets SKYVOLTA_FEEDDUMP (null: unsets it) and reads it as start-up does; what it said.
+std::string feed_switch(const char* value) {
+    if (value)
+        setenv("SKYVOLTA_FEEDDUMP", value, 1);
+    else
+        unsetenv("SKYVOLTA_FEEDDUMP");
+    testing::internal::CaptureStderr();
+    feed_dump_switch_read();
+    return testing::internal::GetCapturedStderr();
+}
+
 TEST_F(FrameStepTest, FeedDumpWritesTheFourFilesOfItsFrame) {
     std::string dir = temp_dir_make("feed");
-    setenv("SKYVOLTA_FEEDDUMP", (dir + ":3").c_str(), 1);
+    feed_switch((dir + ":3").c_str());
     int files_open = open_file_count();
     testing::internal::CaptureStdout();
     for (host_frame = 0; host_frame < 5; host_frame++) frame();
     std::string out = testing::internal::GetCapturedStdout();
-    unsetenv("SKYVOLTA_FEEDDUMP");
+    feed_switch(nullptr);
     EXPECT_EQ(open_file_count(), files_open);  // each file closed behind it
     EXPECT_NE(out.find("[FEED] dumped live 2D feed at frame 3 -> " + dir + "\n"), std::string::npos) << out;
     EXPECT_EQ(file_size(dir + "/sprite_f3.bin"), 0x30000);
@@ -256,27 +268,41 @@ TEST_F(FrameStepTest, FeedDumpWritesTheFourFilesOfItsFrame) {
     EXPECT_EQ(file_size(dir + "/pal_f2.bin"), -1);
     temp_dir_remove(dir);
 
-    setenv("SKYVOLTA_FEEDDUMP", "3", 1);  // no directory part: nothing
+    // A frame no host frame reaches dumps at none: never at 0, nor wrapped to the last.
+    feed_switch((dir + ":-1").c_str());
     testing::internal::CaptureStdout();
-    host_frame = 3;
+    host_frame = 0;
     frame();
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("[FEED]"), std::string::npos);
-    unsetenv("SKYVOLTA_FEEDDUMP");
+    feed_switch(nullptr);
+}
 
-    // A frame no host frame reaches dumps at none: never at 0, nor wrapped to the last.
-    const struct {
-        const char* frame;
-        uint32_t at;
-    } unreached[] = {{"-1", 0}, {"4294967296", 0}, {"4294967296", UINT32_MAX}};
-    for (const auto& u : unreached) {
-        SCOPED_TRACE(std::string(u.frame) + " at " + std::to_string(u.at));
-        setenv("SKYVOLTA_FEEDDUMP", (dir + ":" + u.frame).c_str(), 1);
+// A value that is no DIR:FRAME (no folder, no frame, a frame past 32 bits or not whole, a
+// folder longer than 250 characters) is refused at start-up with its one line and dumps
+// nothing at any frame: a folder cut short to 250 characters would be another one.
+TEST_F(FrameStepTest, FeedDumpRefusesAValueNotOfItsForm) {
+    const std::string dir = temp_dir_make("feedform");
+    // A parent whose name is 249 characters long: the 250 first characters of a folder
+    // inside it name the parent itself.
+    const std::string parent = dir + "/" + std::string(249 - dir.size() - 1, 'p');
+    ASSERT_EQ(parent.size(), 249u);
+    ASSERT_EQ(mkdir(parent.c_str(), 0755), 0);
+    const std::string values[] = {"3", ":3", dir + ":", dir + ":3x", dir + ":1e0", dir + ":4294967296",
+                                  parent + "/q:3"};
+    for (const std::string& v : values) {
+        SCOPED_TRACE(v);
+        EXPECT_EQ(feed_switch(v.c_str()), "[ENV] SKYVOLTA_FEEDDUMP=\"" + v +
+                                              "\" is no DIR:FRAME with a folder of 1 to 250 characters -- ignored\n");
         testing::internal::CaptureStdout();
-        host_frame = u.at;
-        frame();
+        for (uint32_t at : {0u, 1u, 3u, UINT32_MAX}) {
+            host_frame = at;
+            frame();
+        }
         EXPECT_EQ(testing::internal::GetCapturedStdout().find("[FEED]"), std::string::npos);
-        unsetenv("SKYVOLTA_FEEDDUMP");
+        EXPECT_EQ(file_size(parent + "/sprite_f3.bin"), -1) << "dumped into the parent";
     }
+    feed_switch(nullptr);
+    temp_dir_remove(dir);
 }
 
 // The feed files are names the program picks inside the folder the switch gives: a link
@@ -292,13 +318,13 @@ TEST_F(FrameStepTest, FeedDumpReplacesALinkAtItsNamesAndRefusesAFolder) {
         SCOPED_TRACE(door_trap_name(trap));
         std::string dir = temp_dir_make("feedtrap");
         for (const auto& f : files) ASSERT_TRUE(door_trap_set(trap, dir + "/" + f.name));
-        setenv("SKYVOLTA_FEEDDUMP", (dir + ":3").c_str(), 1);
+        feed_switch((dir + ":3").c_str());
         host_frame = 3;
         testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         frame();
         std::string out = testing::internal::GetCapturedStdout() + testing::internal::GetCapturedStderr();
-        unsetenv("SKYVOLTA_FEEDDUMP");
+        feed_switch(nullptr);
         for (const auto& f : files) EXPECT_EQ(door_trap_check(trap, dir + "/" + f.name, "[FEED]", out, f.size), "");
         temp_dir_remove(dir);
     }

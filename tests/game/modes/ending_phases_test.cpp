@@ -55,9 +55,9 @@ TEST(EndingStart, PhaseAndCounterFromFlagSwitchAndRequest) {
         {0, nullptr, -1, 9, 6075, 239},    // anything but 1
         {1, "3", -1, 3, 2145, 255},        // the switch
         {2, "0", -1, 0, 0, 239},
-        {2, "13", -1, 9, 6075, 239},       // out of range: nothing changes
+        {2, "13", -1, 9, 6075, 239},       // out of range: refused, nothing changes
         {1, "x", -1, 0, 0, 239},           // not a number
-        {1, "4z", -1, 0, 0, 239},
+        {1, "4z", -1, 0, 0, 239},          // not a whole one
         {1, "", -1, 0, 0, 239},
         {1, "3", 5, 5, 3375, 0},           // the request wins, and 5 starts unfaded
         {2, "3", 0, 0, 0, 239},            // a request of phase 0 wins too
@@ -180,15 +180,26 @@ TEST(EndingStart, FirstFrameBlacksTheBackgroundStopsTheUpperSoundsAndBlinksTheLa
 }
 
 TEST(EndingStart, TotalSwitchReplacesTheTotal) {
-    // A total past the work-RAM long stops at its limit (4294971617 is 4321 past 2^32).
+    // A total the work-RAM long holds replaces it; one past it (4294971617 is 4321 past
+    // 2^32, never a wrapped 4321) or not whole is refused with the switches' line, and
+    // the ending starts with the total it has without the switch (0 here).
     const struct {
         const char* text;
         int32_t total;
-    } cases[] = {{"4321", 4321}, {"4294971617", INT32_MAX}, {"-4294971617", INT32_MIN}};
+        bool refused;
+    } cases[] = {{"4321", 4321, false},     {"2147483647", INT32_MAX, false}, {"-2147483648", INT32_MIN, false},
+                 {"4294971617", 0, true},   {"-4294971617", 0, true},         {"4321x", 0, true},
+                 {"", 0, false}};
     for (const auto& c : cases) {
         setenv("SKYVOLTA_ENDING_TOTAL", c.text, 1);
+        testing::internal::CaptureStderr();
         ending_start(1);
+        std::string said = testing::internal::GetCapturedStderr();
         unsetenv("SKYVOLTA_ENDING_TOTAL");
+        EXPECT_EQ(said.find(std::string("[ENV] SKYVOLTA_ENDING_TOTAL=\"") + c.text +
+                            "\" is no whole number from -2147483648 to 2147483647 -- ignored\n") != std::string::npos,
+                  c.refused)
+            << said;
         EXPECT_EQ(wram_long(W_ENDING_TOTAL), c.total) << c.text;
         EXPECT_EQ(wram_long(W_COURSE_NUMBER), 3);
         EXPECT_EQ(screen_sub_state(), 15);

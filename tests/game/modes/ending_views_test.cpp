@@ -239,9 +239,10 @@ TEST(EndingRig, WingsOnlyInTheLandingDuringGameplay) {
 // SKYVOLTA_BADDUMP = "dir:k,...", read once per process: on each listed local frame the
 // DSP RAM image into dir/ours_k<k>.bin and three lines of camera, player, pose, inputs
 // and rig angles; a number listed twice dumps twice, a file that cannot be written is
-// skipped with its lines still written (and the user-file door's line saying why), and
-// numbers past the 32nd are ignored. The child calls the dump for frames 0..6 and prints
-// its open descriptors before and after.
+// skipped with its lines still written (and the user-file door's line saying why); a
+// value with more than 32 numbers, or not of the form, is refused with the switches'
+// line and dumps nothing. The child calls the dump for frames 0..6 and prints its open
+// descriptors before and after.
 TEST(EndingBadDump, ListedFramesWriteTheDspImageAndThreeLines) {
     std::string dir = temp_dir_make("baddump");
     std::string past_32;
@@ -254,7 +255,8 @@ TEST(EndingBadDump, ListedFramesWriteTheDspImageAndThreeLines) {
     } rows[] = {
         {dir + ":3,5,3", {0, 0, 0, 2, 0, 1, 0}, {3, 5}, false},
         {dir + "/missing:4", {0, 0, 0, 0, 1, 0, 0}, {}, true},
-        {dir + ":" + past_32 + "2", {0, 0, 0, 0, 0, 0, 32}, {6}, false},
+        {dir + ":" + past_32 + "2", {0, 0, 0, 0, 0, 0, 0}, {}, false},
+        {dir + ":3,5x", {0, 0, 0, 0, 0, 0, 0}, {}, false},
         {dir, {0, 0, 0, 0, 0, 0, 0}, {}, false},
     };
     for (const auto& r : rows) {
@@ -279,6 +281,8 @@ TEST(EndingBadDump, ListedFramesWriteTheDspImageAndThreeLines) {
             remove(path.c_str());
         }
         EXPECT_EQ(count_of(out, "descriptors kept\n"), 1) << out;
+        bool none = std::all_of(r.lines.begin(), r.lines.end(), [](int n) { return n == 0; });
+        EXPECT_EQ(count_of(out, "[ENV] SKYVOLTA_BADDUMP=\"" + r.value + "\" is no "), none ? 1 : 0) << out;
     }
     std::string out;
     ASSERT_EQ(test_child_run("SKYVOLTA_BADDUMP='" + dir + ":5'", "EndingBadDump.FramesZeroToSixChild", &out), 0) << out;

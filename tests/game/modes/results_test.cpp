@@ -949,8 +949,9 @@ void path_set(int points) {
 // SKYVOLTA_RESDUMP = "dir:t,...", read once per process: on each listed tally frame one
 // line and the DSP RAM image in dir/ours_t<t>.bin, once however often the frame is
 // listed; a file that cannot be written is skipped after its line (the user-file door
-// says why in a line of its own), and numbers past the 32nd are ignored. The child runs
-// the dump for tally frames 0..6.
+// says why in a line of its own); a value with more than 32 numbers, or not of the form,
+// is refused with the switches' line and dumps nothing. The child runs the dump for
+// tally frames 0..6.
 TEST(ResultsDump, ListedTallyFramesWriteALineAndTheDspImage) {
     std::string dir = temp_dir_make("resdump");
     std::string past_32;
@@ -962,7 +963,8 @@ TEST(ResultsDump, ListedTallyFramesWriteALineAndTheDspImage) {
     } rows[] = {
         {dir + ":2,4,2", {2, 4}, false},
         {dir + "/missing:3", {3}, true},
-        {dir + ":" + past_32 + "1", {6}, false},
+        {dir + ":" + past_32 + "1", {}, false},
+        {dir + ":2,4x", {}, false},
         {dir, {}, false},
     };
     for (const auto& r : rows) {
@@ -971,6 +973,7 @@ TEST(ResultsDump, ListedTallyFramesWriteALineAndTheDspImage) {
         ASSERT_EQ(test_child_run("SKYVOLTA_RESDUMP='" + r.value + "'", "ResultsDump.TallyFramesZeroToSixChild", &out), 0)
             << out;
         EXPECT_EQ(count_of(out, "[RESDUMP] t="), int(r.dumped.size())) << out;
+        EXPECT_EQ(count_of(out, "[ENV] SKYVOLTA_RESDUMP=\"" + r.value + "\" is no "), r.dumped.empty() ? 1 : 0) << out;
         for (int t : r.dumped) {
             std::string name = (r.missing ? "/missing/ours_t" : "/ours_t") + std::to_string(t) + ".bin";
             EXPECT_EQ(count_of(out, "\n[RESDUMP] t=" + std::to_string(t) + " buf=1 cursor=48d0 -> " + dir + name + "\n"), 1)

@@ -27,9 +27,9 @@ TEST_F(NodeEmitterSwitchChild, OneNodePacket) {
     printf("[TEST] angle words %d %d %d %d %d %d\n", w[3], w[4], w[5], w[6], w[7], w[8]);
 }
 
-// SKYVOLTA_SNR_SINFIRST, a decimal number (1 when unset): at 0 both words of each angle
-// come from two bytes earlier in the sine table, the cosine of the angle 4 below, then
-// the sine.
+// SKYVOLTA_SNR_SINFIRST, a whole decimal number (1 when unset or refused): at 0 both
+// words of each angle come from two bytes earlier in the sine table, the cosine of the
+// angle 4 below, then the sine.
 TEST(NodeEmitterSwitch, SinFirstOffReadsTwoBytesEarlier) {
     std::vector<int32_t> sin_first, earlier;
     for (int32_t a : EMITTER_ANGLES) {
@@ -45,8 +45,8 @@ TEST(NodeEmitterSwitch, SinFirstOffReadsTwoBytesEarlier) {
         {"SKYVOLTA_SNR_SINFIRST=1", true},
         {"SKYVOLTA_SNR_SINFIRST=-1", true},
         {"SKYVOLTA_SNR_SINFIRST=0", false},
-        {"SKYVOLTA_SNR_SINFIRST=", false},
-        {"SKYVOLTA_SNR_SINFIRST=cos", false},
+        {"SKYVOLTA_SNR_SINFIRST=", true},     // no whole number: refused, as unset
+        {"SKYVOLTA_SNR_SINFIRST=cos", true},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.env);

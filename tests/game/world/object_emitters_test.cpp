@@ -217,7 +217,8 @@ TEST_F(ObjectEmitterTest, TrainCarsRunAlongTheirCell) {
                 {nullptr, "2147483647", 9, 2147483647, nullptr},
                 {nullptr, "-2147483648", 9, 33100, nullptr},
                 {nullptr, "-2147483647", 9, -2147483647, nullptr},
-                {nullptr, "x", 9, 0, nullptr},
+                {nullptr, "x", 9, 33100, nullptr},  // no whole number: refused, as unset
+                {"3x", nullptr, 9, 33100, nullptr},
                 {nullptr, nullptr, 9, 33100, ""},
                 {"3", "5", 9, 33100, "0"},
                 // Courses 2 and 3 have their own record, cell and height; none past 0-3.

@@ -817,15 +817,17 @@ TEST(PlayerRigSwitches, RigDumpLogsEverySixtiethUpdateAndItsSteps) {
     }
 }
 
-// SKYVOLTA_NODES=f prints the node table on frame f (an empty value is frame 0);
-// SKYVOLTA_NODES_FULL=n every word of the first 26 nodes for the first n frames.
+// SKYVOLTA_NODES=f prints the node table on frame f; SKYVOLTA_NODES_FULL=n every word
+// of the first 26 nodes for the first n frames. A value that is no whole number (the
+// empty one included) is refused, as unset.
 TEST(PlayerRigSwitches, NodeTablesOnTheirFrames) {
     struct row {
         const char* env;
         int table_frame, full_frames;
     } const rows[] = {
         {"", -1, 0},
-        {"SKYVOLTA_NODES=", 0, 0},
+        {"SKYVOLTA_NODES=", -1, 0},
+        {"SKYVOLTA_NODES=0x", -1, 0},
         {"SKYVOLTA_NODES=0", 0, 0},
         {"SKYVOLTA_NODES=5 SKYVOLTA_NODES_FULL=", 5, 0},
         {"SKYVOLTA_NODES=-1 SKYVOLTA_NODES_FULL=0", -1, 0},
@@ -949,15 +951,15 @@ TEST(PlayerRigSwitches, AnimLogsEvery200thStreamStep) {
     }
 }
 
-// SKYVOLTA_RIG_IK_GAMEPLAY, a decimal number (1 when unset): 0 poses the rider from the
-// keyframe tables in a race; the fly-by keeps the solver whatever its value.
+// SKYVOLTA_RIG_IK_GAMEPLAY, a whole decimal number (1 when unset or refused): 0 poses the
+// rider from the keyframe tables in a race; the fly-by keeps the solver whatever its value.
 TEST(PlayerRigSwitches, KeyframesReplaceTheSolverInARaceAtZero) {
     struct row {
         const char* env;
         int race_row;
     } const rows[] = {
         {"", 0}, {"SKYVOLTA_RIG_IK_GAMEPLAY=1", 0}, {"SKYVOLTA_RIG_IK_GAMEPLAY=-1", 0},
-        {"SKYVOLTA_RIG_IK_GAMEPLAY=0", 2}, {"SKYVOLTA_RIG_IK_GAMEPLAY=", 2}, {"SKYVOLTA_RIG_IK_GAMEPLAY=off", 2},
+        {"SKYVOLTA_RIG_IK_GAMEPLAY=0", 2}, {"SKYVOLTA_RIG_IK_GAMEPLAY=", 0}, {"SKYVOLTA_RIG_IK_GAMEPLAY=off", 0},
     };
     for (const row& r : rows) {
         SCOPED_TRACE(r.env);

@@ -745,10 +745,12 @@ TEST_F(SceneryTest, SwitchesAreReadFromTheEnvironment) {
     for (row r : {row{nullptr, nullptr, true, -1, -1, false, nullptr, nullptr, nullptr},
                   row{"0", "5,9", false, 5, 9, true, "0", nullptr, nullptr},
                   row{"2", "x", true, -1, -1, false, nullptr, "", nullptr},
-                  row{"", "7", false, -1, -1, true, nullptr, nullptr, "0"},
+                  // no whole number (the empty one too), one number, or numbers past 32 bits
+                  // (never a wrapped 5 and 0): refused, as unset
+                  row{"", "7", true, -1, -1, true, nullptr, nullptr, "0"},
                   row{"0", "5,9", false, 5, 9, true, "1", "1", "1"},
-                  // past 32 bits: the limits, never a wrapped 5 and 0
-                  row{"0", "4294967301,-4294967296", false, INT32_MAX, INT32_MIN, true, "1", "1", "1"},
+                  row{"0", "2147483647,-2147483648", false, INT32_MAX, INT32_MIN, true, "1", "1", "1"},
+                  row{"0", "4294967301,-4294967296", false, -1, -1, true, "1", "1", "1"},
                   row{nullptr, nullptr, true, -1, -1, false, nullptr, nullptr, nullptr}}) {
         auto put = [](const char* name, const char* value) { value ? setenv(name, value, 1) : unsetenv(name); };
         put("SKYVOLTA_ANIMOBJ", r.animobj);

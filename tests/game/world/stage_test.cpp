@@ -93,6 +93,7 @@ class StageTest : public testing::Test {
 protected:
     void SetUp() override {
         unsetenv("SKYVOLTA_TEST_PASS");
+        race_pass_switch_read();
         unsetenv("SKYVOLTA_TEST_TIMEHOLD");
         unsetenv("SKYVOLTA_STAGEDBG");
         screen_start();
@@ -318,6 +319,7 @@ TEST_F(StageTest, TimerTestSwitchesHoldAndCutTheTime) {
     unsetenv("SKYVOLTA_TEST_TIMEHOLD");
 
     setenv("SKYVOLTA_TEST_PASS", "600", 1);
+    race_pass_switch_read();
     w_cell_set(W_RACE_TIMER, 3000);
     w_cell_set(W_STAGE_QUOTA, 1200);
     w_cell_set(W_RUN_SCORE, 10);
@@ -342,6 +344,7 @@ TEST_F(StageTest, TimerTestSwitchesHoldAndCutTheTime) {
     race_timer_update();
     EXPECT_EQ(w_cell(W_RUN_SCORE), 7000);
     unsetenv("SKYVOLTA_TEST_PASS");
+    race_pass_switch_read();
 }
 
 TEST_F(StageTest, StartSpriteBlinksSixteenOnSixteenOffFor128Frames) {

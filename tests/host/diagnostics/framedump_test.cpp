@@ -14,6 +14,7 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <filesystem>
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -222,6 +223,20 @@ TEST_F(Framedump, NoDumpsOrNoPathFailsTheOpen) {
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_NE(err.find("framedump: no poly_f*.bin in " + dir + "\n"), std::string::npos) << err;
     EXPECT_NE(err.find("framedump: cannot open " + dir + "/poly_f5.bin\n"), std::string::npos) << err;
+    EXPECT_FALSE(framedump_active());
+}
+
+// A folder whose name the viewer cannot hold whole is refused with one line, never cut
+// to the name of another folder.
+TEST_F(Framedump, AFolderNameTooLongIsRefusedNotCut) {
+    std::string deep = dir;
+    while (deep.size() <= 1023) deep += "/" + std::string(200, 'd');
+    std::filesystem::create_directories(deep);
+    marked_poly(deep, "poly_f1.bin", 1);
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(framedump_open(deep.c_str()));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "framedump: the folder name " + deep + " is longer than 1023 characters\n");
     EXPECT_FALSE(framedump_active());
 }
 

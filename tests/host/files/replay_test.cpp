@@ -393,8 +393,9 @@ TEST_F(Replay, AQuitSignalEndsTheLoadQuietly) {
     }
 }
 
-// SKYVOLTA_REPLAY_POSONLY holding a non-zero integer leaves the flight step's position
-// and attitude as the game made them; 0, empty or no number puts the record's back.
+// SKYVOLTA_REPLAY_POSONLY holding a non-zero whole integer leaves the flight step's
+// position and attitude as the game made them; 0 puts the record's back, and so does a
+// value that is no whole number (empty included), refused as unset.
 TEST_F(Replay, PositionOnlyLeavesTheFlightStepsAttitude) {
     const std::string recorded = "100 -200 300 11 -12 13 11 -1 -1 -7 8 8 2304\n";
     const std::string games = "23130 23130 23130 23130 23130 23130 23130 23130 23130 23130 23130 23130 23130\n";
@@ -404,7 +405,7 @@ TEST_F(Replay, PositionOnlyLeavesTheFlightStepsAttitude) {
     } rows[] = {{"env -u SKYVOLTA_REPLAY_POSONLY", recorded}, {"SKYVOLTA_REPLAY_POSONLY=", recorded},
                 {"SKYVOLTA_REPLAY_POSONLY=0", recorded},      {"SKYVOLTA_REPLAY_POSONLY=x", recorded},
                 {"SKYVOLTA_REPLAY_POSONLY=1", games},         {"SKYVOLTA_REPLAY_POSONLY=-1", games},
-                {"SKYVOLTA_REPLAY_POSONLY=7x", games}};
+                {"SKYVOLTA_REPLAY_POSONLY=7x", recorded}};
     for (const auto& r : rows) {
         std::string out;
         EXPECT_EQ(test_child_run(r.env, "ReplayChild.CellsAfterAFlightStep", &out), 0) << r.env << "\n" << out;

@@ -38,12 +38,20 @@ TEST(LevelSpec, FormsOfTheLevelSpec) {
         int course;
         uint32_t frame;
     } rows[] = {
-        {"adv2@300", true, true, 2, 300},  {"N", true, false, 0, 10},     {"nov:1", true, false, 1, 10},
+        {"adv2@300", true, true, 2, 300},  {"N", true, false, 0, 10},       {"nov:1", true, false, 1, 10},
         {"A3", true, true, 3, 10},         {"adv@300", true, true, 0, 300}, {"n@25", true, false, 0, 25},
-        {"x7", true, true, 7, 10},         {"end", false, false, 0, 0},     {"", false, false, 0, 0},
-        // numbers past 32 bits stop at their limits, never wrap (to course 2, frame 0)
-        {"adv4294967298", true, true, INT_MAX, 10}, {"nov:-4294967298", true, false, INT_MIN, 10},
-        {"adv2@4294967296", true, true, 2, UINT32_MAX}, {"adv2@-5", true, true, 2, 0},
+        {"2", true, true, 2, 10},          {":1", true, true, 1, 10},       {"a0", true, true, 0, 10},
+        {"nov2@0", true, false, 2, 0},     {"adv3@4294967295", true, true, 3, UINT32_MAX},
+        {"end", false, false, 0, 0},       {"", false, false, 0, 0},
+        // Checked whole: what is not of the form is no spec, never a part of it read.
+        {"x7", false, false, 0, 0},        {"adv 2", false, false, 0, 0},   {"adv2x", false, false, 0, 0},
+        {"nov:", false, false, 0, 0},      {"adv2@", false, false, 0, 0},   {"adv2@5x", false, false, 0, 0},
+        {"adv2@1e3", false, false, 0, 0},  {"advanced", false, false, 0, 0},  {"nov 1", false, false, 0, 0},
+        {"adv+2", false, false, 0, 0},     {"adv2@ 5", false, false, 0, 0},
+        // Courses and frames past their range are refused, never clamped nor wrapped.
+        {"adv4", false, false, 0, 0},      {"nov3", false, false, 0, 0},    {"nov:-1", false, false, 0, 0},
+        {"adv4294967298", false, false, 0, 0}, {"adv2147483647@2147483647", false, false, 0, 0},
+        {"adv2@4294967296", false, false, 0, 0}, {"adv2@-5", false, false, 0, 0},
     };
     for (const row& r : rows) {
         bool advanced = false;
@@ -69,9 +77,13 @@ TEST(LevelSpec, FormsOfTheEndingSpec) {
         uint32_t frame;
     } rows[] = {
         {"end", true, true, -1, 10},        {"end:bad", true, false, -1, 10}, {"end:fail", true, false, -1, 10},
-        {"end:ok:7", true, true, 7, 10},    {"end:ok:20", true, true, 20, 10}, {"end:bad:9@200", true, false, 9, 200},
-        {"adv2", false, true, -1, 10},
-        {"end:ok:4294967303", true, true, INT_MAX, 10},  // never a wrapped phase 7
+        {"end:ok:7", true, true, 7, 10},    {"end:bad:9@200", true, false, 9, 200},
+        {"end:ok:0", true, true, 0, 10},    {"end:ok:12", true, true, 12, 10}, {"end@5", true, true, -1, 5},
+        {"adv2", false, true, -1, 10},      {"endx", false, true, -1, 10},  {"end:", false, true, -1, 10},
+        {"end:9", false, true, -1, 10},     {"end:ok:", false, true, -1, 10}, {"end:ok:7x", false, true, -1, 10},
+        {"end:ok:13", false, true, -1, 10}, {"end:ok:20", false, true, -1, 10},  // phases are 0-12
+        {"end:ok:4294967303", false, true, -1, 10},  // never a wrapped phase 7
+        {"end:bad:9@-1", false, true, -1, 10},
     };
     for (const row& r : rows) {
         bool cleared = true;

@@ -177,11 +177,22 @@ TEST_F(MapView, CameraRotationIsTheTurnAfterTheTilt) {
     EXPECT_EQ(zoom, 3);
 }
 
-TEST(MapViewSwitch, StartUpValueChoosesTheCourseByItsLowTwoBits) {
+// SKYVOLTA_MAP names the course, 0 to 3; any other value is refused with its line and
+// leaves the view off (never another course by the low bits of the number).
+TEST(MapViewSwitch, StartUpValueChoosesTheCourse) {
+    for (const char* refused : {"6", "-1", "x", "2x", ""}) {
+        map_view_switch_off();
+        setenv("SKYVOLTA_MAP", refused, 1);
+        testing::internal::CaptureStderr();
+        map_view_from_environment();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string("[ENV] SKYVOLTA_MAP=\"") + refused + "\" is no whole number from 0 to 3 -- ignored\n");
+        EXPECT_FALSE(map_view_active()) << refused;
+    }
     const struct {
         const char* value;
         int course;
-    } cases[] = {{"2", 2}, {"6", 2}, {"3", 3}, {"-1", 3}, {"x", 0}};
+    } cases[] = {{"2", 2}, {"3", 3}, {"0", 0}};
     for (const auto& c : cases) {
         map_view_switch_off();
         map_view.yaw = 1;

@@ -166,37 +166,46 @@ TEST_F(Automation, MenuStickDriveAndLog) {
 TEST_F(Automation, SwitchValuesAtTheirBounds) {
     const char* const screens = "AutomationChild.OneFrameOnEachScreen";
     const char* const values_first = "AutomationChild.HandleValuesAtFirstUse";
+    const char* const racing = "AutomationChild.TwoRacingFrames";
+    const char* const untouched = "steer 660 620 lean 511 timer 5\n";  // no switch drives the race
     const struct {
         const char* env;
         const char* shown;
         const char* child = "AutomationChild.TwoRacingFrames";
+        bool refused = false;  // the value is refused with the switches' line: as unset
     } cases[] = {
         {"SKYVOLTA_TEST_ANALOG=700", "steer 700 700 lean 511 timer 5\n"},  // the lean left alone
         {"SKYVOLTA_TEST_ANALOG=0,0", "steer 0 0 lean 0 timer 5\n"},
+        {"SKYVOLTA_TEST_ANALOG=1023,-1", "steer 1023 1023 lean 511 timer 5\n"},
         // a reading of the 10-bit converter at most, never a wrapped 700 (700 past 2^32)
-        {"SKYVOLTA_TEST_ANALOG=4294967996,1024", "steer 1023 1023 lean 1023 timer 5\n"},
-        {"SKYVOLTA_TEST_STEER=10", "steer 660 620 lean 511 timer 5\n"},     // one number: off
+        {"SKYVOLTA_TEST_ANALOG=4294967996,1024", untouched, racing, true},
+        {"SKYVOLTA_TEST_ANALOG=700x", untouched, racing, true},
+        {"SKYVOLTA_TEST_STEER=10", untouched, racing, true},               // one number
         {"SKYVOLTA_TEST_STEER=10,100", "steer 611 611 lean 511 timer 5\n"},  // no start frame: from 0
-        {"SKYVOLTA_TEST_STEER=1,100", "steer 660 620 lean 511 timer 5\n"},   // no half period: off
+        {"SKYVOLTA_TEST_STEER=1,100", untouched},                          // no half period: off
         {"SKYVOLTA_TEST_STEER=2,100", "steer 611 411 lean 511 timer 5\n"},
-        // numbers at a long's limits: the swing's sums never overflow (a start of
-        // -2147483647, odd, swings the other way first)
-        {"SKYVOLTA_TEST_STEER=2,100,-9223372036854775808", "steer 411 611 lean 511 timer 5\n"},
-        {"SKYVOLTA_TEST_STEER=2,-9223372036854775808", "steer 191 831 lean 511 timer 5\n"},
-        // a sub-state past 32 bits is the limit, never a wrapped 5; a frame past them is
-        // never reached, never a wrapped frame 1
-        {"SKYVOLTA_TEST_GOTO=4294967301@1", "sub 2147483647 pedal 0\n"},
-        {"SKYVOLTA_TEST_GOTO=-4294967291@1", "sub -2147483648 pedal 0\n"},
-        {"SKYVOLTA_TEST_GOTO=5@4294967297", "sub 3 pedal 0\n"},
-        {"SKYVOLTA_TEST_TIMER=-1", "steer 660 620 lean 511 timer 5\n"},
+        // numbers at their 32-bit limits: the swing's sums never overflow (a start of
+        // -2147483647, odd, swings the other way first); past them, refused
+        {"SKYVOLTA_TEST_STEER=2,100,-2147483647", "steer 411 611 lean 511 timer 5\n"},
+        {"SKYVOLTA_TEST_STEER=2,-2147483647", "steer 191 831 lean 511 timer 5\n"},
+        {"SKYVOLTA_TEST_STEER=2,-9223372036854775808", untouched, racing, true},
+        // a sub-state at 32 bits' limits; one past them (never a wrapped 5), or a frame past
+        // them (never a wrapped frame 1), is refused
+        {"SKYVOLTA_TEST_GOTO=2147483647@1", "sub 2147483647 pedal 0\n"},
+        {"SKYVOLTA_TEST_GOTO=-2147483648@1", "sub -2147483648 pedal 0\n"},
+        {"SKYVOLTA_TEST_GOTO=4294967301@1", "sub 3 pedal 0\n", racing, true},
+        {"SKYVOLTA_TEST_GOTO=5@4294967297", "sub 3 pedal 0\n", racing, true},
+        {"SKYVOLTA_TEST_TIMER=-1", untouched},
         {"SKYVOLTA_TEST_TIMER=0", "steer 660 620 lean 511 timer 0\n"},
         {"SKYVOLTA_TEST_TIMER=1", "steer 660 620 lean 511 timer 1\n"},
-        {"SKYVOLTA_TEST_AUTOPILOT=x", "steer 660 620 lean 511 timer 5\n"},
-        {"SKYVOLTA_TEST_AUTOPILOT=1", "steer 191 191 lean 511 timer 5\n"},  // the lean's gain 0
+        {"SKYVOLTA_TEST_TIMER=1x", untouched, racing, true},
+        {"SKYVOLTA_TEST_AUTOPILOT=x", untouched, racing, true},
+        {"SKYVOLTA_TEST_AUTOPILOT=1", untouched, racing, true},  // the lean's gain missing
+        {"SKYVOLTA_TEST_AUTOPILOT=1,0", "steer 191 191 lean 511 timer 5\n"},  // the lean's gain 0
         {"SKYVOLTA_TEST_AUTOPILOT=1,1", "steer 191 191 lean 671 timer 5\n"},
         {"SKYVOLTA_TEST_AUTOPILOT=1,1,0.5", "steer 322 322 lean 591 timer 5\n"},
-        {"SKYVOLTA_TEST_AUTOPILOT=1,1,nan", "steer 191 191 lean 671 timer 5\n"},  // no finite scale: 1
-        {"SKYVOLTA_TEST_AUTOPILOT=1,4294967297", "steer 191 191 lean 831 timer 5\n"},  // a gain past 32 bits, not 1
+        {"SKYVOLTA_TEST_AUTOPILOT=1,1,nan", untouched, racing, true},  // no finite scale
+        {"SKYVOLTA_TEST_AUTOPILOT=1,4294967297", untouched, racing, true},  // a gain past 32 bits, never 1
         {"SKYVOLTA_TEST_AUTOPILOT=1,1", "\n[AUTO] f0 target j=0 at (4000,2000,8000) "},  // logged every 60 frames
         {"SKYVOLTA_TEST_ENDING=-1", "sub 3 pedal 0\n"},
         {"SKYVOLTA_TEST_ENDING=0", "sub 14 pedal 0\n"},
@@ -212,6 +221,7 @@ TEST_F(Automation, SwitchValuesAtTheirBounds) {
         std::string out;
         EXPECT_EQ(test_child_run(c.env, c.child, &out), 0) << c.env << "\n" << out;
         EXPECT_NE(out.find(c.shown), std::string::npos) << c.env << "\n" << out;
+        EXPECT_EQ(count_of(out, "[ENV] SKYVOLTA_TEST_"), c.refused ? 1 : 0) << c.env << "\n" << out;
     }
 }
 

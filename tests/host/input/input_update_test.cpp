@@ -176,7 +176,7 @@ TEST_F(HostInput, EachCoinPressSendsThreeFrames) {
 // again restarting it); SKYVOLTA_TEST_START holds start for four frames.
 TEST_F(HostInput, ScriptedCoinAndStartFrames) {
     pads_init();
-    setenv("SKYVOLTA_TEST_COIN", "3,5,12,not,20", 1);
+    setenv("SKYVOLTA_TEST_COIN", "3,5,12,20", 1);
     setenv("SKYVOLTA_TEST_START", "15", 1);
     input_env_switches_read();
     std::string coin, start;
@@ -189,27 +189,46 @@ TEST_F(HostInput, ScriptedCoinAndStartFrames) {
     unsetenv("SKYVOLTA_TEST_START");
     input_env_switches_read();
     host_frame = 0;
-    EXPECT_EQ(coin, "000111110000111000000000");
+    EXPECT_EQ(coin, "000111110000111000001110");
     EXPECT_EQ(start, "000000000000000111100000");
     frame();
     EXPECT_EQ(commsram[CR_SWITCH_BYTE0] | commsram[CR_SWITCH_BYTE1], 0);
 }
 
-// Coin frames at a long's limits are never reached, and the coin log's window around
-// them never overflows: only the frames around frame 3 are logged.
-TEST_F(HostInput, CoinFramesAtALongsLimitsAreNeverReached) {
-    setenv("SKYVOLTA_TEST_COIN", "9223372036854775807,-9223372036854775808,3", 1);
-    input_env_switches_read();
-    std::string logged;
-    for (host_frame = 0; host_frame < 13; host_frame++) {
-        testing::internal::CaptureStdout();
-        coin_test_log();
-        logged += testing::internal::GetCapturedStdout().empty() ? '0' : '1';
+// A coin frame at a host frame's limit is taken, and the coin log's window around it never
+// overflows: only the frames around frame 3 are logged. A list with a frame past it, or
+// with what is no frame in it, is refused with the switches' line: no coin at all.
+TEST_F(HostInput, CoinFramesAtTheirLimitOrTheListRefused) {
+    const struct {
+        const char* list;
+        const char* logged;
+        bool refused;
+    } cases[] = {{"4294967295,0,3", "1111111111110", false},
+                 {"4294967295,3", "0111111111110", false},
+                 {"9223372036854775807,3", "0000000000000", true},
+                 {"-1,3", "0000000000000", true},
+                 {"3,5,12,not,20", "0000000000000", true},
+                 {"1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17", "0000000000000", true}};  // a seventeenth
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        setenv("SKYVOLTA_TEST_COIN", c.list, 1);
+        testing::internal::CaptureStderr();
+        input_env_switches_read();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  c.refused ? std::string("[ENV] SKYVOLTA_TEST_COIN=\"") + c.list +
+                                  "\" is no list of 1 to 16 host frames, like 20,40 -- ignored\n"
+                            : "");
+        std::string logged;
+        for (host_frame = 0; host_frame < 13; host_frame++) {
+            testing::internal::CaptureStdout();
+            coin_test_log();
+            logged += testing::internal::GetCapturedStdout().empty() ? '0' : '1';
+        }
+        EXPECT_EQ(logged, c.logged);
     }
     unsetenv("SKYVOLTA_TEST_COIN");
     input_env_switches_read();
     host_frame = 0;
-    EXPECT_EQ(logged, "0111111111110");
 }
 
 // The coin log shows the frames from two before each scripted coin to eight after it.
@@ -251,21 +270,28 @@ TEST_F(HostInput, KeysMoveTheHandleByTheKeyStep) {
     }
 }
 
-// SKYVOLTA_KEYDELTA sets the key step, up to 1024; unset, 0 or below keeps the default.
+// SKYVOLTA_KEYDELTA sets the key step, 1 to 1024 (the converter's whole range: a step on
+// a reading never overflows); unset keeps the default, and so does any other value, said
+// in the switches' line.
 TEST_F(HostInput, KeyStepFromItsSwitch) {
     const struct {
         const char* value;
         int step;
-    } cases[] = {{nullptr, 40}, {"-1", 40}, {"0", 40}, {"1", 1}, {"75", 75},
-                 // at most the converter's whole range: a step on a reading never overflows
-                 {"1024", 1024}, {"2147483647", 1024}, {"-2147483648", 40}};
+    } cases[] = {{nullptr, 40}, {"1", 1},         {"75", 75},          {"1024", 1024},      {"-1", 40},
+                 {"0", 40},     {"1025", 40},     {"2147483647", 40},  {"-2147483648", 40}, {"75x", 40}};
     for (const auto& c : cases) {
         if (c.value)
             setenv("SKYVOLTA_KEYDELTA", c.value, 1);
         else
             unsetenv("SKYVOLTA_KEYDELTA");
+        testing::internal::CaptureStderr();
         input_env_switches_read();
+        std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(input.key_step, c.step) << (c.value ? c.value : "unset");
+        bool refused = c.value && c.step == 40;
+        EXPECT_EQ(said, refused ? std::string("[ENV] SKYVOLTA_KEYDELTA=\"") + c.value +
+                                      "\" is no whole number from 1 to 1024 -- ignored\n"
+                                : "");
     }
     unsetenv("SKYVOLTA_KEYDELTA");
     input_env_switches_read();

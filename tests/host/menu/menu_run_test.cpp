@@ -88,7 +88,8 @@ TEST_F(MenuRun, ScriptedClicksReachLevelsAndRecord) {
     }
 }
 
-TEST(MenuClicks, ScriptIsParsedUpToEightEntries) {
+// SKYVOLTA_MENU_CLICK, whole: 1 to 8 clicks, or none with the switches' line.
+TEST(MenuClicks, ScriptIsParsedWholeUpToEightEntries) {
     menu_click c[MENU_CLICKS_MAX];
     const struct {
         const char* text;
@@ -96,16 +97,24 @@ TEST(MenuClicks, ScriptIsParsedUpToEightEntries) {
     } cases[] = {
         {"2:25,10", 1, 2, 25, 10},
         {"2:25,10;5:28,105", 2, 5, 28, 105},
-        {"1:1,1;2:2,2;3:3,3;4:4,4;5:5,5;6:6,6;7:7,7;8:8,8;9:9,9", 8, 8, 8, 8},
-        {"3:4,5;junk;7:8,9", 1, 3, 4, 5},
+        {"1:1,1;2:2,2;3:3,3;4:4,4;5:5,5;6:6,6;7:7,7;8:8,8", 8, 8, 8, 8},
+        {"2147483647:2147483647,-2147483648", 1, INT_MAX, INT_MAX, INT_MIN},
+        {"1:1,1;2:2,2;3:3,3;4:4,4;5:5,5;6:6,6;7:7,7;8:8,8;9:9,9", 0, 0, 0, 0},  // a ninth
+        {"3:4,5;junk;7:8,9", 0, 0, 0, 0},
+        {"3:4,5;", 0, 0, 0, 0},
         {"", 0, 0, 0, 0},
         {"x", 0, 0, 0, 0},
         {"2:25", 0, 0, 0, 0},
-        // past 32 bits: the limits, never a wrapped frame 10 or point (25,10)
-        {"4294967306:4294967321,-4294967286", 1, INT_MAX, INT_MAX, INT_MIN},
+        {"2:25,10x", 0, 0, 0, 0},
+        // past 32 bits: refused, never a wrapped frame 10 or point (25,10)
+        {"4294967306:4294967321,-4294967286", 0, 0, 0, 0},
     };
     for (const auto& k : cases) {
+        testing::internal::CaptureStderr();
         int n = menu_clicks_parse(k.text, c);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  n ? "" : std::string("[ENV] SKYVOLTA_MENU_CLICK=\"") + k.text +
+                               "\" is no list of 1 to 8 FRAME:X,Y clicks separated by ';' -- ignored\n");
         ASSERT_EQ(n, k.count) << k.text;
         if (n == 0) continue;
         EXPECT_EQ(c[n - 1].frame, k.last_frame) << k.text;
