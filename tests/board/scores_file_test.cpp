@@ -316,8 +316,7 @@ TEST_F(ScoresFileTest, KilledBetweenWriteAndRenameLeavesThePreviousFile) {
     init_and_load();
     w_cell_set(W_SCORE_TABLE, 777777);
     bytes next = table_image();
-    fflush(nullptr);
-    pid_t child = fork();
+    pid_t child = child_fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         user_file_rename = [](const char*, const char*) { return raise(SIGKILL); };
@@ -325,7 +324,7 @@ TEST_F(ScoresFileTest, KilledBetweenWriteAndRenameLeavesThePreviousFile) {
         _exit(0);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(child_wait(child, CHILD_FORK_LIMIT, &status));
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save reached the rename point";
     EXPECT_EQ(file_read(path), previous);
     EXPECT_EQ(file_read(path + ".tmp"), next) << "the stale temporary holds the new table";
