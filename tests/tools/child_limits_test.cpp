@@ -1,7 +1,8 @@
 // The tests' own children: a child that overruns its time limit is killed with what it
 // started and fails its case by name, and so does a child a signal ends; a case run again
-// in a child passes only on its "[       OK ]" line. And a scan of tests/: every child a
-// test starts goes through tests/support/child_run.h.
+// in a child passes only on its "[       OK ]" line; the private X server ends with its
+// script however the script ends. And a scan of tests/: every child a test starts goes
+// through tests/support/child_run.h.
 #include "tests/support/child_run.h"
 
 #include "base/run_flags.h"
@@ -14,7 +15,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
 #include <iterator>
+#include <poll.h>
 #include <regex>
 #include <string>
 #include <sys/wait.h>
@@ -32,6 +36,23 @@ bool process_gone(pid_t pid, double seconds) {
         if (stat.empty() || (state != std::string::npos && stat[state + 2] == 'Z')) return true;
         if (monotonic_seconds() >= until) return false;
         usleep(10000);
+    }
+}
+
+// Reads `fd` into *text until `until` is in it (with "": until the pipe ends, every
+// writer having closed it), for at most `seconds`; whether it came.
+bool read_until(int fd, const std::string& until, double seconds, std::string* text) {
+    const double deadline = monotonic_seconds() + seconds;
+    char chunk[4096];
+    for (;;) {
+        if (!until.empty() && text->find(until) != std::string::npos) return true;
+        const double left = deadline - monotonic_seconds();
+        if (left <= 0) return false;
+        pollfd p = {fd, POLLIN, 0};
+        if (poll(&p, 1, int(left * 1000) + 1) <= 0) continue;
+        ssize_t n = read(fd, chunk, sizeof chunk);
+        if (n == 0) return until.empty();
+        if (n > 0) text->append(chunk, size_t(n));
     }
 }
 
@@ -176,6 +197,50 @@ TEST(XvfbScript, ACaseRunAgainPassesOnlyOnItsOkLine) {
         EXPECT_EQ(xvfb_rerun("ChildLimitsChild.Acts", &out, "640x480x24"), std::string(act) == "pass" ? 0 : 1)
             << act << "\n" << out;
         unsetenv("CHILD_LIMITS_ACT");
+    }
+}
+
+// The private X server ends with its script, whichever of INT, TERM and HUP ends the
+// script while its command runs, and nothing is left holding the caller's pipe.
+TEST(XvfbScript, ASignalEndsTheServerAndTheCallersRead) {
+    if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
+    for (int signal_sent : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal_sent));
+        const std::string line = xvfb_command("640x480x24", "sh -c 'echo ready; exec sleep 60'");
+        int ends[2];
+        ASSERT_EQ(pipe2(ends, O_CLOEXEC), 0);
+        pid_t script = child_fork();
+        ASSERT_GE(script, 0);
+        if (script == 0) {
+            signal(SIGINT, SIG_DFL);  // a test program started in the background has it ignored
+            dup2(ends[1], STDOUT_FILENO);
+            dup2(ends[1], STDERR_FILENO);
+            execl("/bin/sh", "sh", "-c", ("exec " + line).c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ends[1]);
+        std::string out;
+        const bool ready = read_until(ends[0], "ready\n", 120, &out);
+        pid_t server = 0;
+        std::string children = file_text("/proc/" + std::to_string(script) + "/task/" + std::to_string(script) +
+                                         "/children");
+        for (size_t at = 0; at < children.size();) {
+            pid_t pid = pid_t(atoi(children.c_str() + at));
+            if (file_text("/proc/" + std::to_string(pid) + "/comm") == "Xvfb\n") server = pid;
+            at = children.find(' ', at);
+            if (at != std::string::npos) at++;
+        }
+        kill(script, signal_sent);
+        const bool pipe_ended = read_until(ends[0], "", 20, &out);
+        close(ends[0]);
+        int status = 0;
+        ASSERT_TRUE(child_wait(script, 20, &status));
+        ASSERT_TRUE(ready) << out;
+        ASSERT_GT(server, 0) << "no server among " << children;
+        EXPECT_TRUE(pipe_ended) << "the caller's read still waits:\n" << out;
+        EXPECT_TRUE(process_gone(server, 5)) << "the server outlived its script";
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 128 + signal_sent) << status;
+        if (!process_gone(server, 0)) kill(server, SIGKILL);
     }
 }
 
