@@ -2,7 +2,8 @@
 // started and fails its case by name, and so does a child a signal ends; a case run again
 // in a child passes only on its "[       OK ]" line; the private X server ends with its
 // script however the script ends. And a scan of tests/: every child a test starts goes
-// through tests/support/child_run.h.
+// through tests/support/child_run.h, and a case skips only on a direct check of what it
+// needs.
 #include "tests/support/child_run.h"
 
 #include "base/run_flags.h"
@@ -302,6 +303,47 @@ TEST(TestSources, EveryChildIsStartedWithALimit) {
                                     std::size(ALLOWED_CHILD_CALLS)),
               "")
         << "children started or waited for around tests/support/child_run.h";
+}
+
+// A skip on the line that checks nothing the case needs directly.
+int indirect_skips(const std::string& code_line) {
+    static const std::regex strings(R"("(\\.|[^"\\])*")");
+    static const std::regex skip(R"(\bGTEST_SKIP\b)");
+    static const std::regex direct(R"(if \(!(test_child|xvfb_installed)\(\)\) GTEST_SKIP\(\))");
+    std::string line = code_line;
+    size_t comment = line.find("//");
+    if (comment != std::string::npos) line.resize(comment);
+    if (line.find("GTEST_SKIP") == std::string::npos) return 0;  // the expressions are slow
+    line = std::regex_replace(line, strings, "\"\"");
+    if (!std::regex_search(line, skip)) return 0;
+    return std::regex_search(line, direct) ? 0 : 1;
+}
+
+TEST(TestSources, TheSkipScanKnowsASkip) {
+    const struct {
+        const char* line;
+        int skips;
+    } cases[] = {
+        {"if (!test_child()) GTEST_SKIP() << \"run by X.Y\";", 0},
+        {"if (!xvfb_installed()) GTEST_SKIP() << \"Xvfb is not installed\";", 0},
+        {"if (status == -1) GTEST_SKIP() << \"Xvfb is not installed\";", 1},
+        {"if (picture.width == 0) GTEST_SKIP() << \"no GL window\";", 1},
+        {"// GTEST_SKIP() in a comment", 0},
+        {"printf(\"GTEST_SKIP()\");", 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(indirect_skips(c.line), c.skips) << c.line;
+}
+
+constexpr allowed_calls ALLOWED_SKIPS[] = {
+    {"tests/tools/child_limits_test.cpp", 2, "the child case that skips on purpose, and its own guard"},
+};
+
+// A case skips only where it checks directly that what it needs is absent (the program of
+// a child case, the Xvfb program); a status or a picture that a run could not give fails.
+TEST(TestSources, ACaseSkipsOnlyOnADirectCheck) {
+    std::string top = source_folder(__FILE__) + "/../..";
+    EXPECT_EQ(calls_outside_allowed(calls_in_tests(top, indirect_skips), ALLOWED_SKIPS, std::size(ALLOWED_SKIPS)), "")
+        << "skips that check nothing directly";
 }
 
 }  // namespace
