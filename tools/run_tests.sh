@@ -33,13 +33,29 @@ closing_line() {  # the script's exit status
   [ "$1" -eq 0 ] || [ "$failed" -gt 0 ] || failed=1
   echo "$passed passed, $failed failed"
 }
-# Sourced (tests/tools/run_tests_tally_test.cpp) it stops here.
+# Every test program run has a time limit (SECONDS, the first word): at the limit
+# `timeout` ends it (TERM, then KILL 30 s later) and the run fails with a line that says
+# so. Each case's children have limits of their own (tests/support/child_run.h); this one
+# ends a run that hangs outside them.
+limited() {  # the limit, then the command line
+  local limit=$1 start=$SECONDS code=0
+  shift
+  timeout -k 30 "$limit" "$@" || code=$?
+  if { [ "$code" -eq 124 ] || [ "$code" -eq 137 ]; } && [ $((SECONDS - start)) -ge "$limit" ]; then
+    echo "== timed out after $limit s: $*"
+  fi
+  return "$code"
+}
+# Sourced (tests/tools/run_tests_tally_test.cpp, run_tests_limit_test.cpp) it stops here.
 if (return 0 2> /dev/null); then return 0; fi
 trap 'closing_line $?' EXIT
 
 top="$(cd "$(dirname "$0")/.." && pwd)"
 bash "$top/tools/install_deps.sh"
 jobs="$(nproc)"
+# A test program run's limit: the longest, test_host's (a shard under the sanitizers, or
+# the whole program in Release), takes about 20 minutes on a loaded machine.
+run_limit=5400
 logs="$top/build/logs"
 mkdir -p "$logs"
 
@@ -50,16 +66,17 @@ mkdir -p "$top/build/fuzz/corpus" "$top/build/fuzz/scores_corpus"
 # loader's lines; -close_fd_mask keeps those out of the log (crash reports still show).
 # Each fuzzes on a core of its own. When the shorter ends, the ring and audio tests are
 # built and run alone under ThreadSanitizer: the audio thread against the main thread.
-# Any report fails the run.
-"$top/build/fuzz/tests/fuzz/zip_walk_fuzz" -max_total_time=60 -max_len=16384 -close_fd_mask=3 \
+# Any report fails the run. Each run has ten minutes.
+limited 600 "$top/build/fuzz/tests/fuzz/zip_walk_fuzz" -max_total_time=60 -max_len=16384 -close_fd_mask=3 \
   -print_final_stats=1 "$top/build/fuzz/corpus" "$top/tests/fuzz/seeds" > "$logs/zip_walk_fuzz.txt" 2>&1 &
 zip_walk=$!
 {
-  "$top/build/fuzz/tests/fuzz/scores_load_fuzz" -max_total_time=30 -close_fd_mask=3 -print_final_stats=1 \
+  limited 600 "$top/build/fuzz/tests/fuzz/scores_load_fuzz" -max_total_time=30 -close_fd_mask=3 -print_final_stats=1 \
     "$top/build/fuzz/scores_corpus" "$top/tests/fuzz/scores_seeds"
   cmake -S "$top" -B "$top/build/tsan" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DSKYVOLTA_TSAN=ON
   cmake --build "$top/build/tsan" -j 1
-  SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 "$top/build/tsan/tests/tsan/audio_tsan_test" --gtest_shuffle
+  limited 600 env SDL_AUDIODRIVER=dummy TSAN_OPTIONS=halt_on_error=1 "$top/build/tsan/tests/tsan/audio_tsan_test" \
+    --gtest_shuffle
 } > "$logs/scores_fuzz_and_tsan.txt" 2>&1 &
 scores_and_tsan=$!
 status=0
@@ -80,7 +97,7 @@ running=0
 started=0
 run_start() {  # label, then the command line
   local log="$logs/run_$started.txt"
-  "${@:2}" > "$log" 2>&1 &
+  limited "$run_limit" "${@:2}" > "$log" 2>&1 &
   label_of[$!]=$1
   log_of[$!]=$log
   running=$((running + 1))

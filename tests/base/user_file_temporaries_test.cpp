@@ -169,11 +169,9 @@ TEST_F(UserFileTemporaries, AKilledWriterLeavesNothingBehind) {
     for (bool sync : {false, true}) {
         SCOPED_TRACE(sync ? "killed at the sync" : "killed while writing");
         at_sync = sync;
-        fflush(nullptr);
-        pid_t child = fork();
+        pid_t child = child_fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            alarm(20);
             user_file_sync = [](int) { return raise(SIGKILL); };
             user_file_out out;
             if (!user_file_out_open(&out, target.c_str(), "[T]") || !user_file_out_write(&out, "new", 3)) _exit(1);
@@ -182,7 +180,7 @@ TEST_F(UserFileTemporaries, AKilledWriterLeavesNothingBehind) {
             _exit(2);
         }
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(child_wait(child, CHILD_FORK_LIMIT, &status));
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
         EXPECT_EQ(file_text(target), "old");
         EXPECT_EQ(folder_names(folder), names({"skyvolta_controls.cfg"}));

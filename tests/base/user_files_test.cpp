@@ -409,8 +409,7 @@ TEST_F(UserFiles, EachWriterHasATemporaryOfItsOwn) {
     int hold[2], ready[2];
     ASSERT_EQ(pipe(hold), 0);
     ASSERT_EQ(pipe(ready), 0);
-    fflush(nullptr);
-    pid_t child = fork();
+    pid_t child = child_fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         static int hold_fd, ready_fd;
@@ -422,6 +421,7 @@ TEST_F(UserFiles, EachWriterHasATemporaryOfItsOwn) {
         };
         _exit(user_file_write(target.c_str(), "child", 5, "[T]") ? 0 : 1);
     }
+    close(ready[1]);  // the child's is then the only writing end: its end ends the read
     char c;
     ASSERT_EQ(read(ready[0], &c, 1), 1) << "the child reached its rename";
     std::vector<std::string> held = folder_names(dir);
@@ -444,10 +444,10 @@ TEST_F(UserFiles, EachWriterHasATemporaryOfItsOwn) {
 
     ASSERT_EQ(write(hold[1], &c, 1), 1);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(child_wait(child, CHILD_FORK_LIMIT, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "the held writer's save is whole";
     EXPECT_EQ(file_text(target), "child") << "the last renamed wins";
-    for (int fd : {hold[0], hold[1], ready[0], ready[1]}) close(fd);
+    for (int fd : {hold[0], hold[1], ready[0]}) close(fd);
     EXPECT_EQ(folder_names(dir), names({"scores.nv"})) << "nothing left beside it";
 }
 

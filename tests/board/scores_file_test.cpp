@@ -438,18 +438,16 @@ TEST_F(ScoresFileTest, AKilledSaveLeavesThePreviousFile) {
         init_and_load();
         w_cell_set(W_SCORE_TABLE, rename_point ? 777777 : 666666);
         bytes next = table_image();
-        fflush(nullptr);
-        pid_t child = fork();
+        pid_t child = child_fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
-            alarm(20);
             if (at_rename) user_file_rename = [](const char*, const char*) { return raise(SIGKILL); };
             else user_file_sync = [](int) { return raise(SIGKILL); };
             scores_save();
             _exit(0);
         }
         int status = 0;
-        ASSERT_EQ(waitpid(child, &status, 0), child);
+        ASSERT_TRUE(child_wait(child, CHILD_FORK_LIMIT, &status));
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the save reached the kill";
         EXPECT_EQ(file_read(path), previous);
         if (!rename_point) {

@@ -3,6 +3,7 @@
 
 #include "base/byte_order.h"
 #include "tests/board/board_fixture.h"
+#include "tests/support/child_run.h"
 #include "tests/support/synth_rom_tables.h"
 
 #include <cstdlib>
@@ -203,6 +204,7 @@ TEST_F(WramTest, LegacySyncIgnoresTheMarks) {
         SCOPED_TRACE(c.value ? c.value : "unset");
         EXPECT_EXIT(
             {
+                death_test_limit();
                 if (c.value)
                     setenv("SKYVOLTA_LEGACY_SYNC", c.value, 1);
                 else

@@ -105,19 +105,22 @@ size_t colour_count(const rgb_picture& p) {
 }
 
 // Runs the program in dir (a shell command line, exec'd) and, when it stops itself at the
-// presented frame, reads its window; then lets it run to its end. The exit status.
+// presented frame, reads its window; then lets it run to its end. The exit status; -1
+// when it could not be started or had not stopped or ended within its limit (the case
+// then fails: child_wait), or when a signal ended it.
 int run_and_grab_window(const std::string& dir, const std::string& command, rgb_picture* shown, std::string* why) {
-    pid_t pid = fork();
+    const std::string line = "exec " + command + " > run.txt 2>&1";
+    pid_t pid = child_fork();
     if (pid == 0) {
-        if (chdir(dir.c_str()) == 0) execl("/bin/sh", "sh", "-c", ("exec " + command + " > run.txt 2>&1").c_str(), nullptr);
+        if (chdir(dir.c_str()) == 0) execl("/bin/sh", "sh", "-c", line.c_str(), nullptr);
         _exit(127);
     }
     int status = 0;
-    if (pid < 0 || waitpid(pid, &status, WUNTRACED) != pid) return -1;
+    if (pid < 0 || !child_wait(pid, CHILD_RUN_LIMIT, &status, WUNTRACED)) return -1;
     if (WIFSTOPPED(status)) {
         if (!x11_window_grab("Sky Volta", shown, why)) *why += " (window not read)";
         kill(pid, SIGCONT);
-        if (waitpid(pid, &status, 0) != pid) return -1;
+        if (!child_wait(pid, CHILD_RUN_LIMIT, &status)) return -1;
     } else {
         *why = "the program did not stop at the frame";
     }
@@ -133,10 +136,8 @@ TEST_P(WindowPicture, WindowShowsTheRenderedPicture) {
         std::string out;
         std::string name = std::string(testing::UnitTest::GetInstance()->current_test_suite()->name()) + "." +
                            testing::UnitTest::GetInstance()->current_test_info()->name();
-        int status = xvfb_rerun(name.c_str(), &out);
-        if (status == -1) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_EQ(status, 0) << out;
-        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_EQ(xvfb_rerun(name.c_str(), &out), 0) << out;
         return;
     }
     const auto& [scene, view, menu_open] = GetParam();

@@ -142,6 +142,7 @@ TEST_F(GraphicsRomTest, TileMapFixUpRemapsTilesAndDropsTheUpperBit) {
     // The fix-up changes the images and the rule for the rest of the run: a child does it.
     EXPECT_EXIT(
         {
+            death_test_limit();
             texture_tilemap_fixup();
             bool ok = texel_offset(SYNTH_TEX_BANK, SYNTH_TEX_U_8BIT + 1, 2) == 0x8100u * 256 + 2 * 16 + 1 &&
                       texel_offset(SYNTH_TEX_BANK, SYNTH_TEX_U_UPPER + 1, 2) == SYNTH_TILE_8BIT * 256 + 2 * 16 + 1 &&

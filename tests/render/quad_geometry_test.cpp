@@ -5,6 +5,7 @@
 #include "base/rom_files.h"
 #include "render/model_walk.h"
 #include "render/point_words.h"
+#include "tests/support/child_run.h"
 #include "tests/support/quad_list.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/synth_rom_tables.h"
@@ -409,6 +410,7 @@ TEST_F(QuadGeometryTest, CullDumpNamesTheModel) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
+            death_test_limit();
             setenv("SKYVOLTA_CULLDUMP", "70", 1);
             int32_t m[9];
             double r[3][3];

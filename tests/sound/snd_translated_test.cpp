@@ -2,6 +2,7 @@
 // streams against plain ROM reads, the halts, translation on first dispatch, hooks.
 #include "sound/m37702_decode.h"
 #include "tests/sound/sound_board_fixture.h"
+#include "tests/support/child_run.h"
 #include "tests/support/m37702_asm.h"
 
 #include <map>
@@ -480,6 +481,7 @@ TEST_F(TranslatedTest, ProfileCountsEveryDispatchAndIsWrittenAtExit) {
     testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(
         {
+            death_test_limit();
             setenv("SKYVOLTA_SNDXPROF", path.c_str(), 1);
             build_walk_driver();
             snd_translated_strict = true;

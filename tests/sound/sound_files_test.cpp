@@ -144,9 +144,10 @@ TEST_F(SoundFiles, WithNoRoomAStreamLeavesNoFileAndAWholeWriteTheEarlierOne) {
 // leaves a WAV of their 3,680 sample frames.
 TEST_F(SoundFiles, AWavDumpOfARunKilledMidwayCountsItsSamples) {
     std::string path = dir + "/killed.wav", out;
-    EXPECT_NE(test_child_run("SOUND_FILE_KILL=1 SOUND_FILE_WRITER=wav SKYVOLTA_AUDIODUMP='" + path + "'",
-                             "SoundFiles.WriterChild", &out),
-              0);
+    EXPECT_EQ(test_child_run("SOUND_FILE_KILL=1 SOUND_FILE_WRITER=wav SKYVOLTA_AUDIODUMP='" + path + "'",
+                             "SoundFiles.WriterChild", &out, CHILD_RUN_LIMIT, SIGKILL),
+              128 + SIGKILL)
+        << out;
     std::vector<uint8_t> wav = file_read(path);
     ASSERT_EQ(wav.size(), 44u + 4 * 3680) << out;
     EXPECT_EQ(load_le32(&wav[4]), wav.size() - 8);

@@ -27,12 +27,12 @@ int program_run(const std::string& dir, const std::string& switches, const std::
 
 // The program started headless in dir as program_run runs it, without waiting for it:
 // its output goes to the file `log` in dir. The process id is the program's own (the shell
-// and env hand theirs over to it), or -1.
+// and env hand theirs over to it), leading a process group of its own, or -1.
 pid_t program_start(const std::string& dir, const std::string& switches, const std::string& args,
                     const std::string& log);
 // Waits at most `seconds` for a program started by program_start to end: its exit status,
-// -1 when a signal ended it, or -2 when it had not ended in time (it is then killed, so
-// that a case fails instead of hanging).
+// -1 when a signal ended it, or -2 when it had not ended in time (it is then killed and
+// the case fails: child_wait).
 int program_end_wait(pid_t pid, double seconds);
 
 // Whole runs in a scratch directory of their own: dir is made by run_dir_make before

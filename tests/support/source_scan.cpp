@@ -7,25 +7,34 @@ namespace {
 
 constexpr const char* PROGRAM_FOLDERS[] = {"base", "board", "render", "sound", "dsp", "game", "host", "tools"};
 
+void calls_in_folder(const std::string& top, const char* folder, int (*calls_on)(const std::string& line),
+                     std::map<std::string, int>* found) {
+    namespace fs = std::filesystem;
+    if (!fs::is_directory(fs::path(top) / folder)) {
+        (*found)[std::string(folder) + "/ (missing)"] = -1;
+        return;
+    }
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(fs::path(top) / folder)) {
+        std::string ext = e.path().extension().string();
+        if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
+        std::ifstream in(e.path());
+        int calls = 0;
+        for (std::string line; std::getline(in, line);) calls += calls_on(line);
+        if (calls) (*found)[fs::relative(e.path(), top).string()] = calls;
+    }
+}
+
 }  // namespace
 
 std::map<std::string, int> calls_in_sources(const std::string& top, int (*calls_on)(const std::string& line)) {
-    namespace fs = std::filesystem;
     std::map<std::string, int> found;
-    for (const char* folder : PROGRAM_FOLDERS) {
-        if (!fs::is_directory(fs::path(top) / folder)) {
-            found[std::string(folder) + "/ (missing)"] = -1;
-            continue;
-        }
-        for (const fs::directory_entry& e : fs::recursive_directory_iterator(fs::path(top) / folder)) {
-            std::string ext = e.path().extension().string();
-            if (!e.is_regular_file() || (ext != ".h" && ext != ".cpp")) continue;
-            std::ifstream in(e.path());
-            int calls = 0;
-            for (std::string line; std::getline(in, line);) calls += calls_on(line);
-            if (calls) found[fs::relative(e.path(), top).string()] = calls;
-        }
-    }
+    for (const char* folder : PROGRAM_FOLDERS) calls_in_folder(top, folder, calls_on, &found);
+    return found;
+}
+
+std::map<std::string, int> calls_in_tests(const std::string& top, int (*calls_on)(const std::string& line)) {
+    std::map<std::string, int> found;
+    calls_in_folder(top, "tests", calls_on, &found);
     return found;
 }
 

@@ -14,6 +14,8 @@ struct allowed_calls {
 // Each .h and .cpp of the program's folders (base, board, render, sound, dsp, game, host,
 // tools; not the tests) under `top` in which `calls_on` counts calls, with its count.
 std::map<std::string, int> calls_in_sources(const std::string& top, int (*calls_on)(const std::string& line));
+// The same over the tests' own sources (tests/).
+std::map<std::string, int> calls_in_tests(const std::string& top, int (*calls_on)(const std::string& line));
 
 // "" when the files found are exactly the allowed ones, each with its count; else what
 // differs, a line a file.

@@ -8,12 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <sys/wait.h>
 #include <unistd.h>
-
-namespace {
-constexpr const char* CHILD_SWITCH = "SKYVOLTA_TEST_CHILD";
-}
 
 std::string temp_dir_make(const char* tag) {
     const char* base = env_text("TMPDIR");
@@ -106,35 +101,4 @@ std::string stderr_of(const std::function<void()>& run) {
     for (ssize_t n; (n = read(ends[0], chunk, sizeof chunk)) > 0;) text.append(chunk, size_t(n));
     close(ends[0]);
     return text;
-}
-
-int run_in(const std::string& dir, const std::string& command, std::string* out) {
-    std::string full = "cd '" + dir + "' && " + command + " 2>&1";
-    FILE* p = popen(full.c_str(), "r");
-    if (!p) return -1;
-    char chunk[4096];
-    size_t n;
-    out->clear();
-    while ((n = fread(chunk, 1, sizeof chunk, p)) > 0) out->append(chunk, n);
-    int status = pclose(p);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string self_case_command(const std::string& env, const char* suite_and_name) {
-    char self[4096];
-    ssize_t n = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (n <= 0) return "false";
-    self[n] = 0;
-    return "env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX " + env + " '" + self + "' --gtest_filter=" + suite_and_name;
-}
-
-bool test_child() {
-    return getenv(CHILD_SWITCH) != nullptr;
-}
-
-int test_child_run(const std::string& env, const char* suite_and_name, std::string* out) {
-    int status = run_in(".", self_case_command(std::string(CHILD_SWITCH) + "=1 " + env, suite_and_name), out);
-    // A filter that names no case passes without running anything.
-    if (status == 0 && out->find(std::string("[       OK ] ") + suite_and_name) == std::string::npos) return 1;
-    return status;
 }

@@ -1,5 +1,8 @@
-// Scratch directories, file helpers and child-process runs for tests.
+// Scratch directories and file helpers for tests; with them, the child-process runs of
+// tests (child_run.h).
 #pragma once
+#include "tests/support/child_run.h"
+
 #include <csignal>
 #include <cstdint>
 #include <functional>
@@ -31,22 +34,6 @@ int count_of(const std::string& text, const std::string& what);
 // The file descriptors this process has open: a routine that leaves a file open behind
 // it changes the count.
 int open_file_count();
-
-// Runs a shell command in dir with stdout and stderr joined into *out; returns the exit status.
-int run_in(const std::string& dir, const std::string& command, std::string* out);
-
-// The shell command that runs this test program again for the one case `suite_and_name`
-// with the assignments `env` ("NAME=value ...") added. The child runs that case whatever
-// shards this run was split into.
-std::string self_case_command(const std::string& env, const char* suite_and_name);
-
-// A case that needs a process of its own (a switch read once per process, the process's
-// first window) is a child case: it runs only in a child started by test_child_run and is
-// skipped elsewhere. True in such a child.
-bool test_child();
-// Runs the child case `suite_and_name` in a fresh process of this program with `env`
-// added; its exit status, its output (stdout and stderr) in *out.
-int test_child_run(const std::string& env, const char* suite_and_name, std::string* out);
 
 // What `run` writes on stderr, caught through a pipe: a file size limit in force meanwhile
 // (file_size_limit) does not reach it, as it would reach a file that caught it. Up to the

@@ -4,6 +4,7 @@
 #include "tests/support/test_files.h"
 
 #include <cstdlib>
+#include <unistd.h>
 
 namespace {
 constexpr const char* CHILD_SWITCH = "SKYVOLTA_XVFB_CHILD";
@@ -13,8 +14,19 @@ bool xvfb_rerun_child() {
     return env_present(CHILD_SWITCH);
 }
 
+// As `command -v Xvfb` finds it: an empty entry of PATH is the working folder, and
+// without a PATH the system's default path is searched.
 bool xvfb_installed() {
-    return system("command -v Xvfb > /dev/null 2>&1") == 0;
+    const char* path = getenv("PATH");
+    std::string dirs = path ? path : "/bin:/usr/bin";
+    for (size_t at = 0; at <= dirs.size();) {
+        size_t end = dirs.find(':', at);
+        if (end == std::string::npos) end = dirs.size();
+        std::string dir = dirs.substr(at, end - at);
+        if (access(((dir.empty() ? "." : dir) + "/Xvfb").c_str(), X_OK) == 0) return true;
+        at = end + 1;
+    }
+    return false;
 }
 
 std::string xvfb_command(const char* screen, const std::string& command) {
@@ -24,8 +36,7 @@ std::string xvfb_command(const char* screen, const std::string& command) {
 }
 
 int xvfb_rerun(const char* suite_and_name, std::string* out, const char* screen) {
-    if (!xvfb_installed()) return -1;
     std::string command = self_case_command(
         std::string(CHILD_SWITCH) + "=1 SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy", suite_and_name);
-    return run_in(".", xvfb_command(screen, command), out);
+    return case_run_status(run_in(".", xvfb_command(screen, command), out), *out, suite_and_name);
 }

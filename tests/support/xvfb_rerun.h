@@ -7,11 +7,12 @@
 // True inside the re-run (the case's body then runs for real).
 bool xvfb_rerun_child();
 // Runs the test program's case `suite.name` on a display of its own (one screen of
-// `screen`) with SDL's X11 driver and the dummy audio driver; gives its exit status, its
-// output in *out. -1 when Xvfb is not installed.
+// `screen`) with SDL's X11 driver and the dummy audio driver, within the time limit of a
+// run (child_run.h); gives its status as case_run_status does (0: it ran and passed), its
+// output in *out. A case skips for want of Xvfb only where xvfb_installed says so.
 int xvfb_rerun(const char* suite_and_name, std::string* out, const char* screen = "1024x768x24");
 
-// False when Xvfb is not installed (the windowed cases then skip).
+// Whether an Xvfb program is on the PATH (the windowed cases skip without one).
 bool xvfb_installed();
 // The shell command that runs the shell words `command` on an Xvfb server of its own
 // with one screen of `screen` ("1024x768x24"): a display number no other run holds.

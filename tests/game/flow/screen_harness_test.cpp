@@ -66,7 +66,12 @@ TEST(ScreenHarness, ScoresFolderChild) {
     screen_start();
     const std::string scores = getenv("SKYVOLTA_SCOREFILE");
     const std::string dir = scores.substr(0, scores.rfind('/'));
-    EXPECT_EXIT(exit(0), testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(
+        {
+            death_test_limit();
+            exit(0);
+        },
+        testing::ExitedWithCode(0), "");
     ASSERT_TRUE(std::filesystem::is_directory(dir)) << "a forked child's exit leaves it";
     printf("scores in %s\n", dir.c_str());
 }

@@ -1351,9 +1351,7 @@ TEST(AttractPictures, EachScene) {
         } else {
             EXPECT_EQ(screen_text_row(2), std::string(64, ' ')) << c.name;  // the boot title is gone
         }
-        rgb_picture picture = screen_picture();
-        if (picture.width == 0) GTEST_SKIP() << "no GL window";
-        EXPECT_EQ(screen_golden_check(picture, __FILE__, c.name), "") << c.name;
+        EXPECT_EQ(screen_golden_check(screen_picture(), __FILE__, c.name), "") << c.name;
     }
 }
 

@@ -67,9 +67,7 @@ void select_start_press() {
 }
 
 std::string select_golden_check(const char* test_file, const char* name) {
-    rgb_picture picture = screen_picture();
-    if (picture.width == 0) return "";
-    return screen_golden_check(picture, test_file, name);
+    return screen_golden_check(screen_picture(), test_file, name);
 }
 
 std::vector<dl_packet> select_packets() {

@@ -38,8 +38,8 @@ void select_turn(int16_t turn);
 // Start for one frame, then released.
 void select_start_press();
 
-// The headless picture against golden/<name>.png beside test_file; empty when equal or
-// when no GL window can be opened.
+// The headless picture against golden/<name>.png beside test_file; empty when equal (a
+// picture that could not be had differs).
 std::string select_golden_check(const char* test_file, const char* name);
 
 // A packet of the current display-list buffer; an object's (0x8002) third angle as its

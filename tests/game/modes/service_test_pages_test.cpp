@@ -582,7 +582,7 @@ TEST(ServiceTestPages, SoundCodesAboveTheTableAreNotPlayed) {
         service_word_set(W_SOUND_TIMER, 0);
         slot_command_set(0, 0);
         service_frame();
-        if (service_long(W_SOUND_CODE) != code) GTEST_SKIP() << "the table's largest code needs four digits";
+        ASSERT_EQ(service_long(W_SOUND_CODE), code) << "the three digits make the code";
         service_frame(start_pressed());
         uint32_t command = 0;
         slot_command(0, &command);

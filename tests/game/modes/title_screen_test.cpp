@@ -153,11 +153,9 @@ TEST_F(TitleScreen, NoCreditNoCreditSound) {
 TEST_F(TitleScreen, Picture) {
     title(true);
     frames_to(8);
-    rgb_picture picture = screen_picture();
-    if (picture.width == 0) GTEST_SKIP() << "no GL window";
     std::string here = __FILE__;
     std::string render_tests = here.substr(0, here.rfind("/game/modes/")) + "/render/title_screen_test.cpp";
-    EXPECT_EQ(screen_golden_check(picture, render_tests.c_str(), "title_screen"), "");
+    EXPECT_EQ(screen_golden_check(screen_picture(), render_tests.c_str(), "title_screen"), "");
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "game/services/rig_ram.h"
 #include "game/world/node_lists.h"
 #include "tests/game/services/emitter_fixture.h"
+#include "tests/support/child_run.h"
 
 #include <cstdlib>
 
@@ -242,6 +243,7 @@ TEST_F(ObjectEmitterTest, TrainCarsRunAlongTheirCell) {
         if (r.no_train || r.record < 0) expect.clear();
         EXPECT_EXIT(
             {
+                death_test_limit();
                 setenv("SKYVOLTA_TRAIN", "1", 1);
                 if (r.chunk) setenv("SKYVOLTA_TRAIN_CHUNK", r.chunk, 1);
                 if (r.y) setenv("SKYVOLTA_TRAIN_Y", r.y, 1);

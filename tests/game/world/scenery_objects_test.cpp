@@ -420,6 +420,7 @@ TEST_F(SceneryTest, EveryCoursesHooksDrawTheTrainWhileItsSwitchIsOn) {
     for (int32_t c : {0, 3}) {
         EXPECT_EXIT(
             {
+                death_test_limit();
                 setenv("SKYVOLTA_TRAIN", "1", 1);
                 SetUp();
                 course(c);

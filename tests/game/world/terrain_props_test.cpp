@@ -4,6 +4,7 @@
 #include "game/world/scenery_hooks.h"
 #include "game/world/terrain_props.h"
 #include "tests/game/services/emitter_fixture.h"
+#include "tests/support/child_run.h"
 
 #include <cstdlib>
 
@@ -143,6 +144,7 @@ TEST_F(TerrainPropsTest, NoPropsSwitchWritesNothing) {
     course(0);
     EXPECT_EXIT(
         {
+            death_test_limit();
             setenv("SKYVOLTA_NO_PROPS", "1", 1);
             terrain_props_dispatch();
             exit(written().empty() ? 0 : 1);

@@ -219,11 +219,9 @@ TEST_F(DisplaySettings, BuiltListHasTheFixedModesUnlessExclusive) {
 // first: the list is sorted once the display's modes have joined the fixed ones.
 TEST_F(DisplaySettings, AFiveByFourDisplaysModeComesFirst) {
     if (!xvfb_rerun_child()) {
+        if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
         std::string out;
-        const int status = xvfb_rerun("DisplaySettings.AFiveByFourDisplaysModeComesFirst", &out, "1280x1024x24");
-        if (status == -1) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_EQ(status, 0) << out;
-        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        ASSERT_EQ(xvfb_rerun("DisplaySettings.AFiveByFourDisplaysModeComesFirst", &out, "1280x1024x24"), 0) << out;
         return;
     }
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();

@@ -408,7 +408,8 @@ TEST_F(RomSetTest, WrongArchiveLeavesNoNewFolder) {
 TEST_F(RomSetTest, AnArchiveThatIsNotAFileIsNamedAndPassedOver) {
     char err[256];
     std::string work = dir + "/work", base = dir + "/base";
-    ASSERT_EQ(system(("mkdir -p " + work + "/roms " + base + "/roms").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directories(work + "/roms"));
+    ASSERT_TRUE(std::filesystem::create_directories(base + "/roms"));
     ASSERT_EQ(mkdir((work + "/skyvolta.zip").c_str(), 0755), 0);
     ASSERT_EQ(mkfifo((work + "/roms/skyvolta.zip").c_str(), 0644), 0);
     std::string old = std::filesystem::current_path();
@@ -463,7 +464,8 @@ TEST_F(RomSetTest, AnArchiveOpensWithStandardInputClosed) {
 TEST_F(RomSetTest, FindLooksBesideTheProgramToo) {
     char err[256];
     std::string work = dir + "/work", base = dir + "/base";
-    ASSERT_EQ(system(("mkdir -p " + work + " " + base + "/roms").c_str()), 0);
+    ASSERT_TRUE(std::filesystem::create_directories(work));
+    ASSERT_TRUE(std::filesystem::create_directories(base + "/roms"));
     std::string old = std::filesystem::current_path();
     std::filesystem::current_path(work);
     testing::internal::CaptureStdout();

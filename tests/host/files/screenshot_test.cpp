@@ -203,8 +203,7 @@ TEST_F(Screenshot, AFailedWriteLeavesNoFile) {
     ASSERT_TRUE(file_write(base + ".png", earlier));
     int said[2];
     ASSERT_EQ(pipe(said), 0);
-    fflush(nullptr);
-    pid_t child = fork();
+    pid_t child = child_fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         dup2(said[1], STDERR_FILENO);
@@ -216,7 +215,7 @@ TEST_F(Screenshot, AFailedWriteLeavesNoFile) {
     }
     close(said[1]);
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(child_wait(child, CHILD_FORK_LIMIT, &status));
     char text[512] = {};
     ssize_t n = read(said[0], text, sizeof text - 1);
     close(said[0]);

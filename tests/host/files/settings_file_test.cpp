@@ -525,7 +525,7 @@ TEST_F(SettingsFile, FreePlayIsTheGamesWord) {
 
 TEST_F(SettingsFile, KillBeforeRenameKeepsTheOldFile) {
     write("Pedal=57\n");
-    pid_t child = fork();
+    pid_t child = child_fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         user_file_rename = [](const char*, const char*) {
@@ -537,7 +537,7 @@ TEST_F(SettingsFile, KillBeforeRenameKeepsTheOldFile) {
         _exit(0);
     }
     int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(child_wait(child, CHILD_FORK_LIMIT, &status));
     ASSERT_TRUE(WIFSIGNALED(status));
     EXPECT_EQ(WTERMSIG(status), SIGKILL);
     EXPECT_EQ(file_text(SETTINGS_FILE), "Pedal=57\n");

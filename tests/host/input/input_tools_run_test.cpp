@@ -35,7 +35,7 @@ TEST_F(InputToolsRun, EnctestShowsTheCadenceOfAPty) {
     ASSERT_EQ(openpty(&master, &slave, path, nullptr, nullptr), 0);
     std::string out_path = dir + "/out.txt";
     std::string enc = std::string("enc_source=serial,enc_serial=") + path + ",enc_serial_proto=rpm";
-    pid_t child = fork();
+    pid_t child = child_fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         int fd = open(out_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
@@ -58,8 +58,9 @@ TEST_F(InputToolsRun, EnctestShowsTheCadenceOfAPty) {
     }
     kill(child, SIGINT);
     int wstatus = 0;
-    ASSERT_EQ(waitpid(child, &wstatus, 0), child);
+    const bool ended = child_wait(child, CHILD_RUN_LIMIT, &wstatus);
     close(master);
+    ASSERT_TRUE(ended);
     std::string out = file_text(out_path);
     ASSERT_TRUE(WIFEXITED(wstatus)) << out;
     EXPECT_EQ(WEXITSTATUS(wstatus), 0) << out;

@@ -27,11 +27,9 @@ namespace {
 // Outside Xvfb: runs the case again on a display of its own and passes when it passed there.
 #define RUN_UNDER_XVFB(suite_and_name)                                                  \
     if (!xvfb_rerun_child()) {                                                          \
+        if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";                 \
         std::string out;                                                                \
-        int status = xvfb_rerun(suite_and_name, &out);                                  \
-        if (status == -1) GTEST_SKIP() << "Xvfb is not installed";                      \
-        ASSERT_EQ(status, 0) << out;                                                    \
-        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;           \
+        ASSERT_EQ(xvfb_rerun(suite_and_name, &out), 0) << out;                          \
         return;                                                                         \
     }
 
