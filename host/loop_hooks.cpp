@@ -4,10 +4,12 @@
 #include "base/run_flags.h"
 #include "board/board_memory.h"
 #include "board/game_state_ram.h"
+#include "game/flow/debug_pages.h"
 #include "host/game_access/host_ram.h"
 #include "host/game_access/level_jump.h"
 #include "host/game_access/terrain_cell.h"
 #include "host/main_loop.h"
+#include "host/menu/menu.h"
 #include "host/options.h"
 #include "render/model_placement.h"
 
@@ -18,6 +20,8 @@
 namespace {
 
 constexpr uint32_t STAGE_START_FRAME = 10;
+constexpr uint32_t TEST_MENU_SET_FRAME = 12;
+constexpr int32_t STATE_SERVICE_ENTRY = 6;  // the top state the test menu kicks
 constexpr long WARPSEQ_HOLD_DEFAULT = 60;
 constexpr int WARPSEQ_POINTS_MAX = 64;
 constexpr double PAUSECAM_OFFSET_MAX = 1e9;  // the paused camera's yaw, pitch and distance stay finite
@@ -30,6 +34,10 @@ struct loop_switches {
     bool read;
     bool no_autostart, story;
     int course;
+    bool test_menu;
+    int32_t title_sub;
+    int menu_phase;
+    int menu_open_at;  // -1 off
     bool level_set, ending_set, level_done;
     bool level_advanced, ending_cleared;
     int level_course, ending_phase, ending_total;
@@ -89,6 +97,11 @@ void switches_read() {
     sw.no_autostart = env_present("SKYVOLTA_NO_AUTOSTART");
     sw.story = env_present("SKYVOLTA_STORY");
     sw.course = env_int_in("SKYVOLTA_COURSE", 0, 0, 3);
+    sw.test_menu = env_present("SKYVOLTA_TEST_MENU");
+    // The page with C's prefixes (0x2A, 010).
+    sw.title_sub = env_number<int32_t>("SKYVOLTA_TEST_TITLE_SUB", 1, INT32_MIN, INT32_MAX, false, 0);
+    sw.menu_phase = env_int("SKYVOLTA_TEST_MENU_PHASE", 0);
+    sw.menu_open_at = env_int("SKYVOLTA_TEST_MENU_OPEN_AT", -1, true);
     const char* level = env_text("SKYVOLTA_LEVEL");
     uint32_t ending_frame = 0;
     sw.level_set = parse_level_spec(level, &sw.level_advanced, &sw.level_course, &sw.level_frame);
@@ -155,10 +168,16 @@ void stage_start(int course) {
     both_images_long(W_GAME_STATE, STATE_STAGE_START);
 }
 
-// At frame 10: the --autostart course, else in a headless run SKYVOLTA_COURSE (story
-// mode with SKYVOLTA_STORY) unless SKYVOLTA_NO_AUTOSTART.
+// At frame 10: in a headless run with SKYVOLTA_TEST_MENU the service mode's entry in
+// place of any stage start; else the --autostart course, else in a headless run
+// SKYVOLTA_COURSE (story mode with SKYVOLTA_STORY) unless SKYVOLTA_NO_AUTOSTART.
 void auto_start(const command_line* cl) {
     if (host_frame != STAGE_START_FRAME) return;
+    if (headless && sw.test_menu) {
+        printf("  [SIM] Kicking arcade mode-select menu at frame 10\n");
+        both_images_long(W_GAME_STATE, STATE_SERVICE_ENTRY);
+        return;
+    }
     if (cl && cl->autostart_course >= 0) {
         if (verbose_enabled()) printf("[AUTO] Forcing stage start (course %d)\n", cl->autostart_course);
         stage_start(cl->autostart_course);
@@ -168,6 +187,15 @@ void auto_start(const command_line* cl) {
     printf("  [SIM] Forcing stage start (course %d) at frame 10\n", sw.course);
     stage_start(sw.course);
     if (sw.story) both_images_word(W_GAME_MODE, 1);
+}
+
+// At frame 12 of a headless run with SKYVOLTA_TEST_MENU: the title sub-state (the
+// service mode's page) and the course-choice menu's phase.
+void test_menu_values() {
+    if (!headless || !sw.test_menu || host_frame != TEST_MENU_SET_FRAME) return;
+    service_page_set(sw.title_sub);
+    course_menu.phase = sw.menu_phase;
+    printf("  [SIM] frame 12: sub_title=0x%X, menu_phase=%d\n", unsigned(sw.title_sub), sw.menu_phase);
 }
 
 void level_spec_request() {
@@ -208,6 +236,7 @@ void loop_hooks_before_step(const command_line* cl, void (*pause_toggle)(const c
     course_log();
     auto_start(cl);
     level_spec_request();
+    test_menu_values();
     if (sw.test_pause >= 0 && long(host_frame) == sw.test_pause && !paused) pause_toggle("TEST_PAUSE");
     warp_once();
     warp_sequence();
@@ -233,4 +262,11 @@ void loop_hooks_after_clear() {
     terrain_cell c = terrain_cell_of(w_cell(W_COURSE_NUMBER), int32_t(sw.test_warp_at.x), int32_t(sw.test_warp_at.z));
     printf("[WARP] f%ld -> player (%ld,%ld,%ld)%s  cell=%ld\n", long(host_frame), sw.test_warp_at.x,
            sw.test_warp_at.y, sw.test_warp_at.z, heading, long(c.cell));
+}
+
+// SKYVOLTA_TEST_MENU_OPEN_AT=N: the menu opens at frame N after its game step, so the
+// frame's game state is the one a run without the menu reaches.
+void loop_hooks_before_menu() {
+    switches_read();
+    if (int64_t(host_frame) == sw.menu_open_at && !menu_is_open()) toggle_menu();
 }

@@ -186,13 +186,6 @@ void screenshot_take(SDL_Window* window) {
     blink_log_mark("screenshot", host_frame);
 }
 
-// SKYVOLTA_TEST_MENU=N: the menu opens at frame N after its game step, so the frame's
-// game state is the one a run without the menu reaches.
-void test_menu_open() {
-    static const int at = env_int("SKYVOLTA_TEST_MENU", -1, true);
-    if (int64_t(host_frame) == at && !menu_is_open()) toggle_menu();
-}
-
 // SKYVOLTA_TEST_SHOWN=N: once frame N is presented the program stops itself (SIGSTOP),
 // and a test reads what the window shows from the X server before it continues it.
 void shown_picture_hold() {
@@ -283,7 +276,7 @@ void picture_step(SDL_Window* window) {
 }
 
 void menu_step(SDL_Window* window) {
-    test_menu_open();
+    loop_hooks_before_menu();
     bool quit = false;
     menu_draw(window, &quit);
     if (quit) run_flag = 0;

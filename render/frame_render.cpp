@@ -648,7 +648,7 @@ void frame_text_draw(const text_input* text) {
 
 void render_textures_open() {
     tex_cache_first_page_open();
-    if (!layer_atlas_ready()) return;
+    if (quit_signal || !layer_atlas_ready()) return;
     // One layer quad drawn and cleared away: a software GL driver builds the drawing code
     // of that state now, not in the first frame that shows sprites.
     glMatrixMode(GL_PROJECTION);

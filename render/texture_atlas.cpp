@@ -1,16 +1,23 @@
 #include "render/texture_atlas.h"
 
 #include "base/env_switch.h"
+#include "base/run_flags.h"
 #include "render/stage_clock.h"
 #include "render/texture_cache.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 atlas_state atlas;
+void (*atlas_band_uploaded)(int page) = nullptr;
 
 static void (*evict_callback)(GLuint texture) = nullptr;
+
+// Texels sent to the driver between looks at the quit flag: a 4096 x 4096 page is 16
+// bands, each a small part of the second its whole upload takes on a software driver.
+static constexpr size_t UPLOAD_BAND_BYTES = size_t(4) << 20;
 
 void atlas_evict_callback_set(void (*callback)(GLuint texture)) { evict_callback = callback; }
 
@@ -64,6 +71,20 @@ void atlas_spares_free() {
     }
 }
 
+// Rows 0 .. rows - 1 of the page's shadow into its texture (bound), band by band. A quit
+// signal skips the bands still to go: the program is ending, and a page made at start-up
+// would hold it up.
+static void shadow_rows_upload(int page, int rows) {
+    const atlas_page& p = atlas.pages[page];
+    const int d = atlas.dim;
+    const int band = int(std::max<size_t>(1, UPLOAD_BAND_BYTES / (size_t(d) * 4)));
+    for (int y = 0; y < rows && !quit_signal; y += band) {
+        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, y, d, std::min(band, rows - y), GL_RGBA, GL_UNSIGNED_BYTE,
+                        p.shadow + size_t(y) * d * 4);
+        if (atlas_band_uploaded) atlas_band_uploaded(page);
+    }
+}
+
 void atlas_page_shadow_alloc(int page) {
     atlas_page& p = atlas.pages[page];
     const int d = atlas.dim;
@@ -79,7 +100,7 @@ void atlas_page_shadow_alloc(int page) {
         driver_span_begin();
         glBindTexture(GL_TEXTURE_2D, p.texture);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, d, s.rows_used, GL_RGBA, GL_UNSIGNED_BYTE, p.shadow);
+        shadow_rows_upload(page, s.rows_used);
     } else {
         p.shadow = static_cast<uint8_t*>(calloc(size_t(d) * d, 4));
         if (!p.shadow) fprintf(stderr, "[TEX] atlas shadow: out of memory\n");
@@ -92,8 +113,11 @@ void atlas_page_shadow_alloc(int page) {
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, d, d, 0, GL_RGBA, GL_UNSIGNED_BYTE, p.shadow);
-        if (!p.shadow) glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, d, d, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+        if (p.shadow)
+            shadow_rows_upload(page, d);
+        else
+            glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, white);
     }
     driver_span_end();
     p.rows_used = 1;
@@ -233,7 +257,7 @@ bool atlas_alloc(int w, int h, int* page, int* x, int* y) {
 void atlas_prealloc(int count) {
     atlas_init();
     if (count > atlas.max_pages) count = atlas.max_pages;
-    while (atlas.open_pages < count) atlas_page_shadow_alloc(atlas.open_pages++);
+    while (atlas.open_pages < count && !quit_signal) atlas_page_shadow_alloc(atlas.open_pages++);
 }
 
 void atlas_release_all() {

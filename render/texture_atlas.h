@@ -42,7 +42,9 @@ extern atlas_state atlas;
 void atlas_init();
 
 // Creates page k's GL texture and shadow, or takes a kept pair of the page size, all
-// texels transparent black but (0, 0) opaque white, and resets its allocator.
+// texels transparent black but (0, 0) opaque white, and resets its allocator. The texels
+// reach the texture in bands of 4 MB; a quit signal (quit_signal) skips the bands still
+// to go, the program being about to end.
 void atlas_page_shadow_alloc(int page);
 
 // Uploads the dirty texels of the page whose GL texture this is (binding it).
@@ -71,5 +73,9 @@ void atlas_release_all();
 // Deletes the kept textures and shadows of closed pages.
 void atlas_spares_free();
 
-// Opens pages up to `count` (at most the maximum) at once.
+// Opens pages up to `count` (at most the maximum) at once; none more after a quit signal.
 void atlas_prealloc(int count);
+
+// Test hook: when set, called after each band of a page's texels is sent to its texture,
+// before the quit flag is looked at.
+extern void (*atlas_band_uploaded)(int page);

@@ -102,7 +102,7 @@ void tex_cache_reset();
 
 // In atlas mode, opens the first atlas page now: the program calls it at start-up, since
 // making a page (a 4096 x 4096 texture and its shadow) in the middle of a frame stalls
-// that frame. Needs the GL context.
+// that frame. Needs the GL context. A quit signal meanwhile cuts the page's upload short.
 void tex_cache_first_page_open();
 
 // Bytes of all cached entries, and how many entries are cached.

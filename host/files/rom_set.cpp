@@ -89,7 +89,6 @@ struct unpack_run {
     const char* dir;
     char* err;
     size_t errlen;
-    bool tried[ROM_COUNT];    // a member of this file was inflated once: later ones are skipped
     bool present[ROM_COUNT];  // written under its table name
     bool said;                // the failure in err was said already, by the door
 };
@@ -212,31 +211,40 @@ bool rom_member_write(unpack_run& u, int entry, const uint8_t* data, uint32_t si
     return ok;
 }
 
-// Checks one member whose central header passed; false (one line in err) ends the unpack.
-bool member_unpack(unpack_run& u, int entry, uint16_t method, uint32_t crc, uint32_t packed, uint32_t size,
-                   uint64_t local) {
-    uint8_t h[LOCAL_SIZE];
-    if (!within(u, local, LOCAL_SIZE)) return true;
-    if (!zip_read(u, local, h, sizeof h)) return unpack_fail(u, "cannot read %s");
-    if (load_le32(h) != SIG_LOCAL) return true;
-    uint64_t data_at = local + LOCAL_SIZE + load_le16(h + 26) + load_le16(h + 28);
-    if (!within(u, data_at, packed)) return true;
-    if (method != 8 && (method != 0 || packed != size)) return true;
+// A central directory entry that names a table file: the table entry and what the
+// header says of the member.
+struct central_member {
+    int entry;
+    uint16_t method;
+    uint32_t crc, packed, size;
+    uint64_t local;
+};
 
-    u.tried[entry] = true;
+// Checks one member whose central header passed; false (one line in err) ends the unpack.
+bool member_unpack(unpack_run& u, const central_member& m) {
+    const int entry = m.entry;
+    const uint32_t packed = m.packed, size = m.size;
+    uint8_t h[LOCAL_SIZE];
+    if (!within(u, m.local, LOCAL_SIZE)) return true;
+    if (!zip_read(u, m.local, h, sizeof h)) return unpack_fail(u, "cannot read %s");
+    if (load_le32(h) != SIG_LOCAL) return true;
+    uint64_t data_at = m.local + LOCAL_SIZE + load_le16(h + 26) + load_le16(h + 28);
+    if (!within(u, data_at, packed)) return true;
+    if (m.method != 8 && (m.method != 0 || packed != size)) return true;
+
     uint8_t* data = static_cast<uint8_t*>(malloc(size));
     if (!data) {
         snprintf(u.err, u.errlen, "out of memory");
         return false;
     }
-    member_data got = method == 8 ? inflate_read(u, entry, data_at, packed, data, size)
-                                  : stored_read(u, entry, data_at, data, size);
+    member_data got = m.method == 8 ? inflate_read(u, entry, data_at, packed, data, size)
+                                    : stored_read(u, entry, data_at, data, size);
     bool ok = true;
     if (got == member_data::stopped) {
         ok = unpack_fail(u, "unpacking %s stopped");
     } else if (got == member_data::unreadable) {
         ok = unpack_fail(u, "cannot read %s");
-    } else if (got == member_data::good && crc32(0L, data, size) == crc) {
+    } else if (got == member_data::good && crc32(0L, data, size) == m.crc) {
         ok = rom_member_write(u, entry, data, size);
         u.present[entry] = ok;
     }
@@ -244,9 +252,11 @@ bool member_unpack(unpack_run& u, int entry, uint16_t method, uint32_t crc, uint
     return ok;
 }
 
-// Walks the central directory from the end record; false (one line in err) when the
-// unpack must end.
-bool members_unpack(unpack_run& u, uint64_t end_record) {
+// Walks the central directory from the end record, calling visit with each member whose
+// name (lower-cased, outside any folder) is a table name or alias; false (one line in
+// err) when the walk or visit ends the unpack.
+template <typename Visit>
+bool central_walk(unpack_run& u, uint64_t end_record, Visit visit) {
     uint8_t end[END_SIZE];
     if (!zip_read(u, end_record, end, sizeof end)) return unpack_fail(u, "cannot read %s");
     uint32_t count = load_le16(end + 10);
@@ -266,14 +276,36 @@ bool members_unpack(unpack_run& u, uint64_t end_record) {
         if (!zip_read(u, name_at, name, size_t(name_len))) return unpack_fail(u, "cannot read %s");
         if (std::memchr(name, '/', name_len)) continue;
         int entry = rom_entry_for_member(name, name_len);
-        uint32_t size = load_le32(h + 24);
-        // A size other than the table's is refused before anything is inflated.
-        if (entry < 0 || size != rom_size(entry) || u.tried[entry]) continue;
-        if (!member_unpack(u, entry, load_le16(h + 10), load_le32(h + 16), load_le32(h + 20), size,
-                           load_le32(h + 42)))
-            return false;
+        if (entry < 0) continue;
+        central_member m{entry, load_le16(h + 10), load_le32(h + 16), load_le32(h + 20), load_le32(h + 24),
+                         load_le32(h + 42)};
+        if (!visit(m)) return false;
     }
     return true;
+}
+
+// An archive that gives one table file twice (under its name in another case, or under
+// its name and its alias) leaves no telling which copy is meant: it is refused before
+// anything is written.
+bool names_single(unpack_run& u, uint64_t end_record) {
+    bool named[ROM_COUNT] = {};
+    return central_walk(u, end_record, [&](const central_member& m) {
+        if (named[m.entry]) {
+            snprintf(u.err, u.errlen, "%s holds more than one %s", u.zip_path, rom_table[m.entry].name);
+            return false;
+        }
+        named[m.entry] = true;
+        return true;
+    });
+}
+
+// Unpacks the members; false (one line in err) when the unpack must end.
+bool members_unpack(unpack_run& u, uint64_t end_record) {
+    return central_walk(u, end_record, [&](const central_member& m) {
+        // A size other than the table's is refused before anything is inflated.
+        if (m.size != rom_size(m.entry)) return true;
+        return member_unpack(u, m);
+    });
 }
 
 // The archive opened: finds the end record, unpacks, and runs the final check.
@@ -284,6 +316,7 @@ bool archive_unpack(unpack_run& u) {
     int64_t end = zip_end_record_find(u);
     if (end == -2) return unpack_fail(u, "cannot read %s");
     if (end < 0) return unpack_fail(u, "%s is not a zip file");
+    if (!names_single(u, uint64_t(end))) return false;
 
     // An existing folder is fine; one that cannot be made ends the unpack, said by the door.
     struct stat folder;

@@ -26,12 +26,13 @@ bool rom_set_complete(const char* dir);
 bool find_rom_zip(const char* dir, const char* base_path, char* err, size_t errlen);
 
 // Unpacks and checks the archive at zip_path into dir, reading the central directory and
-// each member through the file. Each table file is inflated at most once; a quit signal
-// (run_flag cleared) stops the unpack between members and between inflate chunks. Each
-// member is written as "<name>.part", made afresh, and renamed over its table name: a
-// link planted at either name is replaced, never written through. dir is made unless it is
-// there (a folder made for an archive that gives no file is removed again). On failure
-// leaves one line in err.
+// each member through the file. An archive that names a table file more than once (in
+// another case, or by its name and its alias) is refused before anything is written; a
+// quit signal (run_flag cleared) stops the unpack between members and between inflate
+// chunks. Each member is written as "<name>.part", made afresh, and renamed over its table
+// name: a link planted at either name is replaced, never written through. dir is made
+// unless it is there (a folder made for an archive that gives no file is removed again).
+// On failure leaves one line in err.
 bool unpack_rom_zip(const char* zip_path, const char* dir, char* err, size_t errlen);
 
 // Test hooks. When rom_test_sizes is set, the set check and the installer expect these

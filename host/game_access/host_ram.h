@@ -11,6 +11,8 @@
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/modes/select_ram.h"   // the course and mode select's cursor, courses, hold
+#include "game/modes/service_ram.h"  // test_state_word: the service mode's page
+#include "game/modes/service_toolkit.h"  // which form of the service mode runs
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"  // the words a level jump rewrites
 #include "game/services/probe_ram.h"
@@ -47,3 +49,11 @@ inline void both_images_word(uint32_t offset, uint32_t value) {
     bus_write16(WRAM_BASE + offset, value);
 }
 
+// The service mode's page in both images: the upper half of test_state_word, or the
+// whole word in the old form (SKYVOLTA_OLD_TESTMODE).
+inline void service_page_set(int32_t page) {
+    if (service_old_form)
+        both_images_long(W_TEST_STATE, page);
+    else
+        both_images_word(W_TEST_STATE, uint32_t(page));
+}

@@ -1,12 +1,16 @@
 // Whole headless runs on the synthetic ROM set (the sub-state jump of frame 20 starts the
 // race): SKYVOLTA_WARPSEQ's points, each written for its frames of racing, then the list
-// ends; SKYVOLTA_TEST_PAUSECAM's offsets turning the paused race's camera.
+// ends; SKYVOLTA_TEST_PAUSECAM's offsets turning the paused race's camera; the test menu
+// of SKYVOLTA_TEST_MENU at frames 10 and 12.
 #include "base/run_flags.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/game_state_ram.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
+#include "game/flow/debug_pages.h"
+#include "game/modes/service_ram.h"
+#include "game/modes/service_toolkit.h"
 #include "game/services/flight_ram.h"
 #include "host/loop_hooks.h"
 #include "tests/support/program_run.h"
@@ -94,6 +98,86 @@ TEST_F(LoopHooksRun, PauseCameraTakesEachOffset) {
     ASSERT_FALSE(unturned.empty());
     for (const char* offsets : {"30,0,0", "0,30,0", "0,0,3000"})
         EXPECT_NE(picture(offsets), unturned) << offsets;
+}
+
+// SKYVOLTA_TEST_MENU in a headless run: at frame 10 the service mode's entry (game state
+// 6, which the game steps into state 7 at once) in place of the stage start; at frame 12
+// the title sub-state, the service mode's page, from SKYVOLTA_TEST_TITLE_SUB (C's
+// prefixes) and the menu phase from SKYVOLTA_TEST_MENU_PHASE, each said in its line. The
+// page is read back from the work-RAM dump of the frame after.
+TEST_F(LoopHooksRun, TestMenuKicksTheServiceModeAndSetsItsWords) {
+    const struct {
+        const char* env;
+        const char* line;
+        uint16_t page;
+    } rows[] = {
+        {"env -u SKYVOLTA_TEST_TITLE_SUB -u SKYVOLTA_TEST_MENU_PHASE", "  [SIM] frame 12: sub_title=0x1, menu_phase=0\n", 1},
+        {"SKYVOLTA_TEST_TITLE_SUB=0x2A SKYVOLTA_TEST_MENU_PHASE=3", "  [SIM] frame 12: sub_title=0x2A, menu_phase=3\n", 42},
+        {"SKYVOLTA_TEST_TITLE_SUB=010", "  [SIM] frame 12: sub_title=0x8, menu_phase=0\n", 8},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        ASSERT_EQ(program_run(dir, std::string(r.env) + " SKYVOLTA_TEST_MENU= SKYVOLTA_STAGEDBG=1 SKYVOLTA_WRAMDUMP=1",
+                              "--screenshot s.ppm 13", &out),
+                  0)
+            << out;
+        expect_lines_in_order(out, {"  [SIM] Kicking arcade mode-select menu at frame 10\n",
+                                    "[COURSE] f11 state=7 ", r.line});
+        EXPECT_EQ(count_of(out, "[SIM]"), 2) << out;
+        const std::vector<uint8_t> wram = file_read(dir + "/wram_dump.bin");
+        ASSERT_EQ(wram.size(), size_t(WRAM_SIZE));
+        EXPECT_EQ(wram[W_TEST_STATE] << 8 | wram[W_TEST_STATE + 1], r.page);
+    }
+}
+
+// The hook over frames 10 to 12: the page set in both images (the whole word in the
+// service mode's old form), the menu phase, and nothing at all without SKYVOLTA_TEST_MENU
+// (the stage start then takes frame 10).
+TEST(LoopHooksTestMenu, FramesTenToTwelve) {
+    const struct {
+        const char* env;
+        const char* state;  // after frame 10
+        const char* words;  // after frame 12
+        const char* refused = "";  // the line of a value the switch does not take
+    } rows[] = {
+        {"SKYVOLTA_TEST_MENU=1 SKYVOLTA_TEST_TITLE_SUB=0x2A SKYVOLTA_TEST_MENU_PHASE=-2", "f10 state 6\n",
+         "f12 bytes 002A0000 slot 002A0000 phase -2\n"},
+        {"SKYVOLTA_TEST_MENU=1 SKYVOLTA_TEST_TITLE_SUB=0x2A SKYVOLTA_OLD_TESTMODE=", "f10 state 6\n",
+         "f12 bytes 0000002A slot 0000002A phase 0\n"},
+        {"SKYVOLTA_TEST_MENU=1 SKYVOLTA_TEST_TITLE_SUB=none", "f10 state 6\n",
+         "f12 bytes 00010000 slot 00010000 phase 0\n",
+         "[ENV] SKYVOLTA_TEST_TITLE_SUB=\"none\" is no whole number from -2147483648 to 2147483647 -- ignored\n"},
+        {"env -u SKYVOLTA_TEST_MENU SKYVOLTA_TEST_TITLE_SUB=0x2A SKYVOLTA_TEST_MENU_PHASE=5", "f10 state 4\n",
+         "f12 bytes 00000000 slot 00000000 phase 7\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.env);
+        std::string out;
+        EXPECT_EQ(test_child_run(r.env, "LoopHooksTestMenuChild.FramesTenToTwelve", &out), 0) << out;
+        expect_lines_in_order(out, {r.state, r.words});
+        EXPECT_EQ(count_of(out, "[ENV]"), *r.refused ? 1 : 0) << out;
+        if (*r.refused) EXPECT_NE(out.find(r.refused), std::string::npos) << out;
+    }
+}
+
+TEST(LoopHooksTestMenuChild, FramesTenToTwelve) {
+    if (!test_child()) GTEST_SKIP() << "run by LoopHooksTestMenu.FramesTenToTwelve";
+    board_memory_clear();
+    bus_write32(WRAM_BASE + W_TEST_STATE, 0);
+    headless = 1;
+    service_old_form = getenv("SKYVOLTA_OLD_TESTMODE") != nullptr;  // as the mode's entry finds it
+    course_menu.phase = 7;
+    auto no_pause = [](const char*) {};
+    for (uint32_t f = 10; f <= 12; f++) {
+        host_frame = f;
+        loop_hooks_before_step(nullptr, no_pause);
+        if (f == 10) printf("f10 state %d\n", int(w_cell(W_GAME_STATE)));
+    }
+    // The word in the bytes the next step imports and in the slot the service mode reads.
+    printf("f12 bytes %08X slot %08X phase %d\n", unsigned(bus_read32(WRAM_BASE + W_TEST_STATE)),
+           unsigned(wram_long(W_TEST_STATE)), course_menu.phase);
+    headless = 0;
 }
 
 // A headless run's stage start at frame 10 is story mode when SKYVOLTA_STORY is present

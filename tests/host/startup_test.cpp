@@ -139,7 +139,7 @@ TEST_F(StartupRun, WindowFitsTheScreenUnlessItsSizeIsGiven) {
         ASSERT_EQ(run_in(dir,
                          xvfb_command("1280x1024x24", std::string("env SDL_VIDEODRIVER=x11 SDL_AUDIODRIVER=dummy "
                                                                   "SKYVOLTA_VSYNC=0 SKYVOLTA_EXIT_AT=3 SKYVOLTA_NO_3D=1 "
-                                                                  "SKYVOLTA_TEST_MENU=2 ") +
+                                                                  "SKYVOLTA_TEST_MENU_OPEN_AT=2 ") +
                                                           r.env + skyvolta_exe + " --noaudio"),
                          &out),
                   0)

@@ -147,7 +147,7 @@ TEST_P(WindowPicture, WindowShowsTheRenderedPicture) {
 
     std::string env = std::string("env ENG_DISPLAY_HZ=60 SKYVOLTA_VSYNC=0 SKYVOLTA_SHOTDIR=shots SKYVOLTA_SHOT_EVERY=") +
                       frame + " SKYVOLTA_TEST_SHOWN=" + frame + " SKYVOLTA_EXIT_AT=" + next + " SKYVOLTA_WINDOW=" +
-                      view.window + " " + (menu_open ? "SKYVOLTA_TEST_MENU=" + frame + " " : std::string()) +
+                      view.window + " " + (menu_open ? "SKYVOLTA_TEST_MENU_OPEN_AT=" + frame + " " : std::string()) +
                       scene.switches;
     rgb_picture shown, f12, screenshot;
     std::string why;

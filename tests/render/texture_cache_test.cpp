@@ -1,5 +1,6 @@
 #include "render/texture_cache.h"
 
+#include "base/run_flags.h"
 #include "render/quad_draw.h"
 #include "render/quad_geometry.h"
 #include "render/texture_atlas.h"
@@ -9,6 +10,7 @@
 
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <set>
@@ -20,6 +22,12 @@ namespace {
 
 std::vector<GLuint> evicted_textures;
 void record_eviction(GLuint texture) { evicted_textures.push_back(texture); }
+
+// The bands of texels sent while a page is made; a quit signal comes with band quit_band.
+int bands_sent, quit_band;
+void band_count(int) {
+    if (++bands_sent == quit_band) quit_signal = SIGINT;
+}
 
 class TexCache : public testing::Test {
 protected:
@@ -37,6 +45,8 @@ protected:
     // The atlas of the switches' defaults and the quad batch's flush, which the batch
     // installs only once per process, for the tests that follow.
     void TearDown() override {
+        atlas_band_uploaded = nullptr;
+        quit_signal = 0;
         // The switches a case set go too: the atlas of the defaults is what the tests
         // that follow (the quad batch's among them) find.
         for (const char* name : {"ENG_ATLAS_DIM", "ENG_ATLAS_PREALLOC", "SKYVOLTA_TEXBUDGET", "SKYVOLTA_TEXATLAS",
@@ -284,6 +294,33 @@ TEST_F(TexCache, WholePageEvictionKeepsTheWhiteTexel) {
         std::vector<uint8_t> gpu = read_texture(atlas.pages[page].texture, atlas.dim, atlas.dim);
         EXPECT_EQ(rgba_at(gpu.data(), size_t(atlas.dim) * 4, 0, 0), 0xFFFFFFFFu) << "page " << page;
         EXPECT_EQ(memcmp(gpu.data(), atlas.pages[page].shadow, gpu.size()), 0);
+    }
+}
+
+// The start-up's first page is uploaded in bands: a quit signal while it is made stops
+// the bands still to go (a 64 MB page takes a second of a software driver's time), and
+// no page opens after it. Without one, every band goes.
+TEST_F(TexCache, AQuitSignalCutsThePagesUploadShort) {
+    setenv("ENG_ATLAS_DIM", "2048", 1);
+    setenv("ENG_ATLAS_PREALLOC", "0", 1);
+    reset();
+    ASSERT_EQ(atlas.open_pages, 0);
+    atlas_band_uploaded = band_count;
+    quit_band = 0;
+    bands_sent = 0;
+    tex_cache_first_page_open();
+    const int whole = bands_sent;
+    EXPECT_GT(whole, 2);
+    for (int at : {1, 2}) {
+        SCOPED_TRACE(at);
+        reset();
+        quit_band = at;
+        bands_sent = 0;
+        tex_cache_first_page_open();
+        atlas_prealloc(2);
+        EXPECT_EQ(bands_sent, at);
+        EXPECT_EQ(atlas.open_pages, 1);
+        quit_signal = 0;
     }
 }
 

@@ -321,10 +321,10 @@ TEST_F(RomSetTest, PlantedLinksAreReplacedNeverWrittenThrough) {
     EXPECT_TRUE(rom_set_complete(out.c_str()));
 }
 
-// The small archive whose 65,535 central entries all name one 4 MB member: the member is
-// inflated once, whatever the other entries say, and a size that is not the table's is
-// refused before anything is inflated.
-TEST_F(RomSetTest, RepeatedEntriesInflateTheirFileOnce) {
+// The small archive whose 65,535 central entries all name one 4 MB member is refused
+// before anything is inflated. With one entry the member is inflated once, good or not,
+// unless its size is not the table's: that is refused before anything is inflated.
+TEST_F(RomSetTest, RepeatedEntriesAreRefusedUninflated) {
     const struct { const char* what; bool bad_crc; bool short_size; } cases[] = {
         {"good member", false, false},
         {"bad CRC-32", true, false},
@@ -337,19 +337,82 @@ TEST_F(RomSetTest, RepeatedEntriesInflateTheirFileOnce) {
         std::string err;
         chunks_made = 0;
         EXPECT_FALSE(unpack(zip_build_repeated(wave, 1), &err));
-        int once = chunks_made;
-        EXPECT_EQ(once == 0, c.short_size);
+        EXPECT_EQ(chunks_made == 0, c.short_size);
+        EXPECT_EQ(err, dir + "/skyvolta.zip is not the Sky Volta ROM set (missing or bad: kv2ver-a.1)");
+        bool kept = !c.bad_crc && !c.short_size;
+        EXPECT_EQ(file_size(dir + "/out/kv1wavea.2l"), kept ? long(rom_table[26].size) : -1);
         temp_dir_remove(dir + "/out");
 
         chunks_made = 0;
         EXPECT_FALSE(unpack(zip_build_repeated(wave, 65535), &err));
-        EXPECT_EQ(chunks_made, once);
-        EXPECT_EQ(err, dir + "/skyvolta.zip is not the Sky Volta ROM set (missing or bad: kv2ver-a.1)");
-        bool kept = !c.bad_crc && !c.short_size;
-        EXPECT_EQ(file_size(dir + "/out/kv1wavea.2l"), kept ? long(rom_table[26].size) : -1);
-        EXPECT_EQ(file_size(dir + "/out/kv1wavea.2l.part"), -1);
+        EXPECT_EQ(chunks_made, 0);
+        EXPECT_EQ(err, dir + "/skyvolta.zip holds more than one kv1wavea.2l");
+        EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
         temp_dir_remove(dir + "/out");
     }
+}
+
+// A table file given twice (first a zero-filled copy, then the real one: each good on its
+// own) leaves no telling which is meant, however the names differ where the installer
+// matches them alike (case, alias): the archive is refused with one line, before anything
+// is written, and the folder keeps what it held. A copy in a folder is no table file: it
+// is passed over. (The whole set around the two copies once; the copies alone otherwise.)
+TEST_F(RomSetTest, AnArchiveGivingAFileTwiceIsRefused) {
+    const struct {
+        const char* first;  // the zero-filled copy's name
+        int entry;
+        bool whole_set, refused;
+    } rows[] = {
+        {"kv1data.8k", 25, true, true},
+        {"KV1DATA.8K", 25, false, true},
+        {"kv2vera.1", 0, false, true},
+        {"KV2VER-A.1", 0, false, true},
+        {"old/kv1data.8k", 25, false, false},
+    };
+    const std::string out = dir + "/out", kept = out + "/readme.txt";
+    auto archive = [](const char* first, int entry, bool whole_set) {
+        std::vector<zip_member> m;
+        if (whole_set) m = members();
+        else m.push_back({rom_table[entry].name, synth_rom_file(synth_rom_shared(), entry), 0});
+        m.insert(m.begin(), {first, std::vector<uint8_t>(rom_table[entry].size, 0), 0});
+        return zip_build(m, 0);
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.first);
+        ASSERT_TRUE(std::filesystem::create_directory(out));
+        ASSERT_TRUE(file_write(kept, {1, 2, 3}));
+        std::string err;
+        bool ok = unpack(archive(r.first, r.entry, r.whole_set), &err);
+        EXPECT_FALSE(ok && r.refused);
+        const std::string name = rom_table[r.entry].name;
+        if (r.refused) {
+            EXPECT_EQ(err, dir + "/skyvolta.zip holds more than one " + name);
+            EXPECT_EQ(chunks_made, 0);
+            EXPECT_EQ(std::distance(std::filesystem::directory_iterator(out), {}), 1);
+        } else {
+            EXPECT_EQ(file_read(out + "/" + name), synth_rom_file(synth_rom_shared(), r.entry));
+        }
+        EXPECT_EQ(file_read(kept), std::vector<uint8_t>({1, 2, 3}));
+        temp_dir_remove(out);
+        chunks_made = 0;
+    }
+
+    // Found by the search, the archive is named in the installer's one line, and nothing
+    // says the ROMs were unpacked.
+    const std::string work = dir + "/work";
+    ASSERT_TRUE(std::filesystem::create_directory(work));
+    ASSERT_TRUE(file_write(work + "/skyvolta.zip", archive("kv1data.8k", 25, false)));
+    const std::string old = std::filesystem::current_path();
+    std::filesystem::current_path(work);
+    char err[256];
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(find_rom_zip("extracted", nullptr, err, sizeof err));
+    const std::string said = testing::internal::GetCapturedStderr(), printed = testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(old);
+    EXPECT_EQ(said, "ROM setup: skyvolta.zip holds more than one kv1data.8k\n");
+    EXPECT_EQ(printed, "Unpacking ROMs from skyvolta.zip into extracted ...\n");
+    EXPECT_FALSE(std::filesystem::exists(work + "/extracted"));
 }
 
 // A quit signal clears run_flag: the unpack stops between members or inside one, says so,
