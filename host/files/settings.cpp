@@ -186,11 +186,13 @@ bool frame_rate_accepted(int rate) {
 setting_verdict setting_number_judge(const char* value, long long lo, long long hi, long long* n, char* why,
                                      const char* form) {
     long long v = 0;
-    if (!number_whole(value, LLONG_MIN, LLONG_MAX, &v)) {
+    const char* end = nullptr;
+    bool outside = false;  // a number all the same, however far out (one past long long too)
+    if (!number_read(value, lo, hi, &v, &end, 10, &outside) || !number_text_done(end)) {
         snprintf(why, SETTING_WHY_MAX, "is not %s", form);
         return SETTING_REFUSED;
     }
-    if (v < lo || v > hi) {
+    if (outside) {
         snprintf(why, SETTING_WHY_MAX, "is outside %lld..%lld", lo, hi);
         return SETTING_REFUSED;
     }

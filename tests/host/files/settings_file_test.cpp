@@ -735,8 +735,7 @@ TEST_F(SettingsFile, ASaveWaitsForTheTurnOfAnotherCopysSave) {
 
     const int turn = user_file_lock(target.c_str());
     ASSERT_GE(turn, 0);
-    fflush(nullptr);
-    const pid_t child = fork();
+    const pid_t child = child_fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
         close(turn);  // the turn is the other copy's, not this one's
@@ -748,7 +747,9 @@ TEST_F(SettingsFile, ASaveWaitsForTheTurnOfAnotherCopysSave) {
     EXPECT_EQ(file_text(target), players) << "replaced out of turn";
     EXPECT_EQ(file_size(SETTINGS_BACKUP_FILE), -1) << "kept out of turn";
     user_file_unlock(turn);
-    EXPECT_EQ(program_end_wait(child, 30), 0) << "-2: the save had not ended 30 s after its turn came";
+    int status = 0;
+    ASSERT_TRUE(child_wait(child, CHILD_FORK_LIMIT, &status));
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     EXPECT_EQ(file_text("save.log"), "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n");
     EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), players);
