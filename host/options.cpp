@@ -132,12 +132,37 @@ __attribute__((format(printf, 3, 4))) bool option_refused(const char* option, co
     return false;
 }
 
+// The options that must have values after them, how many and what they are.
+struct option_values {
+    const char* option;
+    int count;
+    const char* what;
+};
+constexpr option_values VALUED_OPTIONS[] = {
+    {"--set", 1, "KEY=VALUE"},          {"--model", 1, "a model code"},      {"--trace", 1, "a folder"},
+    {"--trace-max", 1, "a frame number"}, {"--framedump", 1, "a file or folder"}, {"--sprtest", 3, "DIR FRAME OUT"},
+    {"--texttest", 3, "DIR FRAME OUT"}, {"--geodump", 1, "a file name"},     {"--geotest", 1, "a model code"},
+    {"--level", 1, "a level"},
+};
+
+// An option short of its values is a usage error: "[OPTIONS] <option> wants <what> after
+// it", and parsing ends with false.
+bool option_values_present(const char* option, int left) {
+    for (const option_values& o : VALUED_OPTIONS) {
+        if (strcmp(option, o.option) != 0 || left >= o.count) continue;
+        fprintf(stderr, "[OPTIONS] %s wants %s after it\n", option, o.what);
+        return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 bool options_parse(int argc, char** argv, command_line* cl) {
     for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         int left = argc - 1 - i;  // arguments after this one
+        if (!option_values_present(a, left)) return false;
         if (strcmp(a, "--joytest") == 0) {
             cl->joytest = true;
             return true;
@@ -162,30 +187,30 @@ bool options_parse(int argc, char** argv, command_line* cl) {
             if (argv[i + 1][0] == '-') continue;
             if (!number_whole(argv[++i], 0, 3, &cl->autostart_course))
                 return option_refused(a, argv[i], "course from 0 to 3");
-        } else if (strcmp(a, "--model") == 0 && left >= 1) {
+        } else if (strcmp(a, "--model") == 0) {
             // A model code is a 32-bit word of the point ROM's, with C's base prefixes.
             if (!number_whole(argv[++i], 0L, long(INT32_MAX), &cl->model, 0))
                 return option_refused(a, argv[i], "model code from 0 to %d", INT32_MAX);
-        } else if (strcmp(a, "--trace") == 0 && left >= 1) {
+        } else if (strcmp(a, "--trace") == 0) {
             cl->trace_dir = argv[++i];
-        } else if (strcmp(a, "--trace-max") == 0 && left >= 1) {
+        } else if (strcmp(a, "--trace-max") == 0) {
             if (!number_whole(argv[++i], 0u, UINT32_MAX, &cl->trace_max, 0))
                 return option_refused(a, argv[i], "frame number from 0 (no limit) to %u", UINT32_MAX);
-        } else if (strcmp(a, "--framedump") == 0 && left >= 1) {
+        } else if (strcmp(a, "--framedump") == 0) {
             cl->framedump_path = argv[++i];
-        } else if ((strcmp(a, "--sprtest") == 0 || strcmp(a, "--texttest") == 0) && left >= 3) {
+        } else if (strcmp(a, "--sprtest") == 0 || strcmp(a, "--texttest") == 0) {
             layer_test* t = a[2] == 's' ? &cl->sprtest : &cl->texttest;
             if (!number_whole(argv[i + 2], 0, INT_MAX, &t->frame))
                 return option_refused(a, argv[i + 2], "frame number from 0 to %d", INT_MAX);
             t->dir = argv[i + 1];
             t->out = argv[i + 3];
             i += 3;
-        } else if (strcmp(a, "--geodump") == 0 && left >= 1) {
+        } else if (strcmp(a, "--geodump") == 0) {
             cl->geodump_out = argv[++i];
-        } else if (strcmp(a, "--geotest") == 0 && left >= 1) {
+        } else if (strcmp(a, "--geotest") == 0) {
             if (!number_whole(argv[++i], 0, INT_MAX, &cl->geotest_model))
                 return option_refused(a, argv[i], "model code from 0 to %d", INT_MAX);
-        } else if (strcmp(a, "--level") == 0 && left >= 1) {
+        } else if (strcmp(a, "--level") == 0) {
             if (!level_spec_valid(argv[++i])) return option_refused(a, argv[i], "%s", LEVEL_SPEC_FORMS);
             setenv("SKYVOLTA_LEVEL", argv[i], 1);
         } else if (a[0] != '-') {
@@ -193,7 +218,7 @@ bool options_parse(int argc, char** argv, command_line* cl) {
                 return option_refused("ROM folder", a, "name of at most %zu characters", ROM_DIR_MAX);
             cl->rom_dir = a;
         }
-        // any other argument beginning with '-' (or an option short of its values) is ignored
+        // any other argument beginning with '-' is ignored
     }
     return true;
 }

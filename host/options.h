@@ -37,7 +37,9 @@ void set_overrides_collect(int* argc, char** argv);
 // UINT32_MAX (base prefixes too); --level takes a level or an ending spec. False, with one
 // line ("[SHOT]" for FRAMES, "[OPTIONS] <option> "<value>" is no ..." for the others),
 // for a value that is anything else ("abc", "5x", "1e1", "-1", one past the range): a
-// usage error, so that the run never goes on with a value the user did not mean.
+// usage error, so that the run never goes on with a value the user did not mean. An option
+// short of its values (last on the line, or --sprtest with two) is one too: "[OPTIONS]
+// <option> wants <what> after it".
 bool options_parse(int argc, char** argv, command_line* cl);
 
 // True when an offline tool was asked for (each makes the run headless).

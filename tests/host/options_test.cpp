@@ -162,19 +162,11 @@ TEST(Options, ParseLeftToRight) {
              EXPECT_STREQ(c.geodump_out, "g.txt");
              EXPECT_TRUE(options_offline_tool(&c));
          }},
-        {"--geodump short of its path is ignored", {"--geodump"}, [](const command_line& c) {
-             EXPECT_EQ(c.geodump_out, nullptr);
-             EXPECT_FALSE(options_offline_tool(&c));
-         }},
         {"--sprtest takes three", {"--sprtest", "d", "5", "o.png"}, [](const command_line& c) {
              EXPECT_STREQ(c.sprtest.dir, "d");
              EXPECT_EQ(c.sprtest.frame, 5);
              EXPECT_STREQ(c.sprtest.out, "o.png");
              EXPECT_TRUE(options_offline_tool(&c));
-         }},
-        {"--texttest short of values is ignored", {"--texttest", "d", "5"}, [](const command_line& c) {
-             EXPECT_EQ(c.texttest.dir, nullptr);
-             EXPECT_FALSE(options_offline_tool(&c));
          }},
         {"numbers at their limits", {"--texttest", "d", "2147483647", "o.png", "--geotest", "2147483647"},
          [](const command_line& c) {
@@ -267,6 +259,44 @@ TEST(Options, AValueOutsideWhatTheOptionTakesIsAUsageError) {
     command_line cl;
     EXPECT_TRUE(options_parse(av.argc(), av.ptrs.data(), &cl));
     EXPECT_EQ(strlen(cl.rom_dir), 480u);
+}
+
+// An option short of its values is a usage error naming what it wants; nothing is taken.
+TEST(Options, AnOptionShortOfItsValuesIsAUsageError) {
+    const struct {
+        std::vector<std::string> args;
+        const char* line;
+    } cases[] = {
+        {{"r", "--trace-max"}, "[OPTIONS] --trace-max wants a frame number after it\n"},
+        {{"--trace"}, "[OPTIONS] --trace wants a folder after it\n"},
+        {{"--model"}, "[OPTIONS] --model wants a model code after it\n"},
+        {{"--framedump"}, "[OPTIONS] --framedump wants a file or folder after it\n"},
+        {{"--geodump"}, "[OPTIONS] --geodump wants a file name after it\n"},
+        {{"--geotest"}, "[OPTIONS] --geotest wants a model code after it\n"},
+        {{"--level"}, "[OPTIONS] --level wants a level after it\n"},
+        {{"--noaudio", "--texttest", "d", "5"}, "[OPTIONS] --texttest wants DIR FRAME OUT after it\n"},
+        {{"--sprtest", "d"}, "[OPTIONS] --sprtest wants DIR FRAME OUT after it\n"},
+        {{"--set"}, "[OPTIONS] --set wants KEY=VALUE after it\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.line);
+        unsetenv("ENG_SET");
+        fake_argv av(c.args);
+        int argc = av.argc();
+        command_line cl;
+        testing::internal::CaptureStderr();
+        set_overrides_collect(&argc, av.ptrs.data());
+        EXPECT_FALSE(options_parse(argc, av.ptrs.data(), &cl));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.line);
+        EXPECT_EQ(cl.texttest.dir, nullptr);
+        EXPECT_EQ(cl.geodump_out, nullptr);
+        EXPECT_EQ(env_text("ENG_SET"), nullptr);
+    }
+    // --sprtest with its three values and then an option is whole.
+    fake_argv av({"--sprtest", "d", "5", "o.png", "--noaudio"});
+    command_line cl;
+    EXPECT_TRUE(options_parse(av.argc(), av.ptrs.data(), &cl));
+    EXPECT_STREQ(cl.sprtest.out, "o.png");
 }
 
 // Ten thousand overrides: those that fit in ENG_SET are kept whole and in order, the
