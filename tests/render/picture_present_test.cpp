@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace {
@@ -67,6 +68,7 @@ TEST_F(PicturePresent, TheAspectSetsTheViewportOrWidensTheMargins) {
         {640, 480, 16.0f / 9.0f, {0, 60, 640, 360}, 0, 640},   // bars above and below
         {640, 480, 8.0f / 7.0f, {45, 0, 549, 480}, 0, 640},    // bars beside
         {854, 480, -1.0f, {0, 0, 854, 480}, -107, 747},        // wide: the margins widen
+        {642, 480, -1.0f, {0, 0, 642, 480}, -1, 641},          // 2 pixels wider: a pixel each side
         {640, 480, -1.0f, {0, 0, 640, 480}, 0, 640},           // too narrow for margins: 4:3
         {600, 480, -1.0f, {0, 15, 600, 450}, 0, 640},
     };
@@ -130,7 +132,11 @@ TEST_F(PicturePresent, TheLetterboxBarsAreBlack) {
     }
 }
 
-// The mixer's table over a stretched picture of one colour, by each way the stage runs.
+// The mixer's table over a stretched picture of one colour, by each way the stage runs:
+// the GLSL pass where the driver has it; on the CPU in the target on a software renderer
+// (which builds no shader for it) and where GLSL failed (not by the pixel maps, whose
+// copy leaves the frame's alpha at 0); none for a picture that is not the board's or a
+// table that changes nothing. The window's picture stays opaque whichever way.
 TEST_F(PicturePresent, TheColourStageRunsForTheBoardsPictureWithATableThatChangesIt) {
     for (int i = 0; i < 256; i++) {
         fog_current.lut[0][i] = uint8_t(255 - i);
@@ -140,19 +146,25 @@ TEST_F(PicturePresent, TheColourStageRunsForTheBoardsPictureWithATableThatChange
     fog_current.lut_active = 1;
     fog_current_valid = true;
     const int r = 200, g = 100, b = 30;
+    const std::string glsl_chosen = "[POST] final colour stage: GLSL\n";
     const struct {
         const char* way;
-        bool software, board_video, identity;
+        bool software;
+        post_stage_method method;  // as start-up left it
+        bool board_video, identity;
         bool staged;
+        std::string said;  // by the frame
     } cases[] = {
-        {"GLSL", false, true, false, true},
-        {"CPU table", true, true, false, true},
-        {"not the board's picture", false, false, false, false},
-        {"identity table", false, true, true, false},
+        {"GLSL", false, POST_UNCHOSEN, true, false, true, glsl_chosen},
+        {"CPU table on a software renderer", true, POST_UNCHOSEN, true, false, true, ""},
+        {"CPU table where GLSL failed", false, POST_PIXEL_MAP, true, false, true, ""},
+        {"not the board's picture", false, POST_UNCHOSEN, false, false, false, ""},
+        {"identity table", false, POST_UNCHOSEN, true, true, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.way);
         gl_renderer_software = c.software;
+        post_method = c.method;
         uint8_t saved[3][256];
         memcpy(saved, fog_current.lut, sizeof saved);
         if (c.identity)
@@ -160,21 +172,25 @@ TEST_F(PicturePresent, TheColourStageRunsForTheBoardsPictureWithATableThatChange
         colour_marks = 0;
         testing::internal::CaptureStderr();
         picture_target_begin(gl_engine_window, 640, 480, 0.0f);
-        target_fill(r, g, b);
-        bool staged = picture_present(gl_engine_window, c.board_video, colour_mark);
         testing::internal::GetCapturedStderr();
+        target_fill(r, g, b);
+        testing::internal::CaptureStderr();
+        bool staged = picture_present(gl_engine_window, c.board_video, colour_mark);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
         EXPECT_EQ(staged, c.staged);
         EXPECT_EQ(colour_marks, 1);
+        EXPECT_EQ(post_method, c.said.empty() ? c.method : POST_GLSL) << "chosen by this frame or not at all";
         std::vector<uint8_t> px = gl_read_row(540, 1920, 1080);
         // The GLSL pass samples the table at texel centres: within one level of it.
+        const bool on_cpu = c.software || c.method == POST_PIXEL_MAP;
         if (c.staged)
             EXPECT_TRUE(pixel_is(px, 960, fog_current.lut[0][r], fog_current.lut[1][g], fog_current.lut[2][b],
-                                 c.software ? 0 : 1));
+                                 on_cpu ? 0 : 1));
         else
             EXPECT_TRUE(pixel_is(px, 960, r, g, b));
+        EXPECT_EQ(px[960 * 4 + 3], 255);
         memcpy(fog_current.lut, saved, sizeof saved);
     }
-    EXPECT_EQ(post_method, POST_GLSL) << "the GLSL way chose its method";
 }
 
 }  // namespace
