@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <string>
+#include <vector>
 
 TEST(PresentRectFit, LetterboxesToTheTargetAspect) {
     struct fit_case {
@@ -90,6 +92,55 @@ TEST_F(RenderTargetGl, SmallTargetIsPillarboxedIntoTheWindow) {
         EXPECT_TRUE(pixel_is(px, 1679, 255, 128, 0));
         EXPECT_TRUE(pixel_is(px, 1680, 0, 0, 0));
         EXPECT_TRUE(pixel_is(px, 1919, 0, 0, 0));
+    }
+}
+
+// A wanted size unlike the window's, on one side or on both, gets a target of its own,
+// shown centred in the window at a whole scale; the rectangle is placed from the top, so
+// an odd spare height leaves its odd row below the picture, and the picture's top row
+// (marked red) is the window's first picture row.
+TEST_F(RenderTargetGl, ATargetOfAnotherSizeIsCentredInTheWindowFromTheTop) {
+    const struct {
+        int w, h, scale;
+        int top, bottom, left, right;  // the picture's first and last window rows and columns
+    } cases[] = {
+        {1920, 720, 1, 180, 899, 0, 1919},    // the window's width: 360 spare rows, 180 above
+        {1280, 1080, 1, 0, 1079, 320, 1599},  // the window's height: 640 spare columns
+        {640, 355, 3, 7, 1071, 0, 1919},      // 3 times: 1065 rows, 15 spare, 7 above and 8 below
+    };
+    for (const auto& c : cases) {
+        const std::string size = std::to_string(c.w) + "x" + std::to_string(c.h);
+        SCOPED_TRACE(size);
+        clear_window(0, 0, 255);
+        int w = 0, h = 0;
+        testing::internal::CaptureStderr();
+        render_target_begin(gl_engine_window, c.w, c.h, &w, &h);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[DISPLAY] render target " + size + "\n");
+        ASSERT_EQ(w, c.w);
+        ASSERT_EQ(h, c.h);
+        paint_target(w, h, false);
+        glEnable(GL_SCISSOR_TEST);
+        glScissor(0, h - 1, w, 1);
+        glClearColor(1, 0, 0, 1);
+        glClear(GL_COLOR_BUFFER_BIT);
+        glDisable(GL_SCISSOR_TEST);
+        render_target_present(gl_engine_window, false);
+        const int mid_x = (c.left + c.right) / 2, mid_y = (c.top + c.bottom) / 2;
+        const struct {
+            int row, x;
+            int r, g, b;
+        } points[] = {
+            {c.top - 1, mid_x, 0, 0, 0},          {c.top, mid_x, 255, 0, 0},
+            {c.top + c.scale - 1, mid_x, 255, 0, 0}, {c.top + c.scale, mid_x, 255, 128, 0},
+            {c.bottom, mid_x, 255, 128, 0},       {c.bottom + 1, mid_x, 0, 0, 0},
+            {mid_y, c.left - 1, 0, 0, 0},         {mid_y, c.left, 255, 128, 0},
+            {mid_y, c.right, 255, 128, 0},        {mid_y, c.right + 1, 0, 0, 0},
+        };
+        for (const auto& p : points) {
+            if (p.row < 0 || p.row > 1079 || p.x < 0 || p.x > 1919) continue;  // no bar on that side
+            std::vector<uint8_t> px = gl_read_row(p.row, 1920, 1080);
+            EXPECT_TRUE(pixel_is(px, p.x, p.r, p.g, p.b)) << "row " << p.row << " x " << p.x;
+        }
     }
 }
 
