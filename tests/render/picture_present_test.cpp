@@ -5,9 +5,13 @@
 // for a table that gives every level back.
 #include "render/picture_present.h"
 
+#include "board/board_memory.h"
+#include "board/palette_mixer.h"
 #include "render/cz_fog.h"
 #include "render/engine_frame.h"
+#include "render/framedump_draw.h"
 #include "render/render_target.h"
+#include "render/renderer_switches.h"
 #include "render/wide_margins.h"
 #include "tests/support/gl_test_window.h"
 
@@ -64,8 +68,10 @@ TEST_F(PicturePresent, TheAspectSetsTheViewportOrWidensTheMargins) {
         int left, right;
     } cases[] = {
         {640, 480, 0.0f, {0, 0, 640, 480}, 0, 640},            // stretch
+        {854, 480, 0.0f, {0, 0, 854, 480}, 0, 640},            // stretch: never wide margins
         {640, 480, 4.0f / 3.0f, {0, 0, 640, 480}, 0, 640},
         {640, 480, 16.0f / 9.0f, {0, 60, 640, 360}, 0, 640},   // bars above and below
+        {854, 480, 16.0f / 9.0f, {0, 0, 854, 480}, 0, 640},    // 480 rows at 16:9 are 853.3 wide
         {640, 480, 8.0f / 7.0f, {45, 0, 549, 480}, 0, 640},    // bars beside
         {854, 480, -1.0f, {0, 0, 854, 480}, -107, 747},        // wide: the margins widen
         {642, 480, -1.0f, {0, 0, 642, 480}, -1, 641},          // 2 pixels wider: a pixel each side
@@ -75,6 +81,8 @@ TEST_F(PicturePresent, TheAspectSetsTheViewportOrWidensTheMargins) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.want_w << "x" << c.want_h << " aspect " << c.aspect);
         hud_margin_left = 5, hud_margin_right = 6;
+        glEnable(GL_SCISSOR_TEST);  // as a pass before may leave it
+        glScissor(0, 0, 1, 1);
         testing::internal::CaptureStderr();
         picture_target_begin(gl_engine_window, c.want_w, c.want_h, c.aspect);
         testing::internal::GetCapturedStderr();
@@ -151,20 +159,22 @@ TEST_F(PicturePresent, TheColourStageRunsForTheBoardsPictureWithATableThatChange
         const char* way;
         bool software;
         post_stage_method method;  // as start-up left it
-        bool board_video, identity;
+        bool fog_valid, board_video, identity;
         bool staged;
         std::string said;  // by the frame
     } cases[] = {
-        {"GLSL", false, POST_UNCHOSEN, true, false, true, glsl_chosen},
-        {"CPU table on a software renderer", true, POST_UNCHOSEN, true, false, true, ""},
-        {"CPU table where GLSL failed", false, POST_PIXEL_MAP, true, false, true, ""},
-        {"not the board's picture", false, POST_UNCHOSEN, false, false, false, ""},
-        {"identity table", false, POST_UNCHOSEN, true, true, false, ""},
+        {"GLSL", false, POST_UNCHOSEN, true, true, false, true, glsl_chosen},
+        {"CPU table on a software renderer", true, POST_UNCHOSEN, true, true, false, true, ""},
+        {"CPU table where GLSL failed", false, POST_PIXEL_MAP, true, true, false, true, ""},
+        {"no mixer state this frame", false, POST_UNCHOSEN, false, true, false, false, ""},
+        {"not the board's picture", false, POST_UNCHOSEN, true, false, false, false, ""},
+        {"identity table", false, POST_UNCHOSEN, true, true, true, false, ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.way);
         gl_renderer_software = c.software;
         post_method = c.method;
+        fog_current_valid = c.fog_valid;
         uint8_t saved[3][256];
         memcpy(saved, fog_current.lut, sizeof saved);
         if (c.identity)
@@ -191,6 +201,71 @@ TEST_F(PicturePresent, TheColourStageRunsForTheBoardsPictureWithATableThatChange
         EXPECT_EQ(px[960 * 4 + 3], 255);
         memcpy(fog_current.lut, saved, sizeof saved);
     }
+}
+
+// Start-up: a software renderer is told that the table is looked up on the CPU and builds
+// no shader; another driver builds the GLSL pass then, so that no frame waits for it.
+TEST_F(PicturePresent, StartUpBuildsTheGlslPassUnlessTheRendererIsSoftware) {
+    for (bool software : {true, false}) {
+        SCOPED_TRACE(software ? "software" : "GPU");
+        gl_renderer_software = software;
+        post_method = POST_UNCHOSEN;
+        testing::internal::CaptureStderr();
+        picture_present_prepare();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), software
+                                                              ? "[POST] final colour stage: CPU table (software renderer)\n"
+                                                              : "[POST] final colour stage: GLSL\n");
+        EXPECT_EQ(post_method, software ? POST_UNCHOSEN : POST_GLSL);
+    }
+}
+
+// The frame's clear: the mixer's background colour; a dark blue while the first two
+// frames have none (0.1 of full blue); the background of the frame dump shown instead of
+// the mixer's; magenta under the seam test, whatever the background.
+TEST_F(PicturePresent, TheClearTakesTheFramesBackground) {
+    const uint32_t frame_saved = host_frame;
+    uint8_t* bg = mixer_registers + MIX_BACKGROUND;
+    const uint8_t bg_saved[3] = {bg[0], bg[1], bg[2]};
+    const struct {
+        const char* what;
+        uint8_t mixer[3];
+        uint32_t frame;
+        bool dump, seam;
+        int r, g, b;
+    } cases[] = {
+        {"none at frame 0", {0, 0, 0}, 0, false, false, 0, 0, 26},
+        {"none at frame 1", {0, 0, 0}, 1, false, false, 0, 0, 26},
+        {"none from frame 2 on", {0, 0, 0}, 2, false, false, 0, 0, 0},
+        {"red at frame 0", {40, 0, 0}, 0, false, false, 40, 0, 0},
+        {"blue at frame 0", {0, 0, 40}, 0, false, false, 0, 0, 40},
+        {"green", {0, 40, 0}, 5, false, false, 0, 40, 0},
+        {"blue", {0, 0, 40}, 5, false, false, 0, 0, 40},
+        {"grey", {90, 120, 150}, 5, false, false, 90, 120, 150},
+        {"the dump's", {90, 120, 150}, 5, true, false, 10, 20, 30},
+        {"seam test", {90, 120, 150}, 5, false, true, 255, 0, 255},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        memcpy(bg, c.mixer, 3);
+        host_frame = c.frame;
+        framedump_shown.loaded = c.dump;
+        fog_current_valid = c.dump;
+        fog_current.bg_colour[0] = 10, fog_current.bg_colour[1] = 20, fog_current.bg_colour[2] = 30;
+        seam_test.active = c.seam;
+        testing::internal::CaptureStderr();
+        picture_target_begin(gl_engine_window, 64, 48, 0.0f);
+        testing::internal::GetCapturedStderr();
+        target_fill(200, 200, 200);
+        picture_clear();
+        std::vector<uint8_t> px = gl_read_row(20, 64, 48);  // the target's
+        EXPECT_TRUE(pixel_is(px, 30, c.r, c.g, c.b, 1))
+            << int(px[30 * 4]) << " " << int(px[30 * 4 + 1]) << " " << int(px[30 * 4 + 2]);
+        picture_present(gl_engine_window, false, nullptr);
+    }
+    host_frame = frame_saved;
+    memcpy(bg, bg_saved, 3);
+    framedump_shown.loaded = false;
+    seam_test.active = 0;
 }
 
 }  // namespace
