@@ -81,6 +81,21 @@ protected:
             }
         EXPECT_EQ(bad, 0);
     }
+    // The (u, v) of `count` 16 x 16 keys of palette 3, transparency 1, whose home slot is 0.
+    static std::vector<std::pair<int, int>> keys_at_home0(size_t count) {
+        std::vector<std::pair<int, int>> found;
+        for (int n = 0; n < (1 << 24) && found.size() < count; ++n) {
+            tex_key k{};
+            k.u = uint16_t(n & 0xFFFF);
+            k.v = uint16_t(4000 + (n >> 16));
+            k.w = k.h = 16;
+            k.palette = 3;
+            k.transparency = 1;
+            k.cap = 256;
+            if ((tex_key_hash(k) & (TEX_SLOTS - 1)) == 0) found.push_back({k.u, k.v});
+        }
+        return found;
+    }
     static std::vector<uint8_t> read_texture(GLuint texture, int w, int h) {
         std::vector<uint8_t> px(size_t(w) * h * 4);
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -317,17 +332,7 @@ TEST_F(TexCache, EvictionKeepsLaterEntriesOfTheProbeChainReachable) {
     setenv("SKYVOLTA_TEXBUDGET", "1", 1);
     reset();
     // Two keys whose home slot is 0: the second lands in slot 1.
-    std::vector<std::pair<int, int>> at_home0;  // (u, v)
-    for (int n = 0; n < (1 << 20) && at_home0.size() < 2; ++n) {
-        tex_key k{};
-        k.u = uint16_t(n & 0xFFFF);
-        k.v = uint16_t(4000 + (n >> 16));
-        k.w = k.h = 16;
-        k.palette = 3;
-        k.transparency = 1;
-        k.cap = 256;
-        if ((tex_key_hash(k) & 0xFFFF) == 0) at_home0.push_back({k.u, k.v});
-    }
+    std::vector<std::pair<int, int>> at_home0 = keys_at_home0(2);
     ASSERT_EQ(at_home0.size(), 2u);
     auto [u0, v0] = at_home0[0];
     auto [u1, v1] = at_home0[1];
@@ -345,15 +350,48 @@ TEST_F(TexCache, EvictionKeepsLaterEntriesOfTheProbeChainReachable) {
     EXPECT_EQ(tex_counters.miss, misses) << "the entry behind the evicted one was baked again";
     fetch(u0, v0, 16, 16, 0, 3, 0);
     EXPECT_EQ(tex_counters.miss, misses + 1);
+
+    // The evicted entries were on page 0: its texture stays the atlas's, and the page the
+    // reset opens from it holds only the white texel.
+    reset();
+    ASSERT_EQ(atlas.open_pages, 1);
+    ASSERT_TRUE(glIsTexture(atlas.pages[0].texture));
+    std::vector<uint8_t> fresh(size_t(atlas.dim) * atlas.dim * 4, 0);
+    memset(fresh.data(), 255, 4);
+    EXPECT_TRUE(read_texture(atlas.pages[0].texture, atlas.dim, atlas.dim) == fresh);
 }
 
-TEST_F(TexCache, TransparencyModeAndPaletteChangesMakeNewEntries) {
+// A key whose 32 probe slots all hold other entries takes its home slot: the entry there
+// is evicted, its bytes given back, and the others of the chain stay.
+TEST_F(TexCache, AKeyWhoseProbeChainIsFullTakesItsHomeSlot) {
+    std::vector<std::pair<int, int>> keys = keys_at_home0(TEX_PROBES + 1);
+    ASSERT_EQ(keys.size(), size_t(TEX_PROBES) + 1);
+    for (int i = 0; i < TEX_PROBES; ++i) fetch(keys[i].first, keys[i].second, 16, 16, 0, 3, 0);
+    ASSERT_EQ(tex_slots[TEX_PROBES - 1].key.u, keys[TEX_PROBES - 1].first);
+    ASSERT_EQ(tex_counters.evict, 0);
+    auto [u, v] = keys[TEX_PROBES];
+    GLuint t = fetch(u, v, 16, 16, 0, 3, 0);
+    EXPECT_EQ(t, atlas.pages[0].texture);
+    EXPECT_EQ(tex_counters.evict, 1);
+    EXPECT_EQ(tex_slots[0].state, tex_slot_used);
+    EXPECT_EQ(tex_slots[0].key.u, u);
+    EXPECT_EQ(tex_slots[0].key.v, v);
+    EXPECT_EQ(tex_cache_entries(), TEX_PROBES);
+    EXPECT_EQ(tex_cache_bytes(), uint64_t(TEX_PROBES) * 17 * 17 * 4);
+    EXPECT_EQ(tex_cache_lookup(tex_request{keys[0].first, keys[0].second, 16, 16, 0, 3, 0}, 0, true, nullptr), 0u);
+    EXPECT_NE(tex_cache_lookup(tex_request{keys[1].first, keys[1].second, 16, 16, 0, 3, 0}, 0, true, nullptr), 0u);
+}
+
+TEST_F(TexCache, TransparencyModeBankAndPaletteChangesMakeNewEntries) {
     tex_coords opaque{}, clear{};
     fetch(0, 64, 16, 16, 0, 5, 0, &opaque);
     tex_transparency_mode = 0;
     fetch(0, 64, 16, 16, 0, 5, 0, &clear);
     EXPECT_EQ(tex_counters.miss, 2);
     EXPECT_NE(opaque.offset_u, clear.offset_u);
+    // So does another bank at the same place.
+    fetch(0, 64, 16, 16, 1, 5, 0);
+    EXPECT_EQ(tex_counters.miss, 3);
     for (const tex_entry& e : tex_slots)
         if (e.state == tex_slot_used) expect_page_texels(e, 1, 1);
 
@@ -405,6 +443,77 @@ TEST_F(TexCache, SingleTexturesWithoutAtlasAreReusedWhenEvicted) {
     GLuint last = fetch(1029 % 200 * 16, 1029 / 200 * 16 + 512, 16, 16, 0, 3, 0);
     px = read_texture(last, 16, 16);
     EXPECT_EQ(rgba_at(px.data(), 64, 5, 7), ref_texel_rgba(0, 1029 % 200 * 16 + 5, 1029 / 200 * 16 + 512 + 7, 0, 3, 1));
+}
+
+// After the first eviction the released list holds one texture, at its first place: the
+// next bake of its size takes it rather than a new name. 1 MB holds exactly 1024
+// textures of 16 x 16: the 1024th still fits, the 1025th evicts.
+TEST_F(TexCache, TheFirstEvictedSingleTextureServesTheNextBakeOfItsSize) {
+    setenv("SKYVOLTA_TEXATLAS", "0", 1);
+    setenv("SKYVOLTA_TEXORPHAN", "0", 1);
+    setenv("SKYVOLTA_TEXBUDGET", "1", 1);
+    reset();
+    std::set<GLuint> names;
+    int fetched = 0;
+    while (tex_counters.evict == 0 && fetched < 2000) {
+        names.insert(fetch((fetched % 200) * 16, (fetched / 200) * 16, 16, 16, 0, 3, 0));
+        ++fetched;
+    }
+    EXPECT_EQ(fetched, 1025);
+    EXPECT_EQ(tex_counters.evict, 1);
+    EXPECT_EQ(tex_counters.sub, 1);
+    EXPECT_EQ(names.size(), 1024u) << "the 1025th took the evicted one's name";
+}
+
+// The released list keeps at most 65536 textures; every one evicted beyond that is deleted
+// at once, none is lost. Each group of bakes has a size no other has (sides that are no
+// power of two, so each texture is a side and its gutter), and a group is too small for
+// the clock to evict its own: nothing evicted is taken again.
+TEST_F(TexCache, EvictedSingleTexturesBeyondTheReleasedListAreDeleted) {
+    setenv("SKYVOLTA_TEXATLAS", "0", 1);
+    setenv("SKYVOLTA_TEXORPHAN", "0", 1);
+    setenv("SKYVOLTA_TEXBUDGET", "16", 1);
+    reset();
+    constexpr long kept_most = 65536;
+    auto side = [](int n) { return 17 + n + (n >= 15) + (n >= 46); };  // 17.., skipping 32 and 64
+    std::vector<GLuint> names;
+    for (int group = 0; tex_counters.evict < kept_most + 1000; ++group) {
+        ASSERT_LT(group, 2000);
+        const int w = side(group % 20), h = side(group / 20);
+        for (int j = 0; j < 100; ++j) names.push_back(fetch((j % 10) * 64, (j / 10) * 64, w, h, 0, 3, 0));
+    }
+    ASSERT_EQ(tex_counters.sub, 0) << "no evicted texture was taken again";
+    long deleted = 0;
+    for (GLuint name : names) deleted += !glIsTexture(name);
+    EXPECT_EQ(deleted, tex_counters.evict - kept_most);
+}
+
+// The bake time a texel, which sizes the frame's budget, is learned from bakes of 5000
+// texels or more and starts again from 6 ns at a reset.
+TEST_F(TexCache, TheBakeTimeIsLearnedFromLargeBakesAndStartsAgainAtAReset) {
+    EXPECT_EQ(tex_ns_per_texel, 6.0);
+    fetch(0, 0, 40, 40, 0, 3, 0);  // 41 x 41 with its gutter: too few texels to time
+    EXPECT_EQ(tex_ns_per_texel, 6.0);
+    fetch(0, 64, 99, 49, 0, 3, 0);  // 100 x 50
+    EXPECT_NE(tex_ns_per_texel, 6.0);
+    reset();
+    EXPECT_EQ(tex_ns_per_texel, 6.0);
+}
+
+// A narrow side widens to 16 about its centre; no origin stays below 0.
+TEST(TexRect, ANarrowSideWidensAboutItsCentreAndNoOriginIsNegative) {
+    const struct {
+        int origin, size, want_origin, want_size;
+    } cases[] = {
+        {10, 4, 4, 16},  {7, 15, 6, 16},  {100, 16, 100, 16}, {3, 2, 0, 16},
+        {-5, 2, 0, 16},  {-3, 20, 0, 20}, {0, 300, 0, 300},
+    };
+    for (const auto& c : cases) {
+        int origin = c.origin, size = c.size;
+        tex_rect_widen(&origin, &size);
+        EXPECT_EQ(origin, c.want_origin) << c.origin << " " << c.size;
+        EXPECT_EQ(size, c.want_size) << c.origin << " " << c.size;
+    }
 }
 
 TEST_F(TexCache, OverBudgetLargeTexturesShowALowResolutionAndBakeLater) {
