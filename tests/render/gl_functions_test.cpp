@@ -37,6 +37,13 @@ void* loader_fbo_ext_only(const char* name) {
     return SDL_GL_GetProcAddress(name);
 }
 
+// A driver whose shader log is never written, even when a shader does not compile.
+void APIENTRY shader_log_unwritten(GLuint, GLsizei, GLsizei*, GLchar*) {}
+void* loader_shader_log_unwritten(const char* name) {
+    if (strcmp(name, "glGetShaderInfoLog") == 0) return reinterpret_cast<void*>(shader_log_unwritten);
+    return SDL_GL_GetProcAddress(name);
+}
+
 class GlFunctions : public testing::Test {
 protected:
     void SetUp() override {
@@ -121,6 +128,14 @@ TEST_F(GlFunctions, AProgramThatDoesNotBuildSaysWhy) {
     GLint in_use = -1;
     glGetIntegerv(GL_CURRENT_PROGRAM, &in_use);
     EXPECT_EQ(in_use, 0);
+
+    // A driver that writes no message leaves the log empty, not as the caller had it.
+    gl_proc_loader = loader_shader_log_unwritten;
+    ASSERT_TRUE(gl_glsl_functions_load());
+    memset(log, 'x', sizeof log);
+    log[sizeof log - 1] = 0;
+    EXPECT_EQ(gl_program_build(cases[0].vertex, fragment, log, sizeof log), 0u);
+    EXPECT_STREQ(log, "");
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include "render/cz_fog.h"
 #include "render/engine_frame.h"
 #include "render/framedump_draw.h"
+#include "render/gl_functions.h"
 #include "render/render_target.h"
 #include "render/renderer_switches.h"
 #include "render/wide_margins.h"
@@ -23,6 +24,12 @@
 
 namespace {
 
+// A driver without framebuffer objects: the frame draws straight into the window.
+void* loader_without_framebuffer_objects(const char* name) {
+    if (strncmp(name, "glGenFramebuffers", 17) == 0) return nullptr;
+    return SDL_GL_GetProcAddress(name);
+}
+
 class PicturePresent : public testing::Test {
 protected:
     void SetUp() override {
@@ -35,6 +42,7 @@ protected:
         colour_marks = 0;
     }
     void TearDown() override {
+        gl_proc_loader = SDL_GL_GetProcAddress;
         render_target_reset();
         post_method = POST_UNCHOSEN;
         gl_renderer_software = false;
@@ -94,6 +102,22 @@ TEST_F(PicturePresent, TheAspectSetsTheViewportOrWidensTheMargins) {
         EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
         picture_present(gl_engine_window, true, nullptr);
     }
+}
+
+// Without a render target the frame's picture is the window's: the letterbox's bars leave
+// no scissor on for what draws after the present.
+TEST_F(PicturePresent, WithoutATargetTheBarsLeaveNoScissorOn) {
+    gl_proc_loader = loader_without_framebuffer_objects;
+    render_target_reset();
+    testing::internal::CaptureStderr();
+    picture_target_begin(gl_engine_window, 640, 480, 4.0f / 3.0f);  // 1440 x 1080 in the window
+    testing::internal::GetCapturedStderr();
+    GLint viewport[4] = {};
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    EXPECT_EQ(viewport[0], 240);
+    EXPECT_EQ(viewport[2], 1440);
+    picture_present(gl_engine_window, true, nullptr);
+    EXPECT_FALSE(glIsEnabled(GL_SCISSOR_TEST));
 }
 
 // A picture of another aspect in a 4:3 target, the target pillarboxed into the 1920 x 1080

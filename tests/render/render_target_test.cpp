@@ -4,6 +4,7 @@
 #include "tests/support/gl_test_window.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -51,6 +52,12 @@ void APIENTRY renderbuffers_gen_kept(GLsizei n, GLuint* names) {
     reinterpret_cast<PFNGLGENRENDERBUFFERSPROC>(SDL_GL_GetProcAddress("glGenRenderbuffers"))(n, names);
     made_renderbuffers.insert(made_renderbuffers.end(), names, names + n);
 }
+// And the framebuffer names it is asked to delete, each time.
+std::vector<GLuint> deleted_framebuffers;
+void APIENTRY framebuffers_delete_kept(GLsizei n, const GLuint* names) {
+    deleted_framebuffers.insert(deleted_framebuffers.end(), names, names + n);
+    reinterpret_cast<PFNGLDELETEFRAMEBUFFERSPROC>(SDL_GL_GetProcAddress("glDeleteFramebuffers"))(n, names);
+}
 GLuint APIENTRY program_create_counted() {
     programs_made++;
     return reinterpret_cast<PFNGLCREATEPROGRAMPROC>(SDL_GL_GetProcAddress("glCreateProgram"))();
@@ -58,6 +65,7 @@ GLuint APIENTRY program_create_counted() {
 void* loader_keeping_names(const char* name) {
     if (strcmp(name, "glGenFramebuffers") == 0) return reinterpret_cast<void*>(framebuffers_gen_kept);
     if (strcmp(name, "glGenRenderbuffers") == 0) return reinterpret_cast<void*>(renderbuffers_gen_kept);
+    if (strcmp(name, "glDeleteFramebuffers") == 0) return reinterpret_cast<void*>(framebuffers_delete_kept);
     if (strcmp(name, "glCreateProgram") == 0) return reinterpret_cast<void*>(program_create_counted);
     return SDL_GL_GetProcAddress(name);
 }
@@ -384,6 +392,7 @@ TEST_F(RenderTargetGl, EveryTargetIsDeletedOnceItIsNoLongerUsed) {
     gl_proc_loader = loader_keeping_names;
     made_framebuffers.clear();
     made_renderbuffers.clear();
+    deleted_framebuffers.clear();
     std::vector<GLuint> textures;
     auto is_framebuffer = reinterpret_cast<PFNGLISFRAMEBUFFERPROC>(SDL_GL_GetProcAddress("glIsFramebuffer"));
     auto is_renderbuffer = reinterpret_cast<PFNGLISRENDERBUFFERPROC>(SDL_GL_GetProcAddress("glIsRenderbuffer"));
@@ -416,6 +425,80 @@ TEST_F(RenderTargetGl, EveryTargetIsDeletedOnceItIsNoLongerUsed) {
     EXPECT_EQ(made_framebuffers.size(), 4u);
     EXPECT_EQ(made_renderbuffers.size(), 4u);
     EXPECT_EQ(left(0), 0) << "the reset leaves none";
+    // Each once: a name deleted again could by then be another's.
+    std::vector<GLuint> deleted = deleted_framebuffers;
+    std::sort(deleted.begin(), deleted.end());
+    EXPECT_EQ(deleted, made_framebuffers);
+}
+
+// The target's texture is what the frame draws into: it is never left bound, after the
+// target is made, after the tables and after the present. And the present leaves the
+// window's whole viewport to what draws after it, through the pass and the blit alike.
+TEST_F(RenderTargetGl, NoTextureIsLeftBoundAndTheWindowKeepsItsWholeViewport) {
+    auto texture_bound = [] {
+        GLint name = -1;
+        glGetIntegerv(GL_TEXTURE_BINDING_2D, &name);
+        return name;
+    };
+    uint8_t table[256];
+    for (int i = 0; i < 256; i++) table[i] = uint8_t(i);
+    for (bool glsl : {true, false}) {
+        SCOPED_TRACE(glsl ? "present pass" : "blit");
+        render_target_reset();
+        gl_proc_loader = glsl ? SDL_GL_GetProcAddress : loader_without_glsl;
+        glBindTexture(GL_TEXTURE_2D, 0);
+        int w = 0, h = 0;
+        testing::internal::CaptureStderr();
+        render_target_begin(gl_engine_window, 640, 480, &w, &h);
+        testing::internal::GetCapturedStderr();
+        EXPECT_EQ(texture_bound(), 0) << "made";
+        glViewport(10, 20, 300, 200);  // a picture's viewport within the target
+        ASSERT_TRUE(render_target_tables_apply(table, table, table));
+        EXPECT_EQ(texture_bound(), 0) << "tables";
+        render_target_present(gl_engine_window, false);
+        EXPECT_EQ(texture_bound(), 0) << "present";
+        GLint viewport[4] = {};
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        EXPECT_EQ(viewport[0], 0);
+        EXPECT_EQ(viewport[1], 0);
+        EXPECT_EQ(viewport[2], 1920);
+        EXPECT_EQ(viewport[3], 1080);
+    }
+}
+
+// The tables' read-back and write-back take the target whole, whatever pixel-store state
+// another reader or writer left: a row length, and rows aligned to 8 bytes on a target of
+// odd width.
+TEST_F(RenderTargetGl, TheTablesTakeTheTargetWholeWhateverPixelStoreWasLeft) {
+    uint8_t red[256], green[256], blue[256];
+    for (int i = 0; i < 256; i++) red[i] = uint8_t(255 - i), green[i] = uint8_t(i / 2), blue[i] = uint8_t(i ^ 0x5A);
+    int w = 0, h = 0;
+    testing::internal::CaptureStderr();
+    render_target_begin(gl_engine_window, 321, 240, &w, &h);
+    testing::internal::GetCapturedStderr();
+    ASSERT_EQ(w, 321);
+    paint_rect(0, 0, w, h, 10, 20, 30);
+    paint_rect(0, 0, 100, h, 200, 100, 50);  // the left columns
+    for (GLenum store : {GL_PACK_ALIGNMENT, GL_UNPACK_ALIGNMENT}) glPixelStorei(store, 8);
+    for (GLenum store : {GL_PACK_ROW_LENGTH, GL_UNPACK_ROW_LENGTH}) glPixelStorei(store, w + 5);
+    ASSERT_TRUE(render_target_tables_apply(red, green, blue));
+    for (GLenum store : {GL_PACK_ROW_LENGTH, GL_UNPACK_ROW_LENGTH}) glPixelStorei(store, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    std::vector<uint8_t> texels(size_t(w) * h * 4);
+    glBindTexture(GL_TEXTURE_2D, colour_texture_bound());
+    glGetTexImage(GL_TEXTURE_2D, 0, GL_RGBA, GL_UNSIGNED_BYTE, texels.data());
+    glBindTexture(GL_TEXTURE_2D, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    int wrong = 0;
+    for (int y = 0; y < h; y++)
+        for (int x = 0; x < w; x++) {
+            const uint8_t* p = &texels[(size_t(y) * w + x) * 4];
+            const int r = x < 100 ? 200 : 10, g = x < 100 ? 100 : 20, b = x < 100 ? 50 : 30;
+            wrong += p[0] != red[r] || p[1] != green[g] || p[2] != blue[b];
+        }
+    EXPECT_EQ(wrong, 0);
+    render_target_present(gl_engine_window, false);
 }
 
 // A target the driver calls incomplete (wider than its largest texture) is said, the frame

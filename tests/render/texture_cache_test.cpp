@@ -2,6 +2,7 @@
 
 #include "render/quad_draw.h"
 #include "render/quad_geometry.h"
+#include "render/stage_clock.h"
 #include "render/texture_atlas.h"
 #include "tests/render/texture_test_rom.h"
 #include "tests/support/gl_test_window.h"
@@ -254,8 +255,13 @@ TEST_F(TexCache, APageAfterAResetHoldsOnlyTheWhiteTexel) {
         // Rows down to about 600 written: a shelf of narrow bakes, then a tall one below.
         for (int i = 0; i < 40; ++i) fetch(i * 16, 32, 16, 16, 0, 3, 0);
         tex_resolution_tier = 512;
-        fetch(0, 0, 512, 512, 0, 3, 0);
+        tex_coords below{};
+        fetch(0, 0, 512, 512, 0, 3, 0, &below);
         tex_resolution_tier = 256;
+        const tex_entry* tall = entry_of(0, 0, 512, 512);
+        ASSERT_NE(tall, nullptr);
+        EXPECT_GT(tall->page_y, 0);
+        EXPECT_FLOAT_EQ(below.offset_v, tall->page_y / 1024.0f);
         atlas_page_flush(atlas.pages[0].texture);
         ASSERT_GT(atlas.pages[0].rows_used, 512);
 
@@ -340,6 +346,7 @@ TEST_F(TexCache, EvictionKeepsLaterEntriesOfTheProbeChainReachable) {
     fetch(u1, v1, 16, 16, 0, 3, 0);
     ASSERT_EQ(tex_slots[0].key.u, u0);
     ASSERT_EQ(tex_slots[1].key.u, u1);
+    fetch(u0, v0, 16, 16, 0, 3, 0);  // a hit changes nothing: a new entry has its second chance already
     // Fill to the cap: the clock's second pass evicts slot 0 first.
     for (int i = 0; tex_counters.evict == 0; ++i) fetch((i % 200) * 16, (i / 200) * 16, 16, 16, 1, 3, 0);
     EXPECT_EQ(tex_counters.evict, 1);
@@ -350,6 +357,9 @@ TEST_F(TexCache, EvictionKeepsLaterEntriesOfTheProbeChainReachable) {
     EXPECT_EQ(tex_counters.miss, misses) << "the entry behind the evicted one was baked again";
     fetch(u0, v0, 16, 16, 0, 3, 0);
     EXPECT_EQ(tex_counters.miss, misses + 1);
+    EXPECT_EQ(tex_slots[0].key.u, u0) << "its deleted home slot is taken again";
+    fetch(u1, v1, 16, 16, 0, 3, 0);
+    EXPECT_EQ(tex_counters.hit, hits + 2) << "the hit kept it from the clock";
 
     // The evicted entries were on page 0: its texture stays the atlas's, and the page the
     // reset opens from it holds only the white texel.
@@ -380,6 +390,13 @@ TEST_F(TexCache, AKeyWhoseProbeChainIsFullTakesItsHomeSlot) {
     EXPECT_EQ(tex_cache_bytes(), uint64_t(TEX_PROBES) * 17 * 17 * 4);
     EXPECT_EQ(tex_cache_lookup(tex_request{keys[0].first, keys[0].second, 16, 16, 0, 3, 0}, 0, true, nullptr), 0u);
     EXPECT_NE(tex_cache_lookup(tex_request{keys[1].first, keys[1].second, 16, 16, 0, 3, 0}, 0, true, nullptr), 0u);
+
+    // A chain of deleted slots is taken again from its home slot on.
+    tex_cache_drop_page(0);
+    ASSERT_EQ(tex_cache_entries(), 0);
+    fetch(keys[5].first, keys[5].second, 16, 16, 0, 3, 0);
+    EXPECT_EQ(tex_slots[0].state, tex_slot_used);
+    EXPECT_EQ(tex_slots[0].key.u, keys[5].first);
 }
 
 TEST_F(TexCache, TransparencyModeBankAndPaletteChangesMakeNewEntries) {
@@ -431,9 +448,26 @@ TEST_F(TexCache, SingleTexturesWithoutAtlasAreReusedWhenEvicted) {
     std::vector<uint8_t> px = read_texture(t, 16, 16);
     for (int j = 0; j < 16; ++j)
         for (int i = 0; i < 16; ++i) ASSERT_EQ(rgba_at(px.data(), 64, i, j), ref_texel_rgba(0, 32 + i, 48 + j, 2, 3, 1));
-    fetch(0, 0, 20, 16, 0, 3, 0, &c);
+    // Sampled texel by texel and clamped, as an atlas page is.
+    glBindTexture(GL_TEXTURE_2D, t);
+    for (GLenum name : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T}) {
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+        EXPECT_EQ(value, name == GL_TEXTURE_WRAP_S || name == GL_TEXTURE_WRAP_T ? GL_CLAMP_TO_EDGE : GL_NEAREST)
+            << std::hex << name;
+    }
+    // 21 texels a row (a gutter column), uploaded whole whatever row alignment another
+    // writer left.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    GLuint odd = fetch(0, 0, 20, 16, 0, 3, 0, &c);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     EXPECT_FLOAT_EQ(c.scale_u, 20.0f / 21);
     EXPECT_FLOAT_EQ(c.scale_v, 1.0f);
+    px = read_texture(odd, 21, 16);
+    int wrong = 0;
+    for (int j = 0; j < 16; ++j)
+        for (int i = 0; i < 21; ++i) wrong += rgba_at(px.data(), 84, i, j) != ref_texel_rgba(0, std::min(i, 19), j, 0, 3, 1);
+    EXPECT_EQ(wrong, 0);
 
     // 1 MB holds 1024 textures of 16 x 16; the next ones reuse evicted ones' storage.
     for (int i = 0; i < 1030; ++i) fetch((i % 200) * 16, (i / 200) * 16 + 512, 16, 16, 0, 3, 0);
@@ -448,21 +482,96 @@ TEST_F(TexCache, SingleTexturesWithoutAtlasAreReusedWhenEvicted) {
 // After the first eviction the released list holds one texture, at its first place: the
 // next bake of its size takes it rather than a new name. 1 MB holds exactly 1024
 // textures of 16 x 16: the 1024th still fits, the 1025th evicts.
-TEST_F(TexCache, TheFirstEvictedSingleTextureServesTheNextBakeOfItsSize) {
+TEST_F(TexCache, EvictedSingleTexturesServeLaterBakesOfTheirOwnSizeOnly) {
     setenv("SKYVOLTA_TEXATLAS", "0", 1);
     setenv("SKYVOLTA_TEXORPHAN", "0", 1);
     setenv("SKYVOLTA_TEXBUDGET", "1", 1);
     reset();
     std::set<GLuint> names;
     int fetched = 0;
+    GLuint last = 0;
     while (tex_counters.evict == 0 && fetched < 2000) {
-        names.insert(fetch((fetched % 200) * 16, (fetched / 200) * 16, 16, 16, 0, 3, 0));
+        last = fetch((fetched % 200) * 16, (fetched / 200) * 16, 16, 16, 0, 3, 0);
+        names.insert(last);
         ++fetched;
     }
     EXPECT_EQ(fetched, 1025);
     EXPECT_EQ(tex_counters.evict, 1);
     EXPECT_EQ(tex_counters.sub, 1);
     EXPECT_EQ(names.size(), 1024u) << "the 1025th took the evicted one's name";
+    EXPECT_NE(std::find(evicted_textures.begin(), evicted_textures.end(), last), evicted_textures.end())
+        << "the quads still waiting on the name are drawn before it is baked again";
+
+    // Larger textures evicted free room for several smaller bakes at once; each takes a name
+    // of its own size, and no name serves two entries.
+    for (int i = 0; i < 64; ++i) fetch((i % 50) * 32, 1024 + (i / 50) * 32, 32, 32, 0, 3, 0);
+    for (int i = 0; i < 400; ++i) fetch((i % 200) * 16, 2048 + (i / 200) * 16, 16, 16, 0, 3, 0);
+    for (int i = 0; i < 8; ++i) fetch(i * 16, 3072, 16, 17, 0, 3, 0);  // 16 x 18: as wide as the others
+    std::set<GLuint> in_use;
+    int entries = 0, wrong_size = 0;
+    for (const tex_entry& e : tex_slots) {
+        if (e.state != tex_slot_used) continue;
+        entries++;
+        in_use.insert(e.texture);
+        GLint w = 0, h = 0;
+        glBindTexture(GL_TEXTURE_2D, e.texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        wrong_size += w != e.alloc_w || h != e.alloc_h;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_GT(tex_counters.sub, 400);
+    EXPECT_EQ(int(in_use.size()), entries) << "no texture serves two entries";
+    EXPECT_EQ(wrong_size, 0);
+}
+
+// Each switch is read from its own variable at a reset: the four that are on when present,
+// and SKYVOLTA_TEXORPHAN, on unless it is 0.
+TEST_F(TexCache, EachSwitchIsReadFromItsOwnVariableAtAReset) {
+    const struct {
+        const char* name;
+        const char* value;  // null: unset
+        bool tex_switch_block::*field;
+        bool want;
+    } cases[] = {
+        {"SKYVOLTA_TEX_FIXEDCAP", "1", &tex_switch_block::fixed_cap, true},
+        {"SKYVOLTA_TEX_FIXEDCAP", nullptr, &tex_switch_block::fixed_cap, false},
+        {"SKYVOLTA_TEX_FIFO", "1", &tex_switch_block::fifo, true},
+        {"SKYVOLTA_TEX_FIFO", nullptr, &tex_switch_block::fifo, false},
+        {"SKYVOLTA_TEX_POW2ALLOC", "1", &tex_switch_block::pow2_alloc, true},
+        {"SKYVOLTA_TEX_POW2ALLOC", nullptr, &tex_switch_block::pow2_alloc, false},
+        {"SKYVOLTA_TEX_POW2SAMPLE", "1", &tex_switch_block::pow2_sample, true},
+        {"SKYVOLTA_TEX_POW2SAMPLE", nullptr, &tex_switch_block::pow2_sample, false},
+        {"SKYVOLTA_TEXORPHAN", "0", &tex_switch_block::orphan, false},
+        {"SKYVOLTA_TEXORPHAN", "1", &tex_switch_block::orphan, true},
+        {"SKYVOLTA_TEXORPHAN", "0", &tex_switch_block::orphan, false},
+        {"SKYVOLTA_TEXORPHAN", nullptr, &tex_switch_block::orphan, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << "=" << (c.value ? c.value : "(unset)"));
+        if (c.value)
+            setenv(c.name, c.value, 1);
+        else
+            unsetenv(c.name);
+        reset();
+        EXPECT_EQ(tex_switches.*c.field, c.want);
+        unsetenv(c.name);
+    }
+    reset();
+}
+
+// A single texture's upload is the driver's work: the frame benchmark counts it as such.
+TEST_F(TexCache, ASingleTexturesUploadCountsAsDriverTime) {
+    setenv("SKYVOLTA_TEXATLAS", "0", 1);
+    reset();
+    driver_time_split = stage_timing = true;
+    const stage_time start = stage_clock_now();
+    fetch(0, 0, 256, 256, 0, 3, 0);
+    stage_time sum{};
+    stage_clock_add(&sum, start);
+    driver_time_split = stage_timing = false;
+    EXPECT_GT(sum.driver, 0.0);
+    EXPECT_LE(sum.driver, sum.cpu);
 }
 
 // The released list keeps at most 65536 textures; every one evicted beyond that is deleted
