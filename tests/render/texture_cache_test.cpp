@@ -173,6 +173,9 @@ TEST_F(TexCache, TheTiersCapStandsWhereverTheBakeFitsAPage) {
         {"2048", 600, 1024, 1024, 1024, 1, 1, 1024, 1024},
         {"4096", 600, 600, 100, 1024, 1, 1, 600, 100},
         {"1024", 400, 600, 100, 512, 2, 1, 300, 100},
+        {"1024", 512, 600, 100, 512, 2, 1, 300, 100},     // the tier 512 itself
+        {"1024", 600, 256, 100, 256, 1, 1, 256, 100},     // 256 a side is no large texture
+        {"1024", 600, 100, 256, 256, 1, 1, 100, 256},
     };
     for (const auto& c : cases) {
         const std::string where = std::string(c.dim) + " tier " + std::to_string(c.tier) + " " +
@@ -357,7 +360,8 @@ TEST_F(TexCache, EvictionKeepsLaterEntriesOfTheProbeChainReachable) {
     EXPECT_EQ(tex_counters.miss, misses) << "the entry behind the evicted one was baked again";
     fetch(u0, v0, 16, 16, 0, 3, 0);
     EXPECT_EQ(tex_counters.miss, misses + 1);
-    EXPECT_EQ(tex_slots[0].key.u, u0) << "its deleted home slot is taken again";
+    EXPECT_EQ(tex_slots[0].state, tex_slot_used) << "its deleted home slot is taken again";
+    EXPECT_EQ(tex_slots[0].key.u, u0);
     fetch(u1, v1, 16, 16, 0, 3, 0);
     EXPECT_EQ(tex_counters.hit, hits + 2) << "the hit kept it from the clock";
 
@@ -397,6 +401,21 @@ TEST_F(TexCache, AKeyWhoseProbeChainIsFullTakesItsHomeSlot) {
     fetch(keys[5].first, keys[5].second, 16, 16, 0, 3, 0);
     EXPECT_EQ(tex_slots[0].state, tex_slot_used);
     EXPECT_EQ(tex_slots[0].key.u, keys[5].first);
+
+    // Without the atlas the evicted entry's texture serves the new one, and only it: the
+    // next bake elsewhere gets a texture of its own.
+    setenv("SKYVOLTA_TEXATLAS", "0", 1);
+    reset();
+    std::set<GLuint> names;
+    for (const auto& [ku, kv] : keys) names.insert(fetch(ku, kv, 16, 16, 0, 3, 0));
+    EXPECT_EQ(names.size(), size_t(TEX_PROBES)) << "the last took the evicted one's texture";
+    tex_key elsewhere{};
+    elsewhere.w = elsewhere.h = 16;
+    elsewhere.palette = 3;
+    elsewhere.transparency = 1;
+    elsewhere.cap = 256;
+    ASSERT_NE(tex_key_hash(elsewhere) & (TEX_SLOTS - 1), 0u);
+    EXPECT_EQ(names.count(fetch(0, 0, 16, 16, 0, 3, 0)), 0u);
 }
 
 TEST_F(TexCache, TransparencyModeBankAndPaletteChangesMakeNewEntries) {
@@ -557,7 +576,42 @@ TEST_F(TexCache, EachSwitchIsReadFromItsOwnVariableAtAReset) {
         EXPECT_EQ(tex_switches.*c.field, c.want);
         unsetenv(c.name);
     }
+    // A fixed cap bakes a large texture at 256 whatever the tier.
+    setenv("SKYVOLTA_TEX_FIXEDCAP", "1", 1);
     reset();
+    unsetenv("SKYVOLTA_TEX_FIXEDCAP");
+    tex_resolution_tier = 600;
+    fetch(0, 0, 600, 100, 0, 3, 0);
+    ASSERT_NE(entry_of(0, 0, 600, 100), nullptr);
+    EXPECT_EQ(entry_of(0, 0, 600, 100)->key.cap, 256);
+    reset();
+}
+
+// A reset leaves an empty cache: no entry, no bytes, the single textures deleted, and of
+// the atlas only the pages it opens again (here none until the first page is opened).
+TEST_F(TexCache, AResetLeavesAnEmptyCache) {
+    setenv("SKYVOLTA_TEXATLAS", "0", 1);
+    reset();
+    GLuint single = fetch(0, 0, 16, 16, 0, 3, 0);
+    ASSERT_TRUE(glIsTexture(single));
+    unsetenv("SKYVOLTA_TEXATLAS");
+    reset();
+    EXPECT_FALSE(glIsTexture(single));
+    EXPECT_EQ(tex_cache_entries(), 0);
+    EXPECT_EQ(tex_cache_bytes(), 0u);
+    tex_resolution_tier = 512;
+    std::vector<GLuint> pages;
+    for (int k = 0; k < 3; ++k) {
+        fetch(k * 16, 0, 512, 512, 0, 3, 0);  // a page each
+        pages.push_back(atlas.pages[k].texture);
+    }
+    ASSERT_EQ(atlas.open_pages, 3);
+    setenv("ENG_ATLAS_PREALLOC", "0", 1);
+    reset();
+    EXPECT_EQ(atlas.open_pages, 0);
+    for (GLuint page : pages) EXPECT_FALSE(glIsTexture(page)) << "a page kept by no one";
+    tex_cache_first_page_open();
+    EXPECT_EQ(atlas.open_pages, 1);
 }
 
 // A single texture's upload is the driver's work: the frame benchmark counts it as such.
