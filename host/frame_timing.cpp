@@ -1,5 +1,8 @@
 #include "host/frame_timing.h"
 
+#include "render/frame_render.h"
+#include "render/texture_cache.h"
+
 #include <cstdio>
 #include <utility>
 
@@ -25,6 +28,11 @@ frame_parts frame_clock_close(frame_part_clock* clock, uint64_t now_ns) {
         clock->part_ns[i] = 0;
     }
     return p;
+}
+
+slow_frame_detail slow_frame_detail_of(const frame_stage_times& stages, int quads, const tex_counter_block& tex) {
+    return slow_frame_detail{stages.walk.wall * 1000, stages.quads.wall * 1000, stages.text.wall * 1000,
+                             quads, int(tex.hit), int(tex.miss), int(tex.evict)};
 }
 
 int slow_frame_line(char* out, size_t size, uint32_t frame, double limit_ms, const frame_parts& parts,

@@ -9,6 +9,9 @@
 #include <cstddef>
 #include <cstdint>
 
+struct frame_stage_times;
+struct tex_counter_block;
+
 constexpr double MISSED_VSYNC_MS = 25.0;  // the [FPS] summary's missed frame: longer than this
 
 enum frame_part {
@@ -49,6 +52,11 @@ struct slow_frame_detail {
     double walk_ms, flush_ms, text_ms;
     int quads, tex_hit, tex_miss, tex_evict;
 };
+
+// The renderer's figures of its last frame as the line carries them: its walk, its
+// painter's draws (the flush) and its text layer in ms, the quads drawn, the texture
+// counters.
+slow_frame_detail slow_frame_detail_of(const frame_stage_times& stages, int quads, const tex_counter_block& tex);
 
 // For a frame longer than limit_ms (the [FPS] summary's test): "[SLOW] f%u %.2fms, most in
 // %s %.2f: " then every part's name and ms, the scene's walk, flush and text, the quads and

@@ -200,10 +200,7 @@ void shown_picture_hold() {
 void slow_frame_report(uint32_t frame, const frame_parts& parts) {
     const double limit_ms = slow_frame_limit_ms();
     if (limit_ms <= 0) return;
-    const frame_stage_times& f = frame_times;
-    slow_frame_detail d{f.walk.wall * 1000,         f.quads.wall * 1000,     f.text.wall * 1000,
-                        int(last_frame_quad_count()), int(tex_counters.hit), int(tex_counters.miss),
-                        int(tex_counters.evict)};
+    const slow_frame_detail d = slow_frame_detail_of(frame_times, int(last_frame_quad_count()), tex_counters);
     char line[512];
     if (slow_frame_line(line, sizeof line, frame, limit_ms, parts, d)) fputs(line, stderr);
 }

@@ -3,6 +3,9 @@
 // [FPS] summary counts as missed has a [SLOW] line at the limit of 25 ms, no other frame.
 #include "host/frame_timing.h"
 
+#include "render/frame_render.h"
+#include "render/texture_cache.h"
+
 #include <gtest/gtest.h>
 #include <cstdlib>
 #include <string>
@@ -65,6 +68,27 @@ TEST(FrameTiming, SlowLineNamesThePartThatTookMost) {
         q.ms[r.part] = 40;
         EXPECT_NE(slow_line(7, 25, q).find(r.most), std::string::npos) << slow_line(7, 25, q);
     }
+}
+
+// The renderer's stages reach the line under their own names: the walk, the painter's
+// draws as the flush and the text layer (its other stages are not on the line), with its
+// quads and the texture counters.
+TEST(FrameTiming, SlowLineGivesEachRendererStageItsOwnName) {
+    frame_stage_times stages{};
+    stages.intake.wall = 0.25;
+    stages.walk.wall = 0.003;
+    stages.sort.wall = 0.5;
+    stages.quads.wall = 0.0075;
+    stages.sprites.wall = 0.125;
+    stages.text.wall = 0.0015;
+    stages.total.wall = 1;
+    tex_counter_block tex{};
+    tex.hit = 40, tex.miss = 3, tex.evict = 1, tex.realloc = 7, tex.sub = 9;
+    const frame_parts p{{0, 0, 30, 0, 0, 0, 0, 0}, 30};
+    char line[512];
+    ASSERT_GT(slow_frame_line(line, sizeof line, 5, 25, p, slow_frame_detail_of(stages, 812, tex)), 0);
+    EXPECT_NE(std::string(line).find(", scene 30.00 (walk 3.00 flush 7.50 text 1.50),"), std::string::npos) << line;
+    EXPECT_NE(std::string(line).find("; quads 812, tex hit 40 miss 3 evict 1\n"), std::string::npos) << line;
 }
 
 TEST(FrameTiming, NoSlowLineAtOrBelowTheLimit) {

@@ -5,6 +5,7 @@
 #include "render/engine_frame.h"
 
 #include "render/cz_fog.h"
+#include "render/gl_functions.h"
 #include "render/render_target.h"
 #include "tests/support/gl_test_window.h"
 
@@ -29,6 +30,31 @@ void levels_fill(std::vector<uint8_t>* rgba) {
         }
 }
 
+// A driver that numbers the two samplers the other way round from the one the tests run
+// on: "lut" where it puts "frame", and back. The program must give each sampler its
+// unit by name, whatever its location.
+PFNGLGETUNIFORMLOCATIONPROC own_location;
+PFNGLUNIFORM1IPROC own_uniform1i;
+
+GLint sampler_swapped(GLuint program, GLint location) {
+    const GLint frame = own_location(program, "frame"), lut = own_location(program, "lut");
+    if (frame < 0 || lut < 0) return location;
+    return location == frame ? lut : location == lut ? frame : location;
+}
+GLint APIENTRY location_swapped(GLuint program, const GLchar* name) {
+    return sampler_swapped(program, own_location(program, name));
+}
+void APIENTRY uniform1i_swapped(GLint location, GLint value) {
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    own_uniform1i(sampler_swapped(GLuint(program), location), value);
+}
+void* loader_samplers_swapped(const char* name) {
+    if (strcmp(name, "glGetUniformLocation") == 0) return reinterpret_cast<void*>(location_swapped);
+    if (strcmp(name, "glUniform1i") == 0) return reinterpret_cast<void*>(uniform1i_swapped);
+    return SDL_GL_GetProcAddress(name);
+}
+
 class PostStage : public testing::Test {
 protected:
     void SetUp() override {
@@ -47,6 +73,9 @@ protected:
     void TearDown() override {
         fog_current_valid = false;
         post_method = POST_UNCHOSEN;
+        if (gl_proc_loader != loader_samplers_swapped) return;
+        gl_proc_loader = SDL_GL_GetProcAddress;
+        gl_glsl_functions_load();  // the driver's own entry points again
     }
     // The levels drawn into the framebuffer, the stage applied, the pixels read back.
     static std::vector<uint8_t> staged() {
@@ -83,6 +112,19 @@ protected:
 };
 
 TEST_F(PostStage, GlslMatchesTheTableOnTheCpu) {
+    testing::internal::CaptureStderr();
+    std::vector<uint8_t> out = staged();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[POST] final colour stage: GLSL\n");
+    ASSERT_EQ(post_method, POST_GLSL);
+    expect_table_applied(out);
+}
+
+TEST_F(PostStage, GlslGivesTheSamplersTheirUnitsByName) {
+    own_location = reinterpret_cast<PFNGLGETUNIFORMLOCATIONPROC>(SDL_GL_GetProcAddress("glGetUniformLocation"));
+    own_uniform1i = reinterpret_cast<PFNGLUNIFORM1IPROC>(SDL_GL_GetProcAddress("glUniform1i"));
+    ASSERT_NE(own_location, nullptr);
+    ASSERT_NE(own_uniform1i, nullptr);
+    gl_proc_loader = loader_samplers_swapped;
     testing::internal::CaptureStderr();
     std::vector<uint8_t> out = staged();
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[POST] final colour stage: GLSL\n");

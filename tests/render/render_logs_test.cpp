@@ -74,6 +74,17 @@ TEST(RenderLogs, AFolderIsRefusedAndALogThatGotNothingLeavesNoFile) {
     }
 }
 
+// The cap log: a line (u v w h bank palette cap) for each lookup of a texture baked above
+// 256 a side, whether it was baked then or found, and none for one at 256.
+TEST(RenderLogs, TheCapLogHasALineForEachLookupAbove256) {
+    std::string dir = temp_dir_make("caplog"), path = dir + "/cap.txt", out;
+    ASSERT_EQ(test_child_run("RENDER_LOG_WRITER=caplog ENG_TEX_CAPLOG='" + path + "'", "RenderLogs.WriterChild", &out),
+              0)
+        << out;
+    EXPECT_EQ(file_text(path), "0 0 300 300 0 3 512\n0 0 300 300 0 3 512\n");
+    temp_dir_remove(dir);
+}
+
 // Opens the log RENDER_LOG_WRITER names and writes a line to it; with RENDER_LOG_FULL no
 // byte can be written to a file from then on, to the end of the process.
 TEST(RenderLogs, WriterChild) {
@@ -98,7 +109,9 @@ TEST(RenderLogs, WriterChild) {
         log_fetch(0, 16, 20, 20);
     } else if (writer == "caplog") {
         tex_resolution_tier = 512;
-        log_fetch(0, 0, 300, 300);
+        log_fetch(0, 0, 300, 300);  // baked
+        log_fetch(0, 0, 300, 300);  // found
+        log_fetch(0, 512, 20, 20);  // at 256: no line
     } else if (writer == "blink") {
         blink_log_open();
         model_diagnostics_reset();

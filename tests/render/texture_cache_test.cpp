@@ -3,6 +3,7 @@
 #include "base/run_flags.h"
 #include "render/quad_draw.h"
 #include "render/quad_geometry.h"
+#include "render/stage_clock.h"
 #include "render/texture_atlas.h"
 #include "tests/render/texture_test_rom.h"
 #include "tests/support/gl_test_window.h"
@@ -91,6 +92,21 @@ protected:
             }
         EXPECT_EQ(bad, 0);
     }
+    // The (u, v) of `count` 16 x 16 keys of palette 3, transparency 1, whose home slot is 0.
+    static std::vector<std::pair<int, int>> keys_at_home0(size_t count) {
+        std::vector<std::pair<int, int>> found;
+        for (int n = 0; n < (1 << 24) && found.size() < count; ++n) {
+            tex_key k{};
+            k.u = uint16_t(n & 0xFFFF);
+            k.v = uint16_t(4000 + (n >> 16));
+            k.w = k.h = 16;
+            k.palette = 3;
+            k.transparency = 1;
+            k.cap = 256;
+            if ((tex_key_hash(k) & (TEX_SLOTS - 1)) == 0) found.push_back({k.u, k.v});
+        }
+        return found;
+    }
     static std::vector<uint8_t> read_texture(GLuint texture, int w, int h) {
         std::vector<uint8_t> px(size_t(w) * h * 4);
         glBindTexture(GL_TEXTURE_2D, texture);
@@ -167,6 +183,9 @@ TEST_F(TexCache, TheTiersCapStandsWhereverTheBakeFitsAPage) {
         {"2048", 600, 1024, 1024, 1024, 1, 1, 1024, 1024},
         {"4096", 600, 600, 100, 1024, 1, 1, 600, 100},
         {"1024", 400, 600, 100, 512, 2, 1, 300, 100},
+        {"1024", 512, 600, 100, 512, 2, 1, 300, 100},     // the tier 512 itself
+        {"1024", 600, 256, 100, 256, 1, 1, 256, 100},     // 256 a side is no large texture
+        {"1024", 600, 100, 256, 256, 1, 1, 100, 256},
     };
     for (const auto& c : cases) {
         const std::string where = std::string(c.dim) + " tier " + std::to_string(c.tier) + " " +
@@ -249,8 +268,13 @@ TEST_F(TexCache, APageAfterAResetHoldsOnlyTheWhiteTexel) {
         // Rows down to about 600 written: a shelf of narrow bakes, then a tall one below.
         for (int i = 0; i < 40; ++i) fetch(i * 16, 32, 16, 16, 0, 3, 0);
         tex_resolution_tier = 512;
-        fetch(0, 0, 512, 512, 0, 3, 0);
+        tex_coords below{};
+        fetch(0, 0, 512, 512, 0, 3, 0, &below);
         tex_resolution_tier = 256;
+        const tex_entry* tall = entry_of(0, 0, 512, 512);
+        ASSERT_NE(tall, nullptr);
+        EXPECT_GT(tall->page_y, 0);
+        EXPECT_FLOAT_EQ(below.offset_v, tall->page_y / 1024.0f);
         atlas_page_flush(atlas.pages[0].texture);
         ASSERT_GT(atlas.pages[0].rows_used, 512);
 
@@ -354,17 +378,7 @@ TEST_F(TexCache, EvictionKeepsLaterEntriesOfTheProbeChainReachable) {
     setenv("SKYVOLTA_TEXBUDGET", "1", 1);
     reset();
     // Two keys whose home slot is 0: the second lands in slot 1.
-    std::vector<std::pair<int, int>> at_home0;  // (u, v)
-    for (int n = 0; n < (1 << 20) && at_home0.size() < 2; ++n) {
-        tex_key k{};
-        k.u = uint16_t(n & 0xFFFF);
-        k.v = uint16_t(4000 + (n >> 16));
-        k.w = k.h = 16;
-        k.palette = 3;
-        k.transparency = 1;
-        k.cap = 256;
-        if ((tex_key_hash(k) & 0xFFFF) == 0) at_home0.push_back({k.u, k.v});
-    }
+    std::vector<std::pair<int, int>> at_home0 = keys_at_home0(2);
     ASSERT_EQ(at_home0.size(), 2u);
     auto [u0, v0] = at_home0[0];
     auto [u1, v1] = at_home0[1];
@@ -372,6 +386,7 @@ TEST_F(TexCache, EvictionKeepsLaterEntriesOfTheProbeChainReachable) {
     fetch(u1, v1, 16, 16, 0, 3, 0);
     ASSERT_EQ(tex_slots[0].key.u, u0);
     ASSERT_EQ(tex_slots[1].key.u, u1);
+    fetch(u0, v0, 16, 16, 0, 3, 0);  // a hit changes nothing: a new entry has its second chance already
     // Fill to the cap: the clock's second pass evicts slot 0 first.
     for (int i = 0; tex_counters.evict == 0; ++i) fetch((i % 200) * 16, (i / 200) * 16, 16, 16, 1, 3, 0);
     EXPECT_EQ(tex_counters.evict, 1);
@@ -382,15 +397,74 @@ TEST_F(TexCache, EvictionKeepsLaterEntriesOfTheProbeChainReachable) {
     EXPECT_EQ(tex_counters.miss, misses) << "the entry behind the evicted one was baked again";
     fetch(u0, v0, 16, 16, 0, 3, 0);
     EXPECT_EQ(tex_counters.miss, misses + 1);
+    EXPECT_EQ(tex_slots[0].state, tex_slot_used) << "its deleted home slot is taken again";
+    EXPECT_EQ(tex_slots[0].key.u, u0);
+    fetch(u1, v1, 16, 16, 0, 3, 0);
+    EXPECT_EQ(tex_counters.hit, hits + 2) << "the hit kept it from the clock";
+
+    // The evicted entries were on page 0: its texture stays the atlas's, and the page the
+    // reset opens from it holds only the white texel.
+    reset();
+    ASSERT_EQ(atlas.open_pages, 1);
+    ASSERT_TRUE(glIsTexture(atlas.pages[0].texture));
+    std::vector<uint8_t> fresh(size_t(atlas.dim) * atlas.dim * 4, 0);
+    memset(fresh.data(), 255, 4);
+    EXPECT_TRUE(read_texture(atlas.pages[0].texture, atlas.dim, atlas.dim) == fresh);
 }
 
-TEST_F(TexCache, TransparencyModeAndPaletteChangesMakeNewEntries) {
+// A key whose 32 probe slots all hold other entries takes its home slot: the entry there
+// is evicted, its bytes given back, and the others of the chain stay.
+TEST_F(TexCache, AKeyWhoseProbeChainIsFullTakesItsHomeSlot) {
+    std::vector<std::pair<int, int>> keys = keys_at_home0(TEX_PROBES + 1);
+    ASSERT_EQ(keys.size(), size_t(TEX_PROBES) + 1);
+    for (int i = 0; i < TEX_PROBES; ++i) fetch(keys[i].first, keys[i].second, 16, 16, 0, 3, 0);
+    ASSERT_EQ(tex_slots[TEX_PROBES - 1].key.u, keys[TEX_PROBES - 1].first);
+    ASSERT_EQ(tex_counters.evict, 0);
+    auto [u, v] = keys[TEX_PROBES];
+    GLuint t = fetch(u, v, 16, 16, 0, 3, 0);
+    EXPECT_EQ(t, atlas.pages[0].texture);
+    EXPECT_EQ(tex_counters.evict, 1);
+    EXPECT_EQ(tex_slots[0].state, tex_slot_used);
+    EXPECT_EQ(tex_slots[0].key.u, u);
+    EXPECT_EQ(tex_slots[0].key.v, v);
+    EXPECT_EQ(tex_cache_entries(), TEX_PROBES);
+    EXPECT_EQ(tex_cache_bytes(), uint64_t(TEX_PROBES) * 17 * 17 * 4);
+    EXPECT_EQ(tex_cache_lookup(tex_request{keys[0].first, keys[0].second, 16, 16, 0, 3, 0}, 0, true, nullptr), 0u);
+    EXPECT_NE(tex_cache_lookup(tex_request{keys[1].first, keys[1].second, 16, 16, 0, 3, 0}, 0, true, nullptr), 0u);
+
+    // A chain of deleted slots is taken again from its home slot on.
+    tex_cache_drop_page(0);
+    ASSERT_EQ(tex_cache_entries(), 0);
+    fetch(keys[5].first, keys[5].second, 16, 16, 0, 3, 0);
+    EXPECT_EQ(tex_slots[0].state, tex_slot_used);
+    EXPECT_EQ(tex_slots[0].key.u, keys[5].first);
+
+    // Without the atlas the evicted entry's texture serves the new one, and only it: the
+    // next bake elsewhere gets a texture of its own.
+    setenv("SKYVOLTA_TEXATLAS", "0", 1);
+    reset();
+    std::set<GLuint> names;
+    for (const auto& [ku, kv] : keys) names.insert(fetch(ku, kv, 16, 16, 0, 3, 0));
+    EXPECT_EQ(names.size(), size_t(TEX_PROBES)) << "the last took the evicted one's texture";
+    tex_key elsewhere{};
+    elsewhere.w = elsewhere.h = 16;
+    elsewhere.palette = 3;
+    elsewhere.transparency = 1;
+    elsewhere.cap = 256;
+    ASSERT_NE(tex_key_hash(elsewhere) & (TEX_SLOTS - 1), 0u);
+    EXPECT_EQ(names.count(fetch(0, 0, 16, 16, 0, 3, 0)), 0u);
+}
+
+TEST_F(TexCache, TransparencyModeBankAndPaletteChangesMakeNewEntries) {
     tex_coords opaque{}, clear{};
     fetch(0, 64, 16, 16, 0, 5, 0, &opaque);
     tex_transparency_mode = 0;
     fetch(0, 64, 16, 16, 0, 5, 0, &clear);
     EXPECT_EQ(tex_counters.miss, 2);
     EXPECT_NE(opaque.offset_u, clear.offset_u);
+    // So does another bank at the same place.
+    fetch(0, 64, 16, 16, 1, 5, 0);
+    EXPECT_EQ(tex_counters.miss, 3);
     for (const tex_entry& e : tex_slots)
         if (e.state == tex_slot_used) expect_page_texels(e, 1, 1);
 
@@ -430,9 +504,26 @@ TEST_F(TexCache, SingleTexturesWithoutAtlasAreReusedWhenEvicted) {
     std::vector<uint8_t> px = read_texture(t, 16, 16);
     for (int j = 0; j < 16; ++j)
         for (int i = 0; i < 16; ++i) ASSERT_EQ(rgba_at(px.data(), 64, i, j), ref_texel_rgba(0, 32 + i, 48 + j, 2, 3, 1));
-    fetch(0, 0, 20, 16, 0, 3, 0, &c);
+    // Sampled texel by texel and clamped, as an atlas page is.
+    glBindTexture(GL_TEXTURE_2D, t);
+    for (GLenum name : {GL_TEXTURE_MIN_FILTER, GL_TEXTURE_MAG_FILTER, GL_TEXTURE_WRAP_S, GL_TEXTURE_WRAP_T}) {
+        GLint value = 0;
+        glGetTexParameteriv(GL_TEXTURE_2D, name, &value);
+        EXPECT_EQ(value, name == GL_TEXTURE_WRAP_S || name == GL_TEXTURE_WRAP_T ? GL_CLAMP_TO_EDGE : GL_NEAREST)
+            << std::hex << name;
+    }
+    // 21 texels a row (a gutter column), uploaded whole whatever row alignment another
+    // writer left.
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 8);
+    GLuint odd = fetch(0, 0, 20, 16, 0, 3, 0, &c);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
     EXPECT_FLOAT_EQ(c.scale_u, 20.0f / 21);
     EXPECT_FLOAT_EQ(c.scale_v, 1.0f);
+    px = read_texture(odd, 21, 16);
+    int wrong = 0;
+    for (int j = 0; j < 16; ++j)
+        for (int i = 0; i < 21; ++i) wrong += rgba_at(px.data(), 84, i, j) != ref_texel_rgba(0, std::min(i, 19), j, 0, 3, 1);
+    EXPECT_EQ(wrong, 0);
 
     // 1 MB holds 1024 textures of 16 x 16; the next ones reuse evicted ones' storage.
     for (int i = 0; i < 1030; ++i) fetch((i % 200) * 16, (i / 200) * 16 + 512, 16, 16, 0, 3, 0);
@@ -442,6 +533,187 @@ TEST_F(TexCache, SingleTexturesWithoutAtlasAreReusedWhenEvicted) {
     GLuint last = fetch(1029 % 200 * 16, 1029 / 200 * 16 + 512, 16, 16, 0, 3, 0);
     px = read_texture(last, 16, 16);
     EXPECT_EQ(rgba_at(px.data(), 64, 5, 7), ref_texel_rgba(0, 1029 % 200 * 16 + 5, 1029 / 200 * 16 + 512 + 7, 0, 3, 1));
+}
+
+// After the first eviction the released list holds one texture, at its first place: the
+// next bake of its size takes it rather than a new name. 1 MB holds exactly 1024
+// textures of 16 x 16: the 1024th still fits, the 1025th evicts.
+TEST_F(TexCache, EvictedSingleTexturesServeLaterBakesOfTheirOwnSizeOnly) {
+    setenv("SKYVOLTA_TEXATLAS", "0", 1);
+    setenv("SKYVOLTA_TEXORPHAN", "0", 1);
+    setenv("SKYVOLTA_TEXBUDGET", "1", 1);
+    reset();
+    std::set<GLuint> names;
+    int fetched = 0;
+    GLuint last = 0;
+    while (tex_counters.evict == 0 && fetched < 2000) {
+        last = fetch((fetched % 200) * 16, (fetched / 200) * 16, 16, 16, 0, 3, 0);
+        names.insert(last);
+        ++fetched;
+    }
+    EXPECT_EQ(fetched, 1025);
+    EXPECT_EQ(tex_counters.evict, 1);
+    EXPECT_EQ(tex_counters.sub, 1);
+    EXPECT_EQ(names.size(), 1024u) << "the 1025th took the evicted one's name";
+    EXPECT_NE(std::find(evicted_textures.begin(), evicted_textures.end(), last), evicted_textures.end())
+        << "the quads still waiting on the name are drawn before it is baked again";
+
+    // Larger textures evicted free room for several smaller bakes at once; each takes a name
+    // of its own size, and no name serves two entries.
+    for (int i = 0; i < 64; ++i) fetch((i % 50) * 32, 1024 + (i / 50) * 32, 32, 32, 0, 3, 0);
+    for (int i = 0; i < 400; ++i) fetch((i % 200) * 16, 2048 + (i / 200) * 16, 16, 16, 0, 3, 0);
+    for (int i = 0; i < 8; ++i) fetch(i * 16, 3072, 16, 17, 0, 3, 0);  // 16 x 18: as wide as the others
+    std::set<GLuint> in_use;
+    int entries = 0, wrong_size = 0;
+    for (const tex_entry& e : tex_slots) {
+        if (e.state != tex_slot_used) continue;
+        entries++;
+        in_use.insert(e.texture);
+        GLint w = 0, h = 0;
+        glBindTexture(GL_TEXTURE_2D, e.texture);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+        glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+        wrong_size += w != e.alloc_w || h != e.alloc_h;
+    }
+    glBindTexture(GL_TEXTURE_2D, 0);
+    EXPECT_GT(tex_counters.sub, 400);
+    EXPECT_EQ(int(in_use.size()), entries) << "no texture serves two entries";
+    EXPECT_EQ(wrong_size, 0);
+}
+
+// Each switch is read from its own variable at a reset: the four that are on when present,
+// and SKYVOLTA_TEXORPHAN, on unless it is 0.
+TEST_F(TexCache, EachSwitchIsReadFromItsOwnVariableAtAReset) {
+    const struct {
+        const char* name;
+        const char* value;  // null: unset
+        bool tex_switch_block::*field;
+        bool want;
+    } cases[] = {
+        {"SKYVOLTA_TEX_FIXEDCAP", "1", &tex_switch_block::fixed_cap, true},
+        {"SKYVOLTA_TEX_FIXEDCAP", nullptr, &tex_switch_block::fixed_cap, false},
+        {"SKYVOLTA_TEX_FIFO", "1", &tex_switch_block::fifo, true},
+        {"SKYVOLTA_TEX_FIFO", nullptr, &tex_switch_block::fifo, false},
+        {"SKYVOLTA_TEX_POW2ALLOC", "1", &tex_switch_block::pow2_alloc, true},
+        {"SKYVOLTA_TEX_POW2ALLOC", nullptr, &tex_switch_block::pow2_alloc, false},
+        {"SKYVOLTA_TEX_POW2SAMPLE", "1", &tex_switch_block::pow2_sample, true},
+        {"SKYVOLTA_TEX_POW2SAMPLE", nullptr, &tex_switch_block::pow2_sample, false},
+        {"SKYVOLTA_TEXORPHAN", "0", &tex_switch_block::orphan, false},
+        {"SKYVOLTA_TEXORPHAN", "1", &tex_switch_block::orphan, true},
+        {"SKYVOLTA_TEXORPHAN", "0", &tex_switch_block::orphan, false},
+        {"SKYVOLTA_TEXORPHAN", nullptr, &tex_switch_block::orphan, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.name << "=" << (c.value ? c.value : "(unset)"));
+        if (c.value)
+            setenv(c.name, c.value, 1);
+        else
+            unsetenv(c.name);
+        reset();
+        EXPECT_EQ(tex_switches.*c.field, c.want);
+        unsetenv(c.name);
+    }
+    // A fixed cap bakes a large texture at 256 whatever the tier.
+    setenv("SKYVOLTA_TEX_FIXEDCAP", "1", 1);
+    reset();
+    unsetenv("SKYVOLTA_TEX_FIXEDCAP");
+    tex_resolution_tier = 600;
+    fetch(0, 0, 600, 100, 0, 3, 0);
+    ASSERT_NE(entry_of(0, 0, 600, 100), nullptr);
+    EXPECT_EQ(entry_of(0, 0, 600, 100)->key.cap, 256);
+    reset();
+}
+
+// A reset leaves an empty cache: no entry, no bytes, the single textures deleted, and of
+// the atlas only the pages it opens again (here none until the first page is opened).
+TEST_F(TexCache, AResetLeavesAnEmptyCache) {
+    setenv("SKYVOLTA_TEXATLAS", "0", 1);
+    reset();
+    GLuint single = fetch(0, 0, 16, 16, 0, 3, 0);
+    ASSERT_TRUE(glIsTexture(single));
+    unsetenv("SKYVOLTA_TEXATLAS");
+    reset();
+    EXPECT_FALSE(glIsTexture(single));
+    EXPECT_EQ(tex_cache_entries(), 0);
+    EXPECT_EQ(tex_cache_bytes(), 0u);
+    tex_resolution_tier = 512;
+    std::vector<GLuint> pages;
+    for (int k = 0; k < 3; ++k) {
+        fetch(k * 16, 0, 512, 512, 0, 3, 0);  // a page each
+        pages.push_back(atlas.pages[k].texture);
+    }
+    ASSERT_EQ(atlas.open_pages, 3);
+    setenv("ENG_ATLAS_PREALLOC", "0", 1);
+    reset();
+    EXPECT_EQ(atlas.open_pages, 0);
+    for (GLuint page : pages) EXPECT_FALSE(glIsTexture(page)) << "a page kept by no one";
+    tex_cache_first_page_open();
+    EXPECT_EQ(atlas.open_pages, 1);
+}
+
+// A single texture's upload is the driver's work: the frame benchmark counts it as such.
+TEST_F(TexCache, ASingleTexturesUploadCountsAsDriverTime) {
+    setenv("SKYVOLTA_TEXATLAS", "0", 1);
+    reset();
+    driver_time_split = stage_timing = true;
+    const stage_time start = stage_clock_now();
+    fetch(0, 0, 256, 256, 0, 3, 0);
+    stage_time sum{};
+    stage_clock_add(&sum, start);
+    driver_time_split = stage_timing = false;
+    EXPECT_GT(sum.driver, 0.0);
+    EXPECT_LE(sum.driver, sum.cpu);
+}
+
+// The released list keeps at most 65536 textures; every one evicted beyond that is deleted
+// at once, none is lost. Each group of bakes has a size no other has (sides that are no
+// power of two, so each texture is a side and its gutter), and a group is too small for
+// the clock to evict its own: nothing evicted is taken again.
+TEST_F(TexCache, EvictedSingleTexturesBeyondTheReleasedListAreDeleted) {
+    setenv("SKYVOLTA_TEXATLAS", "0", 1);
+    setenv("SKYVOLTA_TEXORPHAN", "0", 1);
+    setenv("SKYVOLTA_TEXBUDGET", "16", 1);
+    reset();
+    constexpr long kept_most = 65536;
+    auto side = [](int n) { return 17 + n + (n >= 15) + (n >= 46); };  // 17.., skipping 32 and 64
+    std::vector<GLuint> names;
+    for (int group = 0; tex_counters.evict < kept_most + 1000; ++group) {
+        ASSERT_LT(group, 2000);
+        const int w = side(group % 20), h = side(group / 20);
+        for (int j = 0; j < 100; ++j) names.push_back(fetch((j % 10) * 64, (j / 10) * 64, w, h, 0, 3, 0));
+    }
+    ASSERT_EQ(tex_counters.sub, 0) << "no evicted texture was taken again";
+    long deleted = 0;
+    for (GLuint name : names) deleted += !glIsTexture(name);
+    EXPECT_EQ(deleted, tex_counters.evict - kept_most);
+}
+
+// The bake time a texel, which sizes the frame's budget, is learned from bakes of 5000
+// texels or more and starts again from 6 ns at a reset.
+TEST_F(TexCache, TheBakeTimeIsLearnedFromLargeBakesAndStartsAgainAtAReset) {
+    EXPECT_EQ(tex_ns_per_texel, 6.0);
+    fetch(0, 0, 40, 40, 0, 3, 0);  // 41 x 41 with its gutter: too few texels to time
+    EXPECT_EQ(tex_ns_per_texel, 6.0);
+    fetch(0, 64, 99, 49, 0, 3, 0);  // 100 x 50
+    EXPECT_NE(tex_ns_per_texel, 6.0);
+    reset();
+    EXPECT_EQ(tex_ns_per_texel, 6.0);
+}
+
+// A narrow side widens to 16 about its centre; no origin stays below 0.
+TEST(TexRect, ANarrowSideWidensAboutItsCentreAndNoOriginIsNegative) {
+    const struct {
+        int origin, size, want_origin, want_size;
+    } cases[] = {
+        {10, 4, 4, 16},  {7, 15, 6, 16},  {100, 16, 100, 16}, {3, 2, 0, 16},
+        {-5, 2, 0, 16},  {-3, 20, 0, 20}, {0, 300, 0, 300},
+    };
+    for (const auto& c : cases) {
+        int origin = c.origin, size = c.size;
+        tex_rect_widen(&origin, &size);
+        EXPECT_EQ(origin, c.want_origin) << c.origin << " " << c.size;
+        EXPECT_EQ(size, c.want_size) << c.origin << " " << c.size;
+    }
 }
 
 TEST_F(TexCache, OverBudgetLargeTexturesShowALowResolutionAndBakeLater) {

@@ -232,6 +232,51 @@ TEST_F(DisplaySettings, AFiveByFourDisplaysModeComesFirst) {
     SDL_Quit();
 }
 
+// With no window manager a fullscreen request leaves the X window as it was while SDL
+// takes the screen's size. A window that already has the screen's width, or its height,
+// still has the other side of its own: the request did not take, and the window goes
+// back to windowed at the size it has.
+TEST_F(DisplaySettings, AFullscreenThatLeavesOneSideShortDidNotTake) {
+    if (!xvfb_rerun_child()) {
+        std::string out;
+        const int status = xvfb_rerun("DisplaySettings.AFullscreenThatLeavesOneSideShortDidNotTake", &out);
+        if (status == -1) GTEST_SKIP() << "Xvfb is not installed";
+        ASSERT_EQ(status, 0) << out;
+        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        return;
+    }
+    ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
+    SDL_Rect screen{};
+    ASSERT_EQ(SDL_GetDisplayBounds(0, &screen), 0) << SDL_GetError();
+    ASSERT_EQ(screen.w, 1024);
+    ASSERT_EQ(screen.h, 768);
+    const struct {
+        int w, h;
+    } sizes[] = {{1024, 600}, {800, 768}};
+    for (const auto& size : sizes) {
+        const std::string stayed = std::to_string(size.w) + "x" + std::to_string(size.h);
+        SCOPED_TRACE(stayed);
+        SDL_Window* window = SDL_CreateWindow("t", 0, 0, size.w, size.h, 0);
+        ASSERT_NE(window, nullptr) << SDL_GetError();
+        SDL_PumpEvents();
+        host_settings.window_mode = 1;
+        testing::internal::CaptureStderr();
+        apply_window_mode(window);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find("[DISPLAY] fullscreen did not take: the window stayed " + stayed + " -- windowed\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(host_settings.window_mode, 0);
+        EXPECT_EQ(SDL_GetWindowFlags(window) & SDL_WINDOW_FULLSCREEN_DESKTOP, 0u);
+        int w = 0, h = 0;
+        SDL_GetWindowSize(window, &w, &h);
+        EXPECT_EQ(w, size.w);
+        EXPECT_EQ(h, size.h);
+        SDL_DestroyWindow(window);
+    }
+    SDL_Quit();
+}
+
 // SDL's dummy driver has one display mode of its own, 1024 x 768: the exclusive list is
 // that mode alone, and exclusive mode takes it for an 800 x 600 choice, and as the
 // desktop's mode when no resolution is set. Before video starts no display is known: the
