@@ -717,7 +717,13 @@ TEST(TexRect, ANarrowSideWidensAboutItsCentreAndNoOriginIsNegative) {
 }
 
 TEST_F(TexCache, OverBudgetLargeTexturesShowALowResolutionAndBakeLater) {
-    std::string log_path = testing::TempDir() + "texbudget.log";
+    // The log is opened once per process, in a folder of the process's own (copies of the
+    // test program run side by side), removed at exit after the log is closed; the case
+    // reads its first line only.
+    static const std::string dir = temp_dir_make("texbudget");
+    static const bool removed_at_exit = atexit([] { temp_dir_remove(dir); }) == 0;
+    ASSERT_TRUE(removed_at_exit);
+    const std::string log_path = dir + "/texbudget.log";
     setenv("ENG_TEX_BUDGETLOG", log_path.c_str(), 1);
     tex_budget_set(1000, 1000000);
     engine_frame_counter = 1;

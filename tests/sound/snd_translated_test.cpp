@@ -475,7 +475,11 @@ TEST_F(TranslatedTest, TimedSitesAskForAWindowAndCheckTheCost) {
 }
 
 TEST_F(TranslatedTest, ProfileCountsEveryDispatchAndIsWrittenAtExit) {
-    std::string path = testing::TempDir() + "sndxprof.txt";
+    // A name of this run's own (copies of the test program run side by side); the death
+    // test's child runs the case again from its start and takes the name it inherits.
+    if (!getenv("SNDXPROF_CASE_PATH"))
+        setenv("SNDXPROF_CASE_PATH", (testing::TempDir() + "sndxprof." + std::to_string(getpid()) + ".txt").c_str(), 1);
+    const std::string path = getenv("SNDXPROF_CASE_PATH");
     remove(path.c_str());
     // The profile is set up by the first load of the process: run it in a fresh child.
     testing::FLAGS_gtest_death_test_style = "threadsafe";
@@ -504,6 +508,7 @@ TEST_F(TranslatedTest, ProfileCountsEveryDispatchAndIsWrittenAtExit) {
     fclose(f);
     EXPECT_EQ(std::string(text, n), "C030 3\nC031 1\n");
     remove(path.c_str());
+    unsetenv("SNDXPROF_CASE_PATH");
 }
 
 }  // namespace
