@@ -2,7 +2,6 @@
 
 #include "base/user_files.h"
 
-#include <cerrno>
 #include <cstdio>
 
 const uint32_t* point_rom = nullptr;
@@ -13,11 +12,11 @@ uint32_t sprite_rom_size = 0;
 long rom_read_upto(const char* dir, const char* name, void* buf, size_t len) {
     char path[ROM_PATH_SIZE];
     snprintf(path, sizeof path, "%s/%s", dir, name);
-    // A FIFO, device or folder under a ROM name is refused by the door in its own line,
-    // and then fails the load as a missing file does.
-    FILE* f = user_file_fopen(path, "[ROM]");
+    // A FIFO, device or folder under a ROM name is refused by the door and fails the load
+    // as a missing file does, in the same line.
+    FILE* f = user_file_fopen(path, nullptr);
     if (!f) {
-        if (errno == ENOENT) fprintf(stderr, "  Cannot open: %s\n", path);
+        fprintf(stderr, "  Cannot open: %s\n", path);
         return -1;
     }
     size_t got = fread(buf, 1, len, f);

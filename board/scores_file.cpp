@@ -179,9 +179,13 @@ void scores_save() {
     scores_image_build(data, image);
     // The new table goes to a temporary file beside the file (or beside where a link at
     // it leads). A file that did not load cleanly is first copied aside whole; when that
-    // fails, nothing is replaced. Each failure is said once, by the door.
+    // fails, nothing is replaced. Each failure is said once: the copy's by the door, the
+    // file's own here.
     user_file_out out;
-    if (!user_file_out_open(&out, session.path, TAG)) return;
+    if (!user_file_out_open(&out, session.path, nullptr)) {
+        fprintf(stderr, "[SCORES] cannot write %s\n", session.path);
+        return;
+    }
     if (user_file_out_write(&out, image, sizeof image) && session.backup_due) {
         char bak[SCORES_PATH_MAX + 8];
         snprintf(bak, sizeof bak, "%s.bak", session.path);
@@ -193,7 +197,10 @@ void scores_save() {
         }
         session.backup_due = false;
     }
-    if (!user_file_out_commit(&out)) return;
+    if (!user_file_out_commit(&out)) {
+        fprintf(stderr, "[SCORES] cannot write %s\n", session.path);
+        return;
+    }
     memcpy(session.saved, data, sizeof data);
     session.saved_valid = true;
     fprintf(stderr, "[SCORES] saved %s\n", session.path);

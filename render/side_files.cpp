@@ -32,10 +32,10 @@ bool side_file_read(const char* path, void* buf, size_t n) {
     return exact;
 }
 
-bool side_file_read_words(const char* path, uint32_t** words, uint32_t* count) {
+bool side_file_read_words(const char* path, uint32_t** words, uint32_t* count, bool open_quiet) {
     *words = nullptr;
     *count = 0;
-    FILE* f = user_file_fopen(path, SIDE_TAG);
+    FILE* f = user_file_fopen(path, open_quiet ? nullptr : SIDE_TAG);
     if (!f) return false;
     uint8_t* bytes = nullptr;
     size_t size = 0, cap = 0;

@@ -21,8 +21,10 @@ bool side_file_read(const char* path, void* buf, size_t n);
 
 // Reads a whole file as big-endian 32-bit words into a malloc'd array (null and 0 for
 // an empty file; a trailing partial word is dropped); false when it does not open (errno
-// ENOENT and nothing said for a missing file) or memory cannot be had (said in one line).
-bool side_file_read_words(const char* path, uint32_t** words, uint32_t* count);
+// ENOENT and nothing said for a missing file; nothing said at all under open_quiet, for a
+// caller that says it in its own words) or memory cannot be had (said in one line, errno
+// ENOMEM).
+bool side_file_read_words(const char* path, uint32_t** words, uint32_t* count, bool open_quiet = false);
 
 // Reads a file of exactly n bytes; when `shared` holds the same bytes it is used and
 // *owned = 0, else *data is a malloc'd copy and *owned = 1. False (nothing kept) when

@@ -3,7 +3,6 @@
 #include "base/byte_order.h"
 #include "base/user_files.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -44,8 +43,8 @@ int16_t* read_samples(FILE* f, uint32_t* data_size, int* rate) {
 
 bool coin_wav_load(const char* path, sample_record* out) {
     *out = {};
-    FILE* f = user_file_fopen(path, "[AUDIO_HLE]");
-    if (!f && errno != ENOENT) return false;  // not a file, or unreadable: the door said so
+    // Every failure, a missing or unreadable file as well as a bad one, is said in one line.
+    FILE* f = user_file_fopen(path, nullptr);
     uint32_t size = 0;
     int rate = 0;
     int16_t* data = f ? read_samples(f, &size, &rate) : nullptr;

@@ -88,7 +88,12 @@ bool dump_sizes_write() {
 }
 
 void dump_open(const char* path) {
-    if (!user_file_stream_open(&dump.file, path, "[AUDIO_HLE]")) return;
+    // The open's failure is said in the dump's own words; later failed writes by the door.
+    if (!user_file_stream_open(&dump.file, path, nullptr)) {
+        fprintf(stderr, "[AUDIO_HLE] cannot open %s for SKYVOLTA_AUDIODUMP\n", path);
+        return;
+    }
+    dump.file.tag = "[AUDIO_HLE]";
     dump.rate = audio_sample_rate() > 0 ? audio_sample_rate() : 44100;
     dump.carry = 0.0;
     uint8_t* h = dump.header;

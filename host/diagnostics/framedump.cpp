@@ -69,11 +69,11 @@ void shown_words_set(uint32_t* words, uint32_t count, bool owned) {
     framedump_shown.count = count;
 }
 
-// Reads one poly file; false (with one line: this one for a missing file, the reader's
-// for anything else) when it cannot be had.
+// Reads one poly file; false with one line when it cannot be had (the reader's own when
+// memory ran out).
 bool words_read(const char* path, uint32_t** words, uint32_t* count) {
-    if (!side_file_read_words(path, words, count)) {
-        if (errno == ENOENT) fprintf(stderr, "framedump: cannot open %s\n", path);
+    if (!side_file_read_words(path, words, count, /*open_quiet=*/true)) {
+        if (errno != ENOMEM) fprintf(stderr, "framedump: cannot open %s\n", path);
         return false;
     }
     for (uint32_t i = 0; i < *count; i++) (*words)[i] &= 0xFFFFFF;

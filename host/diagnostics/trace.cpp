@@ -6,8 +6,10 @@
 #include "board/bus.h"
 #include "board/game_state_ram.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -39,7 +41,14 @@ bool trace_open(const char* dir, uint32_t max_frame) {
         return false;
     }
     snprintf(trace.dir, sizeof trace.dir, "%s", dir);
-    if (!user_folder_make(trace.dir, TRACE_TAG)) return false;
+    // The door is called without a tag: each failure here is said in the trace's own words.
+    // Something other than a folder already at the name is no failure to make one: the
+    // files inside it cannot be written, and that is said.
+    struct stat st;
+    if (!user_folder_make(trace.dir, nullptr) && !(errno == ENOTDIR && lstat(trace.dir, &st) == 0)) {
+        fprintf(stderr, "[TRACE] cannot create %s: %s\n", trace.dir, strerror(errno));
+        return false;
+    }
     char meta[256];
     int n = snprintf(meta, sizeof meta,
                      "{\"side\": \"reimpl\", \"wram_size\": %u, \"dsp_size\": %u, \"dsp_word_order\": \"le\", "
@@ -47,9 +56,16 @@ bool trace_open(const char* dir, uint32_t max_frame) {
                      unsigned(sizeof wram_bytes), unsigned(sizeof dspram));
     char path[TRACE_DIR_MAX + 32];
     snprintf(path, sizeof path, "%s/meta.json", trace.dir);
-    if (!user_file_write(path, meta, size_t(n), TRACE_TAG, NAMED_HERE)) return false;
-    snprintf(path, sizeof path, "%s/frames.jsonl", trace.dir);
-    if (!user_file_stream_open(&trace.index, path, TRACE_TAG, NAMED_HERE)) return false;
+    bool written = user_file_write(path, meta, size_t(n), nullptr, NAMED_HERE);
+    if (written) {
+        snprintf(path, sizeof path, "%s/frames.jsonl", trace.dir);
+        written = user_file_stream_open(&trace.index, path, nullptr, NAMED_HERE);
+    }
+    if (!written) {
+        fprintf(stderr, "[TRACE] cannot write %s\n", path);
+        return false;
+    }
+    trace.index.tag = TRACE_TAG;  // a later failed write of the index is said by the door
     trace.enabled = true;
     trace.max_frame = max_frame;
     trace.written = 0;
@@ -64,21 +80,23 @@ void trace_write_frame(uint32_t fc) {
     trace.last = fc;
     char path[TRACE_DIR_MAX + 32];
     snprintf(path, sizeof path, "%s/f%06u.bin", trace.dir, fc);
-    // A file that cannot be written (said once, by the door) ends the trace for the run.
+    // An image that cannot be written, whatever the reason, ends the trace for the run.
     user_file_out image;
-    bool ok = user_file_out_open(&image, path, TRACE_TAG, NAMED_HERE | USER_FILE_UNSYNCED);
+    bool ok = user_file_out_open(&image, path, nullptr, NAMED_HERE | USER_FILE_UNSYNCED);
     if (ok) {
         user_file_out_write(&image, wram_bytes, sizeof wram_bytes);
         user_file_out_write(&image, dspram, sizeof dspram);
         ok = user_file_out_commit(&image);
     }
-    if (ok) {
-        fprintf(trace.index.file, "{\"fc\": %u, \"host\": %u, \"state\": %u, \"sub\": %u, \"file\": \"f%06u.bin\"}\n",
-                fc, host_frame, uint32_t(bus_read32(WRAM_BASE + W_GAME_STATE)),
-                uint32_t(bus_read32(WRAM_BASE + W_GAME_SUB_STATE)), fc);
-        ok = user_file_stream_flush(&trace.index);
-    }
     if (!ok) {
+        fprintf(stderr, "[TRACE] cannot write %s — disabling trace\n", path);
+        trace.enabled = false;
+        return;
+    }
+    fprintf(trace.index.file, "{\"fc\": %u, \"host\": %u, \"state\": %u, \"sub\": %u, \"file\": \"f%06u.bin\"}\n", fc,
+            host_frame, uint32_t(bus_read32(WRAM_BASE + W_GAME_STATE)),
+            uint32_t(bus_read32(WRAM_BASE + W_GAME_SUB_STATE)), fc);
+    if (!user_file_stream_flush(&trace.index)) {  // said by the door
         trace.enabled = false;
         return;
     }

@@ -85,11 +85,13 @@ bool recording_file_create() {
         // write's own refusal covers a name taken since.
         struct stat st;
         if (lstat(rec.path, &st) == 0) continue;
-        if (user_file_stream_open(&rec.stream, rec.path, REC_TAG, USER_FILE_NO_CLOBBER | USER_FILE_REPLACE_LINK))
+        if (user_file_stream_open(&rec.stream, rec.path, nullptr, USER_FILE_NO_CLOBBER | USER_FILE_REPLACE_LINK)) {
+            rec.stream.tag = REC_TAG;  // a later failed write is said by the door
             return true;
-        if (errno != EEXIST) return false;  // said by the door
+        }
+        if (errno != EEXIST) break;
     }
-    fprintf(stderr, "%s cannot write %s: %s\n", REC_TAG, rec.path, strerror(EEXIST));  // every name taken
+    fprintf(stderr, "[REC] could not open %s for writing\n", rec.path);  // also when every name was taken
     return false;
 }
 
@@ -144,7 +146,9 @@ int probe_faces_text(char* out, size_t size) {
 
 void recording_start() {
     recording_stop();
-    if (!user_folder_make("recordings", REC_TAG) || !recording_file_create()) return;
+    // A folder that cannot be made is said as the file that then cannot be opened in it.
+    user_folder_make("recordings", nullptr);
+    if (!recording_file_create()) return;
     rec.frames = rec.contact_frames = rec.resets = 0;
     rec.sampled = false;
     replay_apply_attitude_hook = flight_step_end;

@@ -142,10 +142,11 @@ void both_images_position(const replay_record& r) {
 
 bool replay_load(const char* path) {
     replay_unload();
-    // Only a regular file is read: a FIFO or a device (/dev/zero) would never end.
-    FILE* f = user_file_fopen(path, "[REPLAY]");
+    // Only a regular file is read: a FIFO or a device (/dev/zero) would never end. Whatever
+    // keeps the file from opening is said in one line of the replay's own.
+    FILE* f = user_file_fopen(path, nullptr);
     if (!f) {
-        if (errno == ENOENT) fprintf(stderr, "[REPLAY] cannot open %s\n", path);
+        fprintf(stderr, "[REPLAY] cannot open %s\n", path);
         return false;
     }
     // Two passes: the records are counted first, so that the array holds exactly one

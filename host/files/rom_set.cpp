@@ -371,7 +371,7 @@ bool rom_set_complete(const char* dir) {
 }
 
 bool unpack_rom_zip(const char* zip_path, const char* dir, char* err, size_t errlen) {
-    int fd = user_file_open(zip_path, TAG);
+    int fd = user_file_open(zip_path, nullptr);  // the caller says the failure in err
     if (fd < 0) {
         snprintf(err, errlen, "cannot open %s", zip_path);
         return false;

@@ -385,10 +385,11 @@ TEST_F(ScoresFileTest, APathThatCannotBeReadIsNeverReplaced) {
     const struct {
         const char* what;
         bool fifo;  // else a file of mode 000
-        std::string said;
+        std::string said, save_said;
     } cases[] = {
-        {"FIFO", true, "[SCORES] " + path + " is not a file\n"},
-        {"mode 000", false, "[SCORES] cannot read " + path + ": " + strerror(EACCES) + "\n"},
+        {"FIFO", true, "[SCORES] " + path + " is not a file\n", "[SCORES] cannot write " + path + "\n"},
+        {"mode 000", false, "[SCORES] cannot read " + path + ": " + strerror(EACCES) + "\n",
+         "[SCORES] cannot read " + path + ": " + strerror(EACCES) + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -408,7 +409,7 @@ TEST_F(ScoresFileTest, APathThatCannotBeReadIsNeverReplaced) {
             EXPECT_EQ(init_and_load(), c.said);
             alarm(0);
             w_cell_set(W_SCORE_TABLE, 8);
-            EXPECT_EQ(save(), c.said);
+            EXPECT_EQ(save(), c.save_said);
         }
         struct stat st;
         ASSERT_EQ(lstat(path.c_str(), &st), 0);
@@ -460,6 +461,8 @@ TEST_F(ScoresFileTest, AKilledSaveLeavesThePreviousFile) {
     }
 }
 
+// A save that fails says so in one line naming the file: a folder at its name, no folder
+// for it, no room to put it in place.
 TEST_F(ScoresFileTest, FailedSavesSayWhyInOneLineAndKeepTheOldFile) {
     init_and_load();
     w_cell_set(W_SCORE_TABLE, 5);
@@ -467,7 +470,7 @@ TEST_F(ScoresFileTest, FailedSavesSayWhyInOneLineAndKeepTheOldFile) {
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
     ASSERT_TRUE(file_write(path + "/keep", {1, 2, 3}));
     std::string said = save();
-    EXPECT_EQ(said, "[SCORES] " + path + " is not a file\n");
+    EXPECT_EQ(said, "[SCORES] cannot write " + path + "\n");
     EXPECT_EQ(file_read(path + "/keep"), bytes({1, 2, 3}));
 
     // No directory for the temporary file.
@@ -475,8 +478,24 @@ TEST_F(ScoresFileTest, FailedSavesSayWhyInOneLineAndKeepTheOldFile) {
     scores_path_set(nowhere.c_str());
     init_and_load();
     w_cell_set(W_SCORE_TABLE, 6);
-    EXPECT_EQ(save(), "[SCORES] cannot write " + nowhere + ": No such file or directory\n");
+    EXPECT_EQ(save(), "[SCORES] cannot write " + nowhere + "\n");
     EXPECT_EQ(lines_of(save()), 1) << "a later attempt says so again, once";
+
+    // Written whole, but it cannot be put in place.
+    scores_path_set(path.c_str());
+    ASSERT_EQ(remove((path + "/keep").c_str()), 0);
+    ASSERT_EQ(rmdir(path.c_str()), 0);
+    ASSERT_TRUE(file_write(path, custom_image()));
+    init_and_load();
+    w_cell_set(W_SCORE_TABLE, 7);
+    user_file_rename = [](const char*, const char*) {
+        errno = ENOSPC;
+        return -1;
+    };
+    said = save();
+    user_file_rename = rename;
+    EXPECT_EQ(said, "[SCORES] cannot write " + path + "\n");
+    EXPECT_EQ(file_read(path), custom_image());
 }
 
 TEST_F(ScoresFileTest, ResetInitialisationDoesNotSaveItsDefaultsOverTheFile) {

@@ -45,6 +45,8 @@ struct sound_writer {
     const char* tag;
     const char* file;    // the name of its file in the folder
     bool program_named;  // the program picks the name: a link there is replaced
+    const char* refused;  // the writer's own line for a folder at its name (%s the path), or
+                          // null for the door's
     std::string (*write)(const std::string& dir, const std::string& path);
 };
 
@@ -58,7 +60,7 @@ std::string said(void (*run)(const std::string&, const std::string&), const std:
 }
 
 const sound_writer sound_writers[] = {
-    {"WAV dump", "[AUDIO_HLE]", "out.wav", false,
+    {"WAV dump", "[AUDIO_HLE]", "out.wav", false, "[AUDIO_HLE] cannot open %s for SKYVOLTA_AUDIODUMP\n",
      [](const std::string& dir, const std::string& path) {
          return said([](const std::string& d, const std::string& p) {
              setenv("SKYVOLTA_AUDIODUMP", p.c_str(), 1);
@@ -67,7 +69,7 @@ const sound_writer sound_writers[] = {
              audio_dump_finish();
          }, dir, path);
      }},
-    {"state log", "[MCU]", "state.txt", false,
+    {"state log", "[MCU]", "state.txt", false, nullptr,
      [](const std::string& dir, const std::string& path) {
          return said([](const std::string&, const std::string& p) {
              setenv("SKYVOLTA_SNDSTATE", p.c_str(), 1);
@@ -76,12 +78,12 @@ const sound_writer sound_writers[] = {
              diag_logs_close();
          }, dir, path);
      }},
-    {"share dump", "[MCU]", "sd_play.bin", true,
+    {"share dump", "[MCU]", "sd_play.bin", true, nullptr,
      [](const std::string& dir, const std::string& path) {
          return said([](const std::string& d, const std::string&) { mcu_share_dump((d + "/sd").c_str(), "play"); },
                      dir, path);
      }},
-    {"chip register dump", "[MCU]", "regs.txt", true,
+    {"chip register dump", "[MCU]", "regs.txt", true, nullptr,
      [](const std::string& dir, const std::string& path) {
          return said([](const std::string&, const std::string& p) {
              static std::vector<uint8_t> wave(0x10000);
@@ -91,7 +93,7 @@ const sound_writer sound_writers[] = {
              chip_present.store(false);
          }, dir, path);
      }},
-    {"profile", "[SND]", "prof.txt", false,
+    {"profile", "[SND]", "prof.txt", false, nullptr,
      [](const std::string&, const std::string& path) {
          std::string out;
          test_child_run("SOUND_FILE_WRITER=profile SKYVOLTA_SNDXPROF='" + path + "'", "SoundFiles.WriterChild", &out);
@@ -107,7 +109,9 @@ TEST_F(SoundFiles, AFolderIsRefusedAndALinkAtANameTheProgramPicksReplaced) {
             std::string path = dir + "/" + w.file;
             ASSERT_TRUE(door_trap_set(trap, path));
             std::string out = w.write(dir, path);
-            EXPECT_EQ(door_trap_check(trap, path, w.tag, out), "");
+            std::string refused = w.refused ? w.refused : "";
+            if (w.refused) refused.replace(refused.find("%s"), 2, path);
+            EXPECT_EQ(door_trap_check(trap, path, w.tag, out, -1, refused), "");
             remove(path.c_str());
             rmdir(path.c_str());
         }

@@ -173,9 +173,9 @@ TEST_F(SoundSystemTest, AWaveRomThatIsNotWholeTurnsSoundOff) {
         {"A a byte short", a, [](const std::string& p) { file_write(p, std::vector<uint8_t>(0x400000 - 1)); },
          "  Short read: " + a + " (4194303/4194304)\n"},
         {"A a folder", a, [](const std::string& p) { remove(p.c_str()); mkdir(p.c_str(), 0755); },
-         "[ROM] " + a + " is not a file\n"},
+         "  Cannot open: " + a + "\n"},
         {"A a FIFO", a, [](const std::string& p) { remove(p.c_str()); mkfifo(p.c_str(), 0644); },
-         "[ROM] " + a + " is not a file\n"},
+         "  Cannot open: " + a + "\n"},
     };
     ASSERT_TRUE(file_write(dir + "/sfx_coin.wav", wav_bytes({1, 2})));
     for (const auto& c : cases) {
@@ -293,11 +293,11 @@ TEST_F(SoundSystemTest, DumpRunsAtTheVideoRateWithoutAChip) {
         audio_dump_finish();
         EXPECT_EQ(read_dump(path).size(), 2 * c.dumped) << c.frames;
     }
-    // An unwritable path: the user-file door's line, no dump.
+    // A path that cannot be opened: one line of the dump's own, no dump.
     setenv("SKYVOLTA_AUDIODUMP", (dir + "/no/such/dir.wav").c_str(), 1);
-    EXPECT_EQ(count_of(init_capture(dir.c_str(), nullptr),
-                       "[AUDIO_HLE] cannot write " + dir + "/no/such/dir.wav: No such file or directory\n"),
-              1);
+    const std::string said = init_capture(dir.c_str(), nullptr);
+    EXPECT_EQ(count_of(said, "[AUDIO_HLE] cannot open " + dir + "/no/such/dir.wav for SKYVOLTA_AUDIODUMP\n"), 1);
+    EXPECT_EQ(said.find("cannot write"), std::string::npos) << said;
 }
 
 // Upward zero crossings of the left channel, interpolated, over the settled part.

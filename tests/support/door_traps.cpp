@@ -19,15 +19,18 @@ bool door_trap_set(door_trap trap, const std::string& path) {
 }
 
 std::string door_trap_check(door_trap trap, const std::string& path, const std::string& tag, const std::string& out,
-                            long size) {
-    const std::string refused = tag + " " + path + " is not a file\n", failed = tag + " cannot write " + path;
+                            long size, const std::string& writers_refusal) {
+    const std::string door_line = tag + " " + path + " is not a file\n";
+    const std::string refused = writers_refusal.empty() ? door_line : writers_refusal;
+    const std::string failed = tag + " cannot write " + path;
     struct stat st;
     if (lstat(path.c_str(), &st) != 0) return path + " is gone";
     if (trap == door_trap::folder) {
         if (!S_ISDIR(st.st_mode)) return path + " is no longer a folder";
         if (rmdir(path.c_str()) != 0) return path + " is no longer empty";
         mkdir(path.c_str(), 0755);
-        if (count_of(out, refused) != 1 || count_of(out, failed) != 0)
+        if (count_of(out, refused) != 1 || count_of(out, failed) != 0 ||
+            (refused != door_line && count_of(out, door_line) != 0))
             return "not one line \"" + refused + "\" alone in:\n" + out;
         return "";
     }

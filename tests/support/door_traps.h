@@ -15,9 +15,9 @@ bool door_trap_set(door_trap trap, const std::string& path);
 // the writer said, `tag` its messages' tag.
 //  - link: `path` is now a regular file of `size` bytes (any size when negative), the
 //    file the link led to holds its bytes as they were, and no failure was said;
-//  - folder: `path` is still an empty folder, and `out` holds the line
-//    "<tag> <path> is not a file" once and no other failure.
+//  - folder: `path` is still an empty folder, and `out` holds the line `refused` (by
+//    default the door's "<tag> <path> is not a file") once and no other failure.
 std::string door_trap_check(door_trap trap, const std::string& path, const std::string& tag, const std::string& out,
-                            long size = -1);
+                            long size = -1, const std::string& refused = "");
 
 const char* door_trap_name(door_trap trap);

@@ -27,14 +27,19 @@ void game_frames(int n) {
 class TraceTest : public testing::Test {
 protected:
     void SetUp() override {
+        game_start();
+        dir = temp_dir_make("trace") + "/T";
+    }
+    // The game from its first frame: the frame numbers count from 1 again.
+    static void game_start() {
         board_memory_clear();
         memcpy(program_rom, synth_rom_shared()->program, sizeof program_rom);
         scores_path_set(nullptr);
         game_init();
-        dir = temp_dir_make("trace") + "/T";
     }
     void TearDown() override {
         user_file_sync = fsync;
+        user_file_rename = rename;
         trace_close();
         temp_dir_remove(dir.substr(0, dir.size() - 2));
     }
@@ -83,7 +88,7 @@ TEST_F(TraceTest, WritesImagesIndexAndMetaUpToTheMaximum) {
     EXPECT_FALSE(trace_active());
 }
 
-TEST_F(TraceTest, ExistingDirectoryReusedAndFailuresReported) {
+TEST_F(TraceTest, ExistingDirectoryIsReused) {
     ASSERT_TRUE(trace_open(dir.c_str(), 0));
     game_frames(2);
     trace_close();
@@ -95,21 +100,39 @@ TEST_F(TraceTest, ExistingDirectoryReusedAndFailuresReported) {
     EXPECT_NE(out.find("[TRACE] 1 frames dumped to " + dir + "\n"), std::string::npos) << "counted afresh: " << out;
     EXPECT_EQ(file_size(dir + "/f000002.bin"), 393216);  // a stale image stays
     EXPECT_EQ(file_text(dir + "/frames.jsonl").find("\"fc\": 1,"), std::string::npos);
+}
 
-    // A folder that cannot be made, and a file where the folder should be: one line each.
+// Each way the open fails is said in one line of the trace's own: a folder that cannot be
+// made with the reason; a file where the folder should be, or a folder where meta.json or
+// frames.jsonl should be, by the file that cannot be written.
+TEST_F(TraceTest, AnOpenThatFailsSaysWhichFileInOneLine) {
     const std::string beside = dir.substr(0, dir.size() - 2);
     ASSERT_TRUE(file_write(beside + "/plain", {'x'}));
     const struct {
-        std::string path, said;
+        std::string path;
+        const char* folder_inside;  // made in the trace folder first, when not null
+        std::string said;
     } failures[] = {
-        {dir + "/missing/deeper", "[TRACE] cannot make " + dir + "/missing/deeper: " + strerror(ENOENT) + "\n"},
-        {beside + "/plain", "[TRACE] " + beside + "/plain is not a folder\n"},
+        {dir + "/missing/deeper", nullptr,
+         "[TRACE] cannot create " + dir + "/missing/deeper: " + strerror(ENOENT) + "\n"},
+        {beside + "/plain/T", nullptr, "[TRACE] cannot create " + beside + "/plain/T: " + strerror(ENOTDIR) + "\n"},
+        {beside + "/plain", nullptr, "[TRACE] cannot write " + beside + "/plain/meta.json\n"},
+        {dir, "meta.json", "[TRACE] cannot write " + dir + "/meta.json\n"},
+        {dir, "frames.jsonl", "[TRACE] cannot write " + dir + "/frames.jsonl\n"},
     };
     for (const auto& f : failures) {
+        SCOPED_TRACE(f.said);
+        if (f.folder_inside) {
+            mkdir(dir.c_str(), 0755);
+            ASSERT_EQ(mkdir((dir + "/" + f.folder_inside).c_str(), 0755), 0);
+        }
+        testing::internal::CaptureStdout();
         testing::internal::CaptureStderr();
         EXPECT_FALSE(trace_open(f.path.c_str(), 0));
         EXPECT_EQ(testing::internal::GetCapturedStderr(), f.said);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
         EXPECT_FALSE(trace_active());
+        if (f.folder_inside) rmdir((dir + "/" + f.folder_inside).c_str());
     }
 }
 
@@ -158,23 +181,45 @@ TEST_F(TraceTest, LinksAtTheTracesNamesAreReplacedNeverFollowed) {
     }
 }
 
-// A frame image that cannot be written stops the trace: one message, no more tries, and
-// no count of frames at the close.
+// A frame image that cannot be written stops the trace, whether it cannot be made or
+// cannot be put in place (no room left, say): one line, no more tries, and no count of
+// frames at the close; the index keeps what it had.
 TEST_F(TraceTest, AnImageThatCannotBeWrittenStopsTheTraceWithOneMessage) {
-    ASSERT_TRUE(trace_open(dir.c_str(), 0));
-    // The trace folder is moved away and a plain file takes its name.
-    ASSERT_EQ(rename(dir.c_str(), (dir + ".moved").c_str()), 0);
-    ASSERT_TRUE(file_write(dir, std::vector<uint8_t>{'x'}));
-    testing::internal::CaptureStdout();
-    testing::internal::CaptureStderr();
-    game_frames(3);
-    std::string err = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(err, "[TRACE] cannot write " + dir + "/f000001.bin: " + strerror(ENOTDIR) + "\n");
-    EXPECT_FALSE(trace_active());
-    trace_close();
-    std::string out = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(out.find("[TRACE] "), std::string::npos) << out;
-    EXPECT_EQ(file_text(dir + ".moved/frames.jsonl"), "");
+    const struct {
+        const char* how;
+        bool folder_taken;  // else the image cannot be put in place
+    } rows[] = {{"a file where the folder was", true}, {"no room to put it in place", false}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.how);
+        game_start();
+        ASSERT_TRUE(trace_open(dir.c_str(), 0));
+        game_frames(1);
+        if (r.folder_taken) {
+            ASSERT_EQ(rename(dir.c_str(), (dir + ".moved").c_str()), 0);
+            ASSERT_TRUE(file_write(dir, std::vector<uint8_t>{'x'}));
+        } else {
+            user_file_rename = [](const char*, const char*) {
+                errno = ENOSPC;
+                return -1;
+            };
+        }
+        testing::internal::CaptureStdout();
+        testing::internal::CaptureStderr();
+        game_frames(3);
+        user_file_rename = rename;
+        std::string err = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(err, "[TRACE] cannot write " + dir + "/f000002.bin — disabling trace\n");
+        EXPECT_FALSE(trace_active());
+        trace_close();
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find("[TRACE] "), std::string::npos) << out;
+        const std::string kept = r.folder_taken ? dir + ".moved" : dir;
+        EXPECT_EQ(file_text(kept + "/frames.jsonl").find("\"fc\": 2,"), std::string::npos);
+        EXPECT_NE(file_text(kept + "/frames.jsonl").find("\"fc\": 1,"), std::string::npos);
+        EXPECT_EQ(file_size(kept + "/f000002.bin"), -1);
+        remove(dir.c_str());
+        temp_dir_remove(dir + ".moved");
+    }
 }
 
 }  // namespace

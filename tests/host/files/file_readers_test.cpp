@@ -1,6 +1,7 @@
 // Every reader of the user's files (ROM files, the archive, replays, frame dumps and their
 // side files, the coin sound, DSP program files) refuses a FIFO or a device at once, in
-// one line of its own tag, and treats the path as missing. A reader that opened a FIFO
+// one line (the reader's own words for a file that cannot be opened, where it has them;
+// the archive's reason goes to its caller), and treats the path as missing. A reader that opened a FIFO
 // would wait for a writer for ever, and one that read /dev/zero would never end: the
 // alarm ends the test program then, so such a fault fails rather than hangs.
 #include "base/rom_files.h"
@@ -47,32 +48,40 @@ TEST_F(FileReaders, AFifoOrADeviceIsRefusedAtOnceInOneLine) {
         const char* reader;
         std::function<bool(const std::string&)> read;
         const char* path;  // null: the FIFO
-        const char* tag;
+        const char* said;  // the line said, %s the path ("" for none)
     } cases[] = {
         {"ROM file", [this](const std::string&) { return rom_read_at(dir.c_str(), "pipe", buf, 0, 16); }, nullptr,
-         "[ROM]"},
+         "  Cannot open: %s\n"},
         {"archive", [&err](const std::string& p) { return unpack_rom_zip(p.c_str(), "out", err, sizeof err); },
-         nullptr, "ROM setup:"},
-        {"replay", [](const std::string& p) { return replay_load(p.c_str()); }, nullptr, "[REPLAY]"},
-        {"replay of a device", [](const std::string& p) { return replay_load(p.c_str()); }, "/dev/zero", "[REPLAY]"},
-        {"frame dump", [](const std::string& p) { return framedump_open(p.c_str()); }, nullptr, "framedump:"},
+         nullptr, ""},
+        {"replay", [](const std::string& p) { return replay_load(p.c_str()); }, nullptr, "[REPLAY] cannot open %s\n"},
+        {"replay of a device", [](const std::string& p) { return replay_load(p.c_str()); }, "/dev/zero",
+         "[REPLAY] cannot open %s\n"},
+        {"frame dump", [](const std::string& p) { return framedump_open(p.c_str()); }, nullptr,
+         "framedump: cannot open %s\n"},
         {"frame dump of a device", [](const std::string& p) { return framedump_open(p.c_str()); }, "/dev/zero",
-         "framedump:"},
-        {"side file", [](const std::string& p) { return side_file_read(p.c_str(), buf, 16); }, nullptr, "framedump:"},
+         "framedump: cannot open %s\n"},
+        {"side file", [](const std::string& p) { return side_file_read(p.c_str(), buf, 16); }, nullptr,
+         "framedump: %s is not a file\n"},
         {"coin sound", [](const std::string& p) {
              sample_record sample;
              return coin_wav_load(p.c_str(), &sample);
-         }, nullptr, "[AUDIO_HLE]"},
+         }, nullptr,
+         "[AUDIO_HLE] cannot load %s (a 16-bit mono WAV file there plays on every coin) -- that SFX will be "
+         "silent\n"},
         {"DSP program", [](const std::string& p) { return c25_load_program_files(prog, nullptr, p.c_str()); },
-         nullptr, "[MASTER]"},
+         nullptr, "[MASTER] %s is not a file\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.reader);
         std::string path = c.path ? c.path : fifo;
         testing::internal::CaptureStderr();
         EXPECT_FALSE(c.read(path));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.tag) + " " + path + " is not a file\n");
+        std::string said = c.said;
+        if (!said.empty()) said.replace(said.find("%s"), 2, path);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
     }
+    EXPECT_STREQ(err, ("cannot open " + fifo).c_str()) << "the archive's reason, for its caller";
 }
 
 // The side files of a dump that are FIFOs are each refused and the dump shows without

@@ -382,17 +382,22 @@ TEST_F(FlightRecorder, TheHundredthNameOfASecondIsTheLast) {
     stop();
     EXPECT_EQ(start(), "");
     EXPECT_FALSE(recording_active());
-    EXPECT_EQ(start_message, "[REC] cannot write " + stem + "_99.rec: " + strerror(EEXIST) + "\n");
+    EXPECT_EQ(start_message, "[REC] could not open " + stem + "_99.rec for writing\n");
 }
 
-// A recording that cannot be started says why in one line and leaves the recorder off: a
-// file where the recordings folder should be, and a file that cannot be made (here no
-// descriptor is left for it).
+// A recording that cannot be started says so in one line, naming its file, and leaves the
+// recorder off: a file where the recordings folder should be, and a file that cannot be
+// made (here no descriptor is left for it).
 TEST_F(FlightRecorder, ARecordingThatCannotStartSaysWhyOnce) {
+    const auto said_once = [](const std::string& said) {
+        EXPECT_EQ(said.rfind("[REC] could not open recordings/flight_", 0), 0u) << said;
+        EXPECT_EQ(said.find(".rec for writing\n"), said.size() - 17) << said;
+        EXPECT_EQ(count_of(said, "\n"), 1) << said;
+    };
     ASSERT_TRUE(file_write("recordings", {'x'}));
     EXPECT_EQ(start(), "");
     EXPECT_FALSE(recording_active());
-    EXPECT_EQ(start_message, "[REC] recordings is not a folder\n");
+    said_once(start_message);
 
     ASSERT_EQ(unlink("recordings"), 0);
     testing::internal::CaptureStderr();  // its own descriptors taken first
@@ -407,9 +412,7 @@ TEST_F(FlightRecorder, ARecordingThatCannotStartSaysWhyOnce) {
     setrlimit(RLIMIT_NOFILE, &files);
     start_message = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(recording_active());
-    EXPECT_EQ(start_message.rfind("[REC] cannot write recordings/flight_", 0), 0u) << start_message;
-    EXPECT_NE(start_message.find(std::string(".rec: ") + strerror(EMFILE) + "\n"), std::string::npos) << start_message;
-    EXPECT_EQ(count_of(start_message, "\n"), 1) << start_message;
+    said_once(start_message);
     EXPECT_EQ(files_in("recordings"), 0);
 }
 

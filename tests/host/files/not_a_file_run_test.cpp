@@ -73,17 +73,17 @@ TEST_F(NotAFileRun, AnArchiveThatIsNotAFileIsNamed) {
     }
 }
 
-// A FIFO under a ROM name is unreadable, as a missing file is: the program ROM ends the
-// run, the wave ROM turns sound off and the run goes on.
+// A FIFO under a ROM name is unreadable, as a missing file is, and said as one: the
+// program ROM ends the run, the wave ROM turns sound off and the run goes on.
 TEST_F(NotAFileRun, AFifoAsARomFileFailsItsLoad) {
     const struct {
         const char* name;
         int status;
         std::vector<std::string> lines;
     } cases[] = {
-        {"kv2ver-a.1", 1, {"[ROM] extracted/kv2ver-a.1 is not a file\n", "FATAL: Program ROM load failed\n",
+        {"kv2ver-a.1", 1, {"  Cannot open: extracted/kv2ver-a.1\n", "FATAL: Program ROM load failed\n",
                            "Failed to load ROMs\n"}},
-        {"kv1wavea.2l", 0, {"[ROM] extracted/kv1wavea.2l is not a file\n",
+        {"kv1wavea.2l", 0, {"  Cannot open: extracted/kv1wavea.2l\n",
                             "[AUDIO_HLE] no extracted/kv1wavea.2l -- the chip path stays off, gameplay will be silent\n",
                             "Game init complete, entering main loop\n"}},
     };
@@ -95,7 +95,8 @@ TEST_F(NotAFileRun, AFifoAsARomFileFailsItsLoad) {
         std::string out;
         EXPECT_EQ(run("", &out), c.status) << out;
         expect_lines_in_order(out, c.lines);
-        EXPECT_EQ(out.find("Cannot open: extracted/" + std::string(c.name)), std::string::npos) << "said once";
+        EXPECT_EQ(count_of(out, "Cannot open: extracted/" + std::string(c.name)), 1) << "said once: " << out;
+        EXPECT_EQ(out.find("is not a file"), std::string::npos) << out;
         remove(rom.c_str());
         ASSERT_TRUE(file_write(rom, kept));
     }
@@ -109,8 +110,8 @@ TEST_F(NotAFileRun, ReplayScoresAndLogsThatAreNotFilesAreRefused) {
         std::string switches;
         std::string said;
     } cases[] = {
-        {"SKYVOLTA_REPLAY=pipe", "[REPLAY] pipe is not a file\n"},
-        {"SKYVOLTA_REPLAY=/dev/zero", "[REPLAY] /dev/zero is not a file\n"},
+        {"SKYVOLTA_REPLAY=pipe", "[REPLAY] cannot open pipe\n"},
+        {"SKYVOLTA_REPLAY=/dev/zero", "[REPLAY] cannot open /dev/zero\n"},
         {"SKYVOLTA_SCOREFILE=pipe", "[SCORES] pipe is not a file\n"},
         {"SKYVOLTA_FLIGHTLOG=pipe", "[FLIGHTLOG] pipe is not a file\n"},
         {"SKYVOLTA_SNDCMDLOG=pipe", "[INPUT] pipe is not a file\n"},
