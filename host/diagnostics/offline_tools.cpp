@@ -125,15 +125,16 @@ int geodump_run(const char* out, const char* dump_path) {
     size_t size = 0;
     FILE* f = open_memstream(&text, &size);
     if (!f) {
-        fprintf(stderr, "geodump: cannot write %s: %s\n", out, strerror(errno));
+        fprintf(stderr, "cannot write %s\n", out);
         return 1;
     }
     geodump_target t = {f, 0};
     fprintf(f, "# skyvolta geo stream v2 dump=%s\n", dump_path);
     framedump_step(geodump_write_quad, &t);
     bool gathered = fclose(f) == 0;
-    if (!gathered) fprintf(stderr, "geodump: cannot write %s: %s\n", out, strerror(ENOMEM));
-    bool written = gathered && user_file_write(out, text, size, "geodump:");
+    // One line for a failure of any step, the door's own left out.
+    bool written = gathered && user_file_write(out, text, size, nullptr);
+    if (!written) fprintf(stderr, "cannot write %s\n", out);
     free(text);
     if (!written) return 1;
     printf("geodump: %d quads -> %s\n", t.lines, out);

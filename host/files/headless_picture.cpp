@@ -49,8 +49,13 @@ bool outputs_write(const headless_output* outputs, size_t count) {
     bool ok = true;
     while (ok && opened < count) {
         const headless_output& o = outputs[opened];
-        if (!user_file_out_open(&outs[opened], o.path, SHOT_TAG, o.mode)) break;
+        // The picture's failed open has a line of its own; its later failures are the door's.
+        if (!user_file_out_open(&outs[opened], o.path, o.what ? SHOT_TAG : nullptr, o.mode)) {
+            if (!o.what) fprintf(stderr, "Can't open %s\n", o.path);
+            break;
+        }
         user_file_out* out = &outs[opened++];
+        out->tag = SHOT_TAG;
         user_file_out_write(out, o.head, o.head_size);
         ok = user_file_out_write(out, o.bytes, o.size);
     }

@@ -49,14 +49,14 @@ void png_write_chunk(user_file_out* out, const char* type, const uint8_t* data, 
 
 bool png_write_rgb(const char* path, int width, int height, const uint8_t* rgb, const char* tag, unsigned mode) {
     if (width <= 0 || height <= 0) {
-        fprintf(stderr, "%s cannot write %s: the picture is %dx%d\n", tag, path, width, height);
+        if (tag) fprintf(stderr, "%s cannot write %s: the picture is %dx%d\n", tag, path, width, height);
         errno = EINVAL;
         return false;
     }
     uLongf packed_size = 0;
     uint8_t* packed = png_idat_build(width, height, rgb, &packed_size);
     if (!packed) {
-        fprintf(stderr, "%s cannot write %s: %s\n", tag, path, strerror(ENOMEM));
+        if (tag) fprintf(stderr, "%s cannot write %s: %s\n", tag, path, strerror(ENOMEM));
         errno = ENOMEM;
         return false;
     }

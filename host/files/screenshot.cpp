@@ -60,14 +60,15 @@ const char* screenshot_save(const char* directory, uint32_t frame, int width, in
         // passed over without a write, and the write's own refusal covers a name taken since.
         struct stat st;
         if (lstat(shot_path, &st) == 0) continue;
-        if (png_write_rgb(shot_path, width, height, rgb, "[shot]", USER_FILE_NO_CLOBBER | USER_FILE_REPLACE_LINK)) {
+        if (png_write_rgb(shot_path, width, height, rgb, nullptr, USER_FILE_NO_CLOBBER | USER_FILE_REPLACE_LINK)) {
             printf("[shot] %s (%dx%d)\n", shot_path, width, height);
             fflush(stdout);
             return shot_path;
         }
-        if (errno != EEXIST) return nullptr;  // said by the write
+        if (errno != EEXIST) break;
     }
-    fprintf(stderr, "[shot] failed to write %s\n", shot_path);  // every name of the second taken
+    // Packing, opening or writing failed, or every name of the second is taken.
+    fprintf(stderr, "[shot] failed to write %s\n", shot_path);
     return nullptr;
 }
 

@@ -85,9 +85,8 @@ TEST_F(ProgramRun, WidePictureAndTrace) {
 TEST_F(ProgramRun, UnwritableScreenshotFailsTheRun) {
     std::string out;
     EXPECT_EQ(program_run(dir, "", "--screenshot no/such/dir.ppm 2", &out), 1) << out;
-    EXPECT_NE(out.find(std::string("[SHOT] cannot write no/such/dir.ppm: ") + strerror(ENOENT) + "\n"),
-              std::string::npos)
-        << out;
+    EXPECT_EQ(count_of(out, "Can't open no/such/dir.ppm\n"), 1) << out;
+    EXPECT_EQ(count_of(out, "[SHOT]"), 0) << out;
 }
 
 // What a user keeps beside the picture, under names a temporary file once had (files and

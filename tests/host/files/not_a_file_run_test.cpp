@@ -129,7 +129,8 @@ TEST_F(NotAFileRun, ReplayScoresAndLogsThatAreNotFilesAreRefused) {
 }
 
 // A device or a FIFO at the picture's path, or a folder or a FIFO at a dump's name: it
-// stays as it was, "[SHOT] <path> is not a file" is said once and the run fails. The
+// stays as it was, "Can't open <picture>" or "[SHOT] <dump> is not a file" is said once
+// and the run fails. The
 // picture and its dumps are one run's or none: the earlier ones all stay byte for byte.
 TEST_F(NotAFileRun, APictureOrDumpThatIsNotAFileIsRefusedWithTheOthers) {
     ASSERT_EQ(mkdir((dir + "/out").c_str(), 0755), 0);
@@ -137,11 +138,12 @@ TEST_F(NotAFileRun, APictureOrDumpThatIsNotAFileIsRefusedWithTheOthers) {
         const char* picture;
         const char* node;  // the name that is no file
         made what;
+        const char* said;
     } rows[] = {
-        {"out/null", "out/null", made::device},
-        {"out/pipe", "out/pipe", made::fifo},
-        {"s.ppm", "dspram_dump.bin", made::folder},
-        {"s.ppm", "wram_dump.bin", made::fifo},
+        {"out/null", "out/null", made::device, "Can't open out/null\n"},
+        {"out/pipe", "out/pipe", made::fifo, "Can't open out/pipe\n"},
+        {"s.ppm", "dspram_dump.bin", made::folder, "[SHOT] dspram_dump.bin is not a file\n"},
+        {"s.ppm", "wram_dump.bin", made::fifo, "[SHOT] wram_dump.bin is not a file\n"},
     };
     const char* earlier[] = {"s.ppm", "dspram_dump.bin", "wram_dump.bin"};
     for (const auto& r : rows) {
@@ -157,8 +159,8 @@ TEST_F(NotAFileRun, APictureOrDumpThatIsNotAFileIsRefusedWithTheOthers) {
                               &out),
                   1)
             << out;
-        EXPECT_EQ(count_of(out, std::string("[SHOT] ") + r.node + " is not a file\n"), 1) << out;
-        EXPECT_EQ(count_of(out, "[SHOT]"), 1) << out;
+        EXPECT_EQ(count_of(out, r.said), 1) << out;
+        EXPECT_EQ(count_of(out, "[SHOT]") + count_of(out, "Can't open"), 1) << out;
         EXPECT_EQ(out.find("Screenshot saved"), std::string::npos) << out;
         EXPECT_EQ(out.find(" dumped to "), std::string::npos) << out;
         EXPECT_TRUE(still(dir + "/" + r.node, r.what));

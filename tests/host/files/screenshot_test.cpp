@@ -222,7 +222,7 @@ TEST_F(Screenshot, AFailedWriteLeavesNoFile) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_EQ(std::string(text, size_t(n > 0 ? n : 0)),
-              "[shot] cannot write " + base + "_1.png: " + strerror(EFBIG) + "\n");
+              "[shot] failed to write " + base + "_1.png\n");
     EXPECT_EQ(files_in(shots()), std::vector<std::string>{"shot_" + stamp() + "_f000009.png"});
     EXPECT_EQ(file_read(base + ".png"), earlier);
 }
