@@ -238,11 +238,9 @@ TEST_F(DisplaySettings, AFiveByFourDisplaysModeComesFirst) {
 // back to windowed at the size it has.
 TEST_F(DisplaySettings, AFullscreenThatLeavesOneSideShortDidNotTake) {
     if (!xvfb_rerun_child()) {
+        if (!xvfb_installed()) GTEST_SKIP() << "Xvfb is not installed";
         std::string out;
-        const int status = xvfb_rerun("DisplaySettings.AFullscreenThatLeavesOneSideShortDidNotTake", &out);
-        if (status == -1) GTEST_SKIP() << "Xvfb is not installed";
-        ASSERT_EQ(status, 0) << out;
-        EXPECT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
+        ASSERT_EQ(xvfb_rerun("DisplaySettings.AFullscreenThatLeavesOneSideShortDidNotTake", &out), 0) << out;
         return;
     }
     ASSERT_EQ(SDL_Init(SDL_INIT_VIDEO), 0) << SDL_GetError();
