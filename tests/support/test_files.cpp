@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <unistd.h>
 
 std::string temp_dir_make(const char* tag) {
@@ -77,6 +78,14 @@ std::vector<std::string> folder_names(const std::string& dir) {
     for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::string> temporaries_in(const std::string& dir) {
+    static const std::regex temporary(R"(.*\.tmp\.[0-9a-f]{16})");
+    std::vector<std::string> found;
+    for (const std::string& name : folder_names(dir))
+        if (std::regex_match(name, temporary)) found.push_back(name);
+    return found;
 }
 
 int open_file_count() {

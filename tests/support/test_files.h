@@ -25,6 +25,9 @@ std::vector<uint8_t> file_read(const std::string& path);
 // The names in a folder, sorted (none when it cannot be read): what a writer left beside
 // its file shows here.
 std::vector<std::string> folder_names(const std::string& dir);
+// The names in a folder that a write's temporary file takes where it cannot have none,
+// "<file>.tmp.<16 hex digits>": none is left once the write is done.
+std::vector<std::string> temporaries_in(const std::string& dir);
 // The whole of a file as text; empty when it cannot be read.
 std::string file_text(const std::string& path);
 // The lines of a text file without their newlines; none when it cannot be read.

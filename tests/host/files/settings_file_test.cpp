@@ -87,7 +87,8 @@ void expect_same(const snapshot& a, const snapshot& b, const char* what) {
 }
 
 // Where a save writes before its rename.
-const std::string temp_file = std::string(SETTINGS_FILE) + ".tmp";
+// A name of the user's own that looks like a temporary file's.
+const std::string users_tmp = std::string(SETTINGS_FILE) + ".tmp";
 
 class SettingsFile : public testing::Test {
 protected:
@@ -374,7 +375,7 @@ TEST_F(SettingsFile, EngSetLinesAreTrimmedAndTooLongOnesRefusedWhole) {
 TEST_F(SettingsFile, DefaultsSaveAsTheirTextAndReadBack) {
     ASSERT_TRUE(save_settings_file());
     EXPECT_EQ(file_text(SETTINGS_FILE), default_file);
-    EXPECT_EQ(file_size(temp_file), -1);
+    EXPECT_EQ(temporaries_in("."), std::vector<std::string>{});
 
     // Every kind of setting changed, saved, forgotten and read back.
     key_bindings[CONTROL_STEER_LEFT] = 4;
@@ -545,17 +546,17 @@ TEST_F(SettingsFile, KillBeforeRenameKeepsTheOldFile) {
 
 TEST_F(SettingsFile, FailedSavesSayWhyAndKeepTheOldFile) {
     write("Pedal=57\n");
-    // A folder with something in it at the temporary name is passed over: the save takes
-    // a temporary name of its own, and the folder stays.
-    ASSERT_EQ(mkdir(temp_file.c_str(), 0755), 0);
-    ASSERT_TRUE(file_write(temp_file + "/keep", {1}));
+    // A folder of the user's, with something in it, at a name like a temporary's: the save
+    // takes a temporary of its own, and the folder stays.
+    ASSERT_EQ(mkdir(users_tmp.c_str(), 0755), 0);
+    ASSERT_TRUE(file_write(users_tmp + "/keep", {1}));
     testing::internal::CaptureStderr();
     EXPECT_TRUE(save_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_NE(file_text(SETTINGS_FILE).find("\nvolume=100\n"), std::string::npos);
-    EXPECT_EQ(file_size(temp_file + "/keep"), 1);
-    ASSERT_EQ(unlink((temp_file + "/keep").c_str()), 0);
-    ASSERT_EQ(rmdir(temp_file.c_str()), 0);
+    EXPECT_EQ(file_size(users_tmp + "/keep"), 1);
+    ASSERT_EQ(unlink((users_tmp + "/keep").c_str()), 0);
+    ASSERT_EQ(rmdir(users_tmp.c_str()), 0);
     write("Pedal=57\n");
 
     // The rename fails: the temporary file goes, the old one stays.
@@ -569,7 +570,7 @@ TEST_F(SettingsFile, FailedSavesSayWhyAndKeepTheOldFile) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               std::string("[SETTINGS] cannot write skyvolta_controls.cfg: ") + strerror(EXDEV) + "\n");
     EXPECT_EQ(file_text(SETTINGS_FILE), "Pedal=57\n");
-    EXPECT_EQ(file_size(temp_file), -1);
+    EXPECT_EQ(temporaries_in("."), std::vector<std::string>{});
 }
 
 // A binary file with a 1 MB line: the long line refused whole in one line of its own, the
@@ -682,7 +683,7 @@ TEST_F(SettingsFile, AFailedBackupKeepsTheEarlierBackupAndTheFile) {
               std::string("[SETTINGS] cannot write skyvolta_controls.cfg.bak: ") + strerror(EFBIG) + "\n");
     EXPECT_TRUE(file_text(SETTINGS_BACKUP_FILE) == earlier) << file_size(SETTINGS_BACKUP_FILE) << " bytes in the .bak";
     EXPECT_TRUE(file_text(SETTINGS_FILE) == damaged) << file_size(SETTINGS_FILE) << " bytes in the file";
-    EXPECT_EQ(file_size(temp_file), -1);
+    EXPECT_EQ(temporaries_in("."), std::vector<std::string>{});
     EXPECT_EQ(file_size(std::string(SETTINGS_BACKUP_FILE) + ".tmp"), -1);
 
     // With room again the same save keeps the damaged file and replaces it.
@@ -712,8 +713,8 @@ TEST_F(SettingsFile, ASaveThroughALinkKeepsTheLink) {
     const std::string saved = file_text("../dotfiles/skyvolta.cfg");
     EXPECT_NE(saved.find("\nStart=11\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\nPedal=57\n"), std::string::npos) << saved;
-    EXPECT_EQ(file_size("../dotfiles/skyvolta.cfg.tmp"), -1);
-    EXPECT_EQ(file_size(temp_file), -1);
+    EXPECT_EQ(temporaries_in("../dotfiles"), std::vector<std::string>{});
+    EXPECT_EQ(temporaries_in("."), std::vector<std::string>{});
     ASSERT_EQ(chdir(".."), 0);
 }
 
@@ -1090,7 +1091,7 @@ TEST_F(SettingsFile, WhatCannotBeReadIsNeverReplaced) {
         } else {
             EXPECT_TRUE(S_ISFIFO(st.st_mode));
         }
-        EXPECT_EQ(file_size(temp_file), -1);
+        EXPECT_EQ(temporaries_in("."), std::vector<std::string>{});
         EXPECT_EQ(file_size(SETTINGS_BACKUP_FILE), -1);
     }
 

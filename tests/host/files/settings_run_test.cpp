@@ -103,7 +103,7 @@ TEST_F(SettingsRun, CopiesSavingAtOnceNeverLoseTheDamagedFile) {
     EXPECT_EQ(saved.rfind("# Sky Volta control bindings (SDL scancodes)\n", 0), 0u) << saved;
     EXPECT_NE(saved.find("\nPedal=57\n"), std::string::npos) << saved;
     EXPECT_NE(saved.find("\nvolume=80\n"), std::string::npos) << saved;
-    EXPECT_EQ(file_size(file + ".tmp"), -1);
+    EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
 }
 
 // The file a link to a device: the start names it once, and a menu save (Controls >
@@ -132,7 +132,7 @@ TEST_F(SettingsRun, AMenuSaveNeverReplacesADeviceTheFileLeadsTo) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(lstat(device.c_str(), &st), 0);
     EXPECT_TRUE(S_ISCHR(st.st_mode));
-    EXPECT_EQ(file_size(file + ".tmp"), -1);
+    EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
 }
 
 // Whether process `pid` has `path` open.
