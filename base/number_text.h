@@ -19,7 +19,8 @@
 #include <type_traits>
 
 // The integer at text as strtoll reads it (leading blanks and a sign allowed; base 10,
-// or base 0 for C's 0x1F and 017 too), clamped to lo..hi. False, with *out untouched,
+// or base 0 for C's 0x1F and 017 too, which only a word value takes: a count, a frame,
+// a size or a code is decimal, "010" ten), clamped to lo..hi. False, with *out untouched,
 // when no digits are there. `end`, when given, gets the first character after the
 // number (text itself when there is none); `outside`, when given, whether the number
 // as written lies outside lo..hi.

@@ -125,6 +125,7 @@ TEST(NumberWhole, OneNumberInItsRangeAndNothingElse) {
         {"", 10, false, 0},           {" ", 10, false, 0},         {"1 2", 10, false, 0},
         {"1e1", 10, false, 0},        {"1.5", 10, false, 0},       {"12\n", 10, false, 0},
         {"0x20", 10, false, 0},       {"0x20", 0, true, 32},       {"010", 0, true, 8},
+        {"010", 10, true, 10},        // a count's leading 0 is no octal
         {"1000", 10, true, 1000},     {"1001", 10, false, 0},      // the range's ends: in, and one past
         {"-1000", 10, true, -1000},   {"-1001", 10, false, 0},
         {"99999999999", 10, false, 0},                             // past the range, never clamped into it
@@ -138,10 +139,10 @@ TEST(NumberWhole, OneNumberInItsRangeAndNothingElse) {
     }
     // An unsigned 32-bit range, as --trace-max's: its top in, one past it and -1 out.
     uint32_t u = 7;
-    EXPECT_TRUE(number_whole("4294967295", 0u, UINT32_MAX, &u, 0));
+    EXPECT_TRUE(number_whole("4294967295", 0u, UINT32_MAX, &u));
     EXPECT_EQ(u, UINT32_MAX);
-    EXPECT_FALSE(number_whole("4294967296", 0u, UINT32_MAX, &u, 0));
-    EXPECT_FALSE(number_whole("-1", 0u, UINT32_MAX, &u, 0));
+    EXPECT_FALSE(number_whole("4294967296", 0u, UINT32_MAX, &u));
+    EXPECT_FALSE(number_whole("-1", 0u, UINT32_MAX, &u));
     EXPECT_EQ(u, UINT32_MAX);
     // The long long range itself: its top is a number, one past it none.
     long long big = 0;
