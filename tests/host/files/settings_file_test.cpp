@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 #include <climits>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -784,7 +786,8 @@ TEST_F(SettingsFile, ControlNamesEndAtTheLastControl) {
 TEST_F(SettingsFile, AValueNotWholeOrBeyondItsRangeIsRefused) {
     const std::string no_number = "is not a number", any_int = "is outside -2147483648..2147483647",
                       no_size = "is not WIDTHxHEIGHT", below = "is below 320x240 (0x0: the picture's own size)",
-                      no_axis = "is not an axis number, then invert or half";
+                      no_axis = "is not an axis number, then invert or half",
+                      no_decimal = "is not a decimal number";
     const struct {
         const char* key;
         const char* earlier;  // a good value the file gives first
@@ -842,9 +845,17 @@ TEST_F(SettingsFile, AValueNotWholeOrBeyondItsRangeIsRefused) {
         {"enc_joy_a", "3", "3.0", no_number},
         {"enc_serial_baud", "9600", "9600baud", no_number},
         {"enc_counts_per_rev", "24.5", "0", "is not above 0"},
-        {"enc_counts_per_rev", "24.5", "24.5x", no_number},
+        {"enc_counts_per_rev", "24.5", "-0.0", "is not above 0"},
+        {"enc_counts_per_rev", "24.5", "0." + std::string(200, '0'), "is not above 0"},
+        {"enc_counts_per_rev", "24.5", "24.5x", no_decimal},
+        {"enc_counts_per_rev", "24.5", "0x10", no_decimal},
+        {"enc_counts_per_rev", "24.5", "1,5", no_decimal},
+        {"enc_counts_per_rev", "24.5", ".", no_decimal},
         {"enc_full_rpm", "90", "-3", "is not above 0"},
-        {"enc_full_rpm", "90", "nan", no_number},
+        {"enc_full_rpm", "90", "nan", no_decimal},
+        {"enc_full_rpm", "90", "inf", no_decimal},
+        {"enc_full_rpm", "90", "1e309", no_decimal},
+        {"enc_full_rpm", "90", "1e2", no_decimal},
         {"enc_source", "serial", "serail", "is not one of none, joy_buttons, joy_axis, serial"},
         {"enc_serial_proto", "rpm", "modem", "is not one of peloton, peloton_sniff, ticks, rpm"},
         {"enc_serial", "/dev/ttyACM0", std::string(128, 'p'), "is longer than 127 characters"},
@@ -1030,6 +1041,70 @@ TEST_F(SettingsFile, EveryWholeVolumeSavesAndReadsBackAsItself) {
         ASSERT_TRUE(load_settings_file());
         ASSERT_TRUE(save_settings_file());
         EXPECT_NE(file_text(SETTINGS_FILE).find(line), std::string::npos);
+    }
+}
+
+// A real number is read as the decimal written and saved as the shortest decimal that
+// reads back as the very same number: a save never changes the user's value, and the
+// file it wrote loads back whole, no .bak kept.
+TEST_F(SettingsFile, ARealNumberSavesAsItWasRead) {
+    const struct {
+        const char* written;
+        double value;
+        const char* saved;
+    } cases[] = {
+        {"1234.5678", 1234.5678, "1234.5678"},
+        {"96", 96, "96"},
+        {"0.1", 0.1, "0.1"},
+        {"24.50", 24.5, "24.5"},
+        {" .5 ", 0.5, "0.5"},
+        {"+7.", 7, "7"},
+        {"0.000001", 0.000001, "0.000001"},
+        {"0.00000000000000000000123", 1.23e-21, "0.00000000000000000000123"},
+        {"1000000", 1000000, "1000000"},
+        {"123456789.123456789", 123456789.123456789, "123456789.12345679"},  // a double's digits of it
+        {"0.30000000000000004", 0.30000000000000004, "0.30000000000000004"},
+        {"99999999999999999999", 1e20, "100000000000000000000"},
+    };
+    const struct {
+        const char* key;
+        double encoder_settings::*field;
+    } keys[] = {{"enc_counts_per_rev", &encoder_settings::counts_per_rev},
+                {"enc_full_rpm", &encoder_settings::full_rpm}};
+    for (const auto& k : keys) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(k.key) + "=" + c.written);
+            reset();
+            write(std::string(k.key) + "=" + c.written + "\n");
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(load_settings_file());
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_EQ(encoder_config.*k.field, c.value);
+            ASSERT_TRUE(save_settings_file());
+            const std::string saved = file_text(SETTINGS_FILE);
+            EXPECT_NE(saved.find("\n" + std::string(k.key) + "=" + c.saved + "\n"), std::string::npos);
+            forget();
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(load_settings_file());
+            ASSERT_TRUE(save_settings_file());
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_EQ(encoder_config.*k.field, c.value);
+            EXPECT_EQ(file_text(SETTINGS_FILE), saved);
+        }
+    }
+    // Numbers of every size a setting sensibly takes, to the last bit of each.
+    uint64_t seed = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 300; i++) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        const double x = std::ldexp(double(seed >> 11) / double(1ull << 53) + 0.5, int(seed % 48) - 20);
+        SCOPED_TRACE(testing::PrintToString(x));
+        encoder_config.counts_per_rev = x;
+        ASSERT_TRUE(save_settings_file());
+        forget();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(load_settings_file());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(encoder_config.counts_per_rev, x);
     }
 }
 
