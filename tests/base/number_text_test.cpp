@@ -171,6 +171,60 @@ TEST(RealWhole, OneFiniteNumberInItsRangeAndNothingElse) {
     }
 }
 
+// A plain decimal: digits with a sign and one point at most; what strtod would read
+// besides (an exponent, hex, an infinity) is no decimal.
+TEST(DecimalWhole, DigitsWithASignAndOnePointAndNothingElse) {
+    const struct {
+        const char* text;
+        bool whole;
+        double value;
+    } cases[] = {
+        {"16.7", true, 16.7},
+        {" 12.5678\t", true, 12.5678},
+        {"+5", true, 5.0},
+        {"-0.5", true, -0.5},
+        {".5", true, 0.5},
+        {"2.", true, 2.0},
+        {"007", true, 7.0},
+        {"100", true, 100.0},
+        {"-100", true, -100.0},
+        {"100.000000000001", false, 0},  // past the range
+        {"1e3", false, 0},
+        {"1E3", false, 0},
+        {"1.5e-1", false, 0},
+        {"0x10", false, 0},
+        {"0x1p4", false, 0},
+        {"inf", false, 0},
+        {"-infinity", false, 0},
+        {"nan", false, 0},
+        {".", false, 0},
+        {"-", false, 0},
+        {"", false, 0},
+        {"1.2.3", false, 0},
+        {"1 2", false, 0},
+        {"- 1", false, 0},
+        {"+-1", false, 0},
+        {"12x", false, 0},
+        {"1,5", false, 0},
+        {"\n5", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        double x = UNTOUCHED;
+        EXPECT_EQ(decimal_whole(c.text, -100.0, 100.0, &x), c.whole);
+        EXPECT_EQ(x, c.whole ? c.value : UNTOUCHED);
+    }
+    // A decimal too large for a double lies beyond any range; the largest double is one.
+    double x = UNTOUCHED;
+    EXPECT_FALSE(decimal_whole(("1" + std::string(400, '0')).c_str(), -DBL_MAX, DBL_MAX, &x));
+    EXPECT_EQ(x, UNTOUCHED);
+    char most[400];
+    snprintf(most, sizeof most, "%.0f", DBL_MAX);
+    EXPECT_TRUE(decimal_whole(most, -DBL_MAX, DBL_MAX, &x));
+    EXPECT_EQ(x, DBL_MAX);
+    EXPECT_FALSE(decimal_whole(nullptr, 0, 1, &x));
+}
+
 TEST(NumbersWhole, ListsWithTheirSeparatorsAndNothingElse) {
     const struct {
         const char* text;
