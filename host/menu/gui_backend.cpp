@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <imgui.h>
 
+Uint64 (*gui_clock_ms)() = SDL_GetTicks64;
+
 namespace {
 
 constexpr int MOUSE_BUTTONS = 5;
@@ -143,7 +145,7 @@ bool gui_init(SDL_Window* window) {
     io.SetClipboardTextFn = gui_clipboard_copy;
     io.GetClipboardTextFn = gui_clipboard_paste;
     for (const key_route& r : key_routes) io.KeyMap[r.key] = r.scancode;
-    gui.last_render_ms = SDL_GetTicks64();
+    gui.last_render_ms = gui_clock_ms();
     return true;
 }
 
@@ -221,7 +223,7 @@ void gui_frame_begin() {
     drawable_size(&ww, &wh, &dw, &dh);
     io.DisplaySize = ImVec2(float(ww), float(wh));
     io.DisplayFramebufferScale = ImVec2(ww > 0 ? float(dw) / ww : 1.0f, wh > 0 ? float(dh) / wh : 1.0f);
-    Uint64 now = SDL_GetTicks64();
+    Uint64 now = gui_clock_ms();
     // The GUI refuses a frame time of 0: two frames in one millisecond count 1 ms.
     io.DeltaTime = now > gui.last_render_ms ? float(now - gui.last_render_ms) / 1000.0f : 0.001f;
     ImGui::NewFrame();
@@ -229,7 +231,7 @@ void gui_frame_begin() {
 
 void gui_render() {
     if (!gui.context) return;
-    gui.last_render_ms = SDL_GetTicks64();
+    gui.last_render_ms = gui_clock_ms();
     ImGui::Render();
     int ww = 0, wh = 0, dw = 0, dh = 0;
     drawable_size(&ww, &wh, &dw, &dh);

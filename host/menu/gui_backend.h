@@ -32,6 +32,8 @@ void gui_frame_begin();
 // style's choice, which the GUI takes at the start of a frame). Afterwards the enables, blend function, matrix mode and both matrices are as before,
 // the viewport is the whole drawable, texture 2D binding 0 and the client arrays off.
 void gui_render();
+// Test seam: the milliseconds clock the frame time is counted on (SDL_GetTicks64).
+extern Uint64 (*gui_clock_ms)();
 
 // The GUI's clipboard hooks: SDL's clipboard text.
 void gui_clipboard_copy(void* user, const char* text);

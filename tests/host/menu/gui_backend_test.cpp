@@ -25,7 +25,10 @@ protected:
         gui_font_stash_end();
         SDL_SetModState(KMOD_NONE);
     }
-    void TearDown() override { gui_window_close(window); }
+    void TearDown() override {
+        gui_clock_ms = SDL_GetTicks64;
+        gui_window_close(window);
+    }
     // One GUI frame holding a window with a text field (focused on the first frame).
     void edit_frame(const SDL_Event* events, int count, bool focus = false) {
         gui_input_begin();
@@ -321,29 +324,26 @@ TEST_F(GuiBackend, MotionAndWheelTurnsReachTheGui) {
 // The GUI's frame time is the time since the last render, or since gui_init for the first
 // frame; two frames in one millisecond count 1 ms, as the GUI takes no time of 0.
 TEST_F(GuiBackend, FrameTimeCountsFromTheLastRender) {
-    SDL_Delay(300);
+    static Uint64 now_ms;
+    now_ms = 5000;
+    gui_clock_ms = [] { return now_ms; };
+    now_ms += 300;
     ASSERT_TRUE(gui_init(window));  // starts over, its clock with it
     gui_font_stash_end();
     ImGuiIO& io = ImGui::GetIO();
     gui_input_begin();
+    now_ms += 40;
     gui_frame_begin();
-    EXPECT_LT(io.DeltaTime, 0.2f) << "counted from before gui_init";
-    SDL_Delay(300);
+    EXPECT_FLOAT_EQ(io.DeltaTime, 0.040f) << "counted from before gui_init";
+    now_ms += 300;
     gui_render();
-    SDL_Delay(100);
+    now_ms += 100;
     gui_frame_begin();
-    EXPECT_GE(io.DeltaTime, 0.1f);
-    EXPECT_LT(io.DeltaTime, 0.3f) << "counted from before the render";
-    bool same_ms = false;
-    for (int tries = 0; tries < 100 && !same_ms; tries++) {
-        const Uint64 before = SDL_GetTicks64();
-        gui_render();
-        gui_frame_begin();
-        same_ms = SDL_GetTicks64() == before;
-    }
+    EXPECT_FLOAT_EQ(io.DeltaTime, 0.100f) << "counted from before the render";
     gui_render();
-    ASSERT_TRUE(same_ms);
-    EXPECT_EQ(io.DeltaTime, 0.001f);
+    gui_frame_begin();
+    EXPECT_EQ(io.DeltaTime, 0.001f) << "a frame in the render's millisecond";
+    gui_render();
 }
 
 // SDL's buttons as the GUI numbers them (left 0, right 1, middle 2, X1 3, X2 4), at the
