@@ -387,7 +387,7 @@ TEST_F(ScoresFileTest, APathThatCannotBeReadIsNeverReplaced) {
         bool fifo;  // else a file of mode 000
         std::string said, save_said;
     } cases[] = {
-        {"FIFO", true, "[SCORES] " + path + " is not a file\n", "[SCORES] cannot write " + path + "\n"},
+        {"FIFO", true, "[SCORES] " + path + " is not a file\n", "[SCORES] " + path + " is not a file\n"},
         {"mode 000", false, "[SCORES] cannot read " + path + ": " + strerror(EACCES) + "\n",
          "[SCORES] cannot read " + path + ": " + strerror(EACCES) + "\n"},
     };
@@ -461,8 +461,8 @@ TEST_F(ScoresFileTest, AKilledSaveLeavesThePreviousFile) {
     }
 }
 
-// A save that fails says so in one line naming the file: a folder at its name, no folder
-// for it, no room to put it in place.
+// A save that fails says so in one line naming the file and why: a folder at its name, no
+// folder for it, no room to put it in place.
 TEST_F(ScoresFileTest, FailedSavesSayWhyInOneLineAndKeepTheOldFile) {
     init_and_load();
     w_cell_set(W_SCORE_TABLE, 5);
@@ -470,7 +470,7 @@ TEST_F(ScoresFileTest, FailedSavesSayWhyInOneLineAndKeepTheOldFile) {
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
     ASSERT_TRUE(file_write(path + "/keep", {1, 2, 3}));
     std::string said = save();
-    EXPECT_EQ(said, "[SCORES] cannot write " + path + "\n");
+    EXPECT_EQ(said, "[SCORES] " + path + " is not a file\n");
     EXPECT_EQ(file_read(path + "/keep"), bytes({1, 2, 3}));
 
     // No directory for the temporary file.
@@ -478,7 +478,7 @@ TEST_F(ScoresFileTest, FailedSavesSayWhyInOneLineAndKeepTheOldFile) {
     scores_path_set(nowhere.c_str());
     init_and_load();
     w_cell_set(W_SCORE_TABLE, 6);
-    EXPECT_EQ(save(), "[SCORES] cannot write " + nowhere + "\n");
+    EXPECT_EQ(save(), "[SCORES] cannot write " + nowhere + ": " + strerror(ENOENT) + "\n");
     EXPECT_EQ(lines_of(save()), 1) << "a later attempt says so again, once";
 
     // Written whole, but it cannot be put in place.
@@ -494,7 +494,7 @@ TEST_F(ScoresFileTest, FailedSavesSayWhyInOneLineAndKeepTheOldFile) {
     };
     said = save();
     user_file_rename = rename;
-    EXPECT_EQ(said, "[SCORES] cannot write " + path + "\n");
+    EXPECT_EQ(said, "[SCORES] cannot write " + path + ": " + strerror(ENOSPC) + "\n");
     EXPECT_EQ(file_read(path), custom_image());
 }
 

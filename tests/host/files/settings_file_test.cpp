@@ -12,6 +12,7 @@
 #include "sound/audio_output.h"
 #include "tests/support/permissions_enforced.h"
 #include "tests/support/program_run.h"
+#include "tests/support/save_turn.h"
 #include "tests/support/start_settings.h"
 #include "tests/support/test_files.h"
 
@@ -718,10 +719,10 @@ TEST_F(SettingsFile, ASaveThroughALinkKeepsTheLink) {
     ASSERT_EQ(chdir(".."), 0);
 }
 
-// Copies of the program save in turn. While another copy's save holds the turn (taken at
-// the file the user's link leads to, in a folder of its own), a save waits and replaces
-// nothing; once the turn is given back it goes on, keeps the damaged file as the .bak and
-// replaces it. Taking turns leaves no file behind.
+// Copies of the program save in turn. While another copy's save holds the turn (taken on
+// the file the user's link leads to, in a folder of its own) and is stopped there, a save
+// waits and replaces nothing; once the turn is given back it goes on, keeps the damaged
+// file as the .bak and replaces it. Taking turns leaves no file behind.
 TEST_F(SettingsFile, ASaveWaitsForTheTurnOfAnotherCopysSave) {
     ASSERT_EQ(mkdir("dotfiles", 0755), 0);
     ASSERT_EQ(mkdir("game", 0755), 0);
@@ -734,12 +735,11 @@ TEST_F(SettingsFile, ASaveWaitsForTheTurnOfAnotherCopysSave) {
     testing::internal::GetCapturedStderr();
     key_bindings[CONTROL_START] = 11;
 
-    const int turn = user_file_lock(target.c_str());
-    ASSERT_GE(turn, 0);
+    const pid_t holder = save_turn_hold(target);
+    ASSERT_GT(holder, 0);
     const pid_t child = child_fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        close(turn);  // the turn is the other copy's, not this one's
         int log = open("save.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (log < 0 || dup2(log, 2) < 0) _exit(2);
         _exit(save_settings_file() ? 0 : 1);
@@ -747,7 +747,7 @@ TEST_F(SettingsFile, ASaveWaitsForTheTurnOfAnotherCopysSave) {
     usleep(300 * 1000);
     EXPECT_EQ(file_text(target), players) << "replaced out of turn";
     EXPECT_EQ(file_size(SETTINGS_BACKUP_FILE), -1) << "kept out of turn";
-    user_file_unlock(turn);
+    ASSERT_TRUE(save_turn_release(holder));
     int status = 0;
     ASSERT_TRUE(child_wait(child, CHILD_FORK_LIMIT, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
