@@ -98,24 +98,26 @@ TEST_F(UserFileTurns, ASaveWaitsItsTurnAndFindsTheFileTheSaveBeforeItLeft) {
 }
 
 // A turn held for good (a copy stopped mid-save) holds a save up a few seconds at most:
-// it gives up with one line, nothing changed and nothing left, and a later save, once the
-// turn is free, goes through.
+// it gives up with one line, nothing composed, changed or left, and a later save, once
+// the turn is free, goes through. (The saver runs in a child with a limit of 20 s: a wait
+// without a bound fails the case.)
 TEST_F(UserFileTurns, ASaveGivesUpAfterABoundedWait) {
     holder = save_turn_hold(file);
     ASSERT_GT(holder, 0);
-    save_script keep{"new", 1};
     const double started = monotonic_seconds();
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(save_scripted(file, file + ".bak", "[T]", &keep));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(),
-              "[T] " + file + " was not saved: another program has kept it locked for 3 s\n");
+    const pid_t saver = saver_start("bounded", "new");
+    ASSERT_GT(saver, 0);
+    EXPECT_EQ(saver_end(saver, 20), 1);
     EXPECT_GE(monotonic_seconds() - started, 2.5) << "gave up before its bound";
-    EXPECT_EQ(keep.found, names{});
+    EXPECT_EQ(file_text(dir + "/bounded.said"),
+              "[T] " + file + " was not saved: another program has kept it locked for 3 s\n");
+    EXPECT_EQ(file_text(dir + "/bounded.found"), "") << "composed without the turn";
     EXPECT_EQ(file_text(file), "old");
-    EXPECT_EQ(folder_names(dir), names({"cfg"}));
+    EXPECT_EQ(folder_names(dir), names({"bounded.found", "bounded.said", "cfg"}));
 
     ASSERT_TRUE(save_turn_release(holder));
     holder = -1;
+    save_script keep{"new", 1};
     testing::internal::CaptureStderr();
     EXPECT_TRUE(save_scripted(file, file + ".bak", "[T]", &keep));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] the old " + file + " is kept as " + file + ".bak\n");
