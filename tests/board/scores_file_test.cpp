@@ -7,6 +7,7 @@
 #include "board/wram_cell.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/permissions_enforced.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_files.h"
 
 #include <cctype>
@@ -770,6 +771,63 @@ TEST_F(ScoresFileTest, TheBackupOfADamagedFileKeepsItsMode) {
         ASSERT_EQ(stat(path.c_str(), &st), 0);
         EXPECT_EQ(st.st_mode & 07777, 0600u);
     }
+}
+
+// Two copies of the game on one damaged scores file, as a player might run them: each
+// reads the file at its start (and finds it damaged), and each enters a name (0 1 2, and
+// 3 4 5, at the story's end with 99999), the second about 150 frames after the first. The
+// first save keeps the player's damaged file as the .bak; the second finds that save's
+// table, keeps nothing and puts its own entry into it. So the .bak holds the player's
+// bytes, "kept" is said once, and the file holds both entries, the second after the first
+// (a tie ranks after the stored entry). The second copy is stopped once it has read the
+// file, until the first has saved, so that the saves come in this order whatever the load
+// of the machine. Each copy has a time limit: the case fails, never hangs.
+class ScoresRun : public ProgramRunFixture {};
+
+TEST_F(ScoresRun, TwoCopiesSavingOneDamagedFileKeepTheOriginalAndBothScores) {
+    const std::string file = dir + "/sc.nv";
+    bytes damaged(50);
+    for (size_t i = 0; i < damaged.size(); i++) damaged[i] = uint8_t(i * 37 + 11);
+    ASSERT_TRUE(file_write(file, damaged));
+    const std::string story = "SKYVOLTA_SCOREFILE=sc.nv SKYVOLTA_STORY=1 SKYVOLTA_TEST_STORYEND=99999,1 ";
+    const std::string loaded = "[SCORES] sc.nv is not a valid score file -- ignored\n";
+    const std::string kept = "[SCORES] the old sc.nv is kept as sc.nv.bak\n", saved = "[SCORES] saved sc.nv\n";
+    const pid_t first = program_start(dir, story + "SKYVOLTA_TEST_GOTO=3@100 SKYVOLTA_TEST_NAME=0,1,2",
+                                      "--screenshot s1.ppm 560", "first.log");
+    ASSERT_GT(first, 0);
+    const pid_t second = program_start(dir, story + "SKYVOLTA_TEST_GOTO=3@250 SKYVOLTA_TEST_NAME=3,4,5",
+                                       "--screenshot s2.ppm 560", "second.log");
+    ASSERT_GT(second, 0);
+    bool held = false, first_saved = false;
+    for (const double until = monotonic_seconds() + 240; monotonic_seconds() < until && !first_saved; usleep(1000)) {
+        if (!held && file_text(dir + "/second.log").find(loaded) != std::string::npos)
+            held = kill(second, SIGSTOP) == 0;
+        first_saved = held && file_text(dir + "/first.log").find(saved) != std::string::npos;
+    }
+    kill(second, SIGCONT);
+    const int first_status = program_end_wait(first, 240), second_status = program_end_wait(second, 240);
+    const std::string first_out = file_text(dir + "/first.log"), second_out = file_text(dir + "/second.log");
+    EXPECT_TRUE(held) << "the second copy never said what it read:\n" << second_out;
+    EXPECT_TRUE(first_saved) << "the first copy never saved:\n" << first_out;
+    EXPECT_EQ(first_status, 0) << first_out;
+    EXPECT_EQ(second_status, 0) << second_out;
+    EXPECT_EQ(count_of(first_out, loaded) + count_of(second_out, loaded), 2);
+    EXPECT_EQ(count_of(first_out, kept), 1) << first_out;
+    EXPECT_EQ(count_of(second_out, kept), 0) << second_out;
+    EXPECT_EQ(count_of(first_out, saved), 1) << first_out;
+    EXPECT_EQ(count_of(second_out, saved), 1) << second_out;
+    EXPECT_EQ(file_read(file + ".bak"), damaged) << "the player's own file";
+
+    const bytes table = file_read(file);
+    ASSERT_EQ(table.size(), SCORES_FILE_SIZE);
+    std::string entries;  // the walk's first two, as score and initials
+    for (int k = 0, e = table[128]; k < 2; k++, e = table[8 + 8 * e + 7] % 10) {
+        const uint8_t* r = &table[8 + 8 * e];
+        entries += std::to_string(load_be32(r) & 0xFFFFFF) + ":" + std::to_string(r[4]) + std::to_string(r[5]) +
+                   std::to_string(r[6]) + " ";
+    }
+    EXPECT_EQ(entries, "99999:012 99999:345 ");
+    EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
 }
 
 }  // namespace

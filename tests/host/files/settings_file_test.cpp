@@ -768,6 +768,35 @@ TEST_F(SettingsFile, ASaveWaitsForTheTurnOfAnotherCopysSave) {
     ASSERT_EQ(chdir(".."), 0);
 }
 
+// A damaged settings file's .bak keeps the file's read and write bits, whatever the
+// umask: a private file's backup is as private. So does the file that replaces it.
+TEST_F(SettingsFile, TheBackupOfADamagedFileKeepsItsMode) {
+    const std::string damaged = "Pedal=57\njunk\n";
+    for (mode_t mask : {mode_t(0), mode_t(022)}) {
+        SCOPED_TRACE(mask);
+        std::remove(SETTINGS_BACKUP_FILE);
+        ASSERT_TRUE(file_write(SETTINGS_FILE, std::vector<uint8_t>(damaged.begin(), damaged.end())));
+        ASSERT_EQ(chmod(SETTINGS_FILE, 0600), 0);
+        forget();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(load_settings_file());
+        const mode_t was = umask(mask);
+        const bool saved = save_settings_file();
+        umask(was);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(saved) << said;
+        EXPECT_NE(said.find("[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), damaged);
+        struct stat st;
+        ASSERT_EQ(stat(SETTINGS_BACKUP_FILE, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        ASSERT_EQ(stat(SETTINGS_FILE, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+}
+
 // The names run from the first control to the last; outside them a name is empty.
 TEST_F(SettingsFile, ControlNamesEndAtTheLastControl) {
     EXPECT_STREQ(control_name(0), "Insert coin");
