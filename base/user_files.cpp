@@ -478,7 +478,8 @@ constexpr useconds_t TURN_POLL = 10000;   // how often it looks again (and at a 
 
 // The file a save found at its path in its turn.
 struct turn {
-    int fd;          // open at its start, -1 when nothing was there
+    FILE* file;      // open for reading at its start, null when nothing was there; the turn
+                     // lasts while it is open
     struct stat st;  // the file as found, once the turn was taken
 };
 
@@ -527,10 +528,10 @@ enum turn_taken { TURN_HELD, TURN_AGAIN, TURN_REFUSED };
 // writing where it may be (else for reading, without a turn, as nothing that may not
 // write it takes one) and locked, then known to be still the file at the name, for every
 // save puts a new file there; TURN_AGAIN when another save replaced it meanwhile.
-// Nothing there is found as nothing (t->fd -1). TURN_REFUSED with one line when the file
-// cannot be read, is no file, or the turn did not come.
+// Nothing there is found as nothing (t->file null). TURN_REFUSED with one line when the
+// file cannot be read, is no file, or the turn did not come.
 turn_taken turn_take(const char* path, const char* target, const char* tag, double until, turn* t) {
-    *t = turn{-1, {}};
+    *t = turn{nullptr, {}};
     constexpr int HOW = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
     int fd = open(target, O_RDWR | HOW);
     bool writable = fd >= 0;
@@ -557,7 +558,12 @@ turn_taken turn_take(const char* path, const char* target, const char* tag, doub
         return TURN_AGAIN;
     }
     fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-    t->fd = fd;
+    t->file = fdopen(fd, "r");
+    if (!t->file) {
+        say(tag, "cannot read %s: %s", path, strerror(errno));
+        close(fd);
+        return TURN_REFUSED;
+    }
     return TURN_HELD;
 }
 
@@ -569,7 +575,7 @@ bool backup_make(const turn& t, const char* path, const char* backup, const char
     if (!out_begin(&out, backup, tag, USER_FILE_REPLACE_LINK, nullptr, t.st.st_mode & KEPT_BITS, true)) return false;
     static uint8_t chunk[65536];
     for (off_t at = 0;;) {
-        ssize_t n = pread(t.fd, chunk, sizeof chunk, at);
+        ssize_t n = pread(fileno(t.file), chunk, sizeof chunk, at);
         if (n < 0 && errno == EINTR) continue;
         if (n < 0) {
             say(tag, "cannot read %s: %s", path, strerror(errno));
@@ -601,9 +607,9 @@ bool user_file_save(const char* path, const char* backup, const char* tag, user_
         if (taken == TURN_AGAIN) continue;
         // Where nothing was found, the new file takes the name only while it is free.
         user_file_out out;
-        bool done = user_file_out_open(&out, path, tag, USER_FILE_KEEP_LINK | (t.fd < 0 ? USER_FILE_NO_CLOBBER : 0));
-        int verdict = done ? compose(t.fd, &t.st, &out, context) : -1;
-        if (verdict > 0 && t.fd >= 0) {
+        bool done = user_file_out_open(&out, path, tag, USER_FILE_KEEP_LINK | (t.file ? 0 : USER_FILE_NO_CLOBBER));
+        int verdict = done ? compose(t.file, &t.st, &out, context) : -1;
+        if (verdict > 0 && t.file) {
             done = backup_make(t, path, backup, tag);
             if (done) say(tag, "the old %s is kept as %s", path, backup);
         }
@@ -616,10 +622,10 @@ bool user_file_save(const char* path, const char* backup, const char* tag, user_
             done = false;
         }
         int error = errno;
-        if (t.fd >= 0) close(t.fd);  // the turn ends with the descriptor
+        if (t.file) fclose(t.file);  // the turn ends with it
         errno = error;
         // Another save made the file meanwhile: this one's turn is on that file.
-        if (!done && t.fd < 0 && verdict >= 0 && errno == EEXIST) continue;
+        if (!done && !t.file && verdict >= 0 && errno == EEXIST) continue;
         return done;
     }
 }

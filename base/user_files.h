@@ -155,7 +155,7 @@ bool user_folder_make(const char* path, const char* tag);
 // the file may only be read, or the file system keeps no locks, or only a reader's lock
 // is in the way, the save goes on without a turn.
 // In the turn, `compose` gets the file found there, open for reading at its start (`found`
-// -1 and `found_stat` zeroed when nothing is there), and `out`, the new file to write. It
+// null and `found_stat` zeroed when nothing is there), and `out`, the new file to write. It
 // answers 1 to keep the found file as the backup first, 0 for no backup, -1 to save
 // nothing (having said why). The backup is the found file itself, byte for byte, made a
 // new file at `backup` (a link there is replaced) with the found file's read and write
@@ -165,5 +165,5 @@ bool user_folder_make(const char* path, const char* tag);
 // made the file meanwhile the turn is taken again, on that file, and `compose` asked again.
 // False, said in one line, when any step fails: the file and the earlier backup then stay
 // as they were.
-using user_file_compose = int (*)(int found, const struct stat* found_stat, user_file_out* out, void* context);
+using user_file_compose = int (*)(FILE* found, const struct stat* found_stat, user_file_out* out, void* context);
 bool user_file_save(const char* path, const char* backup, const char* tag, user_file_compose compose, void* context);

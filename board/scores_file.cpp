@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace {
 
@@ -245,32 +244,16 @@ void scores_merge(const uint8_t* found, const uint8_t* now, const uint8_t* saved
             memcpy(out + at, now + at, RECORD_SIZE);
 }
 
-// Up to `size` bytes from the start of the open file fd; -1 when a read fails.
-ssize_t read_head(int fd, uint8_t* bytes, size_t size) {
-    size_t got = 0;
-    while (got < size) {
-        ssize_t n = pread(fd, bytes + got, size - got, off_t(got));
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return -1;
-        if (n == 0) break;
-        got += size_t(n);
-    }
-    return ssize_t(got);
-}
-
 // The save's turn: the table this run saves (`now`) made the file's, with the file found
 // there as it is. A valid table that another copy saved since this run last saw the file
 // takes this run's changes (scores_merge); the file as this run saw it, a reset of this
 // run's, or no file, gives way to this run's table whole; anything else there (not a
 // table, or bytes after one) is kept as the .bak first.
-int scores_compose(int found, const struct stat*, user_file_out* out, void* now) {
+int scores_compose(FILE* found, const struct stat*, user_file_out* out, void* now) {
     const uint8_t* data = static_cast<const uint8_t*>(now);
     uint8_t image[SCORES_FILE_SIZE + 1];
-    bool table = false;
-    if (found >= 0) {
-        ssize_t n = read_head(found, image, sizeof image);
-        table = n == ssize_t(SCORES_FILE_SIZE) && image_valid(image, SCORES_FILE_SIZE);
-    }
+    bool table = found && fread(image, 1, sizeof image, found) == SCORES_FILE_SIZE && !ferror(found) &&
+                 image_valid(image, SCORES_FILE_SIZE);
     const uint8_t* theirs = image + DATA_OFFSET;
     uint8_t merged[SCORES_DATA_SIZE];
     if (table && !session.reset_due && memcmp(theirs, session.saved, SCORES_DATA_SIZE) != 0)
@@ -279,7 +262,7 @@ int scores_compose(int found, const struct stat*, user_file_out* out, void* now)
         memcpy(merged, data, SCORES_DATA_SIZE);
     scores_image_build(merged, image);
     user_file_out_write(out, image, SCORES_FILE_SIZE);
-    return found >= 0 && !table ? 1 : 0;
+    return found && !table ? 1 : 0;
 }
 
 }  // namespace

@@ -17,7 +17,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <sys/stat.h>
-#include <unistd.h>
 
 int key_bindings[CONTROL_COUNT];
 host_settings_state host_settings = {
@@ -432,22 +431,15 @@ lines_read settings_lines_read(FILE* f, bool apply) {
 // The file found in the save's turn is to be kept as the .bak before the save replaces it:
 // it holds a line the load would not take, or cannot be read whole, or is the very file
 // the last load left unread. Not a missing file.
-bool backup_due(int found, const struct stat& st) {
-    if (found < 0) return false;
+bool backup_due(FILE* found, const struct stat& st) {
+    if (!found) return false;
     if (untaken_known && same_identity(st, untaken)) return true;
-    int own = dup(found);
-    FILE* f = own >= 0 ? fdopen(own, "r") : nullptr;
-    if (!f) {
-        if (own >= 0) close(own);
-        return true;
-    }
-    lines_read r = settings_lines_read(f, false);
-    fclose(f);
+    lines_read r = settings_lines_read(found, false);
     return r.not_settings || r.refused || r.unread;
 }
 
 // The save's turn: the file found there judged, and the new text written.
-int settings_replace(int found, const struct stat* st, user_file_out* out, void* text) {
+int settings_replace(FILE* found, const struct stat* st, user_file_out* out, void* text) {
     const settings_text& t = *static_cast<const settings_text*>(text);
     user_file_out_write(out, t.bytes, t.size);
     return backup_due(found, *st) ? 1 : 0;

@@ -4,13 +4,14 @@
 #include "tests/support/child_run.h"
 
 #include <csignal>
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
 // In the turn: stops until let go, then writes what it was given, if anything.
-int turn_stop(int, const struct stat*, user_file_out* out, void* writes) {
+int turn_stop(FILE*, const struct stat*, user_file_out* out, void* writes) {
     raise(SIGSTOP);
     const std::string& text = *static_cast<const std::string*>(writes);
     if (text.empty()) return -1;
@@ -18,11 +19,11 @@ int turn_stop(int, const struct stat*, user_file_out* out, void* writes) {
     return 0;
 }
 
-int script_run(int found, const struct stat* st, user_file_out* out, void* context) {
+int script_run(FILE* found, const struct stat* st, user_file_out* out, void* context) {
     auto* script = static_cast<save_script*>(context);
-    std::string bytes = found < 0 ? "(none)" : "";
+    std::string bytes = found ? "" : "(none)";
     char chunk[4096];
-    for (ssize_t n; found >= 0 && (n = read(found, chunk, sizeof chunk)) > 0;) bytes.append(chunk, size_t(n));
+    for (size_t n; found && (n = fread(chunk, 1, sizeof chunk, found)) > 0;) bytes.append(chunk, n);
     script->found.push_back(bytes);
     script->found_stat = *st;
     if (script->meanwhile) script->meanwhile();
