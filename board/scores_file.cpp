@@ -7,7 +7,6 @@
 #include "board/wram.h"
 #include "board/wram_cell.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
