@@ -24,22 +24,6 @@ namespace {
 
 using names = std::vector<std::string>;
 
-// Whether process `pid` has the file `path` open.
-bool holds_open(pid_t pid, const std::string& path) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        std::error_code link_ec;
-        if (std::filesystem::read_symlink(entry.path(), link_ec) == path) return true;
-    }
-    return false;
-}
-
-// Whether the child `pid` is still there (running or stopped), not ended.
-bool still_there(pid_t pid) {
-    siginfo_t info{};
-    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == 0;
-}
-
 class UserFileTurns : public testing::Test {
 protected:
     void SetUp() override {
@@ -86,7 +70,7 @@ TEST_F(UserFileTurns, ASaveWaitsItsTurnAndFindsTheFileTheSaveBeforeItLeft) {
     const pid_t saver = saver_start("second", "second");
     ASSERT_GT(saver, 0);
     usleep(300 * 1000);
-    EXPECT_TRUE(still_there(saver)) << "did not wait for the turn";
+    EXPECT_FALSE(child_ended(saver)) << "did not wait for the turn";
     EXPECT_EQ(file_text(file), "old") << "replaced out of turn";
     ASSERT_TRUE(save_turn_release(holder));
     holder = -1;
@@ -136,15 +120,15 @@ TEST_F(UserFileTurns, AQuitSignalEndsTheWaitForTheTurn) {
         const pid_t saver = saver_start("quitting", "new", signal_sent);
         ASSERT_GT(saver, 0);
         bool waiting = false;
-        for (double until = monotonic_seconds() + 60; !waiting && still_there(saver) && monotonic_seconds() < until;) {
-            waiting = holds_open(saver, file);
+        for (double until = monotonic_seconds() + 60; !waiting && !child_ended(saver) && monotonic_seconds() < until;) {
+            waiting = file_open_in(saver, file);
             if (!waiting) usleep(1000);
         }
         kill(saver, signal_sent);
         EXPECT_EQ(saver_end(saver), 1);
         ASSERT_TRUE(waiting) << "the saver never opened the file";
         EXPECT_EQ(file_text(dir + "/quitting.said"), "[T] " + file + " was not saved: the program is quitting\n");
-        EXPECT_TRUE(still_there(holder)) << "the holder let go first";
+        EXPECT_FALSE(child_ended(holder)) << "the holder let go first";
         EXPECT_EQ(file_text(file), "old");
     }
 }

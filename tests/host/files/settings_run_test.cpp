@@ -15,7 +15,6 @@
 #include <vector>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -136,22 +135,6 @@ TEST_F(SettingsRun, AMenuSaveNeverReplacesADeviceTheFileLeadsTo) {
     EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
 }
 
-// Whether process `pid` has `path` open.
-bool file_open_in(pid_t pid, const std::string& path) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        std::error_code link_ec;
-        if (std::filesystem::read_symlink(entry.path(), link_ec) == path) return true;
-    }
-    return false;
-}
-
-// Whether process `pid` has ended (it is left to be waited for).
-bool process_ended(pid_t pid) {
-    siginfo_t info{};
-    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-}
-
 // A quit signal while a huge one-line file is read (the settings file, a replay) ends the
 // start-up within a second, with its line and status 1. The signal goes once the program
 // has the file open; a run that has not ended in time is killed, and the case fails
@@ -178,7 +161,7 @@ TEST_F(SettingsRun, AQuitSignalEndsTheReadOfAHugeFileAtOnce) {
         pid_t pid = program_start(dir, c.switches, "--screenshot s.ppm 5", "run.log");
         ASSERT_GT(pid, 0);
         bool reading = false;
-        for (double until = monotonic_seconds() + 120; !reading && !process_ended(pid) && monotonic_seconds() < until;) {
+        for (double until = monotonic_seconds() + 120; !reading && !child_ended(pid) && monotonic_seconds() < until;) {
             reading = file_open_in(pid, file);
             if (!reading) usleep(1000);
         }
@@ -248,7 +231,7 @@ TEST_F(SettingsRun, AQuitSignalEndsAMenuSaveWaitingForItsTurn) {
             "--screenshot s.ppm 8", "run.log");
         ASSERT_GT(pid, 0);
         bool waiting = false;
-        for (double until = monotonic_seconds() + 120; !waiting && !process_ended(pid) && monotonic_seconds() < until;) {
+        for (double until = monotonic_seconds() + 120; !waiting && !child_ended(pid) && monotonic_seconds() < until;) {
             waiting = file_text(dir + "/run.log").find("entering main loop") != std::string::npos &&
                       file_open_in(pid, file);
             if (!waiting) usleep(1000);
