@@ -7,7 +7,6 @@
 #include <cstring>
 #include <ctime>
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -322,20 +321,30 @@ bool user_file_line_read(FILE* f, char* buffer, size_t size, user_line* line) {
     return any && !quit_signal;
 }
 
-bool user_file_out_open(user_file_out* out, const char* path, const char* tag, unsigned mode, const char* suffix) {
+namespace {
+
+// user_file_out_open, the new file's permissions given: `kept` when they are the bits of a
+// file of the user's (set whatever the umask), else asked of the umask.
+bool out_begin(user_file_out* out, const char* path, const char* tag, unsigned mode, const char* suffix,
+               mode_t permissions, bool kept) {
     *out = user_file_out{};
     out->fd = -1;
     out->mode = mode;
     out->path = path;
     out->tag = tag;
     if (!write_target_find(path, tag, mode, out->target, sizeof out->target)) return false;
-    mode_t permissions;
-    bool kept = permissions_for(out->target, mode, &permissions);
+    if (!kept) kept = permissions_for(out->target, mode, &permissions);
     out->fd = temporary_create(out, suffix ? suffix : ".tmp", permissions);
     if (out->fd < 0) return write_said(tag, path, errno);
     // The umask narrowed what was asked; a kept file's bits are its user's choice.
     if (kept) fchmod(out->fd, permissions);
     return true;
+}
+
+}  // namespace
+
+bool user_file_out_open(user_file_out* out, const char* path, const char* tag, unsigned mode, const char* suffix) {
+    return out_begin(out, path, tag, mode, suffix, FRESH, false);
 }
 
 bool user_file_out_write(user_file_out* out, const void* bytes, size_t size) {
@@ -371,30 +380,6 @@ bool user_file_write(const char* path, const void* bytes, size_t size, const cha
     user_file_out out;
     if (!user_file_out_open(&out, path, tag, mode)) return false;
     user_file_out_write(&out, bytes, size);
-    return user_file_out_commit(&out);
-}
-
-bool user_file_copy(const char* from, const char* to, const char* tag) {
-    int in = user_file_open(from, tag);
-    if (in < 0) return false;
-    user_file_out out;
-    if (!user_file_out_open(&out, to, tag, USER_FILE_REPLACE_LINK)) {
-        close(in);
-        return false;
-    }
-    static uint8_t chunk[65536];
-    for (;;) {
-        ssize_t n = read(in, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            say(tag, "cannot read %s: %s", from, strerror(errno));
-            user_file_out_abandon(&out);
-            close(in);
-            return false;
-        }
-        if (n == 0 || !user_file_out_write(&out, chunk, size_t(n))) break;
-    }
-    close(in);
     return user_file_out_commit(&out);
 }
 
@@ -486,21 +471,161 @@ bool user_folder_make(const char* path, const char* tag) {
     return false;
 }
 
-int user_file_lock(const char* path) {
-    char target[USER_PATH_MAX], folder[USER_PATH_MAX + 2];
-    if (!link_target_resolve(path, target, sizeof target)) return -1;
-    const char* slash = strrchr(target, '/');
-    snprintf(folder, sizeof folder, "%.*s.", slash ? int(slash - target + 1) : 0, target);
-    int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return -1;
-    while (flock(fd, LOCK_EX) != 0) {
-        if (errno == EINTR) continue;  // a signal while waiting: the turn is still due
-        close(fd);
-        return -1;
-    }
-    return fd;
+namespace {
+
+constexpr double TURN_WAIT = 3;           // seconds a save waits for its turn before it gives up
+constexpr useconds_t TURN_POLL = 10000;   // how often it looks again (and at a quit signal)
+
+// The file a save found at its path in its turn.
+struct turn {
+    FILE* file;      // open for reading at its start, null when nothing was there; the turn
+                     // lasts while it is open
+    struct stat st;  // the file as found, once the turn was taken
+};
+
+// A whole-file lock of type `type` of this open file's own (one that lasts until the
+// descriptor closes, whatever else of the process has the file open).
+struct flock whole_file(short type) {
+    struct flock lock{};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    return lock;
 }
 
-void user_file_unlock(int lock) {
-    if (lock >= 0) close(lock);
+// Waits for the turn: a write lock on the file, which only a descriptor open for writing
+// can take. True once it is held, and where none can be had: a file system that keeps no
+// locks, or only a reader's lock in the way (anyone who can read the file can take a read
+// lock; a reader is not saving and must not hold up a save). False with one line when a
+// quit signal came or the bound passed while another program held it.
+bool turn_wait(int fd, const char* path, const char* tag, double until) {
+    for (;;) {
+        struct flock lock = whole_file(F_WRLCK);
+        if (fcntl(fd, F_OFD_SETLK, &lock) == 0 || (errno != EAGAIN && errno != EACCES)) return true;
+        // A read lock is refused only by a writer's lock.
+        struct flock writer = whole_file(F_RDLCK);
+        if (fcntl(fd, F_OFD_GETLK, &writer) == 0 && writer.l_type == F_UNLCK) {
+            lock = whole_file(F_WRLCK);
+            fcntl(fd, F_OFD_SETLK, &lock);  // the writer may have let go since; a reader's lock stays
+            return true;
+        }
+        if (quit_signal) {
+            errno = EINTR;
+            say(tag, "%s was not saved: the program is quitting", path);
+            return false;
+        }
+        if (monotonic_seconds() >= until) {
+            errno = EAGAIN;
+            say(tag, "%s was not saved: another program has kept it locked for %g s", path, TURN_WAIT);
+            return false;
+        }
+        usleep(TURN_POLL);
+    }
+}
+
+enum turn_taken { TURN_HELD, TURN_AGAIN, TURN_REFUSED };
+
+// Takes the turn on the file at `target` (the path's file, links followed): opened for
+// writing where it may be (else for reading, without a turn, as nothing that may not
+// write it takes one) and locked, then known to be still the file at the name, for every
+// save puts a new file there; TURN_AGAIN when another save replaced it meanwhile.
+// Nothing there is found as nothing (t->file null). TURN_REFUSED with one line when the
+// file cannot be read, is no file, or the turn did not come.
+turn_taken turn_take(const char* path, const char* target, const char* tag, double until, turn* t) {
+    *t = turn{nullptr, {}};
+    constexpr int HOW = O_NONBLOCK | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC;
+    int fd = open(target, O_RDWR | HOW);
+    bool writable = fd >= 0;
+    if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) fd = open(target, O_RDONLY | HOW);
+    if (fd < 0) {
+        if (errno == ENOENT) return TURN_HELD;
+        if (errno == ELOOP) return TURN_AGAIN;  // a link put at the name meanwhile
+        say(tag, "cannot read %s: %s", path, strerror(errno));
+        return TURN_REFUSED;
+    }
+    if (fstat(fd, &t->st) != 0 || !S_ISREG(t->st.st_mode)) {
+        close(fd);
+        not_a_file_said(tag, path);
+        return TURN_REFUSED;
+    }
+    if (writable && !turn_wait(fd, path, tag, until)) {
+        close(fd);
+        return TURN_REFUSED;
+    }
+    // The file as it is in the turn, still the one at the name.
+    struct stat at_name;
+    if (fstat(fd, &t->st) != 0 || lstat(target, &at_name) != 0 || !same_file(at_name, t->st)) {
+        close(fd);
+        return TURN_AGAIN;
+    }
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    t->file = fdopen(fd, "r");
+    if (!t->file) {
+        say(tag, "cannot read %s: %s", path, strerror(errno));
+        close(fd);
+        return TURN_REFUSED;
+    }
+    return TURN_HELD;
+}
+
+// The found file, byte for byte from its start, made the backup: a new file at `backup`
+// (a link there is replaced, not followed) with the found file's read and write bits,
+// replacing an earlier backup only when whole. False with one line.
+bool backup_make(const turn& t, const char* path, const char* backup, const char* tag) {
+    user_file_out out;
+    if (!out_begin(&out, backup, tag, USER_FILE_REPLACE_LINK, nullptr, t.st.st_mode & KEPT_BITS, true)) return false;
+    static uint8_t chunk[65536];
+    for (off_t at = 0;;) {
+        ssize_t n = pread(fileno(t.file), chunk, sizeof chunk, at);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            say(tag, "cannot read %s: %s", path, strerror(errno));
+            user_file_out_abandon(&out);
+            return false;
+        }
+        if (n == 0 || !user_file_out_write(&out, chunk, size_t(n))) break;
+        at += n;
+    }
+    return user_file_out_commit(&out);
+}
+
+}  // namespace
+
+bool user_file_save(const char* path, const char* backup, const char* tag, user_file_compose compose, void* context) {
+    const double until = monotonic_seconds() + TURN_WAIT;
+    for (bool again = false;; again = true) {
+        // Each new try follows another save's file put at the name: bounded as the wait is.
+        if (again && monotonic_seconds() >= until) {
+            errno = EAGAIN;
+            say(tag, "%s was not saved: other programs kept replacing it for %g s", path, TURN_WAIT);
+            return false;
+        }
+        char target[USER_PATH_MAX];
+        if (!write_target_find(path, tag, USER_FILE_KEEP_LINK, target, sizeof target)) return false;
+        turn t;
+        turn_taken taken = turn_take(path, target, tag, until, &t);
+        if (taken == TURN_REFUSED) return false;
+        if (taken == TURN_AGAIN) continue;
+        // Where nothing was found, the new file takes the name only while it is free.
+        user_file_out out;
+        bool done = user_file_out_open(&out, path, tag, USER_FILE_KEEP_LINK | (t.file ? 0 : USER_FILE_NO_CLOBBER));
+        int verdict = done ? compose(t.file, &t.st, &out, context) : -1;
+        if (verdict > 0 && t.file) {
+            done = backup_make(t, path, backup, tag);
+            if (done) say(tag, "the old %s is kept as %s", path, backup);
+        }
+        if (done && verdict >= 0) {
+            done = user_file_out_commit(&out);
+        } else {
+            int error = errno;
+            user_file_out_abandon(&out);
+            errno = error;
+            done = false;
+        }
+        int error = errno;
+        if (t.file) fclose(t.file);  // the turn ends with it
+        errno = error;
+        // Another save made the file meanwhile: this one's turn is on that file.
+        if (!done && !t.file && verdict >= 0 && errno == EEXIST) continue;
+        return done;
+    }
 }

@@ -17,11 +17,16 @@
 //  - A streamed file (a recording, a log) is made afresh at its own name and written as it
 //    goes; when nothing could be written to it, it is removed.
 //  - Permissions: a file that replaces one of the user's (under USER_FILE_KEEP_LINK: the
-//    settings, the scores, a path the user gave) keeps that file's read and write bits and
-//    no others (never set-user-ID, set-group-ID, sticky or execute); any other file (at a
-//    name the program picks, or where nothing was) is new: 0666 less the umask.
+//    settings, the scores, a path the user gave), and a backup of one, keeps that file's
+//    read and write bits and no others (never set-user-ID, set-group-ID, sticky or
+//    execute); any other file (at a name the program picks, or where nothing was) is new:
+//    0666 less the umask.
 //  - Links: a link the user made at a name the user gave is kept and the file it leads to is
 //    replaced; at a name the program picks (dumps, backups) the link itself is replaced.
+//  - A save with a backup (the settings, the scores) comes in a turn of its own among the
+//    programs saving that file: it judges the file as it finds it in its turn, keeps that
+//    very file as the backup with its read and write bits when it is due, and waits for
+//    its turn a few seconds at most, never past a quit signal (user_file_save).
 // Each failure is said in one line "<tag> ..." naming the path as the caller gave it. A null
 // tag says nothing: the call fails all the same, errno telling why, and the caller says it
 // in its own words.
@@ -29,6 +34,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <sys/stat.h>
 #include <sys/types.h>
 
 constexpr size_t USER_PATH_MAX = 1024;
@@ -105,12 +111,6 @@ extern int (*user_file_unnamed_open)(const char* folder, mode_t permissions);
 bool user_file_write(const char* path, const void* bytes, size_t size, const char* tag,
                      unsigned mode = USER_FILE_KEEP_LINK);
 
-// Copies the regular file `from` to `to` (a backup: a link at `to` is replaced, not
-// followed) byte for byte through a temporary file, so that an earlier `to` is replaced
-// only by a whole copy. False with errno ENOENT and nothing said when `from` does not
-// exist; otherwise false with one line naming the file that failed.
-bool user_file_copy(const char* from, const char* to, const char* tag);
-
 // A streamed file: a recording or a log, written line by line while the program runs.
 struct user_file_stream {
     FILE* file;          // null when none is open; write to it with stdio
@@ -146,12 +146,24 @@ bool user_file_stream_close(user_file_stream* s);
 // other than a folder holds the name ("<tag> <path> is not a folder", errno ENOTDIR).
 bool user_folder_make(const char* path, const char* tag);
 
-// Writers of one file taking turns (copies of the program saving at once): the folder the
-// file at `path` lies in (where the links at it lead) is locked, waiting for the turn,
-// until user_file_unlock, so that what a writer reads of the file and what it puts there
-// come in one turn. A folder outlives every rename in it, and the lock leaves no file of
-// its own. Gives the lock's descriptor, or -1 where no lock can be had (a folder that
-// cannot be opened, a file system that keeps no locks): the write then goes on without
-// waiting for its turn.
-int user_file_lock(const char* path);
-void user_file_unlock(int lock);
+// A save of a file of the user's (the settings, the scores) with its backup, in a turn of
+// its own among the programs saving that file at once (copies of the game): what it finds
+// at the path, and what it puts there, come in one turn. The turn is a write lock on the
+// file itself (where the links at the path lead), which only a program that may write the
+// file can take; a save waits for it at most a few seconds and gives up at once on a quit
+// signal, saying in one line "<tag> <path> was not saved: <why>", nothing changed. Where
+// the file may only be read, or the file system keeps no locks, or only a reader's lock
+// is in the way, the save goes on without a turn.
+// In the turn, `compose` gets the file found there, open for reading at its start (`found`
+// null and `found_stat` zeroed when nothing is there), and `out`, the new file to write. It
+// answers 1 to keep the found file as the backup first, 0 for no backup, -1 to save
+// nothing (having said why). The backup is the found file itself, byte for byte, made a
+// new file at `backup` (a link there is replaced) with the found file's read and write
+// bits, replacing an earlier backup only when whole, and said in one line "<tag> the old
+// <path> is kept as <backup>". Then the new file replaces the found one (USER_FILE_KEEP_LINK);
+// where nothing was found it takes the name only while it is free, and when another save
+// made the file meanwhile the turn is taken again, on that file, and `compose` asked again.
+// False, said in one line, when any step fails: the file and the earlier backup then stay
+// as they were.
+using user_file_compose = int (*)(FILE* found, const struct stat* found_stat, user_file_out* out, void* context);
+bool user_file_save(const char* path, const char* backup, const char* tag, user_file_compose compose, void* context);

@@ -101,6 +101,7 @@ void ranking_table_reset() {
     static const uint8_t default_initials[3] = {RANK_DEFAULT_INITIAL, RANK_DEFAULT_INITIAL, RANK_DEFAULT_INITIAL};
     for (int c = 0; c < BEST_RECORDS; c++) entry_put(W_BEST_RECORDS + ENTRY_SIZE * uint32_t(c), BEST_DEFAULT, default_initials);
     for (uint32_t t = 0; t <= RANK_MULTI_TABLE; t++) w_cell_set(W_RANK_HEADS + t, 0);
+    scores_reset_mark();
     scores_write_hook(WRAM_BASE + W_SCORE_TABLE, int32_t(SCORES_DATA_SIZE));
 }
 

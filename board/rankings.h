@@ -27,8 +27,8 @@ constexpr uint8_t RANK_DEFAULT_INITIAL = 49;
 constexpr uint32_t DEFAULT_INITIALS_ROM = 0x39838;  // 3 bytes per score-table entry
 
 // The score table's defaults (1700, 1600, ... 800 with stage mark 0x7F and the ROM's
-// initials), the four best records at 2000, the four head bytes 0; then reports the
-// score table to scores_write_hook.
+// initials), the four best records at 2000, the four head bytes 0; then marks the table
+// reset (scores_reset_mark: a save writes it whole) and reports it to scores_write_hook.
 void ranking_table_reset();
 // Course tables 1700, 1650, ... 750; table 3 and the best-record copies from the score
 // table.

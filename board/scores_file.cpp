@@ -7,7 +7,6 @@
 #include "board/wram.h"
 #include "board/wram_cell.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -28,8 +27,8 @@ struct scores_session {
     bool load_attempted;
     bool held;
     bool saved_valid;
-    bool backup_due;  // the file on disk did not load cleanly: copy it aside before a save
-    uint8_t saved[SCORES_DATA_SIZE];  // the bytes the file holds, as far as we know
+    bool reset_due;   // the table was reset on purpose since the last save: the next one writes it whole
+    uint8_t saved[SCORES_DATA_SIZE];  // the table as this run last saved or loaded it
 };
 
 scores_session session;
@@ -145,12 +144,9 @@ void scores_load() {
     scores_data_gather(session.saved);
     session.saved_valid = true;
 
-    // Whatever is there and cannot be read (the door says why) is kept aside before a save.
+    // Whatever is there and cannot be read, the door says why; a save judges it again.
     FILE* f = user_file_fopen(session.path, TAG);
-    if (!f) {
-        session.backup_due = errno != ENOENT;
-        return;
-    }
+    if (!f) return;
     uint8_t image[SCORES_FILE_SIZE];
     size_t n = fread(image, 1, sizeof image, f);
     struct stat st {};
@@ -158,51 +154,132 @@ void scores_load() {
     fclose(f);
     if (!scores_image_apply(image, n)) {
         fprintf(stderr, "[SCORES] %s is not a valid score file -- ignored\n", session.path);
-        session.backup_due = true;
         return;
     }
     memcpy(session.saved, image + DATA_OFFSET, SCORES_DATA_SIZE);
     fprintf(stderr, "[SCORES] loaded %s\n", session.path);
-    if (trailing > 0) {
+    if (trailing > 0)
         fprintf(stderr, "[SCORES] %s has %lld bytes after the score table -- ignored\n", session.path, trailing);
-        session.backup_due = true;
+}
+
+void scores_reset_mark() {
+    if (session.load_attempted && !session.held) session.reset_due = true;
+}
+
+void scores_entry_insert(uint8_t data[SCORES_DATA_SIZE], const uint8_t entry[SCORE_ENTRY_SIZE]) {
+    auto bounded = [](uint8_t index) { return index < SCORE_RECORDS ? int(index) : 0; };
+    auto score24 = [data](int e) { return load_be32(data + RECORD_SIZE * size_t(e)) & 0xFFFFFF; };
+    uint8_t* head = data + (HEAD_OFFSET - DATA_OFFSET);
+    const uint32_t g = load_be32(entry) & 0xFFFFFF;
+    // The walk runs the full ten: `before` is the record ahead of the first one below g
+    // (-1 when that one is the head), `last` the record the walk ends on, which is reused.
+    int e = bounded(*head), before = -1, last = e, previous = -1;
+    bool found = false;
+    for (int k = 0; k < SCORE_RECORDS; k++) {
+        if (!found && score24(e) < g) {
+            found = true;
+            before = previous;
+        }
+        previous = last = e;
+        if (k + 1 < SCORE_RECORDS) e = bounded(data[RECORD_SIZE * size_t(e) + 7]);
+    }
+    if (!found) return;
+    uint8_t* reused = data + RECORD_SIZE * size_t(last);
+    memcpy(reused, entry, SCORE_ENTRY_SIZE);
+    if (before < 0) {
+        reused[7] = uint8_t(bounded(*head));
+        *head = uint8_t(last);
+    } else {
+        reused[7] = data[RECORD_SIZE * size_t(before) + 7];
+        data[RECORD_SIZE * size_t(before) + 7] = uint8_t(last);
     }
 }
+
+namespace {
+
+constexpr size_t LONGS_AT = RECORD_SIZE * SCORE_RECORDS;  // within the data bytes
+constexpr size_t BESTS_AT = LONGS_AT + 8;
+
+// The ten records of `data` in the order of its list from the head (a record the walk
+// meets again is taken once), then any the walk missed.
+void list_order(const uint8_t* data, int order[SCORE_RECORDS]) {
+    bool seen[SCORE_RECORDS] = {};
+    int n = 0;
+    for (int k = 0, e = data[HEAD_OFFSET - DATA_OFFSET]; k < SCORE_RECORDS; k++) {
+        e = e < SCORE_RECORDS ? e : 0;
+        if (!seen[e]) order[n++] = e;
+        seen[e] = true;
+        e = data[RECORD_SIZE * size_t(e) + 7];
+    }
+    for (int e = 0; e < SCORE_RECORDS; e++)
+        if (!seen[e]) order[n++] = e;
+}
+
+// The table another copy of the program saved meanwhile (`found`, unlike this run's last
+// saved one) with this run's own changes put into it by the table's rules, so that
+// neither copy's scores are lost: each entry (its long and initials) the run's list holds
+// and did not hold at its last save or load is inserted as the game inserts a score, in
+// list order; a best record the run changed takes the found one's place only when its
+// score is higher; a long the run changed is the run's.
+void scores_merge(const uint8_t* found, const uint8_t* now, const uint8_t* saved, uint8_t* out) {
+    memcpy(out, found, SCORES_DATA_SIZE);
+    bool matched[SCORE_RECORDS] = {};
+    int order[SCORE_RECORDS];
+    list_order(now, order);
+    for (int e : order) {
+        const uint8_t* entry = now + RECORD_SIZE * size_t(e);
+        int was = 0;
+        while (was < SCORE_RECORDS &&
+               (matched[was] || memcmp(saved + RECORD_SIZE * size_t(was), entry, SCORE_ENTRY_SIZE) != 0))
+            was++;
+        if (was < SCORE_RECORDS) matched[was] = true;
+        else scores_entry_insert(out, entry);
+    }
+    for (size_t at = LONGS_AT; at < BESTS_AT; at += 4)
+        if (memcmp(now + at, saved + at, 4) != 0) memcpy(out + at, now + at, 4);
+    for (size_t at = BESTS_AT; at < BESTS_AT + RECORD_SIZE * BEST_RECORDS; at += RECORD_SIZE)
+        if (memcmp(now + at, saved + at, RECORD_SIZE) != 0 &&
+            (load_be32(now + at) & 0xFFFFFF) > (load_be32(found + at) & 0xFFFFFF))
+            memcpy(out + at, now + at, RECORD_SIZE);
+}
+
+// The save's turn: the table this run saves (`now`) made the file's, with the file found
+// there as it is. A valid table that another copy saved since this run last saw the file
+// takes this run's changes (scores_merge); the file as this run saw it, a reset of this
+// run's, or no file, gives way to this run's table whole; anything else there (not a
+// table, or bytes after one) is kept as the .bak first.
+int scores_compose(FILE* found, const struct stat*, user_file_out* out, void* now) {
+    const uint8_t* data = static_cast<const uint8_t*>(now);
+    uint8_t image[SCORES_FILE_SIZE + 1];
+    bool table = found && fread(image, 1, sizeof image, found) == SCORES_FILE_SIZE && !ferror(found) &&
+                 image_valid(image, SCORES_FILE_SIZE);
+    const uint8_t* theirs = image + DATA_OFFSET;
+    uint8_t merged[SCORES_DATA_SIZE];
+    if (table && !session.reset_due && memcmp(theirs, session.saved, SCORES_DATA_SIZE) != 0)
+        scores_merge(theirs, data, session.saved, merged);
+    else
+        memcpy(merged, data, SCORES_DATA_SIZE);
+    scores_image_build(merged, image);
+    user_file_out_write(out, image, SCORES_FILE_SIZE);
+    return found && !table ? 1 : 0;
+}
+
+}  // namespace
 
 void scores_save() {
     if (!session.path[0] || !session.load_attempted || session.held) return;
     uint8_t data[SCORES_DATA_SIZE];
     scores_data_gather(data);
-    if (session.saved_valid && memcmp(data, session.saved, sizeof data) == 0) return;
+    if (!session.reset_due && session.saved_valid && memcmp(data, session.saved, sizeof data) == 0) return;
 
-    uint8_t image[SCORES_FILE_SIZE];
-    scores_image_build(data, image);
-    // The new table goes to a temporary file beside the file (or beside where a link at
-    // it leads). A file that did not load cleanly is first copied aside whole; when that
-    // fails, nothing is replaced. Each failure is said once: the copy's by the door, the
-    // file's own here.
-    user_file_out out;
-    if (!user_file_out_open(&out, session.path, nullptr)) {
-        fprintf(stderr, "[SCORES] cannot write %s\n", session.path);
-        return;
-    }
-    if (user_file_out_write(&out, image, sizeof image) && session.backup_due) {
-        char bak[SCORES_PATH_MAX + 8];
-        snprintf(bak, sizeof bak, "%s.bak", session.path);
-        if (user_file_copy(session.path, bak, TAG)) {
-            fprintf(stderr, "[SCORES] the old %s is kept as %s\n", session.path, bak);
-        } else if (errno != ENOENT) {  // gone meanwhile: nothing left to keep
-            user_file_out_abandon(&out);
-            return;
-        }
-        session.backup_due = false;
-    }
-    if (!user_file_out_commit(&out)) {
-        fprintf(stderr, "[SCORES] cannot write %s\n", session.path);
-        return;
-    }
+    // In a turn of its own among copies of the program saving the file: each failure is
+    // said once, by the door.
+    char bak[SCORES_PATH_MAX + 8];
+    snprintf(bak, sizeof bak, "%s.bak", session.path);
+    if (!user_file_save(session.path, bak, TAG, scores_compose, data)) return;
     memcpy(session.saved, data, sizeof data);
     session.saved_valid = true;
+    session.reset_due = false;
     fprintf(stderr, "[SCORES] saved %s\n", session.path);
 }
 

@@ -25,6 +25,7 @@ constexpr uint8_t SCORE_LIST_END = 0xFF;     // the next index of the default la
 constexpr size_t SCORES_FILE_SIZE = 133;
 constexpr size_t SCORES_DATA_SIZE = 121;
 constexpr size_t SCORES_PATH_MAX = 511;
+constexpr size_t SCORE_ENTRY_SIZE = 7;       // what makes an entry: its long and three initials
 
 // The file to use, and a new session with it: nothing loaded yet, nothing saved. An
 // empty or null path switches loading and saving off; a path longer than
@@ -43,14 +44,27 @@ void scores_saves_hold();
 // message, bytes after a valid table are reported once, a path that is not a readable
 // file, such as a FIFO, is refused at once in one line); later calls only lift the hold.
 void scores_load();
-// Writes the file when the table's bytes differ from the last saved (or loaded) ones,
-// through the door (base/user_files): "%s.tmp" beside the file (or beside the file a link
-// at the path leads to, the link kept) written and synced, then renamed over it. A file
-// that did not load cleanly is first copied whole to "%s.bak" (said once); when that copy
-// fails the earlier .bak and the file stay as they were and nothing is written. Nothing
-// before the first scores_load of the session, while held, or without a path. A failure
-// names the file and the reason in one line and leaves the file as it was.
+// Writes the file when the table's bytes differ from the last saved (or loaded) ones, or
+// after a reset of the table (scores_reset_mark), through the door's save in a turn of
+// its own among copies of the program (base/user_files: user_file_save), the file as
+// found in the turn judged: a valid table as this run last saw it (or any, after a
+// reset), or no file, is replaced by this run's table; a valid table another copy saved
+// since takes this run's new entries by the table's own rules, and keeps its own; anything
+// else there (not a valid table, or bytes after one) is first kept whole as "%s.bak",
+// with its read and write bits (said once), and replaced by this run's table; when that
+// copy fails the earlier .bak and the file stay as they were and nothing is written. Work
+// RAM keeps this run's table. Nothing before the first scores_load of the session, while
+// held, or without a path. A failure, or a turn that did not come, is said in one line
+// naming the file and leaves the file as it was.
 void scores_save();
+// The table was reset on purpose (ranking_table_reset outside initialisation): the next
+// save writes this run's table whole, another copy's scores in the file included.
+void scores_reset_mark();
+// Inserts the entry (a long, then three initials) into the ten-record list of the data
+// bytes as the game inserts a score: at the first record of the walk from the head whose
+// 24-bit score is below the entry's (a tie ranks after the stored record), reusing the
+// record the walk of ten ends on; nothing when no record is below it.
+void scores_entry_insert(uint8_t data[SCORES_DATA_SIZE], const uint8_t entry[SCORE_ENTRY_SIZE]);
 // After the game wrote count bytes at a 68020 address or work-RAM cell: saves when the
 // range meets W 0x4030..0x40A8.
 void scores_write_hook(int64_t address, int32_t count);

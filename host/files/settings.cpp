@@ -159,14 +159,6 @@ bool overrides_unmade(const settings_text& now, settings_text* out) {
     return true;
 }
 
-// The damaged file, byte for byte, into the .bak, before the save replaces it. The copy
-// replaces an earlier .bak only when whole; a missing file leaves nothing to keep.
-bool backup_write() {
-    if (!user_file_copy(SETTINGS_FILE, SETTINGS_BACKUP_FILE, "[SETTINGS]")) return errno == ENOENT;
-    fprintf(stderr, "[SETTINGS] the old %s is kept as %s\n", SETTINGS_FILE, SETTINGS_BACKUP_FILE);
-    return true;
-}
-
 }  // namespace
 
 const char* control_name(int index) {
@@ -443,35 +435,21 @@ lines_read settings_lines_read(FILE* f, bool apply) {
     return r;
 }
 
-// The file as it stands on disk now is to be kept as the .bak before a save replaces it:
+// The file found in the save's turn is to be kept as the .bak before the save replaces it:
 // it holds a line the load would not take, or cannot be read whole, or is the very file
-// the last load left unread. 0 when not (a missing file included); -1, said in one line
-// by the door, when it cannot be read at all (it is never replaced).
-int backup_due() {
-    FILE* f = user_file_fopen(SETTINGS_FILE, "[SETTINGS]");
-    if (!f) return errno == ENOENT ? 0 : -1;
-    struct stat st;
-    bool left_unread = untaken_known && fstat(fileno(f), &st) == 0 && same_identity(st, untaken);
-    lines_read r = settings_lines_read(f, false);
-    fclose(f);
-    return left_unread || r.not_settings || r.refused || r.unread ? 1 : 0;
+// the last load left unread. Not a missing file.
+bool backup_due(FILE* found, const struct stat& st) {
+    if (!found) return false;
+    if (untaken_known && same_identity(st, untaken)) return true;
+    lines_read r = settings_lines_read(found, false);
+    return r.not_settings || r.refused || r.unread;
 }
 
-// The file replaced by `text`, kept as the .bak first when due. Run in the save's turn, so
-// that no other copy's save comes between the look at the file and its replacement.
-bool settings_replace(const settings_text& text) {
-    int due = backup_due();
-    if (due < 0) return false;
-    user_file_out out;
-    if (!user_file_out_open(&out, SETTINGS_FILE, "[SETTINGS]")) return false;
-    user_file_out_write(&out, text.bytes, text.size);
-    if (due && !backup_write()) {
-        user_file_out_abandon(&out);
-        return false;
-    }
-    if (!user_file_out_commit(&out)) return false;
-    untaken_known = false;
-    return true;
+// The save's turn: the file found there judged, and the new text written.
+int settings_replace(FILE* found, const struct stat* st, user_file_out* out, void* text) {
+    const settings_text& t = *static_cast<const settings_text*>(text);
+    user_file_out_write(out, t.bytes, t.size);
+    return backup_due(found, *st) ? 1 : 0;
 }
 
 }  // namespace
@@ -509,8 +487,7 @@ bool save_settings_file() {
     }
     // One save at a time among copies of the program: the file they share is looked at
     // and replaced in one turn.
-    int lock = user_file_lock(SETTINGS_FILE);
-    bool replaced = settings_replace(saved);
-    user_file_unlock(lock);
-    return replaced;
+    if (!user_file_save(SETTINGS_FILE, SETTINGS_BACKUP_FILE, "[SETTINGS]", settings_replace, &saved)) return false;
+    untaken_known = false;
+    return true;
 }

@@ -94,13 +94,15 @@ bool load_settings_file();
 // Writes the whole file: the settings in force, except that a line an override of this
 // run changed and nothing changed since is written as the file had it. It goes through
 // a temporary file beside the file, synced and renamed over it (a link at the file's
-// name stays, and the file it leads to is replaced). Copies of the program save in turn:
-// within its turn a save looks at the file as it is on disk, and a file holding a line
-// the load would not take (judged as the load judges it), one that cannot be read whole,
-// or the very file the last load left unread is first kept as
-// skyvolta_controls.cfg.bak, said in one line, replacing an earlier one only with a whole
-// copy. A file the program itself wrote is never kept, so a .bak holding a damaged file
-// is never replaced by a clean one; a file that cannot be read is never replaced. False,
-// with one "[SETTINGS]" line, when any step fails; the file and its backup then stay as
-// they were.
+// name stays, and the file it leads to is replaced). Copies of the program save in turn
+// (user_file_save): within its turn a save looks at the file as it is on disk, and a file
+// holding a line the load would not take (judged as the load judges it), one that cannot
+// be read whole, or the very file the last load left unread is first kept as
+// skyvolta_controls.cfg.bak, with its read and write bits, said in one line, replacing an
+// earlier one only with a whole copy. A file the program itself wrote is never kept, so a
+// .bak holding a damaged file is never replaced by a clean one; a file that cannot be read
+// is never replaced. A save waits for its turn a few seconds at most, and not past a quit
+// signal. False, with one "[SETTINGS]" line, when any step fails or the turn did not come;
+// the file and its backup then stay as they were, and the settings in force stay for a
+// later save.
 bool save_settings_file();

@@ -3,6 +3,7 @@
 // is ever touched, a killed writer leaves nothing, and a written file never takes the
 // permissions of a stranger's file that stood at its name.
 #include "base/user_files.h"
+#include "tests/support/save_turn.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -106,7 +107,10 @@ TEST_F(UserFileTemporaries, WhatAUserKeepsBesideAFileIsNeverTouched) {
         ASSERT_TRUE(user_file_out_write(&given_up, "P6 three", 8));
         user_file_out_abandon(&given_up);
         ASSERT_TRUE(user_file_write(at("s2.ppm").c_str(), "P6 new", 6, "[T]", USER_FILE_NO_CLOBBER));
-        ASSERT_TRUE(user_file_copy(at("s.ppm").c_str(), at("s.ppm.bak").c_str(), "[T]"));
+        save_script keep{"P6 one", 1};
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(save_scripted(at("s.ppm"), at("s.ppm.bak"), "[T]", &keep));
+        testing::internal::GetCapturedStderr();
 
         EXPECT_EQ(folder_names(folder), names({"s.ppm", "s.ppm.bak", "s.ppm.bak.tmp", "s.ppm.part", "s.ppm.tmp",
                                                "s.ppm.tmp.0123456789abcdef", "s.ppm.tmp.3", "s.ppm.tmp.5",
@@ -189,17 +193,18 @@ TEST_F(UserFileTemporaries, AKilledWriterLeavesNothingBehind) {
 
 // The permissions of what the door writes, whole or as a stream, by either kind of
 // temporary. A file of the user's that it replaces lends its read and write bits and no
-// others, unmasked (they are the user's choice); a file at a name the program picks, a
-// backup and a file where none was are new: 0666 less the umask, whatever stood there.
+// others, unmasked (they are the user's choice), to the file that replaces it and to its
+// backup alike (a private file's backup is as private); a file at a name the program
+// picks and a file where none was are new: 0666 less the umask, whatever stood there.
 TEST_F(UserFileTemporaries, AWrittenFileNeverTakesMoreThanItsUsersReadAndWriteBits) {
-    enum writer { whole, stream, copy };
+    enum writer { whole, stream, backup };
     const struct {
         const char* what;
         writer by;
         unsigned mode;
-        mode_t there;  // the mode of the file at the name; 0: none there
+        mode_t there;  // the mode of the file at the name (of a backup: of the file kept); 0: none there
         mode_t mask;
-        mode_t written;
+        mode_t written;  // (of a backup: its mode, over a 4777 file that stood at its name)
     } cases[] = {
         {"a new file", whole, USER_FILE_KEEP_LINK, 0, 027, 0640},
         {"the user's 0600 file", whole, USER_FILE_KEEP_LINK, 0600, 022, 0600},
@@ -209,7 +214,9 @@ TEST_F(UserFileTemporaries, AWrittenFileNeverTakesMoreThanItsUsersReadAndWriteBi
         {"a 4777 file at the program's name", whole, USER_FILE_REPLACE_LINK, 04777, 022, 0644},
         {"a 0600 file at the program's name", whole, USER_FILE_REPLACE_LINK, 0600, 002, 0664},
         {"a new file under no clobber", whole, USER_FILE_NO_CLOBBER | USER_FILE_REPLACE_LINK, 0, 077, 0600},
-        {"a 4777 file at the backup's name", copy, USER_FILE_REPLACE_LINK, 04777, 022, 0644},
+        {"the backup of the user's 0600 file, the umask 000", backup, USER_FILE_KEEP_LINK, 0600, 0, 0600},
+        {"the backup of the user's 0600 file, the umask 022", backup, USER_FILE_KEEP_LINK, 0600, 022, 0600},
+        {"the backup of the user's 4764 file, the umask 077", backup, USER_FILE_KEEP_LINK, 04764, 077, 0664},
         {"the user's 0600 stream", stream, USER_FILE_KEEP_LINK, 0600, 022, 0600},
         {"a 1777 file at the user's stream", stream, USER_FILE_KEEP_LINK, 01777, 022, 0666},
         {"a 4777 file at the program's stream", stream, USER_FILE_REPLACE_LINK, 04777, 022, 0644},
@@ -218,9 +225,6 @@ TEST_F(UserFileTemporaries, AWrittenFileNeverTakesMoreThanItsUsersReadAndWriteBi
     for (const auto& kind : TEMPORARY_KINDS) {
         std::string folder;
         ASSERT_TRUE(kind_use(kind, &folder)) << "this file system has no files of no name";
-        std::string from = folder + "/original";
-        ASSERT_TRUE(file_write(from, {'o'}));
-        ASSERT_EQ(chmod(from.c_str(), 0700), 0) << "the original lends a backup nothing either";
         int n = 0;
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
@@ -233,8 +237,15 @@ TEST_F(UserFileTemporaries, AWrittenFileNeverTakesMoreThanItsUsersReadAndWriteBi
             bool written = false;
             if (c.by == whole) {
                 written = user_file_write(path.c_str(), "new", 3, "[T]", c.mode);
-            } else if (c.by == copy) {
-                written = user_file_copy(from.c_str(), path.c_str(), "[T]");
+            } else if (c.by == backup) {
+                ASSERT_TRUE(file_write(path + ".bak", {'s'}));
+                ASSERT_EQ(chmod((path + ".bak").c_str(), 04777), 0);
+                save_script keep{"new", 1};
+                testing::internal::CaptureStderr();
+                written = save_scripted(path, path + ".bak", "[T]", &keep);
+                testing::internal::GetCapturedStderr();
+                EXPECT_EQ(mode_of(path), c.there & 0666) << "the file saved";
+                path += ".bak";
             } else {
                 user_file_stream s;
                 written = user_file_stream_open(&s, path.c_str(), "[T]", c.mode);

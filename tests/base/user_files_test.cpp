@@ -1,8 +1,10 @@
 // The door for the user's files: what it opens for reading, how a write replaces a file
 // (links kept or replaced, planted links never followed, failures leaving the old file
-// whole), the backup copy, writers at once, the bounds on links and the failures said or
-// left to the caller. (Temporaries and permissions: user_file_temporaries_test.cpp.)
+// whole), a save with its backup, writers at once, the bounds on links and the failures
+// said or left to the caller. (Temporaries and permissions: user_file_temporaries_test.cpp;
+// saves taking turns: user_file_turns_test.cpp.)
 #include "base/user_files.h"
+#include "tests/support/save_turn.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -225,50 +227,70 @@ TEST_F(UserFiles, FailedWriteKeepsTheOldFile) {
     }
 }
 
-// The backup copy: whole or not at all. A missing original is silent (ENOENT), one that
-// is no file is said, a copy that fails leaves the earlier backup as it was, and a link
-// at the backup's name is replaced.
-TEST_F(UserFiles, BackupCopyReplacesTheOldBackupOnlyWhenWhole) {
+// A save with its backup (user_file_save): its compose gets the file found at the path,
+// from its start, and says whether it is kept. The backup is that file byte for byte, made
+// whole or not at all: a failed one leaves the earlier backup and the file as they were
+// and saves nothing. Only a backup made is said. Where nothing is found, the compose is
+// told so and there is nothing to keep; a compose that refuses changes nothing.
+TEST_F(UserFiles, ASaveKeepsTheFileItFindsAsTheBackupOnlyWhenWhole) {
     std::string from = at("cfg"), to = at("cfg.bak");
     std::string damaged(30000, 'd'), earlier(12288, 'e');
     ASSERT_TRUE(file_write(from, bytes_of(damaged)));
     ASSERT_TRUE(file_write(to, bytes_of(earlier)));
+    save_script keep{"new", 1};
     testing::internal::CaptureStderr();
     {
         file_size_limit limit(16384);
-        EXPECT_FALSE(user_file_copy(from.c_str(), to.c_str(), "[T]"));
+        EXPECT_FALSE(save_scripted(from, to, "[T]", &keep));
     }
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + to + ": " + strerror(EFBIG) + "\n");
     EXPECT_EQ(file_text(to), earlier);
     EXPECT_EQ(file_text(from), damaged);
     EXPECT_EQ(folder_names(dir), names({"cfg", "cfg.bak"}));
 
-    ASSERT_TRUE(user_file_copy(from.c_str(), to.c_str(), "[T]"));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(save_scripted(from, to, "[T]", &keep));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] the old " + from + " is kept as " + to + "\n");
+    EXPECT_EQ(keep.found, (names{damaged, damaged}));
+    EXPECT_EQ(file_text(to), damaged);
+    EXPECT_EQ(file_text(from), "new");
+
+    save_script replace{"newer", 0}, refuse{"never", -1};
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(save_scripted(from, to, "[T]", &replace));
+    EXPECT_FALSE(save_scripted(from, to, "[T]", &refuse));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a refusal is said by the compose";
+    EXPECT_EQ(replace.found, names{"new"});
+    EXPECT_EQ(file_text(from), "newer");
     EXPECT_EQ(file_text(to), damaged);
 
+    // Nothing at the path: nothing to keep, whatever the compose says.
+    save_script first{"first", 1};
     testing::internal::CaptureStderr();
-    errno = 0;
-    EXPECT_FALSE(user_file_copy(at("none").c_str(), to.c_str(), "[T]"));
-    EXPECT_EQ(errno, ENOENT);
-    ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
-    EXPECT_FALSE(user_file_copy(at("fifo").c_str(), to.c_str(), "[T]"));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] " + at("fifo") + " is not a file\n");
-    EXPECT_EQ(file_text(to), damaged);
+    ASSERT_TRUE(save_scripted(at("none"), at("none.bak"), "[T]", &first));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_EQ(first.found, names{"(none)"});
+    EXPECT_EQ(file_text(at("none")), "first");
+    EXPECT_EQ(file_size(at("none.bak")), -1);
+    EXPECT_EQ(folder_names(dir), names({"cfg", "cfg.bak", "none"}));
 
     // A backup's name is the program's: a link planted there is replaced, and the file it
-    // led to (out of the folder, say) is never written.
-    // Nor does it lend the copy its permissions.
+    // led to (out of the folder, say) is never written; nor does it lend the copy its
+    // permissions, which are the found file's read and write bits.
     ASSERT_TRUE(file_write(at("elsewhere"), bytes_of("keep me")));
-    ASSERT_EQ(chmod(at("elsewhere").c_str(), 0700), 0);
+    ASSERT_EQ(chmod(at("elsewhere").c_str(), 0777), 0);
+    ASSERT_EQ(chmod(from.c_str(), 0700), 0);
     ASSERT_EQ(unlink(to.c_str()), 0);
     ASSERT_EQ(symlink(at("elsewhere").c_str(), to.c_str()), 0);
-    ASSERT_TRUE(user_file_copy(from.c_str(), to.c_str(), "[T]"));
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(save_scripted(from, to, "[T]", &keep));
+    testing::internal::GetCapturedStderr();
     EXPECT_FALSE(is_link(to));
-    EXPECT_EQ(file_text(to), damaged);
+    EXPECT_EQ(file_text(to), "newer");
     EXPECT_EQ(file_text(at("elsewhere")), "keep me");
     struct stat st;
     ASSERT_EQ(stat(to.c_str(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0111, 0u) << "the copy took the mode of the file the link led to";
+    EXPECT_EQ(st.st_mode & 07777, 0600u) << "the backup took the mode of the file the link led to";
 }
 
 // A write whose target is no file (a FIFO, a folder, a device, or any of them where a link
@@ -291,10 +313,16 @@ TEST_F(UserFiles, WriteNeverReplacesWhatIsNoFile) {
         EXPECT_FALSE(user_file_write(path.c_str(), "x", 1, "[T]", USER_FILE_NO_CLOBBER));
         EXPECT_EQ(errno, EINVAL) << "not taken for a name in use";
         EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+        save_script keep{"new", 1};
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(save_scripted(path, at("plain.bak"), "[T]", &keep));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+        EXPECT_EQ(keep.found, names{}) << "nothing composed for what is no file";
         if (path != at("to_fifo")) {  // a backup's name is the program's: a link there is replaced (below)
             testing::internal::CaptureStderr();
-            EXPECT_FALSE(user_file_copy(at("plain").c_str(), path.c_str(), "[T]"));
+            EXPECT_FALSE(save_scripted(at("plain"), path, "[T]", &keep));
             EXPECT_EQ(testing::internal::GetCapturedStderr(), said);
+            EXPECT_EQ(file_text(at("plain")), "abc");
         }
         user_file_stream s;
         testing::internal::CaptureStderr();
@@ -355,8 +383,18 @@ TEST_F(UserFiles, ANullTagLeavesTheFailureToTheCaller) {
              return failed;
          },
          EXDEV},
-        {"copying a FIFO", [&] { return !user_file_copy(fifo.c_str(), at("copy").c_str(), nullptr); }, EINVAL},
-        {"copying to a FIFO", [&] { return !user_file_copy(plain.c_str(), fifo.c_str(), nullptr); }, EINVAL},
+        {"saving a FIFO",
+         [&] {
+             save_script keep{"x", 1};
+             return !save_scripted(fifo, at("copy"), nullptr, &keep);
+         },
+         EINVAL},
+        {"a backup to a FIFO",
+         [&] {
+             save_script keep{"x", 1};
+             return !save_scripted(plain, fifo, nullptr, &keep);
+         },
+         EINVAL},
         {"a stream in a missing folder",
          [&] {
              user_file_stream s;

@@ -7,8 +7,10 @@
 #include "board/wram_cell.h"
 #include "tests/board/board_fixture.h"
 #include "tests/support/permissions_enforced.h"
+#include "tests/support/program_run.h"
 #include "tests/support/test_files.h"
 
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -126,6 +128,19 @@ table_cells sky_cells() {
     record_cells(cells, 0x40A0, 1, sky);
     cells.push_back({0x40A8, 7});
     return cells;
+}
+
+// The ten-record list of a file image in the order of its walk from the head: each
+// record's 24-bit score, with its initials where they are letters ("1450AAA").
+std::string walk_of(const bytes& image) {
+    if (image.size() != SCORES_FILE_SIZE) return "(" + std::to_string(image.size()) + " bytes)";
+    std::string walk;
+    for (int k = 0, e = image[128]; k < 10; k++, e = image[8 + 8 * e + 7] % 10) {
+        const uint8_t* r = &image[8 + 8 * e];
+        walk += (k ? " " : "") + std::to_string(load_be32(r) & 0xFFFFFF);
+        if (std::isupper(r[4]) && std::isupper(r[5]) && std::isupper(r[6])) walk += std::string(r + 4, r + 7);
+    }
+    return walk;
 }
 
 class ScoresFileTest : public BoardTest {
@@ -387,7 +402,7 @@ TEST_F(ScoresFileTest, APathThatCannotBeReadIsNeverReplaced) {
         bool fifo;  // else a file of mode 000
         std::string said, save_said;
     } cases[] = {
-        {"FIFO", true, "[SCORES] " + path + " is not a file\n", "[SCORES] cannot write " + path + "\n"},
+        {"FIFO", true, "[SCORES] " + path + " is not a file\n", "[SCORES] " + path + " is not a file\n"},
         {"mode 000", false, "[SCORES] cannot read " + path + ": " + strerror(EACCES) + "\n",
          "[SCORES] cannot read " + path + ": " + strerror(EACCES) + "\n"},
     };
@@ -461,8 +476,8 @@ TEST_F(ScoresFileTest, AKilledSaveLeavesThePreviousFile) {
     }
 }
 
-// A save that fails says so in one line naming the file: a folder at its name, no folder
-// for it, no room to put it in place.
+// A save that fails says so in one line naming the file and why: a folder at its name, no
+// folder for it, no room to put it in place.
 TEST_F(ScoresFileTest, FailedSavesSayWhyInOneLineAndKeepTheOldFile) {
     init_and_load();
     w_cell_set(W_SCORE_TABLE, 5);
@@ -470,7 +485,7 @@ TEST_F(ScoresFileTest, FailedSavesSayWhyInOneLineAndKeepTheOldFile) {
     ASSERT_EQ(mkdir(path.c_str(), 0755), 0);
     ASSERT_TRUE(file_write(path + "/keep", {1, 2, 3}));
     std::string said = save();
-    EXPECT_EQ(said, "[SCORES] cannot write " + path + "\n");
+    EXPECT_EQ(said, "[SCORES] " + path + " is not a file\n");
     EXPECT_EQ(file_read(path + "/keep"), bytes({1, 2, 3}));
 
     // No directory for the temporary file.
@@ -478,7 +493,7 @@ TEST_F(ScoresFileTest, FailedSavesSayWhyInOneLineAndKeepTheOldFile) {
     scores_path_set(nowhere.c_str());
     init_and_load();
     w_cell_set(W_SCORE_TABLE, 6);
-    EXPECT_EQ(save(), "[SCORES] cannot write " + nowhere + "\n");
+    EXPECT_EQ(save(), "[SCORES] cannot write " + nowhere + ": " + strerror(ENOENT) + "\n");
     EXPECT_EQ(lines_of(save()), 1) << "a later attempt says so again, once";
 
     // Written whole, but it cannot be put in place.
@@ -494,7 +509,7 @@ TEST_F(ScoresFileTest, FailedSavesSayWhyInOneLineAndKeepTheOldFile) {
     };
     said = save();
     user_file_rename = rename;
-    EXPECT_EQ(said, "[SCORES] cannot write " + path + "\n");
+    EXPECT_EQ(said, "[SCORES] cannot write " + path + ": " + strerror(ENOSPC) + "\n");
     EXPECT_EQ(file_read(path), custom_image());
 }
 
@@ -587,6 +602,232 @@ TEST_F(ScoresFileTest, WriteHookSavesOnlyForWritesThatMeetTheTable) {
         EXPECT_EQ(count_of(testing::internal::GetCapturedStderr(), "[SCORES] saved"), c.saves ? 1 : 0)
             << std::hex << c.address << " " << std::dec << c.count;
     }
+}
+
+// A new entry goes into the ten-record list of the data bytes as the game inserts a score:
+// before the first record of the walk whose 24-bit score is below it (a tie ranks after
+// the stored record; the top byte, a stage mark, is no part of the score), reusing the
+// record the walk ends on. Each list here is worked by hand: the records that change and
+// how.
+TEST_F(ScoresFileTest, AnEntryGoesIntoTheListAsTheGameInsertsAScore) {
+    // Table A: records 0..9 hold 1000, 900, ... 100, linked 0 -> 1 -> ... -> 9, 9 the end.
+    // Table B: as after insertions: the walk 4 5 6 7 8 9 0 1 2 3 holds 1000 (with the
+    // stage mark 0x7F), 900, ... 100, and the last record links back to the head.
+    struct table {
+        uint32_t values[10];
+        uint8_t next[10];
+        uint8_t head;
+    };
+    const table a = {{1000, 900, 800, 700, 600, 500, 400, 300, 200, 100}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0xFF}, 0};
+    const table b = {{400, 300, 200, 100, 0x7F0003E8, 900, 800, 700, 600, 500}, {1, 2, 3, 4, 5, 6, 7, 8, 9, 0}, 4};
+    const struct {
+        const char* what;
+        const table& t;
+        uint32_t value;
+        int reused;  // the record that takes the entry, -1 none
+        std::vector<std::pair<int, uint8_t>> links;  // (record, its new next); -1: the head
+    } cases[] = {
+        {"950: after the head", a, 950, 9, {{9, 1}, {0, 9}}},
+        {"1200: a new head", a, 1200, 9, {{9, 0}, {-1, 9}}},
+        {"1000: a tie ranks after the head", a, 1000, 9, {{9, 1}, {0, 9}}},
+        {"100: a tie with the last, nowhere", a, 100, -1, {}},
+        {"50: below them all, nowhere", a, 50, -1, {}},
+        {"150: the last place, the last record reused in place", a, 150, 9, {{9, 9}, {8, 9}}},
+        {"0x0100012C: 300 whatever its mark", a, 0x0100012C, 9, {{9, 8}, {7, 9}}},
+        {"450 into a rotated list", b, 450, 3, {{3, 0}, {9, 3}}},
+        {"1001 above a head of 1000 marked 0x7F", b, 1001, 3, {{3, 4}, {-1, 3}}},
+        {"0x7F000065: 101, the last place", b, 0x7F000065, 3, {{3, 3}, {2, 3}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        uint8_t data[SCORES_DATA_SIZE] = {};
+        for (int r = 0; r < 10; r++) {
+            store_be32(data + 8 * r, c.t.values[r]);
+            data[8 * r + 4] = uint8_t('a' + r);
+            data[8 * r + 7] = c.t.next[r];
+        }
+        data[120] = c.t.head;
+        std::vector<uint8_t> expected(data, data + SCORES_DATA_SIZE);
+        if (c.reused >= 0) {
+            store_be32(&expected[8 * size_t(c.reused)], c.value);
+            expected[8 * size_t(c.reused) + 4] = 'X';
+            expected[8 * size_t(c.reused) + 5] = 'Y';
+            expected[8 * size_t(c.reused) + 6] = 'Z';
+        }
+        for (const auto& [record, next] : c.links) expected[record < 0 ? 120 : 8 * size_t(record) + 7] = next;
+        uint8_t entry[SCORE_ENTRY_SIZE] = {0, 0, 0, 0, 'X', 'Y', 'Z'};
+        store_be32(entry, c.value);
+        scores_entry_insert(data, entry);
+        EXPECT_EQ(std::vector<uint8_t>(data, data + SCORES_DATA_SIZE), expected);
+    }
+}
+
+// Two copies of the game on one file, each having loaded it. The game puts each copy's
+// scores into its own table (name entry in the multi-stage game); each save puts the
+// copy's new scores into the table the other copy saved, by the table's rules, so that
+// none is lost but to a better score: a course's best or the overall best is a copy's
+// only while it is the higher; a long the copy changed is its own. A reset of the table
+// (the service mode's) clears the file whole, the other copy's scores too. The other
+// copy is a child process, sharing nothing with this one but the file.
+TEST_F(ScoresFileTest, CopiesSavingOneFileKeepEachOthersScores) {
+    init_and_load();  // no file: the defaults, 1700 ... 800
+    testing::internal::CaptureStderr();
+    ranking_table_reset();  // a deliberate reset: the file is the defaults
+    testing::internal::GetCapturedStderr();
+    const std::string defaults_walk = "1700 1600 1500 1400 1300 1200 1100 1000 900 800";
+    ASSERT_EQ(walk_of(file_read(path)), defaults_walk);
+    ranking_tables_reset();
+    w_write16(WA_GAME_MODE, 1);
+    w_write16(WA_OVERALL_BEST_ON, 1);
+    // A score entered by a copy, as name entry enters it; then the save the hook makes.
+    auto enter = [](int32_t value, const char* initials) {
+        ranking_insert_entry(3, value, reinterpret_cast<const uint8_t*>(initials));
+        testing::internal::CaptureStderr();
+        scores_write_hook(WRAM_BASE + W_SCORE_TABLE, int32_t(SCORES_DATA_SIZE));
+        return testing::internal::GetCapturedStderr();
+    };
+    // The other copy, forked from this one as it stands, enters its scores and ends.
+    auto other_copy = [&](const std::function<void()>& play) {
+        pid_t child = child_fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            play();
+            _exit(testing::Test::HasFailure() ? 1 : 0);
+        }
+        int status = 0;
+        ASSERT_TRUE(child_wait(child, CHILD_FORK_LIMIT, &status));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    };
+    other_copy([&] {
+        EXPECT_EQ(enter(1250, "BBB"), "[SCORES] saved " + path + "\n");
+        EXPECT_EQ(enter(2500, "BBB"), "[SCORES] saved " + path + "\n");  // the overall best
+        w_cell_set(W_SCORE_LONGS + 4, 44);
+        scores_save();
+    });
+    EXPECT_EQ(walk_of(file_read(path)), "2500BBB 1700 1600 1500 1400 1300 1250BBB 1200 1100 1000");
+
+    EXPECT_EQ(enter(1450, "AAA"), "[SCORES] saved " + path + "\n");
+    EXPECT_EQ(walk_of(table_image()), "1700 1600 1500 1450AAA 1400 1300 1200 1100 1000 900")
+        << "work RAM keeps this copy's own table";
+    EXPECT_EQ(walk_of(file_read(path)), "2500BBB 1700 1600 1500 1450AAA 1400 1300 1250BBB 1200 1100");
+    EXPECT_EQ(enter(2200, "AAA"), "[SCORES] saved " + path + "\n");  // the overall best here, not there
+    w_cell_set(W_SCORE_LONGS, 33);
+    testing::internal::CaptureStderr();
+    scores_save();
+    testing::internal::GetCapturedStderr();
+    bytes saved = file_read(path);
+    EXPECT_EQ(walk_of(saved), "2500BBB 2200AAA 1700 1600 1500 1450AAA 1400 1300 1250BBB 1200");
+    EXPECT_EQ(load_be32(&saved[96 + 24]) & 0xFFFFFF, 2500u) << "the other copy's better overall best";
+    EXPECT_EQ(std::string(saved.begin() + 124, saved.begin() + 127), "BBB");
+    EXPECT_EQ(load_be32(&saved[88]), 33u) << "this copy's long";
+    EXPECT_EQ(load_be32(&saved[92]), 44u) << "the other copy's long";
+
+    // A better overall best of this copy's takes the record.
+    EXPECT_EQ(enter(2600, "AAA"), "[SCORES] saved " + path + "\n");
+    saved = file_read(path);
+    EXPECT_EQ(walk_of(saved), "2600AAA 2500BBB 2200AAA 1700 1600 1500 1450AAA 1400 1300 1250BBB");
+    EXPECT_EQ(load_be32(&saved[96 + 24]) & 0xFFFFFF, 2600u);
+    EXPECT_EQ(std::string(saved.begin() + 124, saved.begin() + 127), "AAA");
+
+    // The other copy saves once more; then this copy's table is reset on purpose: the file
+    // is this copy's table whole, the defaults (the longs are no part of a reset),
+    // whatever the other copy had put there.
+    other_copy([&] { EXPECT_EQ(enter(1800, "CCC"), "[SCORES] saved " + path + "\n"); });
+    EXPECT_NE(walk_of(file_read(path)).find("1800CCC"), std::string::npos);
+    testing::internal::CaptureStderr();
+    ranking_table_reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SCORES] saved " + path + "\n");
+    EXPECT_EQ(walk_of(file_read(path)), defaults_walk);
+    EXPECT_EQ(file_read(path), table_image());
+    // And once more with nothing changed here since this copy's last save: the reset
+    // still clears what the other copy saved.
+    other_copy([&] { EXPECT_EQ(enter(1800, "CCC"), "[SCORES] saved " + path + "\n"); });
+    testing::internal::CaptureStderr();
+    ranking_table_reset();
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[SCORES] saved " + path + "\n");
+    EXPECT_EQ(file_read(path), table_image());
+    w_write16(WA_GAME_MODE, 0);
+    w_write16(WA_OVERALL_BEST_ON, 0);
+}
+
+// A damaged scores file's .bak keeps the file's read and write bits, whatever the umask:
+// a private file's backup is as private.
+TEST_F(ScoresFileTest, TheBackupOfADamagedFileKeepsItsMode) {
+    for (mode_t mask : {mode_t(0), mode_t(022)}) {
+        SCOPED_TRACE(mask);
+        new_process();
+        std::remove((path + ".bak").c_str());
+        ASSERT_TRUE(file_write(path, bytes(40, 0x5A)));
+        ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+        init_and_load();
+        w_cell_set(W_SCORE_TABLE, 12);
+        mode_t was = umask(mask);
+        std::string said = save();
+        umask(was);
+        EXPECT_EQ(said, "[SCORES] the old " + path + " is kept as " + path + ".bak\n[SCORES] saved " + path + "\n");
+        struct stat st;
+        ASSERT_EQ(stat((path + ".bak").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
+}
+
+// Two copies of the game on one damaged scores file, as a player might run them: each
+// reads the file at its start (and finds it damaged), and each enters a name (0 1 2, and
+// 3 4 5, at the story's end with 99999), the second about 150 frames after the first. The
+// first save keeps the player's damaged file as the .bak; the second finds that save's
+// table, keeps nothing and puts its own entry into it. So the .bak holds the player's
+// bytes, "kept" is said once, and the file holds both entries, the second after the first
+// (a tie ranks after the stored entry). The second copy is stopped once it has read the
+// file, until the first has saved, so that the saves come in this order whatever the load
+// of the machine. Each copy has a time limit: the case fails, never hangs.
+class ScoresRun : public ProgramRunFixture {};
+
+TEST_F(ScoresRun, TwoCopiesSavingOneDamagedFileKeepTheOriginalAndBothScores) {
+    const std::string file = dir + "/sc.nv";
+    bytes damaged(50);
+    for (size_t i = 0; i < damaged.size(); i++) damaged[i] = uint8_t(i * 37 + 11);
+    ASSERT_TRUE(file_write(file, damaged));
+    const std::string story = "SKYVOLTA_SCOREFILE=sc.nv SKYVOLTA_STORY=1 SKYVOLTA_TEST_STORYEND=99999,1 ";
+    const std::string loaded = "[SCORES] sc.nv is not a valid score file -- ignored\n";
+    const std::string kept = "[SCORES] the old sc.nv is kept as sc.nv.bak\n", saved = "[SCORES] saved sc.nv\n";
+    const pid_t first = program_start(dir, story + "SKYVOLTA_TEST_GOTO=3@100 SKYVOLTA_TEST_NAME=0,1,2",
+                                      "--screenshot s1.ppm 560", "first.log");
+    ASSERT_GT(first, 0);
+    const pid_t second = program_start(dir, story + "SKYVOLTA_TEST_GOTO=3@250 SKYVOLTA_TEST_NAME=3,4,5",
+                                       "--screenshot s2.ppm 560", "second.log");
+    ASSERT_GT(second, 0);
+    bool held = false, first_saved = false;
+    for (const double until = monotonic_seconds() + 240; monotonic_seconds() < until && !first_saved; usleep(1000)) {
+        if (!held && file_text(dir + "/second.log").find(loaded) != std::string::npos)
+            held = kill(second, SIGSTOP) == 0;
+        first_saved = held && file_text(dir + "/first.log").find(saved) != std::string::npos;
+    }
+    kill(second, SIGCONT);
+    const int first_status = program_end_wait(first, 240), second_status = program_end_wait(second, 240);
+    const std::string first_out = file_text(dir + "/first.log"), second_out = file_text(dir + "/second.log");
+    EXPECT_TRUE(held) << "the second copy never said what it read:\n" << second_out;
+    EXPECT_TRUE(first_saved) << "the first copy never saved:\n" << first_out;
+    EXPECT_EQ(first_status, 0) << first_out;
+    EXPECT_EQ(second_status, 0) << second_out;
+    EXPECT_EQ(count_of(first_out, loaded) + count_of(second_out, loaded), 2);
+    EXPECT_EQ(count_of(first_out, kept), 1) << first_out;
+    EXPECT_EQ(count_of(second_out, kept), 0) << second_out;
+    EXPECT_EQ(count_of(first_out, saved), 1) << first_out;
+    EXPECT_EQ(count_of(second_out, saved), 1) << second_out;
+    EXPECT_EQ(file_read(file + ".bak"), damaged) << "the player's own file";
+
+    const bytes table = file_read(file);
+    ASSERT_EQ(table.size(), SCORES_FILE_SIZE);
+    std::string entries;  // the walk's first two, as score and initials
+    for (int k = 0, e = table[128]; k < 2; k++, e = table[8 + 8 * e + 7] % 10) {
+        const uint8_t* r = &table[8 + 8 * e];
+        entries += std::to_string(load_be32(r) & 0xFFFFFF) + ":" + std::to_string(r[4]) + std::to_string(r[5]) +
+                   std::to_string(r[6]) + " ";
+    }
+    EXPECT_EQ(entries, "99999:012 99999:345 ");
+    EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
 }
 
 }  // namespace

@@ -182,3 +182,8 @@ void death_test_limit(double seconds) {
     sigaction(SIGALRM, &action, nullptr);
     alarm(std::max(1u, unsigned(seconds)));
 }
+
+bool child_ended(pid_t pid) {
+    siginfo_t info{};
+    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
+}

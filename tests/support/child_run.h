@@ -26,6 +26,9 @@ pid_t child_fork();
 // then is killed with its process group and reaped, the case fails, and the result is
 // false. A child a signal ended is no failure here: some cases kill their child on purpose.
 bool child_wait(pid_t pid, double seconds, int* status, int options = 0);
+// Whether the child `pid` has ended (it is left to be waited for); false while it runs or
+// is stopped.
+bool child_ended(pid_t pid);
 
 // Runs a shell command in dir within `seconds`, stdout and stderr joined into *out; its
 // exit status. A shell ended by the limit or by a signal fails the case (unless the

@@ -111,3 +111,12 @@ std::string stderr_of(const std::function<void()>& run) {
     close(ends[0]);
     return text;
 }
+
+bool file_open_in(pid_t pid, const std::string& path) {
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code link_ec;
+        if (std::filesystem::read_symlink(entry.path(), link_ec) == path) return true;
+    }
+    return false;
+}

@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <sys/resource.h>
+#include <sys/types.h>
 #include <vector>
 
 // A fresh empty directory under $TMPDIR (or /tmp), removed by temp_dir_remove.
@@ -37,6 +38,8 @@ int count_of(const std::string& text, const std::string& what);
 // The file descriptors this process has open: a routine that leaves a file open behind
 // it changes the count.
 int open_file_count();
+// Whether process `pid` has the file `path` (a path with no link in it) open.
+bool file_open_in(pid_t pid, const std::string& path);
 
 // What `run` writes on stderr, caught through a pipe: a file size limit in force meanwhile
 // (file_size_limit) does not reach it, as it would reach a file that caught it. Up to the

@@ -12,6 +12,7 @@
 #include "sound/audio_output.h"
 #include "tests/support/permissions_enforced.h"
 #include "tests/support/program_run.h"
+#include "tests/support/save_turn.h"
 #include "tests/support/start_settings.h"
 #include "tests/support/test_files.h"
 
@@ -813,10 +814,10 @@ TEST_F(SettingsFile, ASaveThroughALinkKeepsTheLink) {
     ASSERT_EQ(chdir(".."), 0);
 }
 
-// Copies of the program save in turn. While another copy's save holds the turn (taken at
-// the file the user's link leads to, in a folder of its own), a save waits and replaces
-// nothing; once the turn is given back it goes on, keeps the damaged file as the .bak and
-// replaces it. Taking turns leaves no file behind.
+// Copies of the program save in turn. While another copy's save holds the turn (taken on
+// the file the user's link leads to, in a folder of its own) and is stopped there, a save
+// waits and replaces nothing; once the turn is given back it goes on, keeps the damaged
+// file as the .bak and replaces it. Taking turns leaves no file behind.
 TEST_F(SettingsFile, ASaveWaitsForTheTurnOfAnotherCopysSave) {
     ASSERT_EQ(mkdir("dotfiles", 0755), 0);
     ASSERT_EQ(mkdir("game", 0755), 0);
@@ -829,12 +830,11 @@ TEST_F(SettingsFile, ASaveWaitsForTheTurnOfAnotherCopysSave) {
     testing::internal::GetCapturedStderr();
     key_bindings[CONTROL_START] = 11;
 
-    const int turn = user_file_lock(target.c_str());
-    ASSERT_GE(turn, 0);
+    const pid_t holder = save_turn_hold(target);
+    ASSERT_GT(holder, 0);
     const pid_t child = child_fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
-        close(turn);  // the turn is the other copy's, not this one's
         int log = open("save.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (log < 0 || dup2(log, 2) < 0) _exit(2);
         _exit(save_settings_file() ? 0 : 1);
@@ -842,7 +842,7 @@ TEST_F(SettingsFile, ASaveWaitsForTheTurnOfAnotherCopysSave) {
     usleep(300 * 1000);
     EXPECT_EQ(file_text(target), players) << "replaced out of turn";
     EXPECT_EQ(file_size(SETTINGS_BACKUP_FILE), -1) << "kept out of turn";
-    user_file_unlock(turn);
+    ASSERT_TRUE(save_turn_release(holder));
     int status = 0;
     ASSERT_TRUE(child_wait(child, CHILD_FORK_LIMIT, &status));
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
@@ -861,6 +861,35 @@ TEST_F(SettingsFile, ASaveWaitsForTheTurnOfAnotherCopysSave) {
     EXPECT_EQ(names("../dotfiles"), std::set<std::string>{"skyvolta.cfg"});
     EXPECT_EQ(names("."), (std::set<std::string>{SETTINGS_FILE, SETTINGS_BACKUP_FILE, "save.log"}));
     ASSERT_EQ(chdir(".."), 0);
+}
+
+// A damaged settings file's .bak keeps the file's read and write bits, whatever the
+// umask: a private file's backup is as private. So does the file that replaces it.
+TEST_F(SettingsFile, TheBackupOfADamagedFileKeepsItsMode) {
+    const std::string damaged = "Pedal=57\njunk\n";
+    for (mode_t mask : {mode_t(0), mode_t(022)}) {
+        SCOPED_TRACE(mask);
+        std::remove(SETTINGS_BACKUP_FILE);
+        ASSERT_TRUE(file_write(SETTINGS_FILE, std::vector<uint8_t>(damaged.begin(), damaged.end())));
+        ASSERT_EQ(chmod(SETTINGS_FILE, 0600), 0);
+        forget();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(load_settings_file());
+        const mode_t was = umask(mask);
+        const bool saved = save_settings_file();
+        umask(was);
+        const std::string said = testing::internal::GetCapturedStderr();
+        ASSERT_TRUE(saved) << said;
+        EXPECT_NE(said.find("[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), damaged);
+        struct stat st;
+        ASSERT_EQ(stat(SETTINGS_BACKUP_FILE, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+        ASSERT_EQ(stat(SETTINGS_FILE, &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0600u);
+    }
 }
 
 // The names run from the first control to the last; outside them a name is empty.

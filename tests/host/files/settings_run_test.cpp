@@ -4,6 +4,7 @@
 #include "base/run_flags.h"
 #include "host/files/settings.h"
 #include "tests/support/program_run.h"
+#include "tests/support/save_turn.h"
 
 #include <gtest/gtest.h>
 #include <csignal>
@@ -14,7 +15,6 @@
 #include <vector>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -135,22 +135,6 @@ TEST_F(SettingsRun, AMenuSaveNeverReplacesADeviceTheFileLeadsTo) {
     EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
 }
 
-// Whether process `pid` has `path` open.
-bool file_open_in(pid_t pid, const std::string& path) {
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
-        std::error_code link_ec;
-        if (std::filesystem::read_symlink(entry.path(), link_ec) == path) return true;
-    }
-    return false;
-}
-
-// Whether process `pid` has ended (it is left to be waited for).
-bool process_ended(pid_t pid) {
-    siginfo_t info{};
-    return waitid(P_PID, id_t(pid), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == pid;
-}
-
 // A quit signal while a huge one-line file is read (the settings file, a replay) ends the
 // start-up within a second, with its line and status 1. The signal goes once the program
 // has the file open; a run that has not ended in time is killed, and the case fails
@@ -177,7 +161,7 @@ TEST_F(SettingsRun, AQuitSignalEndsTheReadOfAHugeFileAtOnce) {
         pid_t pid = program_start(dir, c.switches, "--screenshot s.ppm 5", "run.log");
         ASSERT_GT(pid, 0);
         bool reading = false;
-        for (double until = monotonic_seconds() + 120; !reading && !process_ended(pid) && monotonic_seconds() < until;) {
+        for (double until = monotonic_seconds() + 120; !reading && !child_ended(pid) && monotonic_seconds() < until;) {
             reading = file_open_in(pid, file);
             if (!reading) usleep(1000);
         }
@@ -200,6 +184,70 @@ TEST_F(SettingsRun, AQuitSignalEndsTheReadOfAHugeFileAtOnce) {
         EXPECT_EQ(status, 1) << "-2: not ended " << monotonic_seconds() - sent << " s after the signal:\n" << out;
         EXPECT_NE(out.find(stopped), std::string::npos) << out;
         EXPECT_EQ(count_of(out, "[RUN]"), 1) << out;
+    }
+}
+
+// A copy of the game stopped (Ctrl-Z) in the middle of its settings save holds the turn
+// for good. A menu save (Controls > Save) in another run waits for it a few seconds at
+// most, then says in one line that the file was not saved and why; the file stays, and the
+// run goes on to its picture.
+TEST_F(SettingsRun, AMenuSaveGivesUpOnATurnHeldForGood) {
+    const std::string file = std::filesystem::canonical(dir).string() + "/" + SETTINGS_FILE;
+    const std::string players = "Pedal=57\n";
+    ASSERT_TRUE(file_write(file, std::vector<uint8_t>(players.begin(), players.end())));
+    const pid_t holder = save_turn_hold(file);
+    ASSERT_GT(holder, 0);
+    std::string out;
+    // Controls pressed at frame 2, its Save at frame 5.
+    const int status = program_run(dir, "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_MENU_OPEN=1 SKYVOLTA_MENU_CLICK='2:302,10;5:290,266'",
+                                   "--screenshot s.ppm 8", &out);
+    EXPECT_TRUE(save_turn_release(holder));
+    EXPECT_EQ(status, 0) << out;
+    EXPECT_EQ(count_of(out, "[SETTINGS]"), 1) << out;
+    EXPECT_NE(out.find("[SETTINGS] skyvolta_controls.cfg was not saved: another program has kept it locked for 3 s\n"),
+              std::string::npos)
+        << out;
+    EXPECT_EQ(file_text(file), players);
+    EXPECT_GT(file_size(dir + "/s.ppm"), 0);
+    EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
+}
+
+// A quit signal (SIGINT, SIGTERM) to a run whose menu save waits for its turn, held for
+// good by a stopped copy, ends the wait and the run at once: one line that the file was
+// not saved because the program is quitting, the run's stop line, and the end, while the
+// holder still holds the turn. The signal goes once the main loop runs and the save has
+// the file open; a run that has not ended in time is killed and fails the case.
+TEST_F(SettingsRun, AQuitSignalEndsAMenuSaveWaitingForItsTurn) {
+    const std::string file = std::filesystem::canonical(dir).string() + "/" + SETTINGS_FILE;
+    const std::string players = "Pedal=57\n";
+    for (int signal_sent : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(strsignal(signal_sent));
+        ASSERT_TRUE(file_write(file, std::vector<uint8_t>(players.begin(), players.end())));
+        const pid_t holder = save_turn_hold(file);
+        ASSERT_GT(holder, 0);
+        // Controls pressed at frame 2, its Save at frame 5.
+        const pid_t pid = program_start(
+            dir, "SKYVOLTA_NO_AUTOSTART=1 SKYVOLTA_MENU_OPEN=1 SKYVOLTA_MENU_CLICK='2:302,10;5:290,266'",
+            "--screenshot s.ppm 8", "run.log");
+        ASSERT_GT(pid, 0);
+        bool waiting = false;
+        for (double until = monotonic_seconds() + 120; !waiting && !child_ended(pid) && monotonic_seconds() < until;) {
+            waiting = file_text(dir + "/run.log").find("entering main loop") != std::string::npos &&
+                      file_open_in(pid, file);
+            if (!waiting) usleep(1000);
+        }
+        kill(pid, waiting ? signal_sent : SIGKILL);
+        const int status = program_end_wait(pid, 60);
+        const bool held_still = kill(holder, 0) == 0;
+        EXPECT_TRUE(save_turn_release(holder));
+        const std::string out = file_text(dir + "/run.log");
+        ASSERT_TRUE(waiting) << "the save never waited for its turn:\n" << out;
+        EXPECT_TRUE(held_still);
+        EXPECT_EQ(status, 1) << "-2: not ended in time:\n" << out;
+        expect_lines_in_order(out, {"[SETTINGS] skyvolta_controls.cfg was not saved: the program is quitting\n",
+                                    "[RUN] stopped at frame "});
+        EXPECT_EQ(count_of(out, "[SETTINGS]"), 1) << out;
+        EXPECT_EQ(file_text(file), players);
     }
 }
 

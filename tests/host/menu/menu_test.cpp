@@ -490,6 +490,9 @@ TEST_F(Menu, StartUpWindowModeReachesOnlyAShownWindow) {
 }
 
 TEST_F(Menu, FailedSaveIsToldOnceTheMenuCloses) {
+    // A file there for the save to replace, by the rename that fails (where none is, a
+    // save's file takes the free name by a link of its own).
+    ASSERT_TRUE(save_settings_file());
     user_file_rename = [](const char*, const char*) {
         errno = EACCES;
         return -1;
