@@ -607,7 +607,7 @@ bool user_file_save(const char* path, const char* backup, const char* tag, user_
         if (taken == TURN_AGAIN) continue;
         // Where nothing was found, the new file takes the name only while it is free.
         user_file_out out;
-        bool done = user_file_out_open(&out, path, tag, USER_FILE_KEEP_LINK | (t.file ? 0 : USER_FILE_NO_CLOBBER));
+        bool done = user_file_out_open(&out, path, tag, t.file ? USER_FILE_KEEP_LINK : USER_FILE_NO_CLOBBER);
         int verdict = done ? compose(t.file, &t.st, &out, context) : -1;
         if (verdict > 0 && t.file) {
             done = backup_make(t, path, backup, tag);

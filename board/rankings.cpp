@@ -139,32 +139,23 @@ void ranking_insert_entry(int t, int32_t value, const uint8_t initials[3]) {
     rank_table tb = table_of(picked);
     int32_t g = value & 0xFFFFFF;
 
-    // The walk runs the full count: `before` is the entry ahead of the first one below
-    // g (-1 when that one is the head), `last` the entry the walk ends on.
-    int e = head_of(tb), before = -1, last = e, previous = -1;
-    bool found = false;
-    for (int k = 0; k < tb.count; k++) {
-        if (!found && score24(entry_cell(tb, e)) < g) {
-            found = true;
-            before = previous;
-        }
-        previous = last = e;
-        if (k + 1 < tb.count) e = next_of(tb, e);
-    }
-    if (!found) return;
+    rank_place place = rank_place_find(
+        head_of(tb), tb.count, g, [&](int e) { return score24(entry_cell(tb, e)); },
+        [&](int e) { return next_of(tb, e); });
+    if (!place.found) return;
 
-    uint32_t reused = entry_cell(tb, last);
+    uint32_t reused = entry_cell(tb, place.last);
     entry_put(reused, value, initials);
-    if (before < 0) {
+    if (place.before < 0) {
         w_cell_set(reused + NEXT, head_of(tb));
-        w_cell_set(tb.head, last);
+        w_cell_set(tb.head, place.last);
         uint32_t best_copy = W_RANK_BEST_COPIES + ENTRY_SIZE * uint32_t(picked);
         if (picked < RANK_COURSE_TABLES && score24(best_copy) < g)
             entry_copy(W_BEST_RECORDS + ENTRY_SIZE * uint32_t(picked), reused);
     } else {
-        uint32_t ahead = entry_cell(tb, before);
+        uint32_t ahead = entry_cell(tb, place.before);
         w_cell_set(reused + NEXT, w_cell_byte(ahead + NEXT));
-        w_cell_set(ahead + NEXT, last);
+        w_cell_set(ahead + NEXT, place.last);
     }
     if (overall_best_on() && score24(W_OVERALL_BEST) < g) entry_put(W_OVERALL_BEST, value, initials);
     if (w_read16(WA_GAME_MODE) != 0) score_table_copy(false);

@@ -48,6 +48,29 @@ void ranking_insert_entry(int t, int32_t value, const uint8_t initials[3]);
 // 0x8000 when the long at W 0x169AC is below the long at W 0x0E60, else 0.
 int course_best_compare();
 
+// Where a score g goes in a linked table of `count` entries (the game's insertion rule, for
+// the tables in work RAM and the scores file's image alike): the walk runs the full count
+// from the head; the place is ahead of the first entry whose 24-bit score (score24(e)) is
+// below g, so a tie ranks after the stored entry; the entry the walk ends on is reused.
+struct rank_place {
+    bool found;  // an entry is below g
+    int before;  // the entry ahead of the place, -1 when the place is at the head
+    int last;    // the entry the walk ends on, which takes the new score
+};
+template <typename Score, typename Next>
+rank_place rank_place_find(int head, int count, int32_t g, Score score24, Next next) {
+    rank_place p{false, -1, head};
+    for (int k = 0, e = head, previous = -1; k < count; k++) {
+        if (!p.found && score24(e) < g) {
+            p.found = true;
+            p.before = previous;
+        }
+        previous = p.last = e;
+        if (k + 1 < count) e = next(e);
+    }
+    return p;
+}
+
 // The work-RAM cell of entry k (0 = the head) of table t as a walk from the head meets
 // it (the walk takes count links at most: a k from the count on gives the entry the last
 // one links to), or -1 for a t outside 0..3.

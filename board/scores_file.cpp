@@ -4,6 +4,7 @@
 #include "base/env_switch.h"
 #include "base/run_flags.h"
 #include "base/user_files.h"
+#include "board/rankings.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 
@@ -168,30 +169,20 @@ void scores_reset_mark() {
 
 void scores_entry_insert(uint8_t data[SCORES_DATA_SIZE], const uint8_t entry[SCORE_ENTRY_SIZE]) {
     auto bounded = [](uint8_t index) { return index < SCORE_RECORDS ? int(index) : 0; };
-    auto score24 = [data](int e) { return load_be32(data + RECORD_SIZE * size_t(e)) & 0xFFFFFF; };
+    auto score24 = [data](int e) { return int32_t(load_be32(data + RECORD_SIZE * size_t(e)) & 0xFFFFFF); };
     uint8_t* head = data + (HEAD_OFFSET - DATA_OFFSET);
-    const uint32_t g = load_be32(entry) & 0xFFFFFF;
-    // The walk runs the full ten: `before` is the record ahead of the first one below g
-    // (-1 when that one is the head), `last` the record the walk ends on, which is reused.
-    int e = bounded(*head), before = -1, last = e, previous = -1;
-    bool found = false;
-    for (int k = 0; k < SCORE_RECORDS; k++) {
-        if (!found && score24(e) < g) {
-            found = true;
-            before = previous;
-        }
-        previous = last = e;
-        if (k + 1 < SCORE_RECORDS) e = bounded(data[RECORD_SIZE * size_t(e) + 7]);
-    }
-    if (!found) return;
-    uint8_t* reused = data + RECORD_SIZE * size_t(last);
+    const int32_t g = int32_t(load_be32(entry) & 0xFFFFFF);
+    rank_place place = rank_place_find(bounded(*head), SCORE_RECORDS, g, score24,
+                                       [&](int e) { return bounded(data[RECORD_SIZE * size_t(e) + 7]); });
+    if (!place.found) return;
+    uint8_t* reused = data + RECORD_SIZE * size_t(place.last);
     memcpy(reused, entry, SCORE_ENTRY_SIZE);
-    if (before < 0) {
+    if (place.before < 0) {
         reused[7] = uint8_t(bounded(*head));
-        *head = uint8_t(last);
+        *head = uint8_t(place.last);
     } else {
-        reused[7] = data[RECORD_SIZE * size_t(before) + 7];
-        data[RECORD_SIZE * size_t(before) + 7] = uint8_t(last);
+        reused[7] = data[RECORD_SIZE * size_t(place.before) + 7];
+        data[RECORD_SIZE * size_t(place.before) + 7] = uint8_t(place.last);
     }
 }
 
