@@ -344,7 +344,9 @@ TEST_F(ObjectEmitterTest, OnlyAListInTheRomIsWalkedAndOnlyWhereABlockFits) {
         wram_long_set(W_LIST_ADDRESS, 0x77);
         const uint32_t back = rom_object_list_load(r.dest, r.list);
         EXPECT_EQ(wram_long(W_LIST_ADDRESS), r.walked ? int32_t(r.list) : 0x77);
-        if (!r.walked) EXPECT_EQ(back, r.dest);
+        if (!r.walked) {
+            EXPECT_EQ(back, r.dest);
+        }
     }
 }
 
