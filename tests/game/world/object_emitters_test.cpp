@@ -202,7 +202,6 @@ TEST_F(ObjectEmitterTest, TrainStaysAwayWithoutItsSwitch) {
 // at the course's height (course 0: 33100) unless SKYVOLTA_TRAIN_Y gives one; the
 // lowest int stands for unset. SKYVOLTA_NO_TRAIN, whatever its value, keeps them away.
 TEST_F(ObjectEmitterTest, TrainCarsRunAlongTheirCell) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
         const char *chunk, *y;
         int32_t cell, height;
