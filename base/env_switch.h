@@ -4,8 +4,9 @@
 // refused with one line on stderr,
 //     [ENV] NAME="VALUE" is no WHAT -- ignored
 // and the switch then stays as if it were unset: nothing the user gives is cut or bent
-// to fit. The readers below say the line themselves; a switch with a form of its own
-// checks its whole text and says it through env_refused.
+// to fit. Numbers are decimal: only a word value (env_word) takes C's 0x and 0 forms, and
+// its line says so. The readers below say the line themselves; a switch with a form of
+// its own checks its whole text and says it through env_refused.
 #pragma once
 #include "base/number_text.h"
 
@@ -52,25 +53,46 @@ inline bool env_default_on(const char* name) {
     return !v || v[0] != '0';
 }
 
-// A whole integer in lo..hi (base 10, or base 0 for C's 0x1F and 017 too) into *out:
-// true when the switch gives one; false, *out untouched, when it is unset (or empty, with
-// `empty_is_unset`), and, with the line, when its value is anything else.
+// The readers of one whole integer: the switch's value in lo..hi read in `base` (10, or 0
+// for C's forms) into *out, or false and, for a value set, the line naming `noun` and
+// the range.
 template <typename T>
-bool env_number_given(const char* name, std::type_identity_t<T> lo, std::type_identity_t<T> hi, T* out,
-                      bool empty_is_unset = false, int base = 10) {
+bool env_whole_given(const char* name, std::type_identity_t<T> lo, std::type_identity_t<T> hi, T* out,
+                     bool empty_is_unset, int base, const char* noun) {
     const char* v = getenv(name);
     if (!v || (empty_is_unset && v[0] == '\0')) return false;
     if (number_whole(v, lo, hi, out, base)) return true;
-    env_refused(name, v, "whole number from %lld to %lld", (long long)lo, (long long)hi);
+    env_refused(name, v, "%s from %lld to %lld", noun, (long long)lo, (long long)hi);
     return false;
+}
+
+// A whole decimal integer in lo..hi into *out: true when the switch gives one; false,
+// *out untouched, when it is unset (or empty, with `empty_is_unset`), and, with the line,
+// when its value is anything else. Every count, frame, size and code is read so: "010" is
+// ten and "0x0a" no number.
+template <typename T>
+bool env_number_given(const char* name, std::type_identity_t<T> lo, std::type_identity_t<T> hi, T* out,
+                      bool empty_is_unset = false) {
+    return env_whole_given(name, lo, hi, out, empty_is_unset, 10, "whole number");
 }
 
 // The same with `fallback` for the switch unset or refused.
 template <typename T>
 T env_number(const char* name, std::type_identity_t<T> fallback, std::type_identity_t<T> lo,
-             std::type_identity_t<T> hi, bool empty_is_unset = false, int base = 10) {
+             std::type_identity_t<T> hi, bool empty_is_unset = false) {
     T n = fallback;
-    env_number_given(name, lo, hi, &n, empty_is_unset, base);
+    env_number_given(name, lo, hi, &n, empty_is_unset);
+    return n;
+}
+
+// A word value in lo..hi as C writes one: decimal, 0x hex or 0 octal ("42", "0x2A",
+// "052"), for a switch whose value is a bit pattern or a state word, never a count; the
+// refusal line names the forms. `fallback` for the switch unset or refused.
+template <typename T>
+T env_word(const char* name, std::type_identity_t<T> fallback, std::type_identity_t<T> lo,
+           std::type_identity_t<T> hi) {
+    T n = fallback;
+    env_whole_given(name, lo, hi, &n, false, 0, "word value (decimal, 0x hex or 0 octal)");
     return n;
 }
 

@@ -1,10 +1,11 @@
 // Numbers the user writes (options, environment switches, settings lines, recordings):
 // every one is read here and nowhere else. Two kinds of reader:
-// - whole readers (number_whole, real_whole, numbers_whole), for a value the user gives:
-//   the text is the number, or the list, and nothing else but blanks around it, and a
-//   number outside the caller's range is no value of it ("5x", "1e1" for an integer,
-//   "-1" for a count and "99999999999" for an int are all refused). They answer false
-//   (or 0) and leave *out as it was; the caller refuses the value with its one line.
+// - whole readers (number_whole, real_whole, decimal_whole, numbers_whole), for a value
+//   the user gives: the text is the number, or the list, and nothing else but blanks
+//   around it, and a number outside the caller's range is no value of it ("5x", "1e1"
+//   for an integer, "-1" for a count and "99999999999" for an int are all refused). They
+//   answer false (or 0) and leave *out as it was; the caller refuses the value with its
+//   one line.
 // - readers from the middle of a text (number_read, real_read), for the files the
 //   program takes apart field by field: they give where the number ended and
 //   clamp at the caller's range instead of wrapping, so no number overflows the
@@ -19,7 +20,8 @@
 #include <type_traits>
 
 // The integer at text as strtoll reads it (leading blanks and a sign allowed; base 10,
-// or base 0 for C's 0x1F and 017 too), clamped to lo..hi. False, with *out untouched,
+// or base 0 for C's 0x1F and 017 too, which only a word value takes: a count, a frame,
+// a size or a code is decimal, "010" ten), clamped to lo..hi. False, with *out untouched,
 // when no digits are there. `end`, when given, gets the first character after the
 // number (text itself when there is none); `outside`, when given, whether the number
 // as written lies outside lo..hi.
@@ -100,6 +102,25 @@ inline bool real_whole(const char* text, double lo, double hi, double* out) {
     if (!real_read(text, lo, hi, &x, &end, &outside) || outside || !number_text_done(end)) return false;
     *out = x;
     return true;
+}
+
+// The same for one real number written as a plain decimal: an optional sign, then digits
+// with at most one point among or after them ("16.7", "-3", ".5", "2."), blanks around
+// it allowed; an exponent ("1e3"), a hex number ("0x10"), an infinity or a not-a-number
+// is no decimal. A decimal too large for a double is none of lo..hi.
+inline bool decimal_whole(const char* text, double lo, double hi, double* out) {
+    if (!text) return false;
+    const char* start = text + strspn(text, " \t");
+    const char* p = start + (*start == '+' || *start == '-');
+    size_t digits = strspn(p, "0123456789");
+    p += digits;
+    if (*p == '.') {
+        size_t after = strspn(p + 1, "0123456789");
+        digits += after;
+        p += 1 + after;
+    }
+    // Nothing but blanks after the form: strtod reads it whole, and no further.
+    return digits > 0 && number_text_done(p) && real_whole(start, lo, hi, out);
 }
 
 // A list the user gives, whole: 1 to `max` numbers (integers in base 10, or reals) each

@@ -98,8 +98,8 @@ void switches_read() {
     sw.story = env_present("SKYVOLTA_STORY");
     sw.course = env_int_in("SKYVOLTA_COURSE", 0, 0, 3);
     sw.test_menu = env_present("SKYVOLTA_TEST_MENU");
-    // The page with C's prefixes (0x2A, 010).
-    sw.title_sub = env_number<int32_t>("SKYVOLTA_TEST_TITLE_SUB", 1, INT32_MIN, INT32_MAX, false, 0);
+    // The page is a state word, said in hex: it takes C's forms (0x2A, 010).
+    sw.title_sub = env_word<int32_t>("SKYVOLTA_TEST_TITLE_SUB", 1, INT32_MIN, INT32_MAX);
     sw.menu_phase = env_int("SKYVOLTA_TEST_MENU_PHASE", 0);
     sw.menu_open_at = env_int("SKYVOLTA_TEST_MENU_OPEN_AT", -1, true);
     const char* level = env_text("SKYVOLTA_LEVEL");

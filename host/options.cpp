@@ -188,13 +188,13 @@ bool options_parse(int argc, char** argv, command_line* cl) {
             if (!number_whole(argv[++i], 0, 3, &cl->autostart_course))
                 return option_refused(a, argv[i], "course from 0 to 3");
         } else if (strcmp(a, "--model") == 0) {
-            // A model code is a 32-bit word of the point ROM's, with C's base prefixes.
-            if (!number_whole(argv[++i], 0L, long(INT32_MAX), &cl->model, 0))
+            // A model code, decimal as --geotest's and as the logs print it.
+            if (!number_whole(argv[++i], 0L, long(INT32_MAX), &cl->model))
                 return option_refused(a, argv[i], "model code from 0 to %d", INT32_MAX);
         } else if (strcmp(a, "--trace") == 0) {
             cl->trace_dir = argv[++i];
         } else if (strcmp(a, "--trace-max") == 0) {
-            if (!number_whole(argv[++i], 0u, UINT32_MAX, &cl->trace_max, 0))
+            if (!number_whole(argv[++i], 0u, UINT32_MAX, &cl->trace_max))
                 return option_refused(a, argv[i], "frame number from 0 (no limit) to %u", UINT32_MAX);
         } else if (strcmp(a, "--framedump") == 0) {
             cl->framedump_path = argv[++i];

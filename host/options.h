@@ -31,13 +31,13 @@ struct command_line {
 void set_overrides_collect(int* argc, char** argv);
 
 // Reads the options left to right (argv[0] is the program); sets SKYVOLTA_LEVEL for --level.
-// Every number an option takes is read whole, in its range: --screenshot's FRAMES, the
-// --sprtest/--texttest frames and the --geotest model 0 to INT_MAX, --autostart's course
-// 0 to 3, --model 0 to INT32_MAX (C's base prefixes too), --trace-max 0 (no limit) to
-// UINT32_MAX (base prefixes too); --level takes a level or an ending spec. False, with one
-// line ("[SHOT]" for FRAMES, "[OPTIONS] <option> "<value>" is no ..." for the others),
-// for a value that is anything else ("abc", "5x", "1e1", "-1", one past the range): a
-// usage error, so that the run never goes on with a value the user did not mean. An option
+// Every number an option takes is read whole and decimal, in its range: --screenshot's
+// FRAMES, the --sprtest/--texttest frames and the --geotest model 0 to INT_MAX,
+// --autostart's course 0 to 3, --model 0 to INT32_MAX, --trace-max 0 (no limit) to
+// UINT32_MAX; --level takes a level or an ending spec. False, with one line ("[SHOT]" for
+// FRAMES, "[OPTIONS] <option> "<value>" is no ..." for the others), for a value that is
+// anything else ("abc", "5x", "1e1", "-1", "0x0a", one past the range): a usage error, so
+// that the run never goes on with a value the user did not mean. "010" is ten. An option
 // short of its values (last on the line, or --sprtest with two) is one too: "[OPTIONS]
 // <option> wants <what> after it".
 bool options_parse(int argc, char** argv, command_line* cl);

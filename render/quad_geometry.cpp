@@ -105,14 +105,14 @@ struct env_code {
     long code;
 };
 
-env_code env_code_read(const char* name, int base) {
+env_code env_code_read(const char* name) {
     env_code c = {false, 0};
-    c.set = env_number_given(name, LONG_MIN, LONG_MAX, &c.code, false, base);
+    c.set = env_number_given(name, LONG_MIN, LONG_MAX, &c.code);
     return c;
 }
 
 bool culldump_selects(int32_t code) {
-    static const env_code dump = env_code_read("SKYVOLTA_CULLDUMP", 10);
+    static const env_code dump = env_code_read("SKYVOLTA_CULLDUMP");
     return dump.set && dump.code == code;
 }
 
@@ -269,7 +269,7 @@ void clip_rectangle(quad_record* q) {
 }
 
 bool objlog_selects(int32_t code) {
-    static const env_code log = env_code_read("ENG_OBJLOG", 0);
+    static const env_code log = env_code_read("ENG_OBJLOG");
     return log.set && (log.code == 0 || log.code == code);
 }
 

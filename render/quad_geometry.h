@@ -69,8 +69,8 @@ extern int32_t geo_live_prio_base;
 // packet replay set it; the cull dump and the object log select by it).
 extern int32_t geo_current_code;
 
-// ENG_OBJLOG (read once, base by prefix): unset logs nothing, 0 every model, another
-// value the model of that code.
+// ENG_OBJLOG (read once; a decimal code, as the [OBJ] lines print it): unset logs
+// nothing, 0 every model, another value the model of that code.
 bool geo_objlog_selects(int32_t code);
 
 // Rendered-frame number printed by the cull dump; the quad drawer advances it.

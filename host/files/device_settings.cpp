@@ -3,6 +3,7 @@
 #include "base/number_text.h"
 
 #include <cfloat>
+#include <charconv>
 #include <climits>
 #include <cstdarg>
 #include <cstring>
@@ -129,12 +130,19 @@ setting_verdict name_judge(const char* const* names, const char* value, int* ind
     return refused(why, "is not one of %s, %s, %s, %s", names[0], names[1], names[2], names[3]);
 }
 
-// A count or a cadence: a real number above 0.
+// A count or a cadence: a plain decimal above 0. (A value fits a line, so no decimal of
+// it is too large for a double.)
 setting_verdict positive_judge(const char* value, double* x, char* why) {
-    const char* end = nullptr;
-    if (!real_read(value, -DBL_MAX, DBL_MAX, x, &end) || *end) return refused(why, "is not a number");
+    if (!decimal_whole(value, -DBL_MAX, DBL_MAX, x)) return refused(why, "is not a decimal number");
     if (!(*x > 0)) return refused(why, "is not above 0");
     return SETTING_TAKEN;
+}
+
+// "<key>=<x>\n", x as the shortest plain decimal that reads back as x itself.
+void real_line_write(FILE* f, const char* key, double x) {
+    char text[400];  // a double's longest, the least one's negative "-0.<323 zeros>5", takes 327
+    std::to_chars_result r = std::to_chars(text, text + sizeof text, x, std::chars_format::fixed);
+    fprintf(f, "%s=%.*s\n", key, int(r.ec == std::errc() ? r.ptr - text : 0), text);
 }
 
 bool encoder_key_known(const char* key) {
@@ -231,8 +239,9 @@ void encoder_settings_write(FILE* f) {
     fprintf(f, "enc_invert=%d\n", c.invert);
     fprintf(f, "# decoded counts per crank turn (A/B x4 counts) -- turn the crank once under --enctest and read it "
                "off\n");
-    fprintf(f, "enc_counts_per_rev=%g\n", c.counts_per_rev);
-    fprintf(f, "# the cadence that counts as flat out\nenc_full_rpm=%g\n", c.full_rpm);
+    real_line_write(f, "enc_counts_per_rev", c.counts_per_rev);
+    fprintf(f, "# the cadence that counts as flat out\n");
+    real_line_write(f, "enc_full_rpm", c.full_rpm);
     fprintf(f, "# enc_serial_proto: peloton (we poll the bike, 19200) | peloton_sniff (listen only) | ticks | rpm\n");
     fprintf(f, "enc_serial=%s\nenc_serial_proto=%s\nenc_serial_baud=%d\n", c.serial,
             encoder_protocol_name(c.serial_proto), c.serial_baud);

@@ -50,9 +50,11 @@ void joy_settings_write(FILE* f);
 bool encoder_key_apply(const char* key, const char* value);
 // An enc_* key and its value, both trimmed of blanks and line ends, as joy_setting_apply
 // takes them; the table of values is the encoder's (a name it knows, an int, enc_axis_bits
-// 2..16, counts and cadence above 0, a path of at most ENC_SERIAL_PATH_MAX characters).
+// 2..16, counts and cadence a plain decimal above 0, a path of at most ENC_SERIAL_PATH_MAX
+// characters).
 setting_verdict encoder_setting_apply(const char* key, const char* value, bool apply = true, char* why = nullptr);
-// The enc_* block of the controls file.
+// The enc_* block of the controls file; a real number as the shortest plain decimal that
+// reads back as itself.
 void encoder_settings_write(FILE* f);
 
 // "none", "joy_buttons", "joy_axis", "serial"; "peloton", "peloton_sniff", "ticks", "rpm".

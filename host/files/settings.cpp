@@ -202,13 +202,13 @@ setting_verdict setting_number_judge(const char* value, long long lo, long long 
 
 namespace {
 
-// One line for a refused value, naming where it came from (file line `line`, else the
-// command line): "<where> <key>=<value> <why>; the setting stays".
-void refusal_say(int line, const char* key, const char* value, const char* why) {
+// One line for a pair not taken, naming where it came from (file line `line`, else the
+// command line): "<where> <key>=<value> <why>; <outcome>".
+void refusal_say(int line, const char* key, const char* value, const char* why, const char* outcome) {
     if (line > 0)
-        fprintf(stderr, "[SETTINGS] line %d: %s=%s %s; the setting stays\n", line, key, value, why);
+        fprintf(stderr, "[SETTINGS] line %d: %s=%s %s; %s\n", line, key, value, why, outcome);
     else
-        fprintf(stderr, "[SET] %s=%s %s; the setting stays\n", key, value, why);
+        fprintf(stderr, "[SET] %s=%s %s; %s\n", key, value, why, outcome);
 }
 
 // The keys whose value is one number, and the numbers each takes (an on/off key: any int,
@@ -315,11 +315,12 @@ setting_verdict setting_take(const char* key, const char* value, bool apply, cha
 }
 
 // One key=value pair from file line `line` (0: the command line), taken when `apply`
-// is set (a refused value said in one line), else only judged.
+// is set (a key no setting has, or a refused value, said in one line), else only judged.
 setting_verdict setting_apply(const char* key, const char* value, int line, bool apply) {
     char why[SETTING_WHY_MAX] = "";
     setting_verdict v = setting_take(key, value, apply, why);
-    if (v == SETTING_REFUSED && apply) refusal_say(line, key, value, why);
+    if (v == SETTING_UNKNOWN && apply) refusal_say(line, key, value, "names no setting", "the line is ignored");
+    if (v == SETTING_REFUSED && apply) refusal_say(line, key, value, why, "the setting stays");
     return v;
 }
 
@@ -353,7 +354,6 @@ void apply_env_overrides() {
             continue;
         }
         trim_into(value, sizeof value, eq + 1, end);
-        if (!key[0]) continue;
         fprintf(stderr, "[SET] %s = %s (command line, this run only)\n", key, value);
         apply_setting(key, value);
     }
@@ -391,16 +391,17 @@ namespace {
 
 // What one line of the file is to the program.
 enum line_kind {
-    LINE_TAKEN,          // a comment, a blank line, a setting taken, a key this program does not know
+    LINE_TAKEN,          // a comment, a blank line, a setting taken
     LINE_NOT_A_SETTING,  // neither a comment nor key=value
-    LINE_REFUSED,        // a setting line too long to hold, or a value refused
+    LINE_REFUSED,        // a setting line too long to hold, a key no setting has, or a value refused
 };
 
 // Line `number` of the file as the door read it into `line`: with `apply` the load takes
-// it (a setting line too long or a value refused is said in one line naming the line);
-// without, it is only judged, and nothing changes or is said. The load and a save's look
-// at the file on disk judge each line here alike.
-line_kind line_take(char* line, const user_line& got, int number, bool apply) {
+// it (a setting line too long, a key no setting has or a value refused is said in one
+// line naming the line); without, it is only judged, and nothing changes or is said. The
+// load and a save's look at the file on disk judge each line here alike. The key and the
+// value lose the blanks at their ends, as an ENG_SET line's do.
+line_kind line_take(const char* line, const user_line& got, int number, bool apply) {
     if (line[0] == '#' || (!got.cut && is_blank_line(line, got.length))) return LINE_TAKEN;
     // Each line whole, however long: a setting line too long to hold is refused whole,
     // never applied in part.
@@ -410,11 +411,13 @@ line_kind line_take(char* line, const user_line& got, int number, bool apply) {
                     SETTING_LINE_MAX);
         return LINE_REFUSED;
     }
-    char* eq = static_cast<char*>(memrchr(line, '=', got.length));
+    const char* eq = static_cast<const char*>(memrchr(line, '=', got.length));
     if (!eq || memchr(line, 0, got.length)) return LINE_NOT_A_SETTING;
-    if (line[got.length - 1] == '\r') line[got.length - 1] = 0;  // the line end of a CRLF file
-    *eq = 0;
-    return setting_apply(line, eq + 1, number, apply) == SETTING_REFUSED ? LINE_REFUSED : LINE_TAKEN;
+    // Both fit: the line does. A CR ending the line (a CRLF file) goes with the blanks.
+    char key[SETTING_LINE_MAX + 1], value[SETTING_LINE_MAX + 1];
+    trim_into(key, sizeof key, line, eq);
+    trim_into(value, sizeof value, eq + 1, line + got.length);
+    return setting_apply(key, value, number, apply) == SETTING_TAKEN ? LINE_TAKEN : LINE_REFUSED;
 }
 
 // What the lines of a file came to.
@@ -427,6 +430,10 @@ lines_read settings_lines_read(FILE* f, bool apply) {
     char line[SETTING_LINE_MAX + 1];
     user_line got;
     lines_read r{};
+    // A byte-order mark, as some editors begin a file with, is read past.
+    char head[3];
+    if (fread(head, 1, sizeof head, f) != sizeof head || memcmp(head, "\xEF\xBB\xBF", sizeof head) != 0)
+        fseek(f, 0, SEEK_SET);
     for (int number = 1; user_file_line_read(f, line, sizeof line, &got); number++) {
         line_kind kind = line_take(line, got, number, apply);
         r.not_settings += kind == LINE_NOT_A_SETTING;

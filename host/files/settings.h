@@ -45,10 +45,10 @@ extern host_settings_state host_settings;
 // Picture rates frame_rate accepts; any other value is refused.
 bool frame_rate_accepted(int rate);
 
-// What a key=value pair came to: a key none of the settings has (ignored), a value taken,
-// or one refused: no number, anything after its number but blanks, a number beyond the
-// key's range, a name the key does not know. A refused value changes nothing: the setting
-// keeps the value it had.
+// What a key=value pair came to: a key none of the settings has, a value taken, or one
+// refused: no number, anything after its number but blanks, a number beyond the key's
+// range, a name the key does not know. A key none has and a refused value change nothing:
+// the setting keeps the value it had.
 enum setting_verdict { SETTING_UNKNOWN, SETTING_TAKEN, SETTING_REFUSED };
 // Room for what is wrong with a refused value ("is outside 0..100").
 constexpr size_t SETTING_WHY_MAX = 128;
@@ -59,12 +59,14 @@ setting_verdict setting_number_judge(const char* value, long long lo, long long 
                                      const char* form = "a number");
 
 // One key=value pair from the command line (ENG_SET): a refused value is said in one
-// "[SET] <key>=<value> <why>; the setting stays" line.
+// "[SET] <key>=<value> <why>; the setting stays" line, a key none of the settings has in
+// one "[SET] <key>=<value> names no setting; the line is ignored" line.
 void apply_setting(const char* key, const char* value);
 
 // ENG_SET: newline-separated pairs, split at the first '=', blanks trimmed, each
-// announced on stderr as a command-line override. A line of more than 255 characters, or
-// whose key is longer than 127, is refused whole with one "[SET] ignored" line.
+// announced on stderr as a command-line override (an empty key too: it names no
+// setting). A line of more than 255 characters, or whose key is longer than 127, is
+// refused whole with one "[SET] ignored" line.
 void apply_env_overrides();
 
 // The settings as they now stand are what the run's overrides made of the file: a save
@@ -78,13 +80,14 @@ void settings_overrides_taken();
 // (a save now writes what a save before would not have).
 bool settings_player_chose(const char* key);
 
-// Reads the file, each line whole whatever its length ('#' makes it a comment; a setting
-// splits at the last '='; a CR ending the line is no part of its value), then ENG_SET.
-// False when the file cannot be opened or is no regular file (said in one line; ENG_SET is
-// applied all the same). A setting line of more than 255 characters, and a value refused
-// (see setting_verdict), are each refused whole with one line naming the line; lines that
-// are neither comments nor key=value are counted and reported once; a read that fails is
-// said in one line.
+// Reads the file, each line whole whatever its length, past a byte-order mark that begins
+// it ('#' makes a line a comment; a setting splits at the last '=', its key and value
+// trimmed of blanks as ENG_SET's are; a CR ending the line is no part of its value), then
+// ENG_SET. False when the file cannot be opened or is no regular file (said in one line;
+// ENG_SET is applied all the same). A setting line of more than 255 characters, a key none
+// of the settings has and a value refused (see setting_verdict) are each refused whole with
+// one line naming the line; lines that are neither comments nor key=value are counted and
+// reported once; a read that fails is said in one line.
 // A quit signal ends the read at once: false, and nothing more is applied.
 bool load_settings_file();
 

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,7 @@ TEST_F(EnvSwitch, AWholeNumberInTheRangeOrTheFallbackWithTheLine) {
         EXPECT_EQ(env_int_in(NAME, -1, 0, 9, c.empty_is_unset), c.read);
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said ? refused(c.value, range) : "");
     }
-    // env_int's range is an int's; base 0 takes C's prefixes; a given value tells itself
-    // from the fallback.
+    // env_int's range is an int's; a given value tells itself from the fallback.
     put("-2147483648");
     EXPECT_EQ(env_int(NAME, 7), INT32_MIN);
     put("2147483648");
@@ -60,8 +60,6 @@ TEST_F(EnvSwitch, AWholeNumberInTheRangeOrTheFallbackWithTheLine) {
     EXPECT_EQ(env_int(NAME, 7), 7);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               refused("2147483648", "whole number from -2147483648 to 2147483647"));
-    put("0x10");
-    EXPECT_EQ(env_number<uint32_t>(NAME, 0, 0, UINT32_MAX, false, 0), 16u);
     int n = 3;
     put("x");
     testing::internal::CaptureStderr();
@@ -71,6 +69,58 @@ TEST_F(EnvSwitch, AWholeNumberInTheRangeOrTheFallbackWithTheLine) {
     put("4");
     EXPECT_TRUE(env_number_given(NAME, 0, 9, &n));
     EXPECT_EQ(n, 4);
+}
+
+// A count, a frame or a size is decimal whichever reader takes it: "010" is ten, never
+// C's octal eight, and "0x0a" is no number of it. Only a word value takes C's forms, and
+// its line says so.
+TEST_F(EnvSwitch, CountsAreDecimalAndOnlyAWordTakesCsForms) {
+    // Each reader as a switch of its kind would call it; -1 for none (env_level: 0, off).
+    const auto as_int = [] { return long(env_int(NAME, -1)); };
+    const auto as_count = [] { return long(env_number<int64_t>(NAME, -1, 0, 100)); };
+    const auto as_list = [] {
+        long v[2] = {-1, -1};
+        return env_numbers(NAME, ",", 0L, 99L, v, 2, 2, "A,B") ? v[0] : -1;
+    };
+    const auto as_level = [] { return long(env_level(NAME, 99)); };
+    const auto as_frame = [] {
+        char dir[4];
+        int32_t frame = -1;
+        env_dir_frames(NAME, dir, sizeof dir, &frame, 1);
+        return long(frame);
+    };
+    const auto as_word = [] { return long(env_word<int32_t>(NAME, -1, 0, UINT16_MAX)); };
+    const std::string word = "word value (decimal, 0x hex or 0 octal) from 0 to 65535";
+    const struct {
+        const char* reader;
+        std::function<long()> read;
+        const char* value;
+        long read_as;
+        std::string what;  // the refusal line's, "" for none
+    } rows[] = {
+        {"env_int", as_int, "010", 10, ""},
+        {"env_int", as_int, "0x0a", -1, "whole number from -2147483648 to 2147483647"},
+        {"env_number", as_count, "010", 10, ""},
+        {"env_number", as_count, "0x0a", -1, "whole number from 0 to 100"},
+        {"env_numbers", as_list, "010,1", 10, ""},
+        {"env_numbers", as_list, "0x0a,1", -1, "A,B"},
+        {"env_level", as_level, "010", 10, ""},
+        {"env_level", as_level, "0x0a", 0, "level up to 99 (or a text without digits for 1)"},
+        {"env_dir_frames", as_frame, "d:010", 10, ""},
+        {"env_dir_frames", as_frame, "d:0x0a", -1, "DIR:FRAME with a folder of 1 to 3 characters"},
+        {"env_word", as_word, "0x1F", 31, ""},
+        {"env_word", as_word, "010", 8, ""},
+        {"env_word", as_word, "42", 42, ""},
+        {"env_word", as_word, "1F", -1, word},
+        {"env_word", as_word, "0x10000", -1, word},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.reader) + " " + r.value);
+        put(r.value);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(r.read(), r.read_as);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), r.what.empty() ? "" : refused(r.value, r.what));
+    }
 }
 
 // SKYVOLTA_PERFFRAME's kind: a real number of milliseconds, whole.

@@ -25,7 +25,6 @@ constexpr allowed_calls ALLOWED_PARTIAL_READERS[] = {
     {"base/env_switch.h", 1, "env_level: a text that begins as a number is told from the flag form"},
     {"host/files/replay.cpp", 1, "a recording's lines, taken apart field by field (each field checked to its end)"},
     {"host/files/settings.cpp", 2, "the settings file's lines and the --set lines: the settings file's own reader"},
-    {"host/files/device_settings.cpp", 1, "the settings file's device keys: the settings file's own reader"},
     {"host/input/encoder_protocols.cpp", 1, "the pedal encoder's serial lines, the device's text"},
     {"host/diagnostics/framedump.cpp", 1, "a dump's file name in its folder, checked whole: poly_f<digits>.bin"},
 };

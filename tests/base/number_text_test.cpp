@@ -125,6 +125,7 @@ TEST(NumberWhole, OneNumberInItsRangeAndNothingElse) {
         {"", 10, false, 0},           {" ", 10, false, 0},         {"1 2", 10, false, 0},
         {"1e1", 10, false, 0},        {"1.5", 10, false, 0},       {"12\n", 10, false, 0},
         {"0x20", 10, false, 0},       {"0x20", 0, true, 32},       {"010", 0, true, 8},
+        {"010", 10, true, 10},        // a count's leading 0 is no octal
         {"1000", 10, true, 1000},     {"1001", 10, false, 0},      // the range's ends: in, and one past
         {"-1000", 10, true, -1000},   {"-1001", 10, false, 0},
         {"99999999999", 10, false, 0},                             // past the range, never clamped into it
@@ -138,10 +139,10 @@ TEST(NumberWhole, OneNumberInItsRangeAndNothingElse) {
     }
     // An unsigned 32-bit range, as --trace-max's: its top in, one past it and -1 out.
     uint32_t u = 7;
-    EXPECT_TRUE(number_whole("4294967295", 0u, UINT32_MAX, &u, 0));
+    EXPECT_TRUE(number_whole("4294967295", 0u, UINT32_MAX, &u));
     EXPECT_EQ(u, UINT32_MAX);
-    EXPECT_FALSE(number_whole("4294967296", 0u, UINT32_MAX, &u, 0));
-    EXPECT_FALSE(number_whole("-1", 0u, UINT32_MAX, &u, 0));
+    EXPECT_FALSE(number_whole("4294967296", 0u, UINT32_MAX, &u));
+    EXPECT_FALSE(number_whole("-1", 0u, UINT32_MAX, &u));
     EXPECT_EQ(u, UINT32_MAX);
     // The long long range itself: its top is a number, one past it none.
     long long big = 0;
@@ -168,6 +169,60 @@ TEST(RealWhole, OneFiniteNumberInItsRangeAndNothingElse) {
         EXPECT_EQ(real_whole(c.text, 0.0, 100.0, &x), c.whole);
         EXPECT_EQ(x, c.whole ? c.value : UNTOUCHED);
     }
+}
+
+// A plain decimal: digits with a sign and one point at most; what strtod would read
+// besides (an exponent, hex, an infinity) is no decimal.
+TEST(DecimalWhole, DigitsWithASignAndOnePointAndNothingElse) {
+    const struct {
+        const char* text;
+        bool whole;
+        double value;
+    } cases[] = {
+        {"16.7", true, 16.7},
+        {" 12.5678\t", true, 12.5678},
+        {"+5", true, 5.0},
+        {"-0.5", true, -0.5},
+        {".5", true, 0.5},
+        {"2.", true, 2.0},
+        {"007", true, 7.0},
+        {"100", true, 100.0},
+        {"-100", true, -100.0},
+        {"100.000000000001", false, 0},  // past the range
+        {"1e3", false, 0},
+        {"1E3", false, 0},
+        {"1.5e-1", false, 0},
+        {"0x10", false, 0},
+        {"0x1p4", false, 0},
+        {"inf", false, 0},
+        {"-infinity", false, 0},
+        {"nan", false, 0},
+        {".", false, 0},
+        {"-", false, 0},
+        {"", false, 0},
+        {"1.2.3", false, 0},
+        {"1 2", false, 0},
+        {"- 1", false, 0},
+        {"+-1", false, 0},
+        {"12x", false, 0},
+        {"1,5", false, 0},
+        {"\n5", false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        double x = UNTOUCHED;
+        EXPECT_EQ(decimal_whole(c.text, -100.0, 100.0, &x), c.whole);
+        EXPECT_EQ(x, c.whole ? c.value : UNTOUCHED);
+    }
+    // A decimal too large for a double lies beyond any range; the largest double is one.
+    double x = UNTOUCHED;
+    EXPECT_FALSE(decimal_whole(("1" + std::string(400, '0')).c_str(), -DBL_MAX, DBL_MAX, &x));
+    EXPECT_EQ(x, UNTOUCHED);
+    char most[400];
+    snprintf(most, sizeof most, "%.0f", DBL_MAX);
+    EXPECT_TRUE(decimal_whole(most, -DBL_MAX, DBL_MAX, &x));
+    EXPECT_EQ(x, DBL_MAX);
+    EXPECT_FALSE(decimal_whole(nullptr, 0, 1, &x));
 }
 
 TEST(NumbersWhole, ListsWithTheirSeparatorsAndNothingElse) {

@@ -102,9 +102,9 @@ TEST_F(LoopHooksRun, PauseCameraTakesEachOffset) {
 
 // SKYVOLTA_TEST_MENU in a headless run: at frame 10 the service mode's entry (game state
 // 6, which the game steps into state 7 at once) in place of the stage start; at frame 12
-// the title sub-state, the service mode's page, from SKYVOLTA_TEST_TITLE_SUB (C's
-// prefixes) and the menu phase from SKYVOLTA_TEST_MENU_PHASE, each said in its line. The
-// page is read back from the work-RAM dump of the frame after.
+// the title sub-state, the service mode's page, from SKYVOLTA_TEST_TITLE_SUB (a word
+// value: C's forms) and the menu phase from SKYVOLTA_TEST_MENU_PHASE, each said in its
+// line. The page is read back from the work-RAM dump of the frame after.
 TEST_F(LoopHooksRun, TestMenuKicksTheServiceModeAndSetsItsWords) {
     const struct {
         const char* env;
@@ -147,7 +147,8 @@ TEST(LoopHooksTestMenu, FramesTenToTwelve) {
          "f12 bytes 0000002A slot 0000002A phase 0\n"},
         {"SKYVOLTA_TEST_MENU=1 SKYVOLTA_TEST_TITLE_SUB=none", "f10 state 6\n",
          "f12 bytes 00010000 slot 00010000 phase 0\n",
-         "[ENV] SKYVOLTA_TEST_TITLE_SUB=\"none\" is no whole number from -2147483648 to 2147483647 -- ignored\n"},
+         "[ENV] SKYVOLTA_TEST_TITLE_SUB=\"none\" is no word value (decimal, 0x hex or 0 octal) from -2147483648 to "
+         "2147483647 -- ignored\n"},
         {"env -u SKYVOLTA_TEST_MENU SKYVOLTA_TEST_TITLE_SUB=0x2A SKYVOLTA_TEST_MENU_PHASE=5", "f10 state 4\n",
          "f12 bytes 00000000 slot 00000000 phase 7\n"},
     };

@@ -128,8 +128,7 @@ TEST(Options, ParseLeftToRight) {
              EXPECT_TRUE(c.no_audio);
              EXPECT_STREQ(c.rom_dir, "r");
          }},
-        {"--model with base prefix", {"--model", "0x20"}, [](const command_line& c) { EXPECT_EQ(c.model, 32); }},
-        {"--model at a 32-bit code's top", {"--model", "0x7FFFFFFF"},
+        {"--model at a 32-bit code's top", {"--model", "2147483647"},
          [](const command_line& c) { EXPECT_EQ(c.model, INT32_MAX); }},
         {"--model 0 is none", {"--model", "0"}, [](const command_line& c) { EXPECT_EQ(c.model, 0); }},
         {"--trace-max at 32 bits' top", {"--trace-max", "4294967295"},
@@ -149,9 +148,9 @@ TEST(Options, ParseLeftToRight) {
              EXPECT_EQ(c.screenshot_frame, 10);
              EXPECT_TRUE(c.no_audio);
          }},
-        {"--trace-max with base prefix", {"--trace", "t", "--trace-max", "010"}, [](const command_line& c) {
+        {"--trace and --trace-max", {"--trace", "t", "--trace-max", "12"}, [](const command_line& c) {
              EXPECT_STREQ(c.trace_dir, "t");
-             EXPECT_EQ(c.trace_max, 8u);
+             EXPECT_EQ(c.trace_max, 12u);
          }},
         {"--geotest base 10", {"--geotest", "010"}, [](const command_line& c) { EXPECT_EQ(c.geotest_model, 10); }},
         {"--geotest 0 is a model to test", {"--geotest", "0"}, [](const command_line& c) {
@@ -206,6 +205,46 @@ TEST(Options, AFrameCountThatIsNoCountIsRefused) {
     }
 }
 
+// A count, a frame or a model code is decimal, whatever reads it: "010" is ten, never
+// C's octal eight, and "0x0a" is no number of it but a usage error with its line.
+TEST(Options, CountsFramesAndCodesAreDecimal) {
+    const struct {
+        std::vector<std::string> before;  // the option, and what comes before the number
+        std::function<long long(const command_line&)> read;
+        std::string refusal;  // of "0x0a"
+    } kinds[] = {
+        {{"--trace-max"}, [](const command_line& c) { return (long long)c.trace_max; },
+         "[OPTIONS] --trace-max \"0x0a\" is no frame number from 0 (no limit) to 4294967295\n"},
+        {{"--model"}, [](const command_line& c) { return (long long)c.model; },
+         "[OPTIONS] --model \"0x0a\" is no model code from 0 to 2147483647\n"},
+        {{"--screenshot", "s.ppm"}, [](const command_line& c) { return (long long)c.screenshot_frame; },
+         "[SHOT] \"0x0a\" is no frame count: use --screenshot PATH FRAMES with FRAMES from 0 to 2147483647\n"},
+    };
+    for (const auto& k : kinds) {
+        SCOPED_TRACE(k.before[0]);
+        for (const bool decimal : {true, false}) {
+            std::vector<std::string> args = k.before;
+            args.push_back(decimal ? "010" : "0x0a");
+            args.push_back("r");
+            SCOPED_TRACE(args[args.size() - 2]);
+            fake_argv av(args);
+            command_line cl;
+            testing::internal::CaptureStderr();
+            bool taken = options_parse(av.argc(), av.ptrs.data(), &cl);
+            const std::string said = testing::internal::GetCapturedStderr();
+            if (decimal) {
+                EXPECT_TRUE(taken);
+                EXPECT_EQ(said, "");
+                EXPECT_EQ(k.read(cl), 10);
+            } else {
+                EXPECT_FALSE(taken);
+                EXPECT_EQ(said, k.refusal);
+                EXPECT_STREQ(cl.rom_dir, "extracted") << "nothing after it is parsed";
+            }
+        }
+    }
+}
+
 // Every other number an option takes is read whole, in its range, or the option is a
 // usage error: one "[OPTIONS]" line naming it, and nothing after it is parsed (the ROM
 // folder "r" stays unread).
@@ -224,7 +263,7 @@ TEST(Options, AValueOutsideWhatTheOptionTakesIsAUsageError) {
         {{"--trace-max", "5x"}, "--trace-max", "5x", most},
         {{"--trace-max", "4294967296"}, "--trace-max", "4294967296", most},
         {{"--model", "-5"}, "--model", "-5", model},
-        {{"--model", "0x80000000"}, "--model", "0x80000000", model},
+        {{"--model", "2147483648"}, "--model", "2147483648", model},
         {{"--model", "12 monkeys"}, "--model", "12 monkeys", model},
         {{"--geotest", "-1"}, "--geotest", "-1", model},
         {{"--geotest", "0x10"}, "--geotest", "0x10", model},  // base 10

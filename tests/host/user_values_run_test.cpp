@@ -33,6 +33,7 @@ TEST_F(UserValuesRun, AnOptionsBadValueEndsTheRunBeforeAnythingStarts) {
         {"--trace T --trace-max abc", "[OPTIONS] --trace-max \"abc\" is no frame number from 0 (no limit) to 4294967295\n"},
         {"--trace T --trace-max -1", "[OPTIONS] --trace-max \"-1\" is no frame number from 0 (no limit) to 4294967295\n"},
         {"--trace T --trace-max 1e1", "[OPTIONS] --trace-max \"1e1\" is no frame number from 0 (no limit) to 4294967295\n"},
+        {"--trace T --trace-max 0x0a", "[OPTIONS] --trace-max \"0x0a\" is no frame number from 0 (no limit) to 4294967295\n"},
         {"--level adv2147483647@2147483647",
          "[OPTIONS] --level \"adv2147483647@2147483647\" is no level [adv|nov|A|N][[:]COURSE][@FRAME] or ending "
          "end[:bad|:ok][:PHASE][@FRAME]\n"},
@@ -47,12 +48,13 @@ TEST_F(UserValuesRun, AnOptionsBadValueEndsTheRunBeforeAnythingStarts) {
     }
 }
 
-// --trace-max N traces the frames up to N whole: 5x is no 5, 0x3 is 3 (C's prefixes).
+// --trace-max N traces the frames up to N, read whole and decimal: 010 is ten frames,
+// never C's octal eight (and 0x0a is refused above).
 TEST_F(UserValuesRun, TraceMaxIsTheLastTracedFrame) {
     std::string out;
-    ASSERT_EQ(run("SKYVOLTA_NO_AUTOSTART=1", "--screenshot s.ppm 8 --trace T --trace-max 0x3", &out), 0) << out;
-    EXPECT_NE(out.find("[TRACE] L3 trace -> T (max fc 3)\n"), std::string::npos) << out;
-    EXPECT_EQ(file_lines(dir + "/T/frames.jsonl").size(), 3u) << out;
+    ASSERT_EQ(run("SKYVOLTA_NO_AUTOSTART=1", "--screenshot s.ppm 12 --trace T --trace-max 010", &out), 0) << out;
+    EXPECT_NE(out.find("[TRACE] L3 trace -> T (max fc 10)\n"), std::string::npos) << out;
+    EXPECT_EQ(file_lines(dir + "/T/frames.jsonl").size(), 10u) << out;
 }
 
 // A trace folder whose name the trace cannot hold whole is refused (status 1, one line),

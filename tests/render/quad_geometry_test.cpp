@@ -405,6 +405,19 @@ TEST_F(QuadGeometryTest, MatrixSignFlip) {
     EXPECT_EQ(0, memcmp(m, xy, sizeof m));
 }
 
+// ENG_OBJLOG names a model by its code in decimal, as the [OBJ] lines print it: 070 is
+// model 70, never C's octal 56.
+TEST_F(QuadGeometryTest, ObjectLogCodeIsDecimal) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            death_test_limit();
+            setenv("ENG_OBJLOG", "070", 1);
+            exit(geo_objlog_selects(70) && !geo_objlog_selects(56) ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
+}
+
 TEST_F(QuadGeometryTest, CullDumpNamesTheModel) {
     // The switch is read once per run: a re-executed child reads it fresh.
     EXPECT_EXIT(

@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 #include <climits>
+#include <cmath>
 #include <csignal>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -171,11 +173,10 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
          },
          "\nPedal=57\n"},
         {"missing file", nullptr, nullptr, [](snapshot&) {}, nullptr},
-        {"blanks around '=' in the file", "Insert coin=10\nInsert coin = 34\n", nullptr,
-         [](snapshot& x) { x.bindings[CONTROL_COIN] = 10; }, nullptr},
+        {"blanks around the key and '=' in the file", "Insert coin=10\n Insert coin\t= 12\n", nullptr,
+         [](snapshot& x) { x.bindings[CONTROL_COIN] = 12; }, "\nInsert coin=12\n"},
         {"blanks around '=' in ENG_SET", "Insert coin=10\n", "Insert coin = 34",
          [](snapshot& x) { x.bindings[CONTROL_COIN] = 34; }, nullptr},
-        {"the file splits at the last '='", "enc_serial=/dev/tty=x\n", nullptr, [](snapshot&) {}, nullptr},
         {"ENG_SET splits at the first '='", nullptr, " enc_serial = /dev/tty=x \r",
          [](snapshot& x) { strcpy(x.enc.serial, "/dev/tty=x"); }, "\nenc_serial=\n"},  // this run only
         {"volume at 100 and at 0", "volume=100\nvolume=0\n", nullptr, [](snapshot& x) { x.volume = 0; },
@@ -269,7 +270,7 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
              x.joy.test = 5;
          },
          "joy_pedal=2 invert half\n"},
-        {"unknown keys and comments", "# Pedal=1\nnothing=3\nPEDAL=9\n", nullptr, [](snapshot&) {}, nullptr},
+        {"a comment", "# Pedal=1\n#Pedal=2\n", nullptr, [](snapshot&) {}, nullptr},
         {"the last scancode and scancode 0", "Pedal=511\nLean up=0\n", nullptr,
          [](snapshot& x) {
              x.bindings[CONTROL_PEDAL] = 511;
@@ -308,12 +309,103 @@ TEST_F(SettingsFile, ValueAndReadingRules) {
     }
 }
 
+// A line the program cannot read is never passed over without a word: a key no setting has
+// (a misspelling, another case, a stray '=', no key at all) is named in one line, from the
+// file and from the command line alike; nothing changes, and a file that held one is kept
+// as the .bak at the next save. Blanks round the key and round '=' are read alike from both
+// (the file splits at the last '=', the command line at the first).
+TEST_F(SettingsFile, AKeyNoSettingHasIsNamedAndTheFileKept) {
+    const auto named = [](const std::string& pair) { return pair + " names no setting; the line is ignored\n"; };
+    const auto announced = [](const std::string& key, const std::string& value) {
+        return "[SET] " + key + " = " + value + " (command line, this run only)\n";
+    };
+    const struct {
+        std::string line;
+        std::string file_says;  // after "[SETTINGS] line 2: "; empty: taken
+        std::string set_announced, set_says;  // set_says empty: taken
+        std::function<void(snapshot&)> change;  // what the line changes where it is taken
+    } cases[] = {
+        {"Pedall=57", named("Pedall=57"), announced("Pedall", "57"), "[SET] " + named("Pedall=57"), nullptr},
+        {"PEDAL=57", named("PEDAL=57"), announced("PEDAL", "57"), "[SET] " + named("PEDAL=57"), nullptr},
+        {"Steer left==70", named("Steer left==70"), announced("Steer left", "=70"),
+         "[SET] Steer left==70 is not a number; the setting stays\n", nullptr},
+        {"=57", named("=57"), announced("", "57"), "[SET] " + named("=57"), nullptr},
+        {" nothing = 3 ", named("nothing=3"), announced("nothing", "3"), "[SET] " + named("nothing=3"), nullptr},
+        {"enc_serial=/dev/tty=x", named("enc_serial=/dev/tty=x"), announced("enc_serial", "/dev/tty=x"), "",
+         [](snapshot& x) { strcpy(x.enc.serial, "/dev/tty=x"); }},
+        {"Test = 60", "", announced("Test", "60"), "", [](snapshot& x) { x.bindings[CONTROL_TEST] = 60; }},
+        {" \tPedal\t=  57\t ", "", announced("Pedal", "57"), "", [](snapshot& x) { x.bindings[CONTROL_PEDAL] = 57; }},
+        {"enc_full_rpm = 90", "", announced("enc_full_rpm", "90"), "", [](snapshot& x) { x.enc.full_rpm = 90; }},
+    };
+    const std::string kept = "[SETTINGS] the old skyvolta_controls.cfg is kept as skyvolta_controls.cfg.bak\n";
+    for (const auto& c : cases) {
+        for (bool by_file : {true, false}) {
+            SCOPED_TRACE("\"" + c.line + (by_file ? "\" in the file" : "\" by --set"));
+            reset();
+            std::remove(SETTINGS_BACKUP_FILE);
+            const std::string& says = by_file ? c.file_says : c.set_says;
+            snapshot want = snapshot::take();
+            want.bindings[CONTROL_START] = 41;
+            if (says.empty()) c.change(want);
+            const std::string file = by_file ? "Start=41\n" + c.line + "\r\n" : "Start=41\n";
+            write(file);
+            if (!by_file) setenv("ENG_SET", c.line.c_str(), 1);
+            testing::internal::CaptureStderr();
+            EXPECT_TRUE(load_settings_file());
+            EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                      by_file ? (says.empty() ? "" : "[SETTINGS] line 2: " + says) : c.set_announced + says);
+            expect_same(snapshot::take(), want, "after the load");
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(save_settings_file());
+            const bool keep = by_file && !says.empty();
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), keep ? kept : "");
+            EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), keep ? file : "");
+            unsetenv("ENG_SET");
+        }
+    }
+
+    // A byte-order mark, as some editors write, is read past at the very start of the file
+    // and only there; it takes no room of the first line, and the save writes no mark.
+    const std::string mark = "\xEF\xBB\xBF";
+    const struct {
+        std::string file;
+        std::string said;
+        int pedal;
+    } marks[] = {
+        {mark + "Pedal=57\n", "", 57},
+        {mark + "# comment\nPedal=57\n", "", 57},
+        {mark + "\nPedal=57\n", "", 57},
+        {mark, "", 44},
+        {mark + "Pedal=" + std::string(247, ' ') + "57\n", "", 57},  // 255 characters after the mark
+        {mark + mark + "Pedal=57\n", "[SETTINGS] line 1: " + named(mark + "Pedal=57"), 44},
+        {"Start=41\n" + mark + "Pedal=57\n", "[SETTINGS] line 2: " + named(mark + "Pedal=57"), 44},
+        {"\xEF\xBBPedal=57\n", "[SETTINGS] line 1: " + named("\xEF\xBBPedal=57"), 44},
+    };
+    for (const auto& m : marks) {
+        SCOPED_TRACE(testing::PrintToString(m.file));
+        reset();
+        std::remove(SETTINGS_BACKUP_FILE);
+        write(m.file);
+        testing::internal::CaptureStderr();
+        EXPECT_TRUE(load_settings_file());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), m.said);
+        EXPECT_EQ(key_bindings[CONTROL_PEDAL], m.pedal);
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(save_settings_file());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), m.said.empty() ? "" : kept);
+        EXPECT_EQ(file_text(SETTINGS_BACKUP_FILE), m.said.empty() ? "" : m.file);
+        EXPECT_EQ(file_text(SETTINGS_FILE).substr(0, 2), "# ");
+    }
+}
+
 TEST_F(SettingsFile, EngSetLinesAreAnnounced) {
     setenv("ENG_SET", "Pedal=57\n\t  \nno_equals\n=5\nfullscreen = 1", 1);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(load_settings_file());
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "[SET] Pedal = 57 (command line, this run only)\n"
+              "[SET]  = 5 (command line, this run only)\n"
+              "[SET] =5 names no setting; the line is ignored\n"
               "[SET] fullscreen = 1 (command line, this run only)\n");
     EXPECT_EQ(key_bindings[CONTROL_PEDAL], 57);
     EXPECT_EQ(host_settings.window_mode, 1);
@@ -341,11 +433,14 @@ TEST_F(SettingsFile, EngSetLinesAreTrimmedAndTooLongOnesRefusedWhole) {
         std::string eng_set, said;
         int pedal;
     } cases[] = {
-        {"a key of blanks is no key", " \t=5\nStart=41", start, 44},
+        {"a key of blanks names no setting", " \t=5\nStart=41",
+         set_line("", "5") + "[SET] =5 names no setting; the line is ignored\n" + start, 44},
         {"a value of blanks is empty", "Pedal= \t\nStart=41", empty_pedal + start, 44},
         {"tabs and carriage returns after a value", "Pedal=57 \t\r\nStart=41\t\r", set_line("Pedal", "57") + start,
          57},
-        {"a key of 127 characters", std::string(127, 'k') + "=1\nStart=41", set_line(std::string(127, 'k'), "1") + start,
+        {"a key of 127 characters", std::string(127, 'k') + "=1\nStart=41",
+         set_line(std::string(127, 'k'), "1") + "[SET] " + std::string(127, 'k') +
+             "=1 names no setting; the line is ignored\n" + start,
          44},
         {"a key of 128 characters", key_128 + "\nStart=41", ignored(key_128, "a key longer than 127 characters") + start,
          44},
@@ -784,7 +879,8 @@ TEST_F(SettingsFile, ControlNamesEndAtTheLastControl) {
 TEST_F(SettingsFile, AValueNotWholeOrBeyondItsRangeIsRefused) {
     const std::string no_number = "is not a number", any_int = "is outside -2147483648..2147483647",
                       no_size = "is not WIDTHxHEIGHT", below = "is below 320x240 (0x0: the picture's own size)",
-                      no_axis = "is not an axis number, then invert or half";
+                      no_axis = "is not an axis number, then invert or half",
+                      no_decimal = "is not a decimal number";
     const struct {
         const char* key;
         const char* earlier;  // a good value the file gives first
@@ -842,9 +938,17 @@ TEST_F(SettingsFile, AValueNotWholeOrBeyondItsRangeIsRefused) {
         {"enc_joy_a", "3", "3.0", no_number},
         {"enc_serial_baud", "9600", "9600baud", no_number},
         {"enc_counts_per_rev", "24.5", "0", "is not above 0"},
-        {"enc_counts_per_rev", "24.5", "24.5x", no_number},
+        {"enc_counts_per_rev", "24.5", "-0.0", "is not above 0"},
+        {"enc_counts_per_rev", "24.5", "0." + std::string(200, '0'), "is not above 0"},
+        {"enc_counts_per_rev", "24.5", "24.5x", no_decimal},
+        {"enc_counts_per_rev", "24.5", "0x10", no_decimal},
+        {"enc_counts_per_rev", "24.5", "1,5", no_decimal},
+        {"enc_counts_per_rev", "24.5", ".", no_decimal},
         {"enc_full_rpm", "90", "-3", "is not above 0"},
-        {"enc_full_rpm", "90", "nan", no_number},
+        {"enc_full_rpm", "90", "nan", no_decimal},
+        {"enc_full_rpm", "90", "inf", no_decimal},
+        {"enc_full_rpm", "90", "1e309", no_decimal},
+        {"enc_full_rpm", "90", "1e2", no_decimal},
         {"enc_source", "serial", "serail", "is not one of none, joy_buttons, joy_axis, serial"},
         {"enc_serial_proto", "rpm", "modem", "is not one of peloton, peloton_sniff, ticks, rpm"},
         {"enc_serial", "/dev/ttyACM0", std::string(128, 'p'), "is longer than 127 characters"},
@@ -1030,6 +1134,70 @@ TEST_F(SettingsFile, EveryWholeVolumeSavesAndReadsBackAsItself) {
         ASSERT_TRUE(load_settings_file());
         ASSERT_TRUE(save_settings_file());
         EXPECT_NE(file_text(SETTINGS_FILE).find(line), std::string::npos);
+    }
+}
+
+// A real number is read as the decimal written and saved as the shortest decimal that
+// reads back as the very same number: a save never changes the user's value, and the
+// file it wrote loads back whole, no .bak kept.
+TEST_F(SettingsFile, ARealNumberSavesAsItWasRead) {
+    const struct {
+        const char* written;
+        double value;
+        const char* saved;
+    } cases[] = {
+        {"1234.5678", 1234.5678, "1234.5678"},
+        {"96", 96, "96"},
+        {"0.1", 0.1, "0.1"},
+        {"24.50", 24.5, "24.5"},
+        {" .5 ", 0.5, "0.5"},
+        {"+7.", 7, "7"},
+        {"0.000001", 0.000001, "0.000001"},
+        {"0.00000000000000000000123", 1.23e-21, "0.00000000000000000000123"},
+        {"1000000", 1000000, "1000000"},
+        {"123456789.123456789", 123456789.123456789, "123456789.12345679"},  // a double's digits of it
+        {"0.30000000000000004", 0.30000000000000004, "0.30000000000000004"},
+        {"99999999999999999999", 1e20, "100000000000000000000"},
+    };
+    const struct {
+        const char* key;
+        double encoder_settings::*field;
+    } keys[] = {{"enc_counts_per_rev", &encoder_settings::counts_per_rev},
+                {"enc_full_rpm", &encoder_settings::full_rpm}};
+    for (const auto& k : keys) {
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(k.key) + "=" + c.written);
+            reset();
+            write(std::string(k.key) + "=" + c.written + "\n");
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(load_settings_file());
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_EQ(encoder_config.*k.field, c.value);
+            ASSERT_TRUE(save_settings_file());
+            const std::string saved = file_text(SETTINGS_FILE);
+            EXPECT_NE(saved.find("\n" + std::string(k.key) + "=" + c.saved + "\n"), std::string::npos);
+            forget();
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(load_settings_file());
+            ASSERT_TRUE(save_settings_file());
+            EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+            EXPECT_EQ(encoder_config.*k.field, c.value);
+            EXPECT_EQ(file_text(SETTINGS_FILE), saved);
+        }
+    }
+    // Numbers of every size a setting sensibly takes, to the last bit of each.
+    uint64_t seed = 0x9E3779B97F4A7C15u;
+    for (int i = 0; i < 300; i++) {
+        seed = seed * 6364136223846793005u + 1442695040888963407u;
+        const double x = std::ldexp(double(seed >> 11) / double(1ull << 53) + 0.5, int(seed % 48) - 20);
+        SCOPED_TRACE(testing::PrintToString(x));
+        encoder_config.counts_per_rev = x;
+        ASSERT_TRUE(save_settings_file());
+        forget();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(load_settings_file());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(encoder_config.counts_per_rev, x);
     }
 }
 

@@ -384,7 +384,7 @@ TEST_F(EncoderSource, SettingsAndTheEnvironmentOverride) {
         const char* name;
     } sources[] = {{-1, "none"}, {0, "none"}, {3, "serial"}, {4, "none"}};
     for (const auto& n : sources) EXPECT_STREQ(encoder_source_name(n.source), n.name) << n.source;
-    for (const char* refused : {"-3", "0", "inf"}) {
+    for (const char* refused : {"-3", "0", "inf", "0x10", "1e3"}) {
         encoder_setting_apply("enc_counts_per_rev", refused);
         encoder_setting_apply("enc_full_rpm", refused);
         EXPECT_EQ(encoder_config.counts_per_rev, 96) << refused;
