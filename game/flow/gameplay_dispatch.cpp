@@ -193,7 +193,7 @@ void course_select_init() {
     camera_reset();
     dl_buffers_init();
     bool stage_set = w_word(W_COURSE_LEFT) != 0;
-    if (!stage_set) w_cell_set(W_BALLOON_LAYOUT, 0xFFFF);
+    if (!stage_set) w_word_set(W_BALLOON_LAYOUT, -1);  // the race chooses its layout
     if (w_word(W_GAME_MODE) != 1)
         course_select_setup();
     else if (stages_byte_bits() == 0)

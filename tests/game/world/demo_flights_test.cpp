@@ -56,6 +56,20 @@ bool holds(const std::vector<int32_t>& words, const std::vector<int32_t>& run) {
     return std::search(words.begin(), words.end(), run.begin(), run.end()) != words.end();
 }
 
+// The demo flies the layout of its table entry (the low word of the entry's long): the
+// balloon set-up outside a race takes the layout word as it stands.
+TEST_F(DemoFlightTest, TheTablesLayoutIsTheOneFlown) {
+    constexpr uint32_t STAGE_WORDS = SYNTH_DEMO_TABLE + 0x1DC, LAYOUTS = SYNTH_DEMO_TABLE + 0x220;
+    const synth_layout& single = SYNTH_LAYOUTS[1];
+    const uint32_t course0 = 0;  // demo 0 flies course 0
+    store_be32(&program_rom[STAGE_WORDS + 4 * course0], uint32_t(single.group));
+    store_be32(&program_rom[LAYOUTS + 4 * course0], uint32_t(single.layout));
+    demo_course_start(int32_t(course0));
+    EXPECT_EQ(w_word(W_BALLOON_LAYOUT), single.layout);
+    EXPECT_EQ(w_cell(W_BALLOON_TARGET), single.target);
+    EXPECT_EQ(w_word(W_BALLOONS_LEFT), single.count);
+}
+
 TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
     // Left by an earlier flight: the second view set, a path run part way and text.
     w_cell_set(W_WING_SET, 1);
