@@ -126,7 +126,8 @@ void gameplay_init() {
     w_cell_set(W_ENDING_TOTAL, 0);
     w_cell_set(W_RUN_SCORE, 0);
     w_cell_set(W_RACE_POINTS, 0);  // the HUD's count only climbs: it starts with the score
-    w_cell_set(W_COURSE_PAIR, 0);
+    w_word_set(W_COURSE_PAIR, 0);      // the stage word
+    w_word_set(W_COURSE_PAIR + 2, 0);  // the day word
     w_word_set(W_COURSES_LEFT, 0x000F);
     int32_t now = w_cell(W_FRAME_COUNTER);
     w_cell_set(W_STAGE_FRAMES, now);

@@ -27,7 +27,7 @@ constexpr uint32_t HOST_POINTER_LONGS[] = {0x0CA4, 0x09B4};
 
 // Recorded from this run.
 constexpr uint64_t DSPRAM_HASH = 0xCE51D4447B9B840Eull;
-constexpr uint64_t WRAM_HASH = 0x6E93BD5DB5FCFF1Bull;
+constexpr uint64_t WRAM_HASH = 0xBA8D849FBC9FB25Cull;
 constexpr uint64_t PICTURE_HASH = 0xF8B4883245D0AC5Cull;
 
 // 64-bit FNV-1a of the bytes.
