@@ -79,5 +79,5 @@ constexpr uint32_t W_ROOT_NODE_STREAMS = 0xAB10;  // six longs, the stream point
 
 // The rig's keyframe stream: frames played, and 0 while a stream plays. The block-list
 // expansion clears both; the object list builds in stages on them.
-constexpr uint32_t W_KEYFRAME_COUNTER = 0xEB04;  // word
-constexpr uint32_t W_RIG_FLAG = 0xEB06;          // word
+constexpr uint32_t W_KEYFRAME_COUNTER = 0xEB04;  // cell (the long there)
+constexpr uint32_t W_RIG_FLAG = 0xEB06;          // cell of the game's own

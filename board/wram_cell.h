@@ -1,6 +1,11 @@
 // Single work-RAM cells as the transcribed routines keep them: one value per slot,
 // whatever the slot's offset (a long, a word or a byte of the game's own), of which the
 // low 32 bits count. Offsets are checked against the image.
+//
+// A cell at a multiple of 4 is the long there, so a word's value stored as a cell at a
+// word's offset lands in the long's low half, where w_word does not look; a cell at
+// x + 2 is a slot of its own, which neither w_word nor the long reads. Each work-RAM name
+// is reached at one size (tests/base/wram_sizes_test.cpp scans for it).
 #pragma once
 #include <cstdint>
 

@@ -89,13 +89,13 @@ void demo_pick() {
         w_cell_set(W_DEMO_CURSOR, int32_t(demo_table_long(DEMO_INPUT_ARRAY, n)));
         w_cell_set(W_COURSE_NUMBER, int32_t(demo_table_long(DEMO_COURSE_ARRAY, n)));
         w_word_set(W_COURSE_PAIR, demo_table_long(DEMO_STAGE_WORD_ARRAY, n));
-        w_cell_set(W_BALLOON_LAYOUT, int16_t(demo_table_long(DEMO_SELECT_MARK_ARRAY, n)));
+        w_word_set(W_BALLOON_LAYOUT, demo_table_long(DEMO_SELECT_MARK_ARRAY, n));
         frames_allowed = DEMO_FRAMES_MAX;
     } else {
         w_cell_set(W_DEMO_CURSOR, int32_t(WRAM_BASE + W_DEMO_INPUT));
         w_cell_set(W_COURSE_NUMBER, uint16_t(w_word(W_DEMO_HEADER)));
-        w_word_set(W_COURSE_PAIR, uint16_t(w_word(W_DEMO_HEADER_STAGE)));
-        w_cell_set(W_BALLOON_LAYOUT, w_word(W_DEMO_HEADER_EXTRA));
+        w_word_set(W_COURSE_PAIR, w_word(W_DEMO_HEADER_STAGE));
+        w_word_set(W_BALLOON_LAYOUT, w_word(W_DEMO_HEADER_EXTRA));
         frames_allowed = saved < DEMO_FRAMES_MAX ? saved : DEMO_FRAMES_MAX;
     }
 }

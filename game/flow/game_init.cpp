@@ -69,8 +69,7 @@ void clear_work_ram() {
     memset(wram_bytes, 0, WORK_RAM_CLEARED);
     std::fill(wram, wram + WORK_RAM_CLEARED, 0);
     bus_write32(WRAM_BASE + W_COINS_PER_CREDIT, 4);
-    bus_write8(WRAM_BASE + W_FREE_PLAY, 0);
-    bus_write8(WRAM_BASE + W_FREE_PLAY + 1, env_text("SKYVOLTA_COINPLAY") ? 0 : 1);  // the word's low byte
+    bus_write16(WRAM_BASE + W_FREE_PLAY, env_text("SKYVOLTA_COINPLAY") ? 0 : 1);  // its bytes 00, 01
     bus_write16(WRAM_BASE + W_COIN_VALUE2, rom_word(0x03673E));
     scores_saves_hold();
     settings_defaults_load();

@@ -126,7 +126,8 @@ void gameplay_init() {
     w_cell_set(W_ENDING_TOTAL, 0);
     w_cell_set(W_RUN_SCORE, 0);
     w_cell_set(W_RACE_POINTS, 0);  // the HUD's count only climbs: it starts with the score
-    w_cell_set(W_COURSE_PAIR, 0);
+    w_word_set(W_COURSE_PAIR, 0);      // the stage word
+    w_word_set(W_COURSE_PAIR + 2, 0);  // the day word
     w_word_set(W_COURSES_LEFT, 0x000F);
     int32_t now = w_cell(W_FRAME_COUNTER);
     w_cell_set(W_STAGE_FRAMES, now);
@@ -193,7 +194,7 @@ void course_select_init() {
     camera_reset();
     dl_buffers_init();
     bool stage_set = w_word(W_COURSE_LEFT) != 0;
-    if (!stage_set) w_cell_set(W_BALLOON_LAYOUT, 0xFFFF);
+    if (!stage_set) w_word_set(W_BALLOON_LAYOUT, -1);  // the race chooses its layout
     if (w_word(W_GAME_MODE) != 1)
         course_select_setup();
     else if (stages_byte_bits() == 0)

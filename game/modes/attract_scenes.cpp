@@ -191,7 +191,7 @@ void attract_flyby_setup() {
     w_cell_set(W_PEDAL_DELTA, 0);
     sound_stop_all();
     player_model_load_animation(0);
-    w_word_set(W_RIG_FLAG, 1);
+    w_cell_set(W_RIG_FLAG, 1);
     w_cell_set(W_WING_SET, 1);
     for (uint32_t k = 0; k < GROUND_CONTACTS; k++) w_cell_set(W_GROUND_POINTS + 8 + 12 * k, 0);
     fade_colour_set(FADE_FULL);

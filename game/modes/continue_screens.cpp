@@ -110,7 +110,8 @@ void coin_check() {
 }
 
 void choice_follow_controls() {
-    int32_t handle = w_word(W_DIRECTION + 2), buttons = w_cell(W_SWITCH_PORT0 + SP_REPEAT);
+    int32_t handle = w_cell(W_DIRECTION) & 0xFFFF;  // the reported bits, the low half
+    int32_t buttons = w_cell(W_SWITCH_PORT0 + SP_REPEAT);
     int32_t was = w_word(W_NEEDLE), now = was;
     if ((handle & HANDLE_CONTINUE) || (buttons & BUTTON_CONTINUE)) now = 1;
     if ((handle & HANDLE_GIVE_UP) || (buttons & BUTTON_GIVE_UP)) now = 0;
@@ -273,8 +274,10 @@ void continue_screen_enter() {
     textram_clear();
     title_cgram_load();
     w_cell_set(W_CONTINUE_TIMER, continue_time());
-    w_cell_set(W_CONTINUE_REVEAL, 0x000F0000);
-    w_cell_set(W_CONTINUE_ENABLED, 0x00010000);
+    w_word_set(W_CONTINUE_REVEAL, 15);  // the countdown of the reveal
+    w_word_set(W_CONTINUE_REVEAL + 2, 0);  // its frames
+    w_word_set(W_CONTINUE_ENABLED, 1);  // the last choice: continue
+    w_word_set(W_CONTINUE_ENABLED + 2, 0);  // not payable yet
     w_word_set(W_NEEDLE, 1);
     sound_play_once();
     w_cell_set(W_GAME_SUB_STATE, SUB_CONTINUE_RUN);

@@ -343,7 +343,8 @@ void course_select_stage_cursor() {
 void course_select_setup2() {
     w_word_set(W_FOG_ENABLE, 0);
     w_cell_set(W_COURSE_NUMBER, 3);
-    w_cell_set(W_COURSE_PAIR, 3);
+    w_word_set(W_COURSE_PAIR, 0);      // stage word 0
+    w_word_set(W_COURSE_PAIR + 2, 3);  // day word 3
     w_word_set(W_BALLOON_LAYOUT, -1);
     w_cell_set(W_SELECT_ANIM, 0);
     w_cell_set(W_SELECT_FRAMES, 0);

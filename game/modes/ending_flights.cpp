@@ -136,7 +136,8 @@ void fly_in_events(int32_t t) {
 
 void fly_in_camera(int32_t t) {
     if (t == 0) {
-        wram_long_set(W_VIEW_CENTRE, 240);
+        w_word_set(W_VIEW_CENTRE, 0);
+        w_word_set(W_VIEW_CENTRE + 2, 240);
         for (uint32_t w : {W_ENDING_SCRATCH + STEP_NUMBER, W_ENDING_SCRATCH + FLASH_LEFT}) wram_long_set(w, 0);
         ending_scratch_set(TILE_STEP, 40);
         w_word_set(W_ENDING_ZOOM, 0x780);

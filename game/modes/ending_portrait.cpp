@@ -275,7 +275,8 @@ int32_t camera(uint32_t field) {
 
 void bad_start() {
     sound_play(SOUND_START);
-    wram_long_set(W_VIEW_CENTRE, 240);
+    w_word_set(W_VIEW_CENTRE, 0);
+    w_word_set(W_VIEW_CENTRE + 2, 240);
     for (uint32_t offset : {0u, 4u, 12u, 20u, 24u}) ending_object_set(offset, 0);
     w_word_set(W_ENDING_ZOOM, 0x780);
     w_word_set(W_VIEW_WIDTH, 0x140);

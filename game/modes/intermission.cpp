@@ -230,7 +230,8 @@ void intermission_enter() {
     camera_reset();
     sound_stop_upper();
     sound_play(SOUND_SCENE);
-    w_cell_set(W_OBJECT_LIST_VIEW, 0);  // both words, W 0x169F0 and 0x169F2
+    w_word_set(W_OBJECT_LIST_VIEW, 0);
+    w_word_set(W_VIEW_NUMBER, 0);
     int32_t script = day_word(DAY_SCRIPT);
     if (stage_debug())
         fprintf(stderr, "[INTER] f%u enter: day %d  sets %d..%d script %d end %d\n", host_frame, day(),
@@ -241,7 +242,8 @@ void intermission_enter() {
     w_cell_set(W_INTER_TEXT_CURSOR, rom_table_long(TEXT_SCRIPTS, script, 0));
     w_cell_set(W_DL_LAST_BANK, 0);
     w_cell_set(W_RIG_FLAG, 1);
-    w_cell_set(W_INTER_DONE, 0);  // the whole long
+    w_word_set(W_INTER_DONE, 0);      // the whole long: inter_done
+    w_word_set(W_INTER_DONE + 2, 0);  // and the long's lower half
     w_word_set(W_INTER_TEXT_BANK, 0);
     fog_reset();
     w_cell_set(W_FADE_FLAGS, 3);

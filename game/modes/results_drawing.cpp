@@ -137,7 +137,7 @@ void results_course_packets(int32_t n) {
 void results_progress_packets(int32_t n) {
     int32_t recorded = std::clamp(w_cell(W_TRAIL_COUNT), 0, TRAIL_POINTS_MAX);
     n = std::clamp(n, 0, recorded);
-    w_word_set(W_PATH_DRAWN + 2, n);
+    w_word_set(W_PATH_DRAWN, n);
     if (n == recorded) w_word_set(W_PATH_DONE, 1);
     course_map_frame frame;
     if (!course_map_frame_read(ROM_MAP_FRAMES, w_cell(W_COURSE_NUMBER), &frame)) return;

@@ -39,7 +39,9 @@ constexpr uint32_t W_NEEDLE_SPEED = 0x169BC;         // upper half: speed, lower
 constexpr uint32_t W_NEEDLE_HOLD = 0x169C0;          // frames of hold, -1 rising
 constexpr uint32_t W_GRADE_SLIDE = 0x169C8;          // depth of the grade models, 848 in place
 constexpr uint32_t W_TIME_BONUS = 0x169CC;           // (time left / 6) x 5
-constexpr uint32_t W_PATH_DRAWN = 0x169D8;           // lower half: path points drawn
+constexpr uint32_t W_PATH_DRAWN = 0x169DA;           // word: path points drawn (the lower half
+                                                     // of the long whose upper half is the
+                                                     // fifth score digit)
 constexpr uint32_t W_PATH_DONE = 0x169DC;            // upper half: 1 once the path is drawn
 constexpr uint32_t W_FINAL_TEXT_FLAG = W_PATH_DONE + 2;  // lower half: the final text shown
 constexpr uint32_t W_FINAL_TEXT_FRAMES = 0x169E0;    // upper half; the lower half keeps the

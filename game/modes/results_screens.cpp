@@ -151,17 +151,18 @@ void bad_step() {
 // Step 5: the best-record model swings in once the path is drawn.
 void best_record_step() {
     if (path_drawn()) {
-        if (w_cell(W_RESULTS_BEST_FLAG) < 0) {
+        if (w_word(W_RESULTS_BEST_FLAG) < 0) {  // the swing angle, the long's upper half
             w_word_set(W_RESULTS_BEST_FLAG, w_word(W_RESULTS_BEST_FLAG) + BEST_SWING_UPPER);
             w_word_set(W_RESULTS_BEST_FLAG + 2, w_word(W_RESULTS_BEST_FLAG + 2) + BEST_SWING_LOWER);
         }
         w_cell_set(W_RESULTS_BEST_SHOWN, w_cell(W_RESULTS_BEST_SHOWN) + 1);
         bool pressed = press() || start();
         if (pressed) {
-            w_cell_set(W_RESULTS_BEST_FLAG, course_best_compare());
+            w_word_set(W_RESULTS_BEST_FLAG, 0);  // the long := the comparison: the swing ends
+            w_word_set(W_RESULTS_BEST_FLAG + 2, course_best_compare());
             w_cell_set(W_RESULTS_TIMER, 0);
         }
-        if ((w_cell(W_RESULTS_BEST_FLAG) >= 0 || pressed) && w_word(W_RESULTS_BEST_ANIM + 2) == 0) {
+        if ((w_word(W_RESULTS_BEST_FLAG) >= 0 || pressed) && w_word(W_RESULTS_BEST_ANIM + 2) == 0) {
             sound_play(SOUND_BEST);
             w_word_set(W_RESULTS_BEST_ANIM + 2, 1);
         }
@@ -459,7 +460,8 @@ void results_prepare_single() {
     results_prepare_multi();
     w_cell_set(W_NEEDLE_HOLD, -1);
     w_word_set(W_COURSE_GRADE, 0);
-    w_cell_set(W_NEEDLE_SPEED, NEEDLE_SPEED_START << 16 | 1);
+    w_word_set(W_NEEDLE_SPEED, NEEDLE_SPEED_START);
+    w_word_set(W_NEEDLE_SPEED + 2, 1);  // settled
     w_cell_set(W_GRADE_SLIDE, 0);
     w_word_set(W_NEEDLE, rom_table_word(NEEDLE_TARGETS, 0, 0));
     w_word_set(W_FINAL_TEXT_FLAG, 0);
@@ -472,7 +474,8 @@ void results_screen_init() {
     camera_reset();
     w_cell_set(W_FADE_FLAGS, 3);
     w_word_set(W_POINT_COOLDOWN, 0);
-    w_cell_set(W_RESULTS_BEST_FLAG, int32_t(0xC0000000u));
+    w_word_set(W_RESULTS_BEST_FLAG, 0xC000);  // the long 0xC0000000: the swing from -0x4000
+    w_word_set(W_RESULTS_BEST_FLAG + 2, 0);
     w_cell_set(W_RESULTS_PANEL_A, 256);
     w_cell_set(W_RESULTS_PANEL_B, 256);
     w_cell_set(W_RESULTS_PANEL_SWING, 0x4000);
@@ -485,10 +488,8 @@ void results_screen_init() {
     w_cell_set(W_RACE_POINTS, w_cell(W_RUN_SCORE) / 10 * 8);
     w_cell_set(W_TIME_BONUS, w_cell(W_RACE_TIMER) / 6 * 5);
     w_cell_set(W_CONTINUE_TIMER, 1199);
-    // The score digits: 0 with the places above blank; the path not drawn yet.
-    w_cell_set(W_SCORE_DIGITS, 10);
-    w_cell_set(W_SCORE_DIGITS + 4, 0x000A000A);
-    w_cell_set(W_PATH_DRAWN, 0x000AFFFF);
+    results_digits_set(0);  // 0 with the places above blank
+    w_word_set(W_PATH_DRAWN, -1);  // the path not drawn yet
     int32_t whole_seconds = w_cell(W_RACE_TIMER) / 60 * 60;
     w_cell_set(W_RACE_TIMER, whole_seconds);
     w_cell_set(W_RACE_TIMER_SHOWN, whole_seconds);

@@ -99,9 +99,9 @@ void testmode_init() {
     if (switch_on(SWITCH_SERVICE)) page = HANDLE_PAGE;
     else if (!fresh && page == HANDLE_PAGE) page = 0;
     testmode_set_page(page);
-    service_word_set(W_FADE_AMOUNT, 0);
+    w_cell_set(W_FADE_AMOUNT, 0);
     service_word_set(W_SCENE_WORD, 0);
-    service_word_set(W_ATTRACT_SCENE_FLAG, 0);
+    service_long_set(W_ATTRACT_SCENE_FLAG, 0);  // a long: the demo flight's closing text sets its low half
     sound_stop_all();
     start_lamp_idle();
     lamp_bit2_set(0);

@@ -35,6 +35,8 @@ constexpr uint32_t W_SCENE_WORD = 0x2C24;  // cleared on entry
 // value_work_list, six longs per record: the service mode keeps it in the rig's node
 // array, W_RIG_NODES (game/services/rig_ram.h); its board address.
 constexpr uint32_t SERVICE_WORK_LIST = WRAM_BASE + W_RIG_NODES;
+// board_test_words, a word per DSP test that a test step marks: also in the node array.
+constexpr uint32_t W_BOARD_TEST_WORDS = 0xAB04;
 constexpr uint32_t W_BOARD_TEST_SUMS = 0xABD6;   // nine point-ROM sums
 constexpr uint32_t W_SOUND_NAME = 0xAC44;        // the sound test's name text
 constexpr uint32_t W_VALUE_MARKS = 0x168EC;      // value_marks, a word per record

@@ -150,7 +150,7 @@ void game_options_enter() {
     textram_clear();
     testmode_print_footer(1);
     testmode_highlights_clear(GAME_VALUES);
-    service_word_set(W_SCRATCH_2A, service_word(W_MODE_SETTING));
+    service_word_set(W_SCRATCH_2A, w_cell(W_MODE_SETTING));
     service_long_set(W_SCRATCH_20, service_word(W_GAME_VALUE1));
     service_word_set(W_SCRATCH_28, 0);
     service_word_set(W_SCRATCH_2C, service_word(W_ATTRACT_SOUND));
@@ -170,7 +170,7 @@ void game_options_run() {
 }
 
 void testmode_save_game_options() {
-    service_word_set(W_MODE_SETTING, service_word(W_SCRATCH_2A));
+    w_cell_set(W_MODE_SETTING, service_word(W_SCRATCH_2A));
     service_word_set(W_GAME_VALUE1, int16_t(service_long(W_SCRATCH_20)));
     service_word_set(W_ATTRACT_SOUND, service_word(W_SCRATCH_2C));
     scores_write_hook(WRAM_BASE + W_GAME_VALUE1, 6);

@@ -5,7 +5,6 @@
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/eeprom_settings.h"
-#include "board/game_state_ram.h"
 #include "board/inputs.h"
 #include "board/palette_mixer.h"
 #include "board/scores_file.h"
@@ -519,7 +518,7 @@ int testmode_board_test_step() {
     test_line_once(&reported,
                    "[TEST] DSP PCB TEST: tests 0-11 run the DSPs' own test programs, which this engine does not -- "
                    "reported NG\n");
-    if (test >= 0 && test < DSP_TESTS) service_word_set(W_RIG_NODES + 2 * uint32_t(test), 1);
+    if (test >= 0 && test < DSP_TESTS) service_word_set(W_BOARD_TEST_WORDS + 2 * uint32_t(test), 1);
     return 1;
 }
 

@@ -11,6 +11,7 @@
 #include "game/services/sound_tables.h"
 
 #include <algorithm>
+#include <initializer_list>
 
 namespace {
 
@@ -75,16 +76,20 @@ void sound_course_reset() {
         }
         music_stem_reset(1);
     }
-    wram_long_set(W_STEM_WAIT, 0);
-    wram_long_set(W_CLIMB_COUNTER, 0);
-    wram_long_set(W_SOUND_COOLDOWN, 0);
+    // The layer's longs, each set as the two words it holds.
+    for (uint32_t w : {W_STEM_WAIT, W_STEM_STATE, W_CLIMB_COUNTER, W_STALL_TIMER, W_SOUND_COOLDOWN, W_SOUND_FLAGS})
+        w_word_set(w, 0);
     wram_long_set(W_SOUND_LAYER_2C, 0);
-    wram_long_set(W_LAST_RACE_TIMER, 0x7FFF7FFF);
+    w_word_set(W_LAST_RACE_TIMER, 0x7FFF);
+    w_word_set(W_LAST_SECOND_TIMER, 0x7FFF);
     wram_long_set(W_IDLE_FRAME_MARK, wram_long(W_FRAME_COUNTER));
-    wram_long_set(W_IDLE_FLAG, wram_long(W_GAME_SUB_STATE));
-    wram_long_set(W_SOUND_ONCE_FLAG, 0x0000FFFF);  // hold level 0xFFFF, play-once flag 0
-    wram_long_set(W_AREA_CELL, -1);                // no area sound, no cell
+    wram_long_set(W_IDLE_FLAG, wram_long(W_GAME_SUB_STATE));  // the race-end step with it
+    w_word_set(W_SOUND_ONCE_FLAG, 0);
+    w_word_set(W_SOUND_HOLD_LEVEL, 0xFFFF);
+    w_word_set(W_AREA_CELL, -1);      // no cell
+    w_word_set(W_AREA_SOUND_ID, -1);  // no area sound
     w_word_set(W_COURSE_FADE_LEVEL, 0);
     w_word_set(W_CONTACT_BITS, 0);
-    wram_long_set(W_POINT_COOLDOWN, wram_long(W_PLAYER_HEADING) & 0xFFFF);
+    w_word_set(W_POINT_COOLDOWN, 0);
+    w_word_set(W_LAST_HEADING, wram_long(W_PLAYER_HEADING));
 }

@@ -69,7 +69,7 @@ void course_timer_start() {
     if (!timing_enabled()) return;
     w_cell_set(W_COURSE_FRAMES, w_cell(W_FRAME_COUNTER));
     w_word_set(W_COURSE_RUNNING, 1);
-    int32_t stage = w_cell(W_COURSE_PAIR);
+    int32_t stage = w_word(W_COURSE_PAIR);
     int32_t index = std::min(stage, LAST_STAGE);
     w_word_set(W_STAGE_INDEX, index);
     // A negative stage would write below the four course bytes: it records no course.
@@ -112,7 +112,8 @@ void course_timer_update() {
     }
     int32_t stages_before = w_word(W_STAGE_COUNT);
     cell_add(W_BOOK_PLAY_FRAMES, w_cell(W_FRAME_COUNTER) - w_cell(W_GAME_START_FRAME));
-    w_cell_set(W_TIMING_ENABLED, 0);
+    w_word_set(W_TIMING_ENABLED, 0);  // the long W 0x16950 cleared: timing off, no stage timed
+    w_word_set(W_STAGE_TIMING, 0);
     cell_add(W_BOOK_STAGE_FRAMES, elapsed);
     w_word_set(W_STAGE_COUNT, stages_before + 1);
     word_raise(WRAM_BASE + W_BOOK_GAMES);

@@ -23,7 +23,7 @@ constexpr uint32_t VIEW_BLOCK = 3;
 int32_t heading_toward_player(int32_t x, int32_t z) {
     int32_t a = (wrap_sub(wrap_neg(math_atan2(wrap_sub(wram_long(W_PLAYER_X), x), wrap_sub(wram_long(W_PLAYER_Z), z))),
                           0x8000)) & 0xFFFF;
-    int32_t limit = uint16_t(w_word(W_OBJECT_TURN_LIMIT + 2));
+    int32_t limit = uint16_t(wram_long(W_OBJECT_TURN_LIMIT));  // the long's low half
     int32_t diff = (a - limit) & 0xFFFF;
     return diff <= TURN_WINDOW || diff >= 0x10000 - TURN_WINDOW ? a : limit;
 }
@@ -88,8 +88,7 @@ void ending_backdrop_packets(int64_t point, uint32_t table) {
 void camera_viewport_write() {
     uint32_t base = (DL_BUFFER_BASE + dl_buffer_current() * DL_BUFFER_SIZE + VIEW_BLOCK * DL_VIEW_BLOCK_BYTES) / 4;
     int32_t b = w_word(W_VIEW_WIDTH);
-    int32_t c = wram_long(W_VIEW_CENTRE);
-    int32_t c_low = int16_t(c);
+    int32_t c_high = w_word(W_VIEW_CENTRE), c_low = w_word(W_VIEW_CENTRE + 2);  // the halves of c
     const std::pair<uint32_t, int32_t> words[] = {
         {14, w_word(W_VIEW_SCALE + 2)},
         {15, b},
@@ -98,8 +97,8 @@ void camera_viewport_write() {
         {29, 0x10000},
         {30, 0},
         {31, 0},
-        {21, wrap_sub(wrap_add(b, wrap_mul(wrap_mul(320 - b, c >> 16), 2) >> 8), 320) & 0xFFFF},
-        {22, wrap_add(wrap_add(c, wrap_mul(c_low, -13) >> 3), 150) & 0xFFFF},
+        {21, wrap_sub(wrap_add(b, wrap_mul(wrap_mul(320 - b, c_high), 2) >> 8), 320) & 0xFFFF},
+        {22, wrap_add(wrap_add(c_low, wrap_mul(c_low, -13) >> 3), 150) & 0xFFFF},
     };
     for (auto [word, value] : words) dsp_word_set(base + word, value);
 }

@@ -15,7 +15,10 @@ constexpr uint32_t W_OBJECT_ROTATING = 0x46FC;  // object_packet_emit_rotating
 constexpr uint32_t W_OBJECT_PLAIN = 0x4700;     // object_packet_emit
 constexpr uint32_t W_OBJECT_MODE = 0x4708;      // upper half: mode word; lower: landmark model offset
 constexpr uint32_t W_OBJECT_HEADING = 0x16668;  // (sin, cos) pair: longs 0x16668, 0x1666C
-constexpr uint32_t W_OBJECT_TURN_LIMIT = 0x16670;  // low half: heading the lists turn within
+// The heading long of the fly-in's and the ending's scenes (the negated camera heading):
+// its low half is the heading their object lists turn within. The world's objects keep
+// two words there instead (W_OBJECT_CAMERA_HEADING, W_OBJECT_CAMERA_FLAG).
+constexpr uint32_t W_OBJECT_TURN_LIMIT = 0x16670;
 
 // Sub-part slots 0-11 filled for the collision: rows of longs, slot k at + 4k.
 constexpr uint32_t W_SUBPART_COUNT = 0x291C;
@@ -33,12 +36,15 @@ constexpr uint32_t W_CHAIN_ORIGIN = 0x1FD00;    // three longs, the chain scene'
 constexpr uint32_t W_TRAIN_BASE_Y = 0x1230;
 
 // Display-object list (the screens' posed models).
-constexpr uint32_t W_OBJECT_LIST_VIEW = 0x169F0;  // low half: the view of its header
+// The two camera words: W_OBJECT_LIST_VIEW, the header's priority and first zoom word, and
+// below it W_VIEW_NUMBER (game/services/rig_ram.h), the view of the list's header.
+constexpr uint32_t W_OBJECT_LIST_VIEW = 0x169F0;  // word
 // Outside the race the rig's node array (W_RIG_NODES: 1024-byte display objects), its
 // stream counter and flag hold the list.
 constexpr uint32_t DISPLAY_OBJECT_BYTES = 1024;
-// The list's build stage and its done mark are the rig's keyframe words W_KEYFRAME_COUNTER
-// and W_RIG_FLAG (board/game_state_ram.h), cells the block-list expansion clears.
+// The list's build stage and its done mark are the rig's keyframe cells W_KEYFRAME_COUNTER
+// (a long) and W_RIG_FLAG (a word kept in a slot of its own; board/game_state_ram.h), which
+// the block-list expansion clears.
 
 // Ending scenes.
 constexpr uint32_t W_ENDING_MODE = 0x172E8;

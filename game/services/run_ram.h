@@ -41,7 +41,9 @@ constexpr uint32_t BOOK_WORDS_END = 0xE0414E;     //   together, up to here
 constexpr uint32_t W_DEMO_INPUT = 0xEB60;         // 16-byte records: pitch, turn, pedal, frame
 constexpr uint32_t DEMO_INPUT_ADDRESS = 0xE0EB60;
 constexpr int32_t RECORD_FRAMES_MAX = 1800;   // a run records at most this many frames
-constexpr uint32_t W_DEMO_HEADER = 0x15BE8;       // course, the word at 0xE00E64, W 0x15F60
+// The recording's header, three words: the course (the low word of course_number), the
+// stage word (the upper half of W 0x0E64) and the balloon layout word W 0x15F60.
+constexpr uint32_t W_DEMO_HEADER = 0x15BE8;
 constexpr uint32_t W_DEMO_HEADER_STAGE = 0x15BEA;
 constexpr uint32_t W_DEMO_HEADER_EXTRA = 0x15BEC;
 constexpr uint32_t W_DEMO_CURSOR = 0x16D7C;       // the recording's first record (an address)

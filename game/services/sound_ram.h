@@ -27,15 +27,17 @@ constexpr uint32_t W_SOUND_DEFERRED_ID = 0x15F58;    // -1: none
 constexpr uint32_t W_COURSE_FADE_LEVEL = 0x15F5A;    // 0..255
 constexpr uint32_t W_CONTACT_BITS = 0x15F3C;         // H: bits 0-4 probes, bit 7 surface
 constexpr uint32_t W_CONTACT_LEVEL = 0x15F3E;        // L: 240 when set, counted down
-constexpr uint32_t W_LEVEL_ADJUST = 0x0E20;          // signed, added to every level
+constexpr uint32_t W_LEVEL_ADJUST = 0x0E20;          // signed word, added to every level: the
+                                                     // goal sequence's end counter
 constexpr uint32_t AUX_SOUND_VOLUMES = 0xF83D58;     // four big-endian words nothing reads
 
 // ---- Course sounds (longs unless a word is named) ----------------------------------
 constexpr uint32_t W_SOUND_LAYER_2C = 0x15F2C;       // cleared by the course reset
 constexpr uint32_t W_IDLE_FRAME_MARK = 0x15F30;
-// The idle flag long; its high word is the race's end step: 0 racing, 2 and 3 after the
-// end sounds.
+// The idle flag long; its high word, read and written as a word of its own, is the race's
+// end step: 0 racing, 2 and 3 after the end sounds.
 constexpr uint32_t W_IDLE_FLAG = 0x15F34;
+constexpr uint32_t W_RACE_END_STEP = W_IDLE_FLAG;  // word
 constexpr uint32_t W_LAST_RACE_TIMER = 0x15F38;      // word: last seen race timer
 constexpr uint32_t W_LAST_SECOND_TIMER = 0x15F3A;    // word: last seen second timer
 constexpr uint32_t W_AREA_CELL = 0x15F40;            // word: camera cell at the last call

@@ -165,7 +165,7 @@ void model_entry(int32_t s, int32_t model) {
 // drawn through it at the player.
 void full_rotation_entry(int32_t s, int32_t model) {
     if (w_word(W_OBJECT_CAMERA_FLAG) != 0) {
-        int32_t camera = w_word(W_OBJECT_TURN_LIMIT);
+        int32_t camera = w_word(W_OBJECT_CAMERA_HEADING);
         const int32_t node[11] = {DL_NODE, CAMERA_NODE, 1, 0, 0x7FFF, math_sin(camera), math_cos(camera),
                                   0, 0x7FFF, OBJECT_FLAGS, DL_END};
         dl_emit(node, 11);
@@ -536,7 +536,8 @@ void animated_object_spawn(uint32_t r) {
     wram_long_set(W_ROTATE_X, 0);
     wram_long_set(W_ROTATE_Y, 0);
     wram_long_set(W_ROTATE_Z, wrap_mul(int16_t(bus_read16(r + 6)), wram_long(W_PLAYER_SPEED)) >> 4);
-    wram_long_set(W_ROTATE_ANGLES, wram_long(W_SPAWNER_ANGLES));
+    w_word_set(W_ROTATE_ANGLES, w_word(W_SPAWNER_ANGLES));          // the tilt
+    w_word_set(W_ROTATE_ANGLES + 2, w_word(W_SPAWNER_ANGLES + 2));  // the heading
     spawn_offset_rotate(animated_slot(s) + AO_ORIGIN_X);
     for (uint32_t k = 0; k < 3; k++)
         field_long_put(s, AO_ORIGIN_X + 4 * k,
@@ -590,7 +591,7 @@ int32_t animated_object_script_run(int32_t s) {
         return field(s, AO_CELL);
     }
     if (count > 0) pose_step(s, 1, count);
-    if ((state_of(s) & AO_OWN_HEADING) == 0) field_put(s, AO_HEADING, w_word(W_OBJECT_TURN_LIMIT));
+    if ((state_of(s) & AO_OWN_HEADING) == 0) field_put(s, AO_HEADING, w_word(W_OBJECT_CAMERA_HEADING));
     field_put(s, AO_COUNT, count - 1);
     cell_update(s);
     return field(s, AO_CELL);
@@ -652,8 +653,8 @@ void animated_object_record_dump() {
             bank = b;
         } else {
             bool close = std::llabs(int64_t(field_long(s, AO_Z)) - wram_long(W_CAMERA_Z)) <= CLOSE_Z;
-            int32_t rel =
-                std::abs(((field(s, AO_HEADING) + 0x2000) & 0x3FFF) - ((w_word(W_OBJECT_TURN_LIMIT) >> 2) & 0x3FFF));
+            int32_t camera = (w_word(W_OBJECT_CAMERA_HEADING) >> 2) & 0x3FFF;
+            int32_t rel = std::abs(((field(s, AO_HEADING) + 0x2000) & 0x3FFF) - camera);
             bool other = course != 0;
             bool window = rel < (other ? 768 : 1024) || rel > (other ? 0x3D00 : 15360) ||
                           (rel > (other ? 7424 : 7168) && rel < (other ? 8960 : 9216));

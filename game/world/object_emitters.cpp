@@ -99,7 +99,7 @@ void subpart_set(int32_t k, vec3 p, int32_t angle, const int32_t size[3]) {
 }
 
 void object_list_header() {
-    dl_model_header_put(w_word(W_OBJECT_LIST_VIEW + 2));
+    dl_model_header_put(w_word(W_VIEW_NUMBER));
 }
 
 // The zoom words of each display object up to one whose first long is negative.

@@ -105,15 +105,16 @@ void contact_log(int32_t mask, int32_t previous) {
     long hit[5];
     for (uint32_t p = 0; p < 5; p++) hit[p] = long(w_cell(probe_field(p, PROBE_HIT)));
     printf("[CONTACT] f%u flags %ld %ld %ld %ld %ld -> mask 0x%X  EB06=%ld 12D4=%ld 12DC=%ld prev=%d\n", host_frame,
-           hit[0], hit[1], hit[2], hit[3], hit[4], unsigned(mask), long(w_word(W_RIG_FLAG)),
+           hit[0], hit[1], hit[2], hit[3], hit[4], unsigned(mask), long(w_cell(W_RIG_FLAG)),
            long(w_cell(W_LOOKAHEAD_IMPACT)), long(w_cell(W_LOOKAHEAD_FAST_AVOID)), int(previous));
     printf("[PGATE] f%u", host_frame);
     for (uint32_t p = 0; p < 5; p++)
         printf("  L%d:%ld/%lX nf%ld", int(p), hit[p], static_cast<unsigned long>(uint32_t(w_cell(probe_field(p, PROBE_SPECIAL_TYPE)))),
                long(w_cell(probe_field(p, PROBE_COLUMN_COUNT))));
     printf("\n");
+    uint32_t pose_long = uint32_t(uint16_t(w_word(W_POSE_FLAG))) << 16 | uint16_t(w_word(W_HIT_COUNTER));
     printf("[CONTACT]   hit-anim counter W_LO16(0x169EC) = %d  (raw slot 0x%08lX)\n", int(w_word(W_HIT_COUNTER)),
-           static_cast<unsigned long>(uint32_t(w_cell(W_POSE_FLAG))));
+           static_cast<unsigned long>(pose_long));
 }
 
 bool rom_range(uint32_t address, uint32_t bytes) {
@@ -280,7 +281,7 @@ void camera_update_main() {
     if (dump)
         printf("[RIG] f=%d state=%ld sub=%ld 12BC=%ld EB06=%ld mode=%d AB04=%ld\n", int(host_frame),
                long(w_cell(W_GAME_STATE)), long(w_cell(W_GAME_SUB_STATE)), long(w_cell(W_WING_SET)),
-               long(w_word(W_RIG_FLAG)), int(w_word(W_RIG_MODE)), long(node_field(0, NODE_MODEL)));
+               long(w_cell(W_RIG_FLAG)), int(w_word(W_RIG_MODE)), long(node_field(0, NODE_MODEL)));
 
     node_table_logs();
     const int32_t* start = dl_cursor_get();
@@ -293,10 +294,11 @@ void camera_update_main() {
 
     int32_t mode = player_hit_animation_select();
     static const bool campath = env_log("SKYVOLTA_CAMPATH");
-    if (campath && host_frame % 120 == 0)
+    if (campath && host_frame % 120 == 0) {
+        int32_t row = w_cell(W_KEY_ROW);  // the words 0x16A08 and 0x16A0A are its halves
         printf("    [CAMPATH] f=%d mode=%d EB06=%ld 16A08=%ld 16A0A=%ld 169EC=%ld\n", int(host_frame), int(mode),
-               long(w_word(W_RIG_FLAG)), long(w_word(W_KEY_ROW)), long(w_word(W_KEY_ROW + 2)),
-               long(w_word(W_POSE_FLAG)));
+               long(w_cell(W_RIG_FLAG)), long(int16_t(row >> 16)), long(int16_t(row)), long(w_word(W_POSE_FLAG)));
+    }
     if (mode != 0) {
         start = dl_cursor_get();
         scene_node_array_animate(mode);
@@ -304,7 +306,7 @@ void camera_update_main() {
     }
 
     start = dl_cursor_get();
-    if (w_word(W_RIG_FLAG) != 0) {
+    if (w_cell(W_RIG_FLAG) != 0) {
         if (w_cell(W_GAME_STATE) == STATE_GAMEPLAY && !rig_ik_gameplay()) {
             player_animation_keyframe_update(w_cell(W_CRANK_FRAME));
             rig_log_step(dump, "player_animation_keyframe_update", start);
@@ -314,7 +316,7 @@ void camera_update_main() {
         }
     } else {
         player_animation_state_update();
-        if (w_word(W_RIG_FLAG) != 0) w_cell_set(W_CRANK_ANGLE, 0);
+        if (w_cell(W_RIG_FLAG) != 0) w_cell_set(W_CRANK_ANGLE, 0);
         rig_log_step(dump, "player_animation_state_update", start);
     }
 
@@ -360,7 +362,7 @@ int32_t player_hit_animation_select() {
     contact_log(mask, previous);
 
     bool impact = w_cell(W_LOOKAHEAD_IMPACT) != 0;
-    if (w_word(W_RIG_FLAG) == 0)
+    if (w_cell(W_RIG_FLAG) == 0)
         return w_word(W_RIG_MODE) == 7 && impact ? hit_start(4, 360, w_word(W_HIT_TIMER)) : 0;
 
     int32_t timer = int16_t(uint16_t(w_word(W_HIT_TIMER) - 1));
@@ -384,8 +386,8 @@ void scene_node_array_animate(int32_t set) {
     uint32_t list = rom_table_long(ROM_RIG_LISTS, ROM_RIG_LIST_COUNT, uint32_t(set));
     uint32_t end = node_list_load(list, RIG_SET_FIRST_NODE, ROM_SET_FIELD_MASKS, true);
     node_list_close(end, list_stream_length(list));
-    w_word_set(W_KEYFRAME_COUNTER, 0);
-    w_word_set(W_RIG_FLAG, 0);
+    w_cell_set(W_KEYFRAME_COUNTER, 0);
+    w_cell_set(W_RIG_FLAG, 0);
     if (rigdump() && calls++ < 8)
         printf("[SNA] set=%d nodes=%d words=%ld\n", int(set), int(end - RIG_SET_FIRST_NODE), long(words_since(start)));
 }
@@ -411,10 +413,10 @@ void player_animation_state_update() {
         }
         rig_node_packet(n);
     }
-    int32_t counter = w_word(W_KEYFRAME_COUNTER) + 1;
-    w_word_set(W_KEYFRAME_COUNTER, counter);
+    int32_t counter = w_cell(W_KEYFRAME_COUNTER) + 1;
+    w_cell_set(W_KEYFRAME_COUNTER, counter);
     int32_t length = rig_node(k) < W_RIG_NODES_END ? w_word(rig_node(k) + NODE_LINK) : 0;
-    if (counter >= length) w_word_set(W_RIG_FLAG, 1);
+    if (counter >= length) w_cell_set(W_RIG_FLAG, 1);
 }
 
 void player_rig_node_words() {
@@ -462,5 +464,5 @@ void player_model_load_animation(int32_t selector) {
     for (uint32_t w = W_RIDER_DRIVE; w < W_ARM_B_TARGET; w += 4) w_cell_set(w, 0);
     w_word_set(W_HIT_TIMER, 0);
     w_word_set(W_CONTACT_MASK, 0);
-    w_word_set(W_RIG_FLAG, 0);
+    w_cell_set(W_RIG_FLAG, 0);
 }

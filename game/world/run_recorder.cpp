@@ -93,9 +93,9 @@ void run_snapshot_save() {
     longs_copy(W_SAVED_FLIGHT, W_SLOW_FLAG, W_DIVE_PULL_PEAK + 4);
     w_cell_set(W_DEMO_CURSOR, int32_t(DEMO_INPUT_ADDRESS));
     if (sub != SUB_DEMO_ENTER) w_cell_set(W_DEMO_FRAMES, 0);
-    w_cell_set(W_DEMO_HEADER, w_cell(W_COURSE_NUMBER));
-    w_cell_set(W_DEMO_HEADER_STAGE, uint16_t(w_word(W_COURSE_PAIR)));
-    w_cell_set(W_DEMO_HEADER_EXTRA, w_cell(W_BALLOON_LAYOUT));
+    w_word_set(W_DEMO_HEADER, w_cell(W_COURSE_NUMBER));
+    w_word_set(W_DEMO_HEADER_STAGE, w_word(W_COURSE_PAIR));
+    w_word_set(W_DEMO_HEADER_EXTRA, w_word(W_BALLOON_LAYOUT));
 }
 
 void run_recorder_tick() {

@@ -211,7 +211,7 @@ void object_switches_read() {
 
 void objects_render_master() {
     int32_t camera = wrap_neg(wram_long(W_CAMERA_HEADING)) & 0xFFFF;
-    w_word_set(W_OBJECT_TURN_LIMIT, camera);
+    w_word_set(W_OBJECT_CAMERA_HEADING, camera);
     wram_long_set(W_OBJECT_HEADING, math_sin(camera));
     wram_long_set(W_OBJECT_HEADING + 4, math_cos(camera));
     w_word_set(W_OBJECT_CAMERA_FLAG, 1);

@@ -46,8 +46,11 @@ constexpr uint32_t W_FLYIN_PITCH_VELOCITY = 0x16658;
 constexpr uint32_t W_FLYIN_RELEASE_FRAME = 0x1665C;  // high half: frame mode 2 began
 constexpr uint32_t W_FLYIN_CRANK = 0x16660;      // 16-bit crank accumulator
 constexpr uint32_t W_FLYIN_FRAMES_LEFT = 0x16968;
-// The fly-in's caption keeps its column in the word W_BAND_HEIGHT (board/game_state_ram.h)
-// and its row in the high byte of W_COURSE8_BANK (game/services/animated_objects_ram.h).
+// The fly-in's caption keeps its column in the word W_CAPTION_COLUMN and its row in the
+// high byte of the word W_CAPTION_ROW: the upper halves of the longs W_BAND_HEIGHT and
+// W_COURSE8_BANK that the rig packets and the ending read (board/game_state_ram.h).
+constexpr uint32_t W_CAPTION_COLUMN = 0x3EF0;
+constexpr uint32_t W_CAPTION_ROW = 0x3EF4;
 // The guide chain of the approach: spring objects 0..7 (object_motion_step, object 0
 // the anchor, object 4 the point the player rides; its velocity and force give the
 // approach's speed and turn).

@@ -83,8 +83,10 @@ void ending_apply() {
     wram_long_set(W_ATTRACT_SCENE_FLAG, 0);
     wram_long_set(W_COURSE_NUMBER, 3);
     wram_long_set(W_ENDING_TOTAL, level_jump.total);
-    wram_long_set(W_GAME_MODE, 0x10000);  // story mode word 1, low word 0
-    wram_long_set(W_COURSE_PAIR, 0x30003);
+    w_word_set(W_GAME_MODE, 1);  // story mode
+    w_word_set(W_GAME_MODE + 2, 0);
+    w_word_set(W_COURSE_PAIR, 3);      // the stage word
+    w_word_set(W_COURSE_PAIR + 2, 3);  // the day word
     w_word_set(W_COURSE_LEFT, 0);
     wram_long_set(W_GAME_SUB_STATE, ENDING_SUB_STATE);
     level_jump.state = LEVEL_NONE;
@@ -101,9 +103,10 @@ void course_apply() {
     wram_long_set(W_COURSE_NUMBER, course);
     if (level_jump.advanced) {
         wram_long_set(W_GAME_SUB_STATE, SUB_PRE_COURSE);
-        wram_long_set(W_GAME_MODE, 0x10000);
+        w_word_set(W_GAME_MODE + 2, 0);
         w_word_set(W_COURSES_LEFT, uint32_t(-(1 << course)) & 0xF);
-        wram_long_set(W_COURSE_PAIR, (course << 16) | course);
+        w_word_set(W_COURSE_PAIR, uint32_t(course));      // the stage word
+        w_word_set(W_COURSE_PAIR + 2, uint32_t(course));  // the day word
         w_word_set(W_COURSE_LEFT, 0);
         if (course == 0) sound_play_or_defer(COURSE_SELECT_SOUND);
     } else {

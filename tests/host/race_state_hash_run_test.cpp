@@ -26,8 +26,8 @@ const std::string HASH_RACE = "SKYVOLTA_COURSE=0 SKYVOLTA_LOOPDBG=1 SKYVOLTA_WRA
 constexpr uint32_t HOST_POINTER_LONGS[] = {0x0CA4, 0x09B4};
 
 // Recorded from this run.
-constexpr uint64_t DSPRAM_HASH = 0xE9794527C86202FCull;
-constexpr uint64_t WRAM_HASH = 0xFACC2C774DF9F631ull;
+constexpr uint64_t DSPRAM_HASH = 0xCE51D4447B9B840Eull;
+constexpr uint64_t WRAM_HASH = 0xBA8D849FBC9FB25Cull;
 constexpr uint64_t PICTURE_HASH = 0xF8B4883245D0AC5Cull;
 
 // 64-bit FNV-1a of the bytes.

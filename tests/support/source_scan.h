@@ -2,6 +2,7 @@
 // door, the number readers): each file's count of such calls, checked against the few
 // files allowed to keep some, each with its reason.
 #pragma once
+#include <functional>
 #include <map>
 #include <string>
 
@@ -14,6 +15,10 @@ struct allowed_calls {
 // Each .h and .cpp of the program's folders (base, board, render, sound, dsp, game, host,
 // tools; not the tests) under `top` in which `calls_on` counts calls, with its count.
 std::map<std::string, int> calls_in_sources(const std::string& top, int (*calls_on)(const std::string& line));
+// Each line of each .h and .cpp of the program's folders under `top`, in turn, with the
+// file's path relative to `top`; false when a folder is missing.
+bool lines_in_sources(const std::string& top,
+                      const std::function<void(const std::string& file, const std::string& line)>& visit);
 // The same over the tests' own sources (tests/).
 std::map<std::string, int> calls_in_tests(const std::string& top, int (*calls_on)(const std::string& line));
 

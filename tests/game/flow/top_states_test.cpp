@@ -35,6 +35,7 @@
 #include "game/world/balloon_ram.h"
 #include "game/world/balloons.h"
 #include "game/world/hud_ram.h"
+#include "game/world/run_recorder.h"
 #include "game/world/stage_ram.h"
 #include "render/dl_walker.h"
 #include "tests/support/screen_harness.h"
@@ -48,6 +49,7 @@
 #include <cstdio>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <random>
 #include <string>
 #include <vector>
@@ -65,6 +67,11 @@ constexpr uint32_t GAME_OVER_WORDS[] = {W_RESULTS_STEP, W_GAME_OVER_FRAMES, W_GA
 void both_long(uint32_t offset, int32_t value) {
     w_cell_set(offset, value);
     bus_write32(WRAM_BASE + offset, uint32_t(value));
+}
+
+void both_word(uint32_t offset, int32_t value) {
+    w_word_set(offset, value);
+    bus_write16(WRAM_BASE + offset, uint32_t(value));
 }
 
 void force(int32_t state, int32_t sub = 0) {
@@ -187,12 +194,12 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
              EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
              // The title's tiles are loaded for it (tile 864, the first of block 25).
              EXPECT_NE(std::vector<uint8_t>(CGRAM + 128 * 864, CGRAM + 128 * 865), std::vector<uint8_t>(128, 0x5A));
-             EXPECT_EQ(w_cell(W_BALLOON_LAYOUT), -1);  // the demo table's select mark 0xFFFF
+             EXPECT_EQ(w_word(W_BALLOON_LAYOUT), -1);  // the demo table's select mark 0xFFFF
              for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;  // to black
          },
          [] {
              for (uint32_t c = 0; c < 3; c++) w_cell_set(W_FADE_RED + 2 * c, 0xFF);  // the white a game's demo screen left
-             both_long(W_BALLOON_LAYOUT, 5);
+             both_word(W_BALLOON_LAYOUT, 5);
              textram[(29 * 64 + 39) * 2] = 0x12;
              both_long(W_FADE_AMOUNT, 100);
              memset(CGRAM + 128 * 864, 0x5A, 128);
@@ -205,7 +212,7 @@ TEST_F(TopStates, EachTopStateReachesItsHandler) {
         {"14 course select set up", 14, 5, [] {
              EXPECT_EQ(screen_state(), 15);
              EXPECT_EQ(screen_sub_state(), 1);
-             EXPECT_EQ(w_cell(W_BALLOON_LAYOUT), 0xFFFF);
+             EXPECT_EQ(w_word(W_BALLOON_LAYOUT), -1);  // the race chooses its layout
          }},
         {"15 course select frame rests", 15, 1, [] { EXPECT_EQ(screen_state(), 15); }},
         {"16 runs nothing", 16, 0, [] {
@@ -894,6 +901,29 @@ TEST_F(TopStates, SavedRunPastSixHundredFramesIsTheDemoForAtMost1200) {
         EXPECT_TRUE(attract_demo_ended());
         EXPECT_EQ(play_frames(), r.played);
     }
+}
+
+// The saved run flies the course, the stage and the balloon layout its race had: the
+// recorder's header words, read back by the demo.
+TEST_F(TopStates, SavedRunFliesItsRacesCourseStageAndLayout) {
+    screen_frame();
+    force(3, 3);
+    w_cell_set(W_COURSE_NUMBER, 2);
+    w_word_set(W_COURSE_PAIR, 1);      // the stage word
+    w_word_set(W_COURSE_PAIR + 2, 2);  // the day word
+    w_word_set(W_BALLOON_LAYOUT, 1);
+    run_snapshot_save();
+    for (uint32_t k = 0; k < 700; k++) w_cell_set(W_DEMO_INPUT + 16 * k + 12, int32_t(k + 1));
+    w_cell_set(W_DEMO_FRAMES, 700);
+    for (uint32_t w : {W_COURSE_NUMBER, W_COURSE_PAIR, W_BALLOON_LAYOUT}) w_cell_set(w, 0);  // the attract's
+    wram_export();
+    force(10);
+    screen_frame();
+    ASSERT_EQ(screen_state(), 11);
+    ASSERT_EQ(uint32_t(w_cell(W_DEMO_CURSOR)), WRAM_BASE + W_DEMO_INPUT + 16);  // the saved run
+    EXPECT_EQ(w_cell(W_COURSE_NUMBER), 2);
+    EXPECT_EQ(w_word(W_COURSE_PAIR), 1);
+    EXPECT_EQ(w_word(W_BALLOON_LAYOUT), 1);
 }
 
 TEST_F(TopStates, DemoCursorOutsideRomAndWorkRamEndsTheDemo) {

@@ -425,12 +425,12 @@ TEST(AttractScenes, FlybySetUpStopsThePlayer) {
                               W_PITCH_INPUT_SMOOTH, W_TURN_INPUT_SMOOTH, W_TURN_INPUT_SMOOTH_2};
     for (uint32_t w : words) w_cell_set(w, 5000);
     w_cell_set(W_TURN_INPUT, 5000);
-    w_word_set(W_KEYFRAME_COUNTER, 0);
+    w_cell_set(W_KEYFRAME_COUNTER, 0);
     w_cell_set(W_FADE_AMOUNT, 200);
     w_cell_set(W_FADE_FLAGS, 3);
     w_cell_set(W_FLYBY_FRAMES, 500);
     for (uint32_t k = 0; k < 6; k++) w_cell_set(W_CAMERA_X + 4 * k, 5000);
-    w_word_set(W_RIG_FLAG, 0);
+    w_cell_set(W_RIG_FLAG, 0);
     w_cell_set(W_WING_SET, 0);
     wram_export();
     slot_command_set(5, 0x8000 | 0x0123);  // a sound still running
@@ -441,8 +441,8 @@ TEST(AttractScenes, FlybySetUpStopsThePlayer) {
     EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
     EXPECT_EQ(w_cell(W_FADE_FLAGS), 1);
     for (uint32_t k = 0; k < 6; k++) EXPECT_EQ(w_cell(W_CAMERA_X + 4 * k), 0) << k;
-    EXPECT_EQ(w_word(W_RIG_FLAG), 1);
-    EXPECT_EQ(w_word(W_KEYFRAME_COUNTER), 0);
+    EXPECT_EQ(w_cell(W_RIG_FLAG), 1);
+    EXPECT_EQ(w_cell(W_KEYFRAME_COUNTER), 0);
     EXPECT_EQ(w_cell(W_WING_SET), 1);
     EXPECT_EQ(w_cell(W_RIDER_LEAN), 0);
     EXPECT_EQ(w_cell(W_RIDER_TURN), -0x4000 >> 5);  // the fly-by's turn input, settled
@@ -1424,7 +1424,7 @@ TEST(AttractScenes, ReplayFrameDrawsTheGroundGridItsModelAndTheMarker) {
         w_cell_set(W_PAGE_TIMER, 300);
         w_cell_set(W_FRAME_TICK, r[0]);
         w_cell_set(W_CAMERA_CELL, -1);
-        w_word_set(W_OBJECT_TURN_LIMIT, 0x7777);
+        w_word_set(W_OBJECT_CAMERA_HEADING, 0x7777);
         int32_t* start = dl_packet_area(dl_buffer_current());
         dl_cursor_set(start);
         attract_replay_run();
@@ -1442,7 +1442,7 @@ TEST(AttractScenes, ReplayFrameDrawsTheGroundGridItsModelAndTheMarker) {
         const std::vector<int32_t> marker = {DL_HEADER_4, 0, 39, 0, -0x16000, 0, 40, 0, -0x16000, 0, r[1], -x, 40960 - y, -z};
         EXPECT_NE(std::search(w.begin(), w.end(), marker.begin(), marker.end()), w.end());
         EXPECT_EQ(w_cell(W_CAMERA_CELL), x / CELL + 8 * (z / CELL));
-        EXPECT_EQ(w_word(W_OBJECT_TURN_LIMIT), -w_cell(W_CAMERA_HEADING) & 0xFFFF);
+        EXPECT_EQ(w_word(W_OBJECT_CAMERA_HEADING), -w_cell(W_CAMERA_HEADING) & 0xFFFF);
     }
 }
 

@@ -906,11 +906,11 @@ TEST_F(Results, ProgressDrawsThePathUpToItsRecordedPoints) {
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.recorded << " " << r.n);
         w_cell_set(W_TRAIL_COUNT, r.recorded);
-        w_cell_set(W_PATH_DRAWN, 0x000AFFFF);
+        w_word_set(W_PATH_DRAWN, -1);
         w_word_set(W_PATH_DONE, 0);
         size_t before = select_packets().size();
         results_progress_packets(r.n);
-        EXPECT_EQ(w_word(W_PATH_DRAWN + 2), r.drawn);
+        EXPECT_EQ(w_word(W_PATH_DRAWN), r.drawn);
         EXPECT_EQ(w_word(W_PATH_DONE), r.done);
         std::vector<dl_packet> packets = select_packets();
         packets.erase(packets.begin(), packets.begin() + std::ptrdiff_t(before));

@@ -6,7 +6,9 @@
 #include "board/wram_cell.h"
 #include "game/services/coin_ram.h"
 #include "game/services/flight_ram.h"
+#include "game/world/balloon_ram.h"
 #include "tests/game/modes/select_fixture.h"
+#include "tests/support/synth_rom_tables.h"
 
 #include <gtest/gtest.h>
 #include <string>
@@ -34,16 +36,22 @@ struct walk {
     }
 };
 
-TEST(SelectWalk, StartAndHandleLeadFromAttractToTheRaceSetUp) {
+// A started board in attract with free play on, its first frame seen.
+walk walk_from_attract() {
     screen_start();
     screen_handle_centred();
     walk w;
     w.frame();
     w_write16(WRAM_BASE + W_FREE_PLAY, 1);
     select_frame_after_edits();
+    return w;
+}
+
+TEST(SelectWalk, StartAndHandleLeadFromAttractToTheRaceSetUp) {
+    walk w = walk_from_attract();
     ASSERT_EQ(screen_state(), 1);
-    screen_input start, turn_on;
-    start.switch1 = SCREEN_START;
+    const screen_input& start = START_HELD;
+    screen_input turn_on;
     turn_on.turn = HANDLE_LOW;
 
     w.press(start);     // the game starts; the intro runs to its last step
@@ -61,6 +69,26 @@ TEST(SelectWalk, StartAndHandleLeadFromAttractToTheRaceSetUp) {
     EXPECT_EQ(got, expected);
     EXPECT_EQ(w_read16(WRAM_BASE + W_GAME_MODE), 1);
     EXPECT_EQ(w_cell(W_COURSE_NUMBER), 1);
+}
+
+// The single-course game: course select clears the layout word, so the race's set-up
+// chooses its layout, and in game mode 0 that is layout 1 (the synthetic ROM's single
+// layout of group 0: one balloon, target 7), whatever the frame tick.
+TEST(SelectWalk, TheSingleCourseGameFliesLayoutOne) {
+    walk w = walk_from_attract();
+    w.press(START_HELD);
+    w.until_sub(13, 600);
+    w.press(START_HELD);  // the mode select's first choice: the single-course game
+    w.until_sub(1, 300);
+    ASSERT_EQ(w_read16(WRAM_BASE + W_GAME_MODE), 0);
+    w.press(START_HELD);
+    w.until_sub(3, 900);  // the race set-up, the countdown, the race
+    ASSERT_EQ(screen_sub_state(), 3);
+
+    const synth_layout& single = SYNTH_LAYOUTS[1];
+    EXPECT_EQ(w_word(W_BALLOON_LAYOUT), single.layout);
+    EXPECT_EQ(w_cell(W_BALLOON_TARGET), single.target);
+    EXPECT_EQ(w_word(W_BALLOONS_LEFT), single.count);
 }
 
 }  // namespace

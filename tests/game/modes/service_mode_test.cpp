@@ -43,9 +43,9 @@ TEST(ServiceMode, EntryTurnsLampTwoOffAndClearsWhatTheGameLeft) {
     screen_handle_centred();
     service_state_6();
     lamp_bit2_set(1);
-    service_word_set(W_FADE_AMOUNT, 0x80);
+    w_cell_set(W_FADE_AMOUNT, 0x80);
     service_word_set(W_SCENE_WORD, 3);
-    service_word_set(W_ATTRACT_SCENE_FLAG, 1);
+    wram_long_set(W_ATTRACT_SCENE_FLAG, 1);  // as the demo flight's closing text leaves it
     mixer_colour_set(10, 20, 30);
     slot_command_set(2, 0x8000 | 0x0102);  // a sound still running
     for (uint32_t c = 0; c < 3; c++) memset(palette_ram + 0x8000 * c + 0x7F00, 0xEE, 0x100);  // the game's ramps
@@ -54,9 +54,9 @@ TEST(ServiceMode, EntryTurnsLampTwoOffAndClearsWhatTheGameLeft) {
         for (uint32_t c = 0; c < 3; c++)
             EXPECT_EQ(palette_ram[0x8000 * c + 0x7F00 + j], program_rom[ROM_GROUP127_TRIPLES + 3 * j + c]) << j << " " << c;
     EXPECT_EQ(commsram[0x7D2F] & 4, 0);
-    EXPECT_EQ(service_word(W_FADE_AMOUNT), 0);
+    EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);
     EXPECT_EQ(service_word(W_SCENE_WORD), 0);
-    EXPECT_EQ(service_word(W_ATTRACT_SCENE_FLAG), 0);
+    EXPECT_EQ(wram_long(W_ATTRACT_SCENE_FLAG), 0);
     for (uint32_t k = 0; k < 3; k++) EXPECT_EQ(mixer_registers[MIX_BACKGROUND + k], 0) << k;
     uint32_t command = 0;
     ASSERT_TRUE(slot_command(2, &command));

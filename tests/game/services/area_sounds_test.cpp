@@ -133,7 +133,7 @@ TEST_F(AreaSounds, GoalSoundWaitsForTheHoldLevel) {
         }
         EXPECT_EQ(end_calls, 1) << r.course;
         EXPECT_EQ(goal_call, r.call) << r.course;
-        EXPECT_EQ(w_word(W_IDLE_FLAG), r.call ? 3 : 2) << r.course;
+        EXPECT_EQ(w_word(W_RACE_END_STEP), r.call ? 3 : 2) << r.course;
     }
 }
 
@@ -145,10 +145,10 @@ TEST_F(AreaSounds, RaceEndSoundWhileTheIdleFlagIsOneOrBelow) {
         SetUp();
         race(3);
         wram_long_set(W_END_FLAG, 1);
-        w_word_set(W_IDLE_FLAG, flag);
+        w_word_set(W_RACE_END_STEP, flag);
         area_sound_update();
         EXPECT_EQ(played(SOUND_RACE_END), flag <= 1);
-        EXPECT_EQ(w_word(W_IDLE_FLAG), 2);
+        EXPECT_EQ(w_word(W_RACE_END_STEP), 2);
     }
 }
 
@@ -156,7 +156,7 @@ TEST_F(AreaSounds, RaceEndSoundWhileTheIdleFlagIsOneOrBelow) {
 TEST_F(AreaSounds, IdleFlagFadesTheCourseIn) {
     for (int32_t flag : {0, 1, 3}) {
         SCOPED_TRACE(flag);
-        w_word_set(W_IDLE_FLAG, flag);
+        w_word_set(W_RACE_END_STEP, flag);
         w_word_set(W_COURSE_FADE_LEVEL, 10);
         area_sound_update();
         EXPECT_EQ(w_word(W_COURSE_FADE_LEVEL), flag ? 11 : 10);

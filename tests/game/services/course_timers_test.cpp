@@ -154,7 +154,8 @@ TEST_F(CourseTimers, StartRecordsTheStagesCourse) {
         board_memory_clear();
         w_cell_set(W_FRAME_COUNTER, 321);
         w_cell_set(W_COURSE_NUMBER, 2);
-        w_cell_set(W_COURSE_PAIR, c.stage_word);
+        w_word_set(W_COURSE_PAIR, c.stage_word);
+        w_word_set(W_COURSE_PAIR + 2, c.stage_word + 1);  // the day word beside it counts for nothing
         for (uint32_t j = 0; j < 4; j++) w_cell_set(W_STAGE_COURSES + j, -1);
         w_cell_set(W_STAGE_COURSES - 1, 0x55);
         course_timer_start();  // timing disabled: nothing

@@ -82,7 +82,7 @@ TEST_F(AnimatedObjectTest, AMoveTurnsTheShortWayPastHalfATurn) {
 TEST_F(AnimatedObjectTest, WithoutItsOwnHeadingAnObjectFacesTheCamera) {
     spawn(SYNTH_RECORD_MOVE);
     field_set(0, AO_STATE, int32_t(state(0) & ~AO_OWN_HEADING));
-    w_write16(WRAM_BASE + W_OBJECT_TURN_LIMIT, 0x1234);
+    w_write16(WRAM_BASE + W_OBJECT_CAMERA_HEADING, 0x1234);
     animated_object_script_run(0);
     EXPECT_EQ(field(0, AO_HEADING), 0x1234);
 }
@@ -838,7 +838,7 @@ TEST_F(AnimatedObjectTest, FullRotationObjectsFollowOneCameraPacket) {
     wram_long_set(W_PLAYER_X, 1100);
     wram_long_set(W_PLAYER_Y, 1200);
     wram_long_set(W_PLAYER_Z, 1300);
-    w_write16(WRAM_BASE + W_OBJECT_TURN_LIMIT, 0x2000);
+    w_write16(WRAM_BASE + W_OBJECT_CAMERA_HEADING, 0x2000);
     w_write16(WRAM_BASE + W_OBJECT_CAMERA_FLAG, 1);
     w_write16(WRAM_BASE + W_SPAWNER_TILT2 + 2, 3);  // the player's cell: the full objects' cell
     slots_set({{3, 2}});
@@ -931,7 +931,7 @@ TEST_F(AnimatedObjectTest, SlotsEightToFifteenChooseTheirBank) {
         wram_long_set(W_CAMERA_CELL, r.grid);
         wram_long_set(W_CAMERA_PITCH, r.pitch);
         wram_long_set(W_CAMERA_Z, 0);
-        w_write16(WRAM_BASE + W_OBJECT_TURN_LIMIT, 0);
+        w_write16(WRAM_BASE + W_OBJECT_CAMERA_HEADING, 0);
         w_cell_set(W_TRAIN_BASE_Y, 0);
         field_set(8, AO_STATE, int32_t(AO_SEEN | AO_KEEP | AO_OWN_HEADING | r.toggle));
         field_set(8, AO_MODEL, 42);

@@ -381,8 +381,8 @@ std::vector<driver_frame> driver_log_script() {
     };
     w_cell_set(W_RACE_TIMER, 1234);
     w_cell_set(W_RACE_TIMER_SHOWN, -5);
-    w_word_set(W_GAME_STATE, 0xFFFE);
-    w_word_set(W_GAME_SUB_STATE, 9);
+    w_cell_set(W_GAME_STATE, -2);  // the two longs, printed whole
+    w_cell_set(W_GAME_SUB_STATE, 0x10009);
     w_cell_set(W_COLLISION_OFF, 7);
     w_cell_set(probe_field(0, PROBE_HIT), 1);
     w_cell_set(W_PROBE_COUNT, 4);
@@ -431,7 +431,7 @@ TEST_F(CollisionTest, DebugSwitchesLogTheFramesAndTheSearch) {
     const std::vector<driver_frame> f = driver_log_script();
     ASSERT_EQ(f.size(), 3u);
     ASSERT_EQ(f[1].probes, 1);  // the search ran
-    const std::string timer = "[COLL]   timer W[0x0E44]=1234  W[0x0E48]=-5  state=65534 sub=9";
+    const std::string timer = "[COLL]   timer W[0x0E44]=1234  W[0x0E48]=-5  state=-2 sub=65545";
     auto frame_line = [](const driver_frame& d, uint32_t runs) {
         return driver_line("[COLL] f%u E38=%d ran=%u probes=%d px=%d py=%d pz=%d probe=(%d,%d,%d) hit=%d", d.frame,
                            d.off, runs, d.probes, d.px, d.py, d.pz, d.probe[0], d.probe[1], d.probe[2], d.hit);

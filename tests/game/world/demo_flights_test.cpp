@@ -56,6 +56,20 @@ bool holds(const std::vector<int32_t>& words, const std::vector<int32_t>& run) {
     return std::search(words.begin(), words.end(), run.begin(), run.end()) != words.end();
 }
 
+// The demo flies the layout of its table entry (the low word of the entry's long): the
+// balloon set-up outside a race takes the layout word as it stands.
+TEST_F(DemoFlightTest, TheTablesLayoutIsTheOneFlown) {
+    constexpr uint32_t STAGE_WORDS = SYNTH_DEMO_TABLE + 0x1DC, LAYOUTS = SYNTH_DEMO_TABLE + 0x220;
+    const synth_layout& single = SYNTH_LAYOUTS[1];
+    const uint32_t course0 = 0;  // demo 0 flies course 0
+    store_be32(&program_rom[STAGE_WORDS + 4 * course0], uint32_t(single.group));
+    store_be32(&program_rom[LAYOUTS + 4 * course0], uint32_t(single.layout));
+    demo_course_start(int32_t(course0));
+    EXPECT_EQ(w_word(W_BALLOON_LAYOUT), single.layout);
+    EXPECT_EQ(w_cell(W_BALLOON_TARGET), single.target);
+    EXPECT_EQ(w_word(W_BALLOONS_LEFT), single.count);
+}
+
 TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
     // Left by an earlier flight: the second view set, a path run part way and text.
     w_cell_set(W_WING_SET, 1);
@@ -90,7 +104,7 @@ TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
     for (uint32_t k = 0; k < 7; k++) EXPECT_EQ(w_cell(0x12DC + 4 * k), int32_t(k + 7));
 
     for (int32_t i = 0; i < 20; i++) {
-        w_word_set(W_OBJECT_TURN_LIMIT, 0x5A5A);
+        w_word_set(W_OBJECT_CAMERA_HEADING, 0x5A5A);
         const int32_t was[3] = {w_cell(W_PLAYER_X), w_cell(W_PLAYER_Y), w_cell(W_PLAYER_Z)};
         const int32_t phase = w_cell(W_PARTICLE_PHASE), hold = w_word(W_AREA_HOLD);
         for (uint32_t c = 0; c < uint32_t(CELL_COUNT); c++) w_cell_set(W_CHUNK_SLOTS + c, -5);
@@ -109,7 +123,7 @@ TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
         // The frame's views and objects follow the demo camera.
         for (uint32_t c = 0; c < CAMERA_WORDS; c++)
             ASSERT_EQ(w_cell(W_CAMERA_X + 4 * c), w_cell(W_DEMO_CAMERA + 4 * c)) << i << " " << c;
-        ASSERT_EQ(uint16_t(w_word(W_OBJECT_TURN_LIMIT)), uint16_t(-w_cell(W_CAMERA_HEADING))) << i;
+        ASSERT_EQ(uint16_t(w_word(W_OBJECT_CAMERA_HEADING)), uint16_t(-w_cell(W_CAMERA_HEADING))) << i;
         synth_demo_record r = synth_demo_long_record(i);
         ASSERT_EQ(w_cell(W_PITCH_INPUT), r.pitch) << i;
         ASSERT_EQ(w_cell(W_TURN_INPUT), r.turn) << i;

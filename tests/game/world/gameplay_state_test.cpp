@@ -28,7 +28,6 @@ TEST_F(GameplayStateTest, CourseStartResetsTheWordsOfTheLastRun) {
                 {W_STOP_MODEL, 650},
                 {W_END_FLAG, -1},
                 {W_HALT_FLAG, 0},
-                {W_LEVEL_ADJUST, 0},
                 {W_COURSE_WORD_E24, 0},
                 {W_COURSE_WORD_E28, 60},
                 {W_COURSE_WORD_D90, 100},
@@ -62,6 +61,7 @@ TEST_F(GameplayStateTest, CourseStartResetsTheWordsOfTheLastRun) {
                 {W_PLAYER_SPEED, 0xC00},     // the flight's start
                 {W_SLOW_FLAG, 0}};
     for (const auto& r : rows) w_cell_set(r.cell, 0x1234);
+    w_word_set(W_LEVEL_ADJUST, 0x1234);  // the end counter of the goal sequence, a word
     // The copies of the player's pose: the camera angles and the previous position.
     const uint32_t copies[][2] = {{W_CAMERA_PITCH, W_PLAYER_PITCH}, {W_CAMERA_HEADING, W_PLAYER_HEADING},
                                   {W_CAMERA_ROLL, W_PLAYER_ROLL},   {W_PLAYER_PREV_X, W_PLAYER_X},
@@ -76,6 +76,7 @@ TEST_F(GameplayStateTest, CourseStartResetsTheWordsOfTheLastRun) {
     gameplay_init_state_vars();
     EXPECT_EQ(state(5), AO_FREE);
     for (const auto& r : rows) EXPECT_EQ(w_cell(r.cell), r.after) << std::hex << r.cell;
+    EXPECT_EQ(w_word(W_LEVEL_ADJUST), 0);
     for (const auto& c : copies) {
         EXPECT_NE(w_cell(c[1]), 0x1234) << std::hex << c[1];
         EXPECT_EQ(w_cell(c[0]), w_cell(c[1])) << std::hex << c[0];
@@ -97,13 +98,13 @@ TEST_F(GameplayStateTest, CourseStartLeavesTheStartStreamPlayedWithoutItsAnimati
         SetUp();
         if (!r.list_present)
             for (uint32_t b = 0; b < 4; b++) program_rom[ROM_RIG_LISTS + b] = 0;
-        w_write16(WRAM_BASE + W_RIG_FLAG, 0);
+        w_cell_set(W_RIG_FLAG, 0);
         w_cell_set(W_COURSE_NUMBER, 0);
         testing::internal::CaptureStdout();
         gameplay_init_state_vars();
         const std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(out.find("bad table entry for selector 0") != std::string::npos, !r.list_present);
-        EXPECT_EQ(w_read16(WRAM_BASE + W_RIG_FLAG), r.flag_after);
+        EXPECT_EQ(w_cell(W_RIG_FLAG), r.flag_after);
     }
 }
 

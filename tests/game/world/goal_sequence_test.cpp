@@ -66,7 +66,7 @@ TEST_F(GoalSequence, GoalSequenceCases) {
         std::memcpy(program_rom, synth_rom_shared()->program, sizeof program_rom);
         game(3, 3);
         w_cell_set(W_END_FLAG, c.end);
-        w_cell_set(W_LEVEL_ADJUST, c.counter);
+        w_word_set(W_LEVEL_ADJUST, c.counter);
         w_cell_set(W_FADE_AMOUNT, c.fade);
         w_cell_set(W_RACE_TIMER, c.timer);
         w_cell_set(W_BALLOON_TARGET, c.distance);
@@ -75,7 +75,7 @@ TEST_F(GoalSequence, GoalSequenceCases) {
         sound_ram_word_set(2 * 20, 0x8000);  // a running sound the run's end stops
         goal_sequence_step();
         EXPECT_EQ(w_cell(W_END_FLAG), c.end_after);
-        EXPECT_EQ(w_cell(W_LEVEL_ADJUST), c.counter_after);
+        EXPECT_EQ(w_word(W_LEVEL_ADJUST), c.counter_after);
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), c.fade_after);
         EXPECT_EQ(w_cell(W_GAME_SUB_STATE), c.sub_after);
         EXPECT_EQ(w_cell(W_RUN_OVER), c.over_after);

@@ -314,14 +314,14 @@ TEST_F(ContactLogChild, FiresAndSelects) {
         w_cell_set(probe_field(p, PROBE_COLUMN_COUNT), faces[p]);
     }
     w_word_set(W_CONTACT_MASK, 9);
-    w_word_set(W_RIG_FLAG, 1);
+    w_cell_set(W_RIG_FLAG, 1);
     w_cell_set(W_LOOKAHEAD_IMPACT, 2);
     w_cell_set(W_LOOKAHEAD_FAST_AVOID, -3);
     w_cell_set(W_POSE_FLAG, 0x1FFFE);
     player_hit_animation_select();
     host_frame = 8;
     for (uint32_t p = 0; p < 5; p++) w_cell_set(probe_field(p, PROBE_HIT), 0);
-    w_word_set(W_RIG_FLAG, 0);
+    w_cell_set(W_RIG_FLAG, 0);
     w_cell_set(W_LOOKAHEAD_IMPACT, 0);
     w_cell_set(W_LOOKAHEAD_FAST_AVOID, 0);
     w_cell_set(W_POSE_FLAG, 0);

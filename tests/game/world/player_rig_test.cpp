@@ -43,7 +43,7 @@ protected:
         w_cell_set(W_PLAYER_ROLL, 0x40);
         w_cell_set(W_CRANK_FRAME, 17);
         player_model_load_animation(0);  // the smoothed inputs settle on these
-        word_set(W_RIG_FLAG, 1);         // the start stream has played
+        w_cell_set(W_RIG_FLAG, 1);         // the start stream has played
     }
     // The rig mode after one selection with the probes of `mask` touching; the look-ahead
     // probe, no part of the machine, touches too and never counts.
@@ -171,7 +171,7 @@ TEST_F(PlayerRigTest, BodyModelFollowsTheFrameWhereTheRigDoesNotDrawIt) {
     }
 }
 TEST_F(PlayerRigTest, ContactMasksStartTheirHitAnimations) {
-    word_set(W_RIG_FLAG, 1);
+    w_cell_set(W_RIG_FLAG, 1);
     EXPECT_EQ(select(6), 0);  // both wings
     EXPECT_EQ(select(6), 0);  // and again: the previous mask is not 0
     struct {
@@ -180,12 +180,12 @@ TEST_F(PlayerRigTest, ContactMasksStartTheirHitAnimations) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.mask);
         SetUp();
-        word_set(W_RIG_FLAG, 1);
+        w_cell_set(W_RIG_FLAG, 1);
         EXPECT_EQ(select(r.mask), r.mode);
         EXPECT_EQ(word(W_HIT_TIMER), r.timer);
     }
     SetUp();
-    word_set(W_RIG_FLAG, 1);
+    w_cell_set(W_RIG_FLAG, 1);
     w_cell_set(W_LOOKAHEAD_FAST_AVOID, 1);
     EXPECT_EQ(select(0), 7);
     EXPECT_EQ(word(W_HIT_TIMER), 180);
@@ -198,7 +198,7 @@ TEST_F(PlayerRigTest, ContactMasksStartTheirHitAnimations) {
 
 // A wing still touching on the next selection starts nothing: the mask is kept for it.
 TEST_F(PlayerRigTest, AContactStillTouchingStartsNoAnimation) {
-    word_set(W_RIG_FLAG, 1);
+    w_cell_set(W_RIG_FLAG, 1);
     EXPECT_EQ(select(2), 2);
     EXPECT_EQ(word(W_CONTACT_MASK), 2);
     EXPECT_EQ(select(2), 0);
@@ -215,7 +215,7 @@ TEST_F(PlayerRigTest, WhileASetPlaysOnlyAnImpactCutsTheAvoidingSet) {
     for (const auto& r : rows) {
         SCOPED_TRACE(testing::Message() << r.rig_mode << " " << r.impact);
         SetUp();
-        word_set(W_RIG_FLAG, 0);
+        w_cell_set(W_RIG_FLAG, 0);
         word_set(W_RIG_MODE, r.rig_mode);
         word_set(W_HIT_TIMER, -1);
         w_cell_set(W_LOOKAHEAD_IMPACT, r.impact);
@@ -233,7 +233,7 @@ TEST_F(PlayerRigTest, EachHitShowsTheSkyForItsFrames) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.mode);
         SetUp();
-        word_set(W_RIG_FLAG, 1);
+        w_cell_set(W_RIG_FLAG, 1);
         for (uint32_t p = 0; p < 5; p++) w_cell_set(probe_field(p, PROBE_HIT), (r.probes >> p) & 1);
         w_cell_set(W_LOOKAHEAD_IMPACT, r.impact);
         w_cell_set(W_LOOKAHEAD_FAST_AVOID, r.fast_avoid);
@@ -253,7 +253,7 @@ TEST_F(PlayerRigTest, ARunningAnimationRestartsOnceItsTimerHasRunOut) {
     for (const auto& r : rows) {
         SCOPED_TRACE(r.timer_before);
         SetUp();
-        word_set(W_RIG_FLAG, 1);
+        w_cell_set(W_RIG_FLAG, 1);
         word_set(W_RIG_MODE, 7);
         word_set(W_HIT_TIMER, r.timer_before);
         w_cell_set(W_LOOKAHEAD_FAST_AVOID, 1);
@@ -263,9 +263,9 @@ TEST_F(PlayerRigTest, ARunningAnimationRestartsOnceItsTimerHasRunOut) {
 }
 
 TEST_F(PlayerRigTest, TopHitPlaysItsSetThenShowsTheSkyAndPlaysThePresetOnce) {
-    word_set(W_RIG_FLAG, 1);
+    w_cell_set(W_RIG_FLAG, 1);
     w_cell_set(W_CRANK_ANGLE, 300);
-    word_set(W_KEYFRAME_COUNTER, SYNTH_SET_LENGTH_BASE + 1);  // left by an earlier animation
+    w_cell_set(W_KEYFRAME_COUNTER, SYNTH_SET_LENGTH_BASE + 1);  // left by an earlier animation
     // The preset's slot runs its command with bit 15 until the preset plays.
     const synth_sound_entry preset = synth_sound_record(47);
     ASSERT_TRUE(slot_command_set(preset.slot, preset.command | 0x8000u));
@@ -287,7 +287,7 @@ TEST_F(PlayerRigTest, TopHitPlaysItsSetThenShowsTheSkyAndPlaysThePresetOnce) {
             EXPECT_EQ(node(NODE_BODY, NODE_PITCH) & 0xFFFF, 1000 + SYNTH_SET_PITCH_STEP * (f + 1));
         }
         bool played = f >= length - 1;
-        EXPECT_EQ(word(W_RIG_FLAG), played ? 1 : 0);
+        EXPECT_EQ(w_cell(W_RIG_FLAG), played ? 1 : 0);
         EXPECT_EQ(w_cell(W_CRANK_ANGLE), f < length - 1 ? 300 : 0);  // the crank stops as the set ends
         uint32_t command = 0;
         ASSERT_TRUE(slot_command(preset.slot, &command));
@@ -395,13 +395,13 @@ TEST_F(PlayerRigTest, AnAnimationFillingTheNodeAreaEndsThere) {
         w_cell_set(rig_node(k) + NODE_FLAGS, 0);
     }
     word_set(W_RIG_NODES_END + NODE_LINK, 0x7000);
-    word_set(W_KEYFRAME_COUNTER, 0);
-    word_set(W_RIG_FLAG, 0);
+    w_cell_set(W_KEYFRAME_COUNTER, 0);
+    w_cell_set(W_RIG_FLAG, 0);
     word_set(W_POSE_FLAG, 0);
     frame_start();
     player_animation_state_update();
-    EXPECT_EQ(word(W_KEYFRAME_COUNTER), 1);
-    EXPECT_EQ(word(W_RIG_FLAG), 1);
+    EXPECT_EQ(w_cell(W_KEYFRAME_COUNTER), 1);
+    EXPECT_EQ(w_cell(W_RIG_FLAG), 1);
 }
 
 // Records load while the record and the end record after it fit in the node area: the
@@ -547,7 +547,7 @@ TEST_F(PlayerRigTest, LoadingAnAnimationSettlesTheRidersInputs) {
     for (uint32_t w = W_RIDER_DRIVE; w <= W_ARM_B_TARGET; w += 4) w_cell_set(w, 77);
     word_set(W_HIT_TIMER, 5);
     word_set(W_CONTACT_MASK, 3);
-    word_set(W_RIG_FLAG, 1);
+    w_cell_set(W_RIG_FLAG, 1);
     player_model_load_animation(0);
     EXPECT_EQ(w_cell(W_RIDER_LEAN), 0x100);
     EXPECT_EQ(w_cell(W_RIDER_TURN), -0x100);
@@ -555,7 +555,7 @@ TEST_F(PlayerRigTest, LoadingAnAnimationSettlesTheRidersInputs) {
     EXPECT_EQ(w_cell(W_ARM_B_TARGET), 77);
     EXPECT_EQ(word(W_HIT_TIMER), 0);
     EXPECT_EQ(word(W_CONTACT_MASK), 0);
-    EXPECT_EQ(word(W_RIG_FLAG), 0);
+    EXPECT_EQ(w_cell(W_RIG_FLAG), 0);
 }
 
 // The table's 63 entries name the selectors' lists; an empty entry, one past the table
@@ -570,13 +570,13 @@ TEST_F(PlayerRigTest, BadSelectorLoadsNothing) {
         SetUp();
         const uint32_t list = uint32_t(bus_read32(ROM_RIG_LISTS + 4));
         store_be32(&program_rom[ROM_RIG_LISTS + 4 * 62], list);
-        word_set(W_RIG_FLAG, 1);
+        w_cell_set(W_RIG_FLAG, 1);
         int32_t before = node(6, NODE_MODEL);
         testing::internal::CaptureStdout();
         player_model_load_animation(r.selector);
         const std::string warning = "bad table entry for selector " + std::to_string(r.selector) + "\n";
         EXPECT_EQ(testing::internal::GetCapturedStdout().find(warning) != std::string::npos, !r.loads);
-        EXPECT_EQ(word(W_RIG_FLAG), r.loads ? 0 : 1);
+        EXPECT_EQ(w_cell(W_RIG_FLAG), r.loads ? 0 : 1);
         if (!r.loads) {
             EXPECT_EQ(node(6, NODE_MODEL), before);
         }

@@ -78,7 +78,7 @@ class RiderTest : public RigTest {
 protected:
     void SetUp() override {
         RigTest::SetUp();
-        word_set(W_RIG_FLAG, 1);
+        w_cell_set(W_RIG_FLAG, 1);
     }
     // The rider of one frame at crank frame f, as the renderer would place it.
     composed rider_frame(int32_t f) {

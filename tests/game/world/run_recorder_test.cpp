@@ -46,7 +46,7 @@ TEST_F(RunRecorder, SnapshotCopiesThePlayerAndStartsTheBuffer) {
     w_cell_set(W_DEMO_FRAMES, 55);
     w_cell_set(W_COURSE_NUMBER, 2);
     w_write16(WRAM_BASE + W_COURSE_PAIR, 0x0102);
-    w_cell_set(W_BALLOON_LAYOUT, 77);
+    w_word_set(W_BALLOON_LAYOUT, 77);
 
     game(3, 24);  // the demo's own entry keeps the count and the flag
     run_snapshot_save();
@@ -63,9 +63,10 @@ TEST_F(RunRecorder, SnapshotCopiesThePlayerAndStartsTheBuffer) {
     EXPECT_EQ(longs(0x17224, 3), (std::vector<int32_t>{0x0E00 * 3 + 1, 0x0E04 * 3 + 1, 0x0E08 * 3 + 1}));
     for (uint32_t i = 0; i < 14; i++) EXPECT_EQ(w_cell(0x17230 + 4 * i), int32_t(0x12C0 + 4 * i + 7)) << i;
     EXPECT_EQ(w_cell(W_DEMO_CURSOR), 0xE0EB60);
-    EXPECT_EQ(w_cell(0x15BE8), 2);
-    EXPECT_EQ(w_cell(0x15BEA), 0x0102);
-    EXPECT_EQ(w_cell(0x15BEC), 77);
+    // The header's three words: the course, the stage word, the balloon layout.
+    EXPECT_EQ(w_read16(WRAM_BASE + 0x15BE8), 2);
+    EXPECT_EQ(w_read16(WRAM_BASE + 0x15BEA), 0x0102);
+    EXPECT_EQ(w_read16(WRAM_BASE + 0x15BEC), 77);
 }
 
 TEST_F(RunRecorder, SnapshotOnlyInGameplay) {

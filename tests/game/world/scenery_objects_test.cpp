@@ -488,7 +488,7 @@ TEST_F(SceneryTest, TheMasterFramesTheListAndClosesTheBank) {
     EXPECT_EQ(words_t(w.end() - 2, w.end()), (words_t{DL_HEADER_11, 0}));
     EXPECT_EQ(wram_long(W_DL_LAST_HEADER), DL_HEADER_11);
     EXPECT_EQ(wram_long(W_DL_LAST_BANK), 0);
-    EXPECT_EQ(w_read16(WRAM_BASE + W_OBJECT_TURN_LIMIT), 0xF000);
+    EXPECT_EQ(w_read16(WRAM_BASE + W_OBJECT_CAMERA_HEADING), 0xF000);
     EXPECT_EQ(words_t({wram_long(W_OBJECT_HEADING), wram_long(W_OBJECT_HEADING + 4)}), rom_pair(0xF000));
     EXPECT_EQ(w_read16(WRAM_BASE + W_OBJECT_CAMERA_FLAG), 1);
 }

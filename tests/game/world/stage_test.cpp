@@ -1417,7 +1417,7 @@ TEST_F(StageTest, FlyInCounterPastTheEndFinishes) {
     stage_flyin_run();
     EXPECT_EQ(w_cell(W_GAME_SUB_STATE), 0);
     EXPECT_EQ(w_word(W_HIT_TIMER), 0);  // the race's animation loaded afresh
-    EXPECT_EQ(w_read16(WRAM_BASE + W_RIG_FLAG), 1u);  // the loaded animation counts as played
+    EXPECT_EQ(w_cell(W_RIG_FLAG), 1);  // the loaded animation counts as played
     EXPECT_EQ(w_cell(W_END_FLAG), 0);
     w_cell_set(W_FLYIN_CRANK, 77);
     flyin_path_keys_set();
@@ -1553,8 +1553,8 @@ TEST_F(StageTest, TheCaptionStartsOnFrame424) {
         EXPECT_EQ(std::count(CGRAM + 128 * 416, CGRAM + 128 * 420, 0xEE) == 128 * 4, counter < 424);
         EXPECT_EQ(std::count(bank7, bank7 + 16, 0xEE) == 16, counter < 424);
     }
-    w_write16(WRAM_BASE + W_BAND_HEIGHT, 10);
-    w_write16(WRAM_BASE + W_COURSE8_BANK, 12 << 8);
+    w_write16(WRAM_BASE + W_CAPTION_COLUMN, 10);
+    w_write16(WRAM_BASE + W_CAPTION_ROW, 12 << 8);
     stage_flyin_run();  // frame 425: the caption's first drawing
     EXPECT_EQ(screen_text_cell(10, 12) >> 12, 8);
 }
@@ -2172,8 +2172,8 @@ TEST_F(StageTest, ObjectViewerReadsItsLabelsAtMost256BytesIn) {
 // The caption: a tile block loaded every fourth step, drawn on the three between with the
 // alternating palettes, then cleared.
 TEST_F(StageTest, CaptionStepsThroughItsBlocks) {
-    w_write16(WRAM_BASE + W_BAND_HEIGHT, 10);
-    w_write16(WRAM_BASE + W_COURSE8_BANK, 12 << 8);
+    w_write16(WRAM_BASE + W_CAPTION_COLUMN, 10);
+    w_write16(WRAM_BASE + W_CAPTION_ROW, 12 << 8);
     stage_flyin_caption(0);
     EXPECT_EQ(screen_text_cell(10, 12) >> 12, 0);
     stage_flyin_caption(1);
