@@ -7,11 +7,13 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <regex>
 #include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,16 +24,29 @@ using names = std::vector<std::string>;
 
 int (*const unnamed_open_given)(const char*, mode_t) = user_file_unnamed_open;
 
-// The two ways to a temporary file: one of no name, where the file system has them, and a
-// file at a random name, where it has none (the seam stands for such a file system).
+// The ways to a temporary file: one of no name, where the file system has them, and a
+// file at a random name, where it has none (the seam stands for such a file system), its
+// random bytes from the system or, early in a boot, where there are none yet, made of what
+// differs between names.
 struct temporary_kind {
     const char* name;
+    const char* folder;
     bool unnamed;
+    bool random_bytes;
 };
-constexpr temporary_kind TEMPORARY_KINDS[] = {{"of no name", true}, {"named at random", false}};
+constexpr temporary_kind TEMPORARY_KINDS[] = {
+    {"of no name", "unnamed", true, true},
+    {"named at random", "named", false, true},
+    {"named without random bytes", "unrandom", false, false},
+};
 
 int unnamed_refused(const char*, mode_t) {
     errno = EOPNOTSUPP;
+    return -1;
+}
+
+ssize_t no_random_bytes(void*, size_t, unsigned) {
+    errno = EAGAIN;
     return -1;
 }
 
@@ -47,13 +62,15 @@ protected:
         user_file_unnamed_open = unnamed_open_given;
         user_file_sync = fsync;
         user_file_rename = rename;
+        user_file_random = getrandom;
         temp_dir_remove(dir);
     }
-    // A folder of the kind's own, the seam set for it. False when this file system has no
+    // A folder of the kind's own, the seams set for it. False when this file system has no
     // files of no name, which the unnamed kind needs.
     bool kind_use(const temporary_kind& kind, std::string* folder) {
         user_file_unnamed_open = kind.unnamed ? unnamed_open_given : unnamed_refused;
-        *folder = dir + "/" + (kind.unnamed ? "unnamed" : "named");
+        user_file_random = kind.random_bytes ? getrandom : no_random_bytes;
+        *folder = dir + "/" + kind.folder;
         if (mkdir(folder->c_str(), 0755) != 0) return false;
         if (!kind.unnamed) return true;
         int fd = open(folder->c_str(), O_TMPFILE | O_WRONLY, 0600);
@@ -159,6 +176,78 @@ TEST_F(UserFileTemporaries, WritersAtOnceEachHaveATemporaryOfTheirOwn) {
             EXPECT_EQ(file_text(target), "writer " + std::to_string(i));
         }
         EXPECT_EQ(folder_names(folder), names({"skyvolta_scores.nv"}));
+    }
+}
+
+// The random numbers of temporary names as a case gives them: from random_next on, each
+// `random_step` past the one before (0: the same number each time).
+uint64_t random_next, random_step;
+ssize_t random_scripted(void* bytes, size_t size, unsigned) {
+    memcpy(bytes, &random_next, std::min(size, sizeof random_next));
+    random_next += random_step;
+    return ssize_t(size);
+}
+
+// A name a temporary would take that another file holds already (another writer's, or a
+// stranger's planted there) is passed over for another random name, by either kind of
+// temporary, and the file there stays as it was. Only where every name tried is taken is
+// the clash taken for a fault: said, and nothing written.
+TEST_F(UserFileTemporaries, ATemporaryNameAnotherFileHoldsIsPassedOver) {
+    const struct {
+        const char* what;
+        uint64_t step;
+        bool written;
+    } cases[] = {{"the first name taken", 1, true}, {"every name taken", 0, false}};
+    for (const auto& kind : TEMPORARY_KINDS) {
+        if (!kind.random_bytes) continue;  // the names here are the case's, random bytes or not
+        std::string folder;
+        ASSERT_TRUE(kind_use(kind, &folder)) << "this file system has no files of no name";
+        user_file_random = random_scripted;
+        const std::string target = folder + "/scores.nv", taken = target + ".tmp.0000000000000001";
+        ASSERT_TRUE(file_write(taken, {'t', 'h', 'e', 'i', 'r', 's'}));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+            ASSERT_TRUE(file_write(target, {'o', 'l', 'd'}));
+            random_next = 1;
+            random_step = c.step;
+            bool written = false;
+            std::string said = stderr_of([&] { written = user_file_write(target.c_str(), "mine", 4, "[T]"); });
+            EXPECT_EQ(written, c.written);
+            EXPECT_EQ(said, c.written ? "" : "[T] cannot write " + target + ": " + strerror(EEXIST) + "\n");
+            EXPECT_EQ(file_text(target), c.written ? "mine" : "old");
+            EXPECT_EQ(file_text(taken), "theirs");
+            EXPECT_EQ(folder_names(folder), names({"scores.nv", "scores.nv.tmp.0000000000000001"}));
+        }
+    }
+}
+
+// A file another program puts at a temporary's name (in place of the temporary) before the
+// write that made the temporary gives up is that program's, and stays: a write removes its
+// temporary's name only while it holds its own file. Here a stranger's file takes the name
+// at the rename, which then fails.
+TEST_F(UserFileTemporaries, AFilePutAtATemporarysNameMeanwhileStays) {
+    static std::string stranger, temporary;
+    for (const auto& kind : TEMPORARY_KINDS) {
+        SCOPED_TRACE(kind.name);
+        std::string folder;
+        ASSERT_TRUE(kind_use(kind, &folder)) << "this file system has no files of no name";
+        const std::string target = folder + "/skyvolta_controls.cfg";
+        stranger = folder + "/stranger";
+        ASSERT_TRUE(file_write(target, {'o', 'l', 'd'}));
+        ASSERT_TRUE(file_write(stranger, {'t', 'h', 'e', 'i', 'r', 's'}));
+        user_file_rename = [](const char* from, const char*) {
+            temporary = from;
+            if (rename(stranger.c_str(), from) == 0) errno = EXDEV;
+            return -1;
+        };
+        bool written = true;
+        std::string said = stderr_of([&] { written = user_file_write(target.c_str(), "mine", 4, "[T]"); });
+        user_file_rename = rename;
+        EXPECT_FALSE(written);
+        EXPECT_EQ(said, "[T] cannot write " + target + ": " + strerror(EXDEV) + "\n");
+        EXPECT_EQ(file_text(target), "old");
+        EXPECT_EQ(file_text(temporary), "theirs");
+        EXPECT_EQ(folder_names(folder), names({"skyvolta_controls.cfg", temporary.substr(folder.size() + 1)}));
     }
 }
 

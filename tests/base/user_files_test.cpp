@@ -533,21 +533,29 @@ TEST_F(UserFiles, LinkChainsAndLongLinksAreBounded) {
 }
 
 // The temporary file is closed across an exec (a restart from the menu never hands it
-// on), and its bytes are synced before the rename puts it in place (unless the writer
-// asks for none): a failed sync leaves the old file and says why.
+// on), and its bytes are synced before the rename puts it in place, and the folder the
+// file lies in (where a link at the path leads) after it, so that the rename lasts too
+// (unless the writer asks for no sync): a failed sync leaves the old file and says why.
 TEST_F(UserFiles, TemporaryIsClosedOnExecAndSyncedBeforeItsRename) {
-    std::string target = at("scores.nv");
+    ASSERT_EQ(mkdir(at("dotfiles").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("dotfiles/scores.nv", at("scores.nv").c_str()), 0);
+    std::string target = at("dotfiles/scores.nv");
     ASSERT_TRUE(file_write(target, bytes_of("old")));
     user_file_out out;
-    ASSERT_TRUE(user_file_out_open(&out, target.c_str(), "[T]"));
+    ASSERT_TRUE(user_file_out_open(&out, at("scores.nv").c_str(), "[T]"));
     EXPECT_NE(fcntl(out.fd, F_GETFD) & FD_CLOEXEC, 0);
+    // Each sync noted as the temporary's, the file's folder's or another's.
     static std::string steps;
-    static int synced_fd;
+    static struct stat temporary, folder;
+    ASSERT_EQ(fstat(out.fd, &temporary), 0);
+    ASSERT_EQ(stat(at("dotfiles").c_str(), &folder), 0);
     steps.clear();
-    synced_fd = -1;
     user_file_sync = [](int fd) {
-        steps += "sync ";
-        synced_fd = fd;
+        struct stat st;
+        bool known = fstat(fd, &st) == 0;
+        bool file = known && st.st_dev == temporary.st_dev && st.st_ino == temporary.st_ino;
+        bool in = known && st.st_dev == folder.st_dev && st.st_ino == folder.st_ino;
+        steps += file ? "sync " : in ? "folder-sync " : "other-sync ";
         return 0;
     };
     user_file_rename = [](const char* from, const char* to) {
@@ -555,11 +563,9 @@ TEST_F(UserFiles, TemporaryIsClosedOnExecAndSyncedBeforeItsRename) {
         return rename(from, to);
     };
     ASSERT_TRUE(user_file_out_write(&out, "new", 3));
-    int fd = out.fd;
     bool committed = user_file_out_commit(&out);
     EXPECT_TRUE(committed);
-    EXPECT_EQ(steps, "sync rename ");
-    EXPECT_EQ(synced_fd, fd);
+    EXPECT_EQ(steps, "sync rename folder-sync ");
     EXPECT_EQ(file_text(target), "new");
     // A file written every frame is put in place whole without the sync.
     steps.clear();
@@ -579,7 +585,8 @@ TEST_F(UserFiles, TemporaryIsClosedOnExecAndSyncedBeforeItsRename) {
     EXPECT_FALSE(written);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + target + ": " + strerror(EIO) + "\n");
     EXPECT_EQ(file_text(target), "new");
-    EXPECT_EQ(folder_names(dir), names({"f000001.bin", "scores.nv"}));
+    EXPECT_EQ(folder_names(dir), names({"dotfiles", "f000001.bin", "scores.nv"}));
+    EXPECT_EQ(folder_names(at("dotfiles")), names({"scores.nv"}));
 }
 
 }  // namespace
