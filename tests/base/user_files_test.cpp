@@ -42,9 +42,10 @@ protected:
     std::string dir;
 };
 
-// A FIFO or a device opens at once and is refused; a folder too. A missing file is no
-// fault of the door's: it says nothing and leaves ENOENT. Without the non-blocking open
-// the FIFO case would wait for a writer forever: the alarm ends the program instead.
+// A FIFO or a device opens at once and is refused, left closed; a folder too. A missing
+// file is no fault of the door's: it says nothing and leaves ENOENT. Without the
+// non-blocking open the FIFO case would wait for a writer forever: the alarm ends the
+// program instead.
 TEST_F(UserFiles, OnlyRegularFilesOpenForReading) {
     ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
     ASSERT_EQ(mkdir(at("folder").c_str(), 0755), 0);
@@ -62,6 +63,7 @@ TEST_F(UserFiles, OnlyRegularFilesOpenForReading) {
     alarm(20);
     for (const auto& c : refused) {
         SCOPED_TRACE(c.path);
+        int files_open = open_file_count();
         testing::internal::CaptureStderr();
         errno = 0;
         EXPECT_EQ(user_file_open(c.path.c_str(), "[T]"), -1);
@@ -72,6 +74,7 @@ TEST_F(UserFiles, OnlyRegularFilesOpenForReading) {
         } else {
             EXPECT_NE(error, ENOENT);
         }
+        EXPECT_EQ(open_file_count(), files_open) << "left open";
     }
     alarm(0);
 
@@ -200,22 +203,28 @@ TEST_F(UserFiles, FailedWriteKeepsTheOldFile) {
         deep += "/" + std::string(200, char('a' + i));
         ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
     }
-    // Each name within what a folder entry may hold; the whole past what the door holds.
-    std::string long_target = deep + "/" + std::string(960 - deep.size(), 'f');
-    std::string long_suffix = "." + std::string(114, 's') + ".part";
+    // Each name within what a folder entry may hold; the whole, at its bound, past what
+    // the door holds: a path given, and a temporary's name, one character longer than fits.
+    auto path_of = [&](size_t length) { return deep + "/" + std::string(length - deep.size() - 1, 'f'); };
+    std::string long_target = path_of(960);
+    const size_t temporary_room = sizeof(user_file_out{}.temporary) - 1 - long_target.size() - 17;
+    std::string fitting_suffix = "." + std::string(temporary_room - 1, 's'), long_suffix = fitting_suffix + "s";
     const struct {
         std::string path;
         const char* suffix;
         int error;
     } refused[] = {
         {at("missing/scores.nv"), nullptr, ENOENT},
-        {long_target, ".part", 0},
+        {long_target, fitting_suffix.c_str(), 0},
         {long_target, long_suffix.c_str(), ENAMETOOLONG},
+        {path_of(USER_PATH_MAX - 1), nullptr, 0},
+        {path_of(USER_PATH_MAX), nullptr, ENAMETOOLONG},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.path.size());
         user_file_out out;
         testing::internal::CaptureStderr();
+        errno = 0;  // what it held before tells nothing
         bool opened = user_file_out_open(&out, c.path.c_str(), "[T]", USER_FILE_KEEP_LINK, c.suffix);
         std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(opened, c.error == 0);
@@ -223,6 +232,7 @@ TEST_F(UserFiles, FailedWriteKeepsTheOldFile) {
             user_file_out_abandon(&out);
         } else {
             EXPECT_EQ(said, "[T] cannot write " + c.path + ": " + strerror(c.error) + "\n");
+            EXPECT_EQ(out.fd, -1) << "a descriptor to drop";
         }
     }
 }
@@ -351,7 +361,8 @@ TEST_F(UserFiles, WriteNeverReplacesWhatIsNoFile) {
 
 // Under a null tag the door says nothing of a failure: the call fails all the same and
 // errno tells the caller why, for it to say in its own words (EINVAL: no file there,
-// ENOTDIR: no folder). A stream's later failures are kept in its `error`.
+// ENOTDIR: no folder). A stream's later failures are kept in its `error`, and errno tells
+// the first call that finds one.
 TEST_F(UserFiles, ANullTagLeavesTheFailureToTheCaller) {
     std::string fifo = at("fifo"), plain = at("plain"), nowhere = at("missing/file");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -406,12 +417,15 @@ TEST_F(UserFiles, ANullTagLeavesTheFailureToTheCaller) {
              user_file_stream s;
              if (!user_file_stream_open(&s, at("log").c_str(), nullptr)) return false;
              {
+                 // More than stdio holds: the write fails here, unsaid.
                  file_size_limit limit(0);
-                 fputs("line\n", s.file);
-                 if (user_file_stream_flush(&s)) return false;
+                 fputs(std::string(10000, 'x').c_str(), s.file);
              }
-             bool failed = !user_file_stream_close(&s);
-             errno = s.error;
+             errno = 0;  // the program went on meanwhile
+             bool failed = !user_file_stream_flush(&s);
+             int error = errno;
+             if (user_file_stream_close(&s) || s.error != EFBIG) return false;
+             errno = error;
              return failed;
          },
          EFBIG},
@@ -565,6 +579,7 @@ TEST_F(UserFiles, TemporaryIsClosedOnExecAndSyncedBeforeItsRename) {
     ASSERT_TRUE(user_file_out_write(&out, "new", 3));
     bool committed = user_file_out_commit(&out);
     EXPECT_TRUE(committed);
+    EXPECT_EQ(out.fd, -1) << "still taken for open";
     EXPECT_EQ(steps, "sync rename folder-sync ");
     EXPECT_EQ(file_text(target), "new");
     // A file written every frame is put in place whole without the sync.
