@@ -34,6 +34,7 @@ int unnamed_open(const char* folder, mode_t permissions) {
 int (*user_file_sync)(int fd) = fsync;
 int (*user_file_rename)(const char* from, const char* to) = rename;
 int (*user_file_unnamed_open)(const char* folder, mode_t permissions) = unnamed_open;
+ssize_t (*user_file_random)(void* bytes, size_t size, unsigned flags) = getrandom;
 
 namespace {
 
@@ -152,15 +153,15 @@ constexpr size_t RANDOM_DIGITS = 16;
 
 // Puts new random hex digits in place of the last RANDOM_DIGITS characters of `name`.
 void random_tail(char* name) {
-    static uint64_t count;
     uint64_t r = 0;
-    if (getrandom(&r, sizeof r, GRND_NONBLOCK) != ssize_t(sizeof r)) {
+    if (user_file_random(&r, sizeof r, GRND_NONBLOCK) != ssize_t(sizeof r)) {
         // No random bytes yet (early in a boot): the process, the time and a count differ.
+        static uint64_t count;
         timespec now{};
         clock_gettime(CLOCK_REALTIME, &now);
         r = (uint64_t(getpid()) << 40) ^ uint64_t(now.tv_sec) * 1000000007u ^ uint64_t(now.tv_nsec);
+        r ^= ++count * 0x9E3779B97F4A7C15u;
     }
-    r ^= ++count * 0x9E3779B97F4A7C15u;
     char digits[RANDOM_DIGITS + 1];
     snprintf(digits, sizeof digits, "%016llx", (unsigned long long)r);
     memcpy(name + strlen(name) - RANDOM_DIGITS, digits, RANDOM_DIGITS);
@@ -234,7 +235,7 @@ void folder_sync(const char* file) {
     folder_of(file, folder, sizeof folder);
     int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
-    fsync(fd);
+    user_file_sync(fd);
     close(fd);
 }
 

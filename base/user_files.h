@@ -100,12 +100,16 @@ bool user_file_out_commit(user_file_out* out);
 // Drops an unfinished write: the temporary file goes, the target stays as it was.
 void user_file_out_abandon(user_file_out* out);
 
-// Test seams: the sync that makes a temporary file's bytes last (fsync), the rename that
-// puts it over its target (rename), and the open of a file of no name in a folder (O_TMPFILE;
-// -1 where there are none, and the temporary file then gets a name of its own at once).
+// Test seams: the sync that makes a temporary file's bytes, and then its rename in the
+// folder, last (fsync, of the file and then of the folder), the rename that puts it over
+// its target (rename), the open of a file of no name in a folder (O_TMPFILE; -1 where
+// there are none, and the temporary file then gets a name of its own at once), and the
+// random bytes of a temporary name (getrandom; where it gives none, the process, the time
+// and a count stand in).
 extern int (*user_file_sync)(int fd);
 extern int (*user_file_rename)(const char* from, const char* to);
 extern int (*user_file_unnamed_open)(const char* folder, mode_t permissions);
+extern ssize_t (*user_file_random)(void* bytes, size_t size, unsigned flags);
 
 // The whole of a file in one write; false as user_file_out_commit.
 bool user_file_write(const char* path, const void* bytes, size_t size, const char* tag,

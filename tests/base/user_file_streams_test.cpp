@@ -38,6 +38,7 @@ TEST_F(UserFileStreams, StreamMakesItsFileAfresh) {
     fputs("end\n", s.file);
     EXPECT_TRUE(user_file_stream_close(&s));
     EXPECT_EQ(s.file, nullptr);
+    EXPECT_EQ(s.fd, -1);
     EXPECT_EQ(file_text(log), "line 9\nline 2\nend\n");
 
     std::string rec = at("flight_1.rec");
@@ -97,7 +98,7 @@ TEST_F(UserFileStreams, FailedStreamSaysOnceAndLeavesNoEmptyFile) {
 }
 
 // Folders: made when missing, taken as they are (a link to one included), refused in one
-// line when a file holds the name or the folder above is missing.
+// line when a file holds the name or the folder above is missing, errno telling which.
 TEST_F(UserFileStreams, FolderIsMadeOnceAndNeverInPlaceOfAFile) {
     ASSERT_TRUE(user_folder_make(at("recordings").c_str(), "[T]"));
     ASSERT_TRUE(user_folder_make(at("recordings").c_str(), "[T]"));
@@ -118,6 +119,18 @@ TEST_F(UserFileStreams, FolderIsMadeOnceAndNeverInPlaceOfAFile) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said);
         EXPECT_EQ(error, c.error);
     }
+    // With no stderr to take the line (a program started with it closed), errno still
+    // tells why.
+    int stderr_kept = dup(STDERR_FILENO);
+    ASSERT_GE(stderr_kept, 0);
+    close(STDERR_FILENO);
+    bool made = user_folder_make(at("screenshots").c_str(), "[T]");
+    int error = errno;
+    dup2(stderr_kept, STDERR_FILENO);
+    close(stderr_kept);
+    clearerr(stderr);
+    EXPECT_FALSE(made);
+    EXPECT_EQ(error, ENOTDIR);
     EXPECT_EQ(file_size(at("screenshots")), 1);
 }
 

@@ -7,11 +7,13 @@
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
 #include <regex>
 #include <string>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,16 +24,29 @@ using names = std::vector<std::string>;
 
 int (*const unnamed_open_given)(const char*, mode_t) = user_file_unnamed_open;
 
-// The two ways to a temporary file: one of no name, where the file system has them, and a
-// file at a random name, where it has none (the seam stands for such a file system).
+// The ways to a temporary file: one of no name, where the file system has them, and a
+// file at a random name, where it has none (the seam stands for such a file system), its
+// random bytes from the system or, early in a boot, where there are none yet, made of what
+// differs between names.
 struct temporary_kind {
     const char* name;
+    const char* folder;
     bool unnamed;
+    bool random_bytes;
 };
-constexpr temporary_kind TEMPORARY_KINDS[] = {{"of no name", true}, {"named at random", false}};
+constexpr temporary_kind TEMPORARY_KINDS[] = {
+    {"of no name", "unnamed", true, true},
+    {"named at random", "named", false, true},
+    {"named without random bytes", "unrandom", false, false},
+};
 
 int unnamed_refused(const char*, mode_t) {
     errno = EOPNOTSUPP;
+    return -1;
+}
+
+ssize_t no_random_bytes(void*, size_t, unsigned) {
+    errno = EAGAIN;
     return -1;
 }
 
@@ -47,13 +62,15 @@ protected:
         user_file_unnamed_open = unnamed_open_given;
         user_file_sync = fsync;
         user_file_rename = rename;
+        user_file_random = getrandom;
         temp_dir_remove(dir);
     }
-    // A folder of the kind's own, the seam set for it. False when this file system has no
+    // A folder of the kind's own, the seams set for it. False when this file system has no
     // files of no name, which the unnamed kind needs.
     bool kind_use(const temporary_kind& kind, std::string* folder) {
         user_file_unnamed_open = kind.unnamed ? unnamed_open_given : unnamed_refused;
-        *folder = dir + "/" + (kind.unnamed ? "unnamed" : "named");
+        user_file_random = kind.random_bytes ? getrandom : no_random_bytes;
+        *folder = dir + "/" + kind.folder;
         if (mkdir(folder->c_str(), 0755) != 0) return false;
         if (!kind.unnamed) return true;
         int fd = open(folder->c_str(), O_TMPFILE | O_WRONLY, 0600);
@@ -160,6 +177,189 @@ TEST_F(UserFileTemporaries, WritersAtOnceEachHaveATemporaryOfTheirOwn) {
         }
         EXPECT_EQ(folder_names(folder), names({"skyvolta_scores.nv"}));
     }
+}
+
+// The random numbers of temporary names as a case gives them: from random_next on, each
+// `random_step` past the one before (0: the same number each time).
+uint64_t random_next, random_step;
+ssize_t random_scripted(void* bytes, size_t size, unsigned) {
+    memcpy(bytes, &random_next, std::min(size, sizeof random_next));
+    random_next += random_step;
+    return ssize_t(size);
+}
+
+// A name a temporary would take that another file holds already (another writer's, or a
+// stranger's planted there) is passed over for another random name, by either kind of
+// temporary, and the file there stays as it was. Only where every name tried is taken is
+// the clash taken for a fault: said, and nothing written, by a write or a save.
+TEST_F(UserFileTemporaries, ATemporaryNameAnotherFileHoldsIsPassedOver) {
+    const struct {
+        const char* what;
+        uint64_t step;
+        bool written;
+    } cases[] = {{"the first name taken", 1, true}, {"every name taken", 0, false}};
+    for (const auto& kind : TEMPORARY_KINDS) {
+        if (!kind.random_bytes) continue;  // the names here are the case's, random bytes or not
+        std::string folder;
+        ASSERT_TRUE(kind_use(kind, &folder)) << "this file system has no files of no name";
+        user_file_random = random_scripted;
+        const std::string target = folder + "/scores.nv", taken = target + ".tmp.0000000000000001";
+        ASSERT_TRUE(file_write(taken, {'t', 'h', 'e', 'i', 'r', 's'}));
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+            ASSERT_TRUE(file_write(target, {'o', 'l', 'd'}));
+            random_next = 1;
+            random_step = c.step;
+            bool written = false;
+            std::string said = stderr_of([&] { written = user_file_write(target.c_str(), "mine", 4, "[T]"); });
+            EXPECT_EQ(written, c.written);
+            EXPECT_EQ(said, c.written ? "" : "[T] cannot write " + target + ": " + strerror(EEXIST) + "\n");
+            EXPECT_EQ(file_text(target), c.written ? "mine" : "old");
+            EXPECT_EQ(file_text(taken), "theirs");
+            EXPECT_EQ(folder_names(folder), names({"scores.nv", "scores.nv.tmp.0000000000000001"}));
+            // A save the same way, in one turn: a clash of temporary names is no other save's
+            // file to take a turn on again.
+            random_next = 1;
+            save_script replace{"saved", 0};
+            said = stderr_of([&] { written = save_scripted(target, target + ".bak", "[T]", &replace); });
+            EXPECT_EQ(written, c.written);
+            EXPECT_EQ(said, c.written ? "" : "[T] cannot write " + target + ": " + strerror(EEXIST) + "\n");
+            EXPECT_LE(replace.found.size(), 1u);
+            EXPECT_EQ(file_text(target), c.written ? "saved" : "old");
+            EXPECT_EQ(file_text(taken), "theirs");
+        }
+    }
+}
+
+// Without random bytes (early in a boot) two programs at the same point of their run, as
+// two copies started together are, still pick temporary names of their own: the process
+// and the time tell them apart where their counts of names agree. Here a copy forked with
+// this program's count names a temporary for another file in the same folder.
+TEST_F(UserFileTemporaries, NamesWithoutRandomBytesDifferBetweenPrograms) {
+    std::string folder;
+    ASSERT_TRUE(kind_use(TEMPORARY_KINDS[2], &folder));
+    const std::string mine = folder + "/a.cfg", theirs = folder + "/b.cfg";
+    pid_t child = child_fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        user_file_out out;
+        _exit(user_file_out_open(&out, theirs.c_str(), "[T]") ? 0 : 1);  // its temporary stays: the child ends here
+    }
+    user_file_out out;
+    ASSERT_TRUE(user_file_out_open(&out, mine.c_str(), "[T]"));
+    const std::string my_tail = std::string(out.temporary).substr(mine.size());
+    user_file_out_abandon(&out);
+    int status = 0;
+    ASSERT_TRUE(child_wait(child, CHILD_FORK_LIMIT, &status));
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const names left = folder_names(folder);
+    ASSERT_EQ(left.size(), 1u);
+    EXPECT_EQ(left[0].substr(0, 5), "b.cfg");
+    EXPECT_NE(left[0].substr(5), my_tail) << "the same name but for the file's";
+}
+
+// A file another program puts at a temporary's name (in place of the temporary) before the
+// write that made the temporary gives up is that program's, and stays: a write removes its
+// temporary's name only while it holds its own file. Here a stranger's file takes the name
+// at the rename, which then fails.
+TEST_F(UserFileTemporaries, AFilePutAtATemporarysNameMeanwhileStays) {
+    static std::string stranger, temporary;
+    for (const auto& kind : TEMPORARY_KINDS) {
+        SCOPED_TRACE(kind.name);
+        std::string folder;
+        ASSERT_TRUE(kind_use(kind, &folder)) << "this file system has no files of no name";
+        const std::string target = folder + "/skyvolta_controls.cfg";
+        stranger = folder + "/stranger";
+        ASSERT_TRUE(file_write(target, {'o', 'l', 'd'}));
+        ASSERT_TRUE(file_write(stranger, {'t', 'h', 'e', 'i', 'r', 's'}));
+        user_file_rename = [](const char* from, const char*) {
+            temporary = from;
+            if (rename(stranger.c_str(), from) == 0) errno = EXDEV;
+            return -1;
+        };
+        bool written = true;
+        std::string said = stderr_of([&] { written = user_file_write(target.c_str(), "mine", 4, "[T]"); });
+        user_file_rename = rename;
+        EXPECT_FALSE(written);
+        EXPECT_EQ(said, "[T] cannot write " + target + ": " + strerror(EXDEV) + "\n");
+        EXPECT_EQ(file_text(target), "old");
+        EXPECT_EQ(file_text(temporary), "theirs");
+        EXPECT_EQ(folder_names(folder), names({"skyvolta_controls.cfg", temporary.substr(folder.size() + 1)}));
+    }
+}
+
+// A program started without a standard input has descriptor 0 free, and the door's files
+// take it like any other: a file read, a temporary of either kind, a write given up (closed),
+// a stream and a save's turn on the file it found.
+TEST_F(UserFileTemporaries, DescriptorZeroServesAsAnyOther) {
+    for (const auto& kind : TEMPORARY_KINDS) {
+        SCOPED_TRACE(kind.name);
+        std::string folder;
+        ASSERT_TRUE(kind_use(kind, &folder)) << "this file system has no files of no name";
+        const std::string target = folder + "/skyvolta.cfg", log = folder + "/skyvolta.log";
+        ASSERT_TRUE(file_write(target, {'o', 'l', 'd'}));
+        const int input_kept = dup(STDIN_FILENO);
+        ASSERT_GE(input_kept, 0);
+        close(STDIN_FILENO);
+        // Each step leaves descriptor 0 free for the next (nothing here is said).
+        FILE* f = user_file_fopen(target.c_str(), "[T]");
+        char got[4] = {};
+        const bool was_read = f && fread(got, 1, 3, f) == 3 && fclose(f) == 0;
+        const bool written = user_file_write(target.c_str(), "one", 3, "[T]");
+        user_file_out given_up;
+        const bool opened = user_file_out_open(&given_up, target.c_str(), "[T]");
+        const bool named = given_up.named;
+        if (opened) user_file_out_abandon(&given_up);
+        const bool zero_free = fcntl(STDIN_FILENO, F_GETFD) == -1;
+        user_file_stream s;
+        const bool streamed = user_file_stream_open(&s, log.c_str(), "[T]") && fputs("line\n", s.file) >= 0 &&
+                              user_file_stream_close(&s);
+        save_script replace{"two", 0};
+        const bool saved = save_scripted(target, target + ".bak", "[T]", &replace);
+        dup2(input_kept, STDIN_FILENO);
+        close(input_kept);
+        EXPECT_TRUE(was_read);
+        EXPECT_STREQ(got, "old");
+        EXPECT_TRUE(written);
+        EXPECT_TRUE(opened);
+        EXPECT_EQ(named, !kind.unnamed);
+        EXPECT_TRUE(zero_free) << "the write given up left its temporary open";
+        EXPECT_TRUE(streamed);
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(replace.found, names{"one"});
+        EXPECT_EQ(file_text(target), "two");
+        EXPECT_EQ(file_text(log), "line\n");
+        EXPECT_EQ(folder_names(folder), names({"skyvolta.cfg", "skyvolta.log"}));
+    }
+}
+
+// A bare name is a file in the current folder: its temporary has no name there, where the
+// file system has them, and that folder is synced after the rename.
+TEST_F(UserFileTemporaries, ABareNameIsWrittenInTheCurrentFolder) {
+    std::string folder;
+    ASSERT_TRUE(kind_use(TEMPORARY_KINDS[0], &folder)) << "this file system has no files of no name";
+    static struct stat current;
+    ASSERT_EQ(stat(folder.c_str(), &current), 0);
+    static int folder_syncs;
+    folder_syncs = 0;
+    user_file_sync = [](int fd) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && st.st_dev == current.st_dev && st.st_ino == current.st_ino) folder_syncs++;
+        return 0;
+    };
+    char* was = getcwd(nullptr, 0);
+    ASSERT_NE(was, nullptr);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    user_file_out out;
+    const bool opened = user_file_out_open(&out, "skyvolta.cfg", "[T]");
+    const bool named = out.named;
+    const bool written = opened && user_file_out_write(&out, "new", 3) && user_file_out_commit(&out);
+    EXPECT_EQ(chdir(was), 0);
+    free(was);
+    EXPECT_TRUE(written);
+    EXPECT_FALSE(named);
+    EXPECT_EQ(folder_syncs, 1);
+    EXPECT_EQ(file_text(folder + "/skyvolta.cfg"), "new");
 }
 
 // A writer killed before its file is in place (while writing, or at the sync before the

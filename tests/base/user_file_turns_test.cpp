@@ -37,7 +37,8 @@ protected:
     }
     // A save in a child of its own (writing `writes`, no backup), its stderr and what its
     // compose found in the files "<name>.said" and "<name>.found". The child exits 0 when
-    // the save was made, 1 when not.
+    // the save was made, 1 when not, 3 when the save left a file open (each turn it took
+    // or gave up holds the file open until it ends).
     pid_t saver_start(const std::string& name, const std::string& writes, int quit_on = 0) {
         const pid_t pid = child_fork();
         if (pid != 0) return pid;
@@ -45,10 +46,13 @@ protected:
         int said = open((dir + "/" + name + ".said").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         if (said < 0 || dup2(said, 2) < 0) _exit(2);
         save_script script{writes, 0};
+        const int files_open = open_file_count();
+        errno = EACCES;  // what an earlier failure left: the save's own calls tell it apart
         bool saved = save_scripted(file, file + ".bak", "[T]", &script);
         std::string found;
         for (const std::string& f : script.found) found += f + "|";
         if (!file_write(dir + "/" + name + ".found", std::vector<uint8_t>(found.begin(), found.end()))) _exit(2);
+        if (open_file_count() != files_open) _exit(3);
         _exit(saved ? 0 : 1);
     }
     // The exit status of a saver, -1 when it did not exit within the limit.
@@ -63,7 +67,7 @@ protected:
 // A save waits while another save holds the turn and is stopped there, replacing nothing;
 // once that save has put its file in place, the waiting one takes its turn on that new
 // file and composes from it: the other save's file is what it finds, never the one that
-// was replaced meanwhile.
+// was replaced meanwhile (nor is that one kept open, with the turn on it).
 TEST_F(UserFileTurns, ASaveWaitsItsTurnAndFindsTheFileTheSaveBeforeItLeft) {
     holder = save_turn_hold(file, "first");
     ASSERT_GT(holder, 0);
@@ -131,6 +135,21 @@ TEST_F(UserFileTurns, AQuitSignalEndsTheWaitForTheTurn) {
         EXPECT_FALSE(child_ended(holder)) << "the holder let go first";
         EXPECT_EQ(file_text(file), "old");
     }
+    // Under a null tag nothing is said and errno tells why.
+    save_script script{"new", 0};
+    quit_signal = 1;
+    errno = 0;
+    bool saved = true;
+    int error = 0;
+    std::string said = stderr_of([&] {
+        saved = save_scripted(file, file + ".bak", nullptr, &script);
+        error = errno;
+    });
+    quit_signal = 0;
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(error, EINTR);
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(file_text(file), "old");
 }
 
 // Nothing that may only read the file or its folder holds up a save: a lock on the folder
@@ -208,24 +227,48 @@ TEST_F(UserFileTurns, AFileThatMayOnlyBeReadIsSavedWithoutATurn) {
     EXPECT_EQ(st.st_mode & 07777, 0444u);
 }
 
+// A file this user may not even read is not saved over: the save says so in one line,
+// composes nothing and leaves the file as it was.
+TEST_F(UserFileTurns, AFileThatMayNotBeReadIsNotSavedOver) {
+    ASSERT_EQ(chmod(file.c_str(), 0), 0);
+    save_script replace{"new", 1};
+    bool saved = true;
+    std::string said;
+    {
+        permissions_enforced checks;
+        said = stderr_of([&] { saved = save_scripted(file, file + ".bak", "[T]", &replace); });
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(said, "[T] cannot read " + file + ": " + strerror(EACCES) + "\n");
+    EXPECT_EQ(replace.found, names{});
+    ASSERT_EQ(chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(file_text(file), "old");
+    EXPECT_EQ(folder_names(dir), names({"cfg"}));
+}
+
 // Where there was no file, the new one takes the name only while it is free: when another
 // save made the file meanwhile, the save takes its turn again, on that file, and composes
-// anew from it (here keeping it as the backup). Nothing made meanwhile is lost.
+// anew from it (keeping it as the backup, or not). Nothing made meanwhile is lost.
 TEST_F(UserFileTurns, AFileMadeMeanwhileIsFoundByATurnOnIt) {
-    const std::string fresh = dir + "/fresh";
-    save_script keep{"mine", 1};
-    keep.meanwhile = [&] {
-        if (keep.found.size() == 1) {
-            ASSERT_TRUE(file_write(fresh, {'t', 'h', 'e', 'i', 'r', 's'}));
-        }
-    };
-    testing::internal::CaptureStderr();
-    EXPECT_TRUE(save_scripted(fresh, fresh + ".bak", "[T]", &keep));
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] the old " + fresh + " is kept as " + fresh + ".bak\n");
-    EXPECT_EQ(keep.found, (names{"(none)", "theirs"}));
-    EXPECT_EQ(file_text(fresh), "mine");
-    EXPECT_EQ(file_text(fresh + ".bak"), "theirs");
-    EXPECT_EQ(folder_names(dir), names({"cfg", "fresh", "fresh.bak"}));
+    for (int verdict : {1, 0}) {
+        SCOPED_TRACE(verdict ? "kept as the backup" : "no backup");
+        const std::string fresh = dir + "/fresh" + std::to_string(verdict);
+        save_script script{"mine", verdict};
+        script.meanwhile = [&] {
+            if (script.found.size() == 1) {
+                ASSERT_TRUE(file_write(fresh, {'t', 'h', 'e', 'i', 'r', 's'}));
+            }
+        };
+        std::string said;
+        bool saved = false;
+        said = stderr_of([&] { saved = save_scripted(fresh, fresh + ".bak", "[T]", &script); });
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(said, verdict ? "[T] the old " + fresh + " is kept as " + fresh + ".bak\n" : "");
+        EXPECT_EQ(script.found, (names{"(none)", "theirs"}));
+        EXPECT_EQ(file_text(fresh), "mine");
+        EXPECT_EQ(file_text(fresh + ".bak"), verdict ? "theirs" : "");
+    }
+    EXPECT_EQ(folder_names(dir), names({"cfg", "fresh0", "fresh1", "fresh1.bak"}));
 }
 
 }  // namespace

@@ -42,9 +42,10 @@ protected:
     std::string dir;
 };
 
-// A FIFO or a device opens at once and is refused; a folder too. A missing file is no
-// fault of the door's: it says nothing and leaves ENOENT. Without the non-blocking open
-// the FIFO case would wait for a writer forever: the alarm ends the program instead.
+// A FIFO or a device opens at once and is refused, left closed; a folder too. A missing
+// file is no fault of the door's: it says nothing and leaves ENOENT. Without the
+// non-blocking open the FIFO case would wait for a writer forever: the alarm ends the
+// program instead.
 TEST_F(UserFiles, OnlyRegularFilesOpenForReading) {
     ASSERT_EQ(mkfifo(at("fifo").c_str(), 0644), 0);
     ASSERT_EQ(mkdir(at("folder").c_str(), 0755), 0);
@@ -62,6 +63,7 @@ TEST_F(UserFiles, OnlyRegularFilesOpenForReading) {
     alarm(20);
     for (const auto& c : refused) {
         SCOPED_TRACE(c.path);
+        int files_open = open_file_count();
         testing::internal::CaptureStderr();
         errno = 0;
         EXPECT_EQ(user_file_open(c.path.c_str(), "[T]"), -1);
@@ -72,6 +74,7 @@ TEST_F(UserFiles, OnlyRegularFilesOpenForReading) {
         } else {
             EXPECT_NE(error, ENOENT);
         }
+        EXPECT_EQ(open_file_count(), files_open) << "left open";
     }
     alarm(0);
 
@@ -200,22 +203,28 @@ TEST_F(UserFiles, FailedWriteKeepsTheOldFile) {
         deep += "/" + std::string(200, char('a' + i));
         ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
     }
-    // Each name within what a folder entry may hold; the whole past what the door holds.
-    std::string long_target = deep + "/" + std::string(960 - deep.size(), 'f');
-    std::string long_suffix = "." + std::string(114, 's') + ".part";
+    // Each name within what a folder entry may hold; the whole, at its bound, past what
+    // the door holds: a path given, and a temporary's name, one character longer than fits.
+    auto path_of = [&](size_t length) { return deep + "/" + std::string(length - deep.size() - 1, 'f'); };
+    std::string long_target = path_of(960);
+    const size_t temporary_room = sizeof(user_file_out{}.temporary) - 1 - long_target.size() - 17;
+    std::string fitting_suffix = "." + std::string(temporary_room - 1, 's'), long_suffix = fitting_suffix + "s";
     const struct {
         std::string path;
         const char* suffix;
         int error;
     } refused[] = {
         {at("missing/scores.nv"), nullptr, ENOENT},
-        {long_target, ".part", 0},
+        {long_target, fitting_suffix.c_str(), 0},
         {long_target, long_suffix.c_str(), ENAMETOOLONG},
+        {path_of(USER_PATH_MAX - 1), nullptr, 0},
+        {path_of(USER_PATH_MAX), nullptr, ENAMETOOLONG},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.path.size());
         user_file_out out;
         testing::internal::CaptureStderr();
+        errno = 0;  // what it held before tells nothing
         bool opened = user_file_out_open(&out, c.path.c_str(), "[T]", USER_FILE_KEEP_LINK, c.suffix);
         std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(opened, c.error == 0);
@@ -223,6 +232,7 @@ TEST_F(UserFiles, FailedWriteKeepsTheOldFile) {
             user_file_out_abandon(&out);
         } else {
             EXPECT_EQ(said, "[T] cannot write " + c.path + ": " + strerror(c.error) + "\n");
+            EXPECT_EQ(out.fd, -1) << "a descriptor to drop";
         }
     }
 }
@@ -351,7 +361,8 @@ TEST_F(UserFiles, WriteNeverReplacesWhatIsNoFile) {
 
 // Under a null tag the door says nothing of a failure: the call fails all the same and
 // errno tells the caller why, for it to say in its own words (EINVAL: no file there,
-// ENOTDIR: no folder). A stream's later failures are kept in its `error`.
+// ENOTDIR: no folder). A stream's later failures are kept in its `error`, and errno tells
+// the first call that finds one.
 TEST_F(UserFiles, ANullTagLeavesTheFailureToTheCaller) {
     std::string fifo = at("fifo"), plain = at("plain"), nowhere = at("missing/file");
     ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
@@ -406,12 +417,15 @@ TEST_F(UserFiles, ANullTagLeavesTheFailureToTheCaller) {
              user_file_stream s;
              if (!user_file_stream_open(&s, at("log").c_str(), nullptr)) return false;
              {
+                 // More than stdio holds: the write fails here, unsaid.
                  file_size_limit limit(0);
-                 fputs("line\n", s.file);
-                 if (user_file_stream_flush(&s)) return false;
+                 fputs(std::string(10000, 'x').c_str(), s.file);
              }
-             bool failed = !user_file_stream_close(&s);
-             errno = s.error;
+             errno = 0;  // the program went on meanwhile
+             bool failed = !user_file_stream_flush(&s);
+             int error = errno;
+             if (user_file_stream_close(&s) || s.error != EFBIG) return false;
+             errno = error;
              return failed;
          },
          EFBIG},
@@ -533,21 +547,29 @@ TEST_F(UserFiles, LinkChainsAndLongLinksAreBounded) {
 }
 
 // The temporary file is closed across an exec (a restart from the menu never hands it
-// on), and its bytes are synced before the rename puts it in place (unless the writer
-// asks for none): a failed sync leaves the old file and says why.
+// on), and its bytes are synced before the rename puts it in place, and the folder the
+// file lies in (where a link at the path leads) after it, so that the rename lasts too
+// (unless the writer asks for no sync): a failed sync leaves the old file and says why.
 TEST_F(UserFiles, TemporaryIsClosedOnExecAndSyncedBeforeItsRename) {
-    std::string target = at("scores.nv");
+    ASSERT_EQ(mkdir(at("dotfiles").c_str(), 0755), 0);
+    ASSERT_EQ(symlink("dotfiles/scores.nv", at("scores.nv").c_str()), 0);
+    std::string target = at("dotfiles/scores.nv");
     ASSERT_TRUE(file_write(target, bytes_of("old")));
     user_file_out out;
-    ASSERT_TRUE(user_file_out_open(&out, target.c_str(), "[T]"));
+    ASSERT_TRUE(user_file_out_open(&out, at("scores.nv").c_str(), "[T]"));
     EXPECT_NE(fcntl(out.fd, F_GETFD) & FD_CLOEXEC, 0);
+    // Each sync noted as the temporary's, the file's folder's or another's.
     static std::string steps;
-    static int synced_fd;
+    static struct stat temporary, folder;
+    ASSERT_EQ(fstat(out.fd, &temporary), 0);
+    ASSERT_EQ(stat(at("dotfiles").c_str(), &folder), 0);
     steps.clear();
-    synced_fd = -1;
     user_file_sync = [](int fd) {
-        steps += "sync ";
-        synced_fd = fd;
+        struct stat st;
+        bool known = fstat(fd, &st) == 0;
+        bool file = known && st.st_dev == temporary.st_dev && st.st_ino == temporary.st_ino;
+        bool in = known && st.st_dev == folder.st_dev && st.st_ino == folder.st_ino;
+        steps += file ? "sync " : in ? "folder-sync " : "other-sync ";
         return 0;
     };
     user_file_rename = [](const char* from, const char* to) {
@@ -555,11 +577,10 @@ TEST_F(UserFiles, TemporaryIsClosedOnExecAndSyncedBeforeItsRename) {
         return rename(from, to);
     };
     ASSERT_TRUE(user_file_out_write(&out, "new", 3));
-    int fd = out.fd;
     bool committed = user_file_out_commit(&out);
     EXPECT_TRUE(committed);
-    EXPECT_EQ(steps, "sync rename ");
-    EXPECT_EQ(synced_fd, fd);
+    EXPECT_EQ(out.fd, -1) << "still taken for open";
+    EXPECT_EQ(steps, "sync rename folder-sync ");
     EXPECT_EQ(file_text(target), "new");
     // A file written every frame is put in place whole without the sync.
     steps.clear();
@@ -579,7 +600,8 @@ TEST_F(UserFiles, TemporaryIsClosedOnExecAndSyncedBeforeItsRename) {
     EXPECT_FALSE(written);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + target + ": " + strerror(EIO) + "\n");
     EXPECT_EQ(file_text(target), "new");
-    EXPECT_EQ(folder_names(dir), names({"f000001.bin", "scores.nv"}));
+    EXPECT_EQ(folder_names(dir), names({"dotfiles", "f000001.bin", "scores.nv"}));
+    EXPECT_EQ(folder_names(at("dotfiles")), names({"scores.nv"}));
 }
 
 }  // namespace
