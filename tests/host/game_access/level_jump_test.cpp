@@ -189,6 +189,7 @@ TEST_F(LevelJump, AdvancedCoursesWriteTheirCourseBits) {
 TEST_F(LevelJump, NoviceCourseKeepsTheModeWordsLowHalf) {
     w_write32(WRAM_BASE + W_GAME_MODE, 0x1ABCD);
     w_write32(WRAM_BASE + W_ATTRACT_SCENE_FLAG, 6);
+    w_write32(WRAM_BASE + W_GAME_SUB_STATE, SUB_PRE_COURSE);  // left by an earlier course
     testing::internal::CaptureStdout();
     level_request(false, 1);
     testing::internal::GetCapturedStdout();
@@ -201,13 +202,15 @@ TEST_F(LevelJump, NoviceCourseKeepsTheModeWordsLowHalf) {
 
 // The armed flag is the coin routines' own cell at 0xE02C12; a long written there by
 // address would land in the words around it and leave the game armed, so that the Start
-// pressed in the course select started a new game instead of the course.
-TEST_F(LevelJump, ApplyDisarmsTheStartAndLeavesTheCoinWordsAlone) {
+// pressed in the course select started a new game instead of the course. Every jump also
+// starts from an empty text layer, whatever the screen left there.
+TEST_F(LevelJump, ApplyDisarmsTheStartClearsTheTextAndLeavesTheCoinWordsAlone) {
     for (bool ending : {false, true}) {
         board_memory_clear();
         w_cell_set(W_ARMED_FLAG, 1);
         w_cell_set(W_COIN_WORD, 0x1234);
         w_cell_set(W_CREDIT_ROW, CREDIT_ROW_RESET);
+        memset(textram, 0x11, sizeof textram);
         testing::internal::CaptureStdout();
         if (ending)
             ending_request(true, -1, 8995);
@@ -218,21 +221,6 @@ TEST_F(LevelJump, ApplyDisarmsTheStartAndLeavesTheCoinWordsAlone) {
         EXPECT_EQ(w_cell(W_ARMED_FLAG), 0) << ending;
         EXPECT_EQ(wram[W_COIN_WORD], 0x1234) << ending;
         EXPECT_EQ(wram[W_CREDIT_ROW], CREDIT_ROW_RESET) << ending;
-    }
-}
-
-// Every jump starts from an empty text layer, whatever the screen left there.
-TEST_F(LevelJump, EveryApplyClearsTheTextLayer) {
-    for (bool ending : {false, true}) {
-        board_memory_clear();
-        memset(textram, 0x11, sizeof textram);
-        testing::internal::CaptureStdout();
-        if (ending)
-            ending_request(true, -1, 8995);
-        else
-            level_request(true, 1);
-        testing::internal::GetCapturedStdout();
-        ASSERT_TRUE(level_apply());
         for (uint32_t cell : {0u, 64u * 30 - 1})
             EXPECT_EQ(textram[2 * cell] << 8 | textram[2 * cell + 1], TEXT_BLANK_CELL) << ending << " cell " << cell;
     }
