@@ -208,9 +208,16 @@ void title_text_write() {
             text_cell_put(t.row, t.column + i, uint16_t(t.attribute << 12 | (uint8_t(t.text[i]) & 0x3FF)));
 }
 
+// video_registers_init writes the DSP handshake words too (busy 0, list ready 1). At
+// start-up they stay as dsp_init left them, busy set and no list ready: the first frame
+// interrupt does not flip, so no list that was never written is handed over, and the
+// frame's own end clears busy.
 void boot_hardware_init() {
     wram_import();
+    const int32_t busy = dsp_word(DSP_WORD_BUSY), ready = dsp_word(DSP_WORD_LIST_READY);
     video_registers_init();
+    dsp_word_set(DSP_WORD_BUSY, busy);
+    dsp_word_set(DSP_WORD_LIST_READY, ready);
     wram_export();
     memset(mixer_registers + MIX_FOG_COLOUR, 0xFF, 3);
     cz_registers_init();

@@ -41,9 +41,13 @@ bool inside(const quad_vertex* v, int n, double x, double y) {
 TEST_F(MasterRun, HeadlessRunDrawsTheDspsCube) {
     std::string out;
     ASSERT_EQ(program_run(dir, "SKYVOLTA_MASTER=1", "--screenshot s.ppm 30", &out), 0) << out;
+    // The first frame hands no list over (initialisation leaves busy set), so the DSP
+    // first draws in the second.
     expect_lines_in_order(out, {"Running game init...\n", "[MASTER] booted: 6443-word program, init ",
-                                "Game init complete, entering main loop\n", "[MASTER] frame 1: ", " steps, 47 polygon-RAM writes\n",
-                                "[MASTER] frame 2: ", "[MASTER] frame 3: ", "Screenshot saved to s.ppm\n"});
+                                "Game init complete, entering main loop\n",
+                                "[MASTER] frame 1: 0 steps, 0 polygon-RAM writes\n", "[MASTER] frame 2: ",
+                                " steps, 47 polygon-RAM writes\n", "[MASTER] frame 3: ",
+                                "Screenshot saved to s.ppm\n"});
     EXPECT_EQ(out.find("[MASTER] frame 4:"), std::string::npos) << out;
     EXPECT_EQ(out.find("[MASTER] DSP program unlike"), std::string::npos) << out;
 

@@ -117,11 +117,15 @@ std::string stderr_of(const std::function<void()>& run) {
     return text;
 }
 
-bool file_open_in(pid_t pid, const std::string& path) {
+int descriptor_of(pid_t pid, const std::string& path) {
     std::error_code ec;
     for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
         std::error_code link_ec;
-        if (std::filesystem::read_symlink(entry.path(), link_ec) == path) return true;
+        if (std::filesystem::read_symlink(entry.path(), link_ec) == path) return atoi(entry.path().filename().c_str());
     }
-    return false;
+    return -1;
+}
+
+bool file_open_in(pid_t pid, const std::string& path) {
+    return descriptor_of(pid, path) >= 0;
 }

@@ -38,6 +38,9 @@ int count_of(const std::string& text, const std::string& what);
 // The file descriptors this process has open: a routine that leaves a file open behind
 // it changes the count.
 int open_file_count();
+// The descriptor on which process `pid` has the file `path` (a path with no link in it)
+// open; -1 when it has none.
+int descriptor_of(pid_t pid, const std::string& path);
 // Whether process `pid` has the file `path` (a path with no link in it) open.
 bool file_open_in(pid_t pid, const std::string& path);
 

@@ -101,12 +101,19 @@ TEST_F(FrameStepTest, TickCarriesThroughItsFourBytesOnly) {
 }
 
 TEST_F(FrameStepTest, FlipsOnlyWhenTheLastListWasTaken) {
-    // The boot leaves list-ready set: the first frame rewrites buffer 0.
+    // The boot leaves busy set and no list ready: the first frame interrupt hands nothing
+    // over and the frame rewrites buffer 0; its end clears busy, so the next one flips
+    // without the renderer taking anything.
+    dspram[DSP_REPLY_BYTE_A] = 9;
     frame();
     EXPECT_EQ(dl_buffer_current(), 0u);
+    EXPECT_EQ(dsp_word(DSP_WORD_LIST_READY), 0);
+    EXPECT_EQ(dsp_word(DSP_WORD_BUFFER_INDEX), 0);
+    EXPECT_EQ(wram_long(W_DSP_REPLY_A), 0);
+    EXPECT_EQ(dsp_word(DSP_WORD_BUSY), 0);
     EXPECT_EQ(dl_cursor_get(), dl_packet_area(0) + 13);  // the attract title's 13-word logo object
-    list_taken();
     frame();
+    EXPECT_EQ(wram_long(W_DSP_REPLY_A), 9);
     EXPECT_EQ(dl_buffer_current(), 1u);
     EXPECT_EQ(dsp_word(DSP_WORD_BUFFER_INDEX) & 0xFF, 1);
     EXPECT_EQ(dsp_word(DSP_WORD_LIST_READY) & 0xFF, 1);
@@ -161,7 +168,7 @@ TEST_F(FrameStepTest, LegacyBufferIndexTurnsEveryFrame) {
     const struct {
         bool legacy;
         uint32_t after[3];
-    } rows[] = {{false, {0, 0, 1}}, {true, {1, 0, 0}}};
+    } rows[] = {{false, {0, 1, 0}}, {true, {1, 1, 1}}};
     for (const auto& r : rows) {
         SCOPED_TRACE(r.legacy);
         if (r.legacy) setenv("SKYVOLTA_BUF_LEGACY", "1", 1);

@@ -161,6 +161,16 @@ TEST_F(GameInitTest, WorkRamStartValues) {
     EXPECT_EQ(dl_cursor_get(), dl_packet_area(0));
 }
 
+// The DSP control words as the whole of initialisation leaves them, over what a previous
+// run left: busy set and no list ready (the video set-up in between writes both), the
+// buffer index 0, and the video set-up's own words 14 and 15.
+TEST_F(GameInitTest, DspControlWordsLeaveBusySetAndNoListReady) {
+    memset(dspram, 0x5A, 0x80);
+    game_init();
+    const int32_t control[32] = {1, 0, 4, 0, 0, 1, 50, 640, 0, 0, 0, 0, 0, 0, 0xFF, 0x1C};
+    for (uint32_t i = 0; i < 32; i++) EXPECT_EQ(dsp_word(i), control[i]) << "control word " << i;
+}
+
 TEST_F(GameInitTest, CharacterRamBlocksFontAndRomCopy) {
     // Title tiles unlike the 0xFF the block load leaves, so the copy shows.
     for (uint32_t i = 0; i < 0x4000; i++) program_rom[SYNTH_TITLE_TILES + i] = uint8_t(i * 7 + 3);

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -102,6 +103,36 @@ TEST_F(TraceTest, ExistingDirectoryIsReused) {
     EXPECT_EQ(file_text(dir + "/frames.jsonl").find("\"fc\": 1,"), std::string::npos);
 }
 
+// A folder name of exactly n characters below base (n well past base's length), its
+// parents made.
+std::string folder_name_of_length(const std::string& base, size_t n) {
+    std::string name = base;
+    while (n - name.size() > 202) {
+        name += "/" + std::string(200, 'p');
+        mkdir(name.c_str(), 0755);
+    }
+    return name + "/" + std::string(n - name.size() - 1, 'q');
+}
+
+// A folder name is taken whole up to 511 characters; one more is refused with its line.
+TEST_F(TraceTest, AFolderNameOf511CharactersIsTakenWhole) {
+    const std::string longest = folder_name_of_length(dir.substr(0, dir.size() - 2), TRACE_DIR_MAX);
+    ASSERT_EQ(longest.size(), 511u);
+    testing::internal::CaptureStdout();
+    const bool opened = trace_open(longest.c_str(), 1);
+    game_frames(1);
+    trace_close();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "[TRACE] L3 trace -> " + longest + " (max fc 1)\n[TRACE] 1 frames dumped to " + longest + "\n");
+    EXPECT_TRUE(opened);
+    EXPECT_EQ(file_size(longest + "/f000001.bin"), 393216);
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(trace_open((longest + "q").c_str(), 0));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[TRACE] the folder name is longer than 511 characters -- no trace\n");
+}
+
 // Each way the open fails is said in one line of the trace's own: a folder that cannot be
 // made with the reason; a file where the folder should be, or a folder where meta.json or
 // frames.jsonl should be, by the file that cannot be written.
@@ -140,6 +171,7 @@ TEST_F(TraceTest, AnOpenThatFailsSaysWhichFileInOneLine) {
 // after write nothing more.
 TEST_F(TraceTest, AnOpenThatFailsEndsTheEarlierTrace) {
     testing::internal::CaptureStdout();
+    const int files_before = open_file_count();
     ASSERT_TRUE(trace_open(dir.c_str(), 0));
     game_frames(1);
     const std::string missing = dir + "/missing/deeper";
@@ -147,6 +179,7 @@ TEST_F(TraceTest, AnOpenThatFailsEndsTheEarlierTrace) {
     EXPECT_FALSE(trace_open(missing.c_str(), 0));
     testing::internal::GetCapturedStderr();
     EXPECT_FALSE(trace_active());
+    EXPECT_EQ(open_file_count(), files_before) << "the earlier index is closed";
     game_frames(2);
     trace_close();
     EXPECT_EQ(testing::internal::GetCapturedStdout().find("frames dumped"), std::string::npos);
@@ -220,6 +253,32 @@ TEST_F(TraceTest, AnImageThatCannotBeWrittenStopsTheTraceWithOneMessage) {
         remove(dir.c_str());
         temp_dir_remove(dir + ".moved");
     }
+}
+
+// An index line that cannot be written (no room left) stops the trace as an image does:
+// one line naming frames.jsonl, no more frames, and no count of frames at the close.
+TEST_F(TraceTest, AnIndexThatCannotBeWrittenStopsTheTraceWithOneMessage) {
+    int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (full < 0) GTEST_SKIP() << "no /dev/full to fill the index with";
+    testing::internal::CaptureStdout();
+    bool opened = trace_open(dir.c_str(), 0);
+    game_frames(1);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(opened);
+    int index = descriptor_of(getpid(), dir + "/frames.jsonl");
+    ASSERT_GE(index, 0);
+    ASSERT_EQ(dup2(full, index), index);  // every write to the index now finds the disk full
+    close(full);
+    testing::internal::CaptureStderr();
+    game_frames(3);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "[TRACE] cannot write " + dir + "/frames.jsonl: " + strerror(ENOSPC) + "\n");
+    EXPECT_FALSE(trace_active());
+    testing::internal::CaptureStdout();
+    trace_close();
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // no count of frames
+    EXPECT_EQ(file_size(dir + "/f000003.bin"), -1);
+    EXPECT_NE(file_text(dir + "/frames.jsonl").find("\"fc\": 1,"), std::string::npos);
 }
 
 }  // namespace

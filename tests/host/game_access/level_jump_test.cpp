@@ -1,9 +1,11 @@
 // The level jump: spec parsing, requests, the work-RAM words it applies and the
 // course-select steering.
+#include "base/host_hooks.h"
 #include "board/board_memory.h"
 #include "board/bus.h"
 #include "board/dspram.h"
 #include "board/game_state_ram.h"
+#include "board/text_print.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
 #include "game/services/coin_ram.h"
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -84,6 +87,9 @@ TEST(LevelSpec, FormsOfTheEndingSpec) {
         {"end:ok:13", false, true, -1, 10}, {"end:ok:20", false, true, -1, 10},  // phases are 0-12
         {"end:ok:4294967303", false, true, -1, 10},  // never a wrapped phase 7
         {"end:bad:9@-1", false, true, -1, 10},
+        // The part before the '@' is 31 characters at most.
+        {"end:okokokokokokokokokokokokoko@3", true, true, -1, 3},
+        {"end:okokokokokokokokokokokokokok@3", false, true, -1, 10},
     };
     for (const row& r : rows) {
         bool cleared = true;
@@ -133,6 +139,8 @@ TEST_F(LevelJump, EndingRequestPrintsItsLines) {
     } rows[] = {
         {false, 9, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (bad, time up)\n[LEVEL]   phase 9\n", 9},
         {true, 0, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (cleared)\n[LEVEL]   phase 0\n", 0},
+        {true, 12, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (cleared)\n[LEVEL]   phase 12\n", 12},
+        {true, 13, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (cleared)\n", -1},
         {true, 20, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (cleared)\n", -1},
         {true, -3, "[LEVEL] ADVANCED day 4  FINAL STAGE\n[LEVEL] ENDING (cleared)\n", -1},
     };
@@ -158,6 +166,7 @@ TEST_F(LevelJump, AdvancedCoursesWriteTheirCourseBits) {
         w_write16(WRAM_BASE + W_COURSES_LEFT + 2, 0x1234);  // the neighbouring word is kept
         w_write16(WRAM_BASE + W_COURSE_PAIR + 4, 0x5678);
         w_write16(WRAM_BASE + W_COURSE_LEFT, 3);  // left by an earlier course
+        w_write32(WRAM_BASE + W_GAME_MODE, 0xABCD);  // the mode word's low half is cleared too
         w_cell_set(W_CAMERA_X, 1000);
         testing::internal::CaptureStdout();
         level_request(true, course);
@@ -180,6 +189,7 @@ TEST_F(LevelJump, AdvancedCoursesWriteTheirCourseBits) {
 TEST_F(LevelJump, NoviceCourseKeepsTheModeWordsLowHalf) {
     w_write32(WRAM_BASE + W_GAME_MODE, 0x1ABCD);
     w_write32(WRAM_BASE + W_ATTRACT_SCENE_FLAG, 6);
+    w_write32(WRAM_BASE + W_GAME_SUB_STATE, SUB_PRE_COURSE);  // left by an earlier course
     testing::internal::CaptureStdout();
     level_request(false, 1);
     testing::internal::GetCapturedStdout();
@@ -192,13 +202,15 @@ TEST_F(LevelJump, NoviceCourseKeepsTheModeWordsLowHalf) {
 
 // The armed flag is the coin routines' own cell at 0xE02C12; a long written there by
 // address would land in the words around it and leave the game armed, so that the Start
-// pressed in the course select started a new game instead of the course.
-TEST_F(LevelJump, ApplyDisarmsTheStartAndLeavesTheCoinWordsAlone) {
+// pressed in the course select started a new game instead of the course. Every jump also
+// starts from an empty text layer, whatever the screen left there.
+TEST_F(LevelJump, ApplyDisarmsTheStartClearsTheTextAndLeavesTheCoinWordsAlone) {
     for (bool ending : {false, true}) {
         board_memory_clear();
         w_cell_set(W_ARMED_FLAG, 1);
         w_cell_set(W_COIN_WORD, 0x1234);
         w_cell_set(W_CREDIT_ROW, CREDIT_ROW_RESET);
+        memset(textram, 0x11, sizeof textram);
         testing::internal::CaptureStdout();
         if (ending)
             ending_request(true, -1, 8995);
@@ -209,12 +221,18 @@ TEST_F(LevelJump, ApplyDisarmsTheStartAndLeavesTheCoinWordsAlone) {
         EXPECT_EQ(w_cell(W_ARMED_FLAG), 0) << ending;
         EXPECT_EQ(wram[W_COIN_WORD], 0x1234) << ending;
         EXPECT_EQ(wram[W_CREDIT_ROW], CREDIT_ROW_RESET) << ending;
+        for (uint32_t cell : {0u, 64u * 30 - 1})
+            EXPECT_EQ(textram[2 * cell] << 8 | textram[2 * cell + 1], TEXT_BLANK_CELL) << ending << " cell " << cell;
     }
 }
 
 TEST_F(LevelJump, EndingApplyWritesTheEndingWords) {
     stage_debug = true;
     host_frame = 33;
+    requested_ending_phase = -1;
+    w_write16(WRAM_BASE + W_COURSE_LEFT, 3);  // left by an earlier course
+    w_write16(WRAM_BASE + W_COURSE_LEFT - 2, 0x5678);
+    w_write32(WRAM_BASE + W_ATTRACT_SCENE_FLAG, 6);
     testing::internal::CaptureStdout();
     ending_request(false, 4, 8995);
     testing::internal::GetCapturedStdout();
@@ -228,10 +246,14 @@ TEST_F(LevelJump, EndingApplyWritesTheEndingWords) {
     EXPECT_EQ(w_read32(WRAM_BASE + W_ENDING_TOTAL), 8995);
     EXPECT_EQ(w_read32(WRAM_BASE + W_GAME_MODE), 0x10000);
     EXPECT_EQ(w_read32(WRAM_BASE + W_COURSE_PAIR), 0x30003);
+    EXPECT_EQ(w_read16(WRAM_BASE + W_COURSE_LEFT), 0);
+    EXPECT_EQ(w_read16(WRAM_BASE + W_COURSE_LEFT - 2), 0x5678);
+    EXPECT_EQ(w_read32(WRAM_BASE + W_ATTRACT_SCENE_FLAG), 0);
     EXPECT_EQ(w_read32(WRAM_BASE + W_GAME_SUB_STATE), 14);
     EXPECT_EQ(level_jump.state, LEVEL_NONE);
     EXPECT_FALSE(level_jump.ending_pending);
-    EXPECT_EQ(level_jump.ending_phase, 4);  // left for the ending's set-up
+    EXPECT_EQ(level_jump.ending_phase, 4);
+    EXPECT_EQ(requested_ending_phase, 4);  // handed to the ending's set-up
 }
 
 TEST_F(LevelJump, AnUnappliedRequestIsDroppedAfter600Frames) {
@@ -308,6 +330,18 @@ TEST_F(CourseSelect, StartIsPressedFortyAndSixtyFramesAfterArrival) {
     EXPECT_EQ(level_jump.arrival_frame, 500u);
 }
 
+// A second jump counts its presses from its own arrival, not from the first one's.
+TEST_F(CourseSelect, ASecondJumpCountsFromItsOwnArrival) {
+    host_frame = 500;
+    arrive(false, 1);
+    presses(100);
+    host_frame = 2000;
+    arrive(false, 0);
+    EXPECT_EQ(presses(100), "40 41 42 43 60 61 62 63 ");
+    EXPECT_EQ(w_cell(W_SELECT_CURSOR), 1);
+    EXPECT_EQ(level_jump.arrival_frame, 2000u);
+}
+
 TEST_F(CourseSelect, AHeldCursorIsNotMoved) {
     host_frame = 0;
     arrive(true, 0);
@@ -329,18 +363,26 @@ TEST_F(CourseSelect, ACourseNotOfferedIsNotPressed) {
     arrive(false, 1);
     w_write16(WRAM_BASE + W_SELECT_MAX, 2);  // course 1 is the third byte
     EXPECT_EQ(presses(100), "");
+    // A count past the long's four bytes reads none beyond them.
+    arrive(false, 1);
+    w_cell_set(W_SELECT_COURSES, 0x02000003);
+    w_write16(WRAM_BASE + W_SELECT_MAX, 5);
+    EXPECT_EQ(presses(100), "");
 }
 
+// Sub-states 2, 3 and 5 are the stage under way.
 TEST_F(CourseSelect, TheJumpEndsWhenTheStageStartsOrTheGameLeavesGameplay) {
     stage_debug = true;
     host_frame = 12;
-    arrive(false, 2);
-    bus_write32(WRAM_BASE + W_COURSE_NUMBER, 2);
-    bus_write32(WRAM_BASE + W_GAME_SUB_STATE, 2);
-    testing::internal::CaptureStderr();
-    EXPECT_FALSE(level_stage_chosen_log());
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[LEVEL] f12 stage chosen, course=2\n");
-    EXPECT_EQ(level_jump.state, LEVEL_NONE);
+    for (int32_t sub : {2, 3, 5}) {
+        arrive(false, 2);
+        bus_write32(WRAM_BASE + W_COURSE_NUMBER, 2);
+        bus_write32(WRAM_BASE + W_GAME_SUB_STATE, sub);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(level_stage_chosen_log());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[LEVEL] f12 stage chosen, course=2\n") << sub;
+        EXPECT_EQ(level_jump.state, LEVEL_NONE) << sub;
+    }
 
     arrive(false, 2);
     bus_write32(WRAM_BASE + W_GAME_STATE, 0);
