@@ -29,12 +29,18 @@ int unnamed_open(const char* folder, mode_t permissions) {
     return fd;
 }
 
+int lock_fcntl(int fd, int command, struct flock* lock) {
+    return fcntl(fd, command, lock);
+}
+
 }  // namespace
 
 int (*user_file_sync)(int fd) = fsync;
 int (*user_file_rename)(const char* from, const char* to) = rename;
 int (*user_file_unnamed_open)(const char* folder, mode_t permissions) = unnamed_open;
 ssize_t (*user_file_random)(void* bytes, size_t size, unsigned flags) = getrandom;
+int (*user_file_renameat2)(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) = renameat2;
+int (*user_file_lock)(int fd, int command, struct flock* lock) = lock_fcntl;
 
 namespace {
 
@@ -241,7 +247,7 @@ void folder_sync(const char* file) {
 
 // Puts the temporary file in place without replacing an existing file.
 int rename_no_clobber(const char* from, const char* to) {
-    int rc = renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
+    int rc = user_file_renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE);
     if (rc == 0 || (errno != EINVAL && errno != ENOSYS)) return rc;
     // A file system without the flag: a hard link is made only where no name is.
     if (link(from, to) != 0) return -1;
@@ -501,12 +507,12 @@ struct flock whole_file(short type) {
 bool turn_wait(int fd, const char* path, const char* tag, double until) {
     for (;;) {
         struct flock lock = whole_file(F_WRLCK);
-        if (fcntl(fd, F_OFD_SETLK, &lock) == 0 || (errno != EAGAIN && errno != EACCES)) return true;
+        if (user_file_lock(fd, F_OFD_SETLK, &lock) == 0 || (errno != EAGAIN && errno != EACCES)) return true;
         // A read lock is refused only by a writer's lock.
         struct flock writer = whole_file(F_RDLCK);
-        if (fcntl(fd, F_OFD_GETLK, &writer) == 0 && writer.l_type == F_UNLCK) {
+        if (user_file_lock(fd, F_OFD_GETLK, &writer) == 0 && writer.l_type == F_UNLCK) {
             lock = whole_file(F_WRLCK);
-            fcntl(fd, F_OFD_SETLK, &lock);  // the writer may have let go since; a reader's lock stays
+            user_file_lock(fd, F_OFD_SETLK, &lock);  // the writer may have let go since; a reader's lock stays
             return true;
         }
         if (quit_signal) {

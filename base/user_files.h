@@ -105,11 +105,15 @@ void user_file_out_abandon(user_file_out* out);
 // its target (rename), the open of a file of no name in a folder (O_TMPFILE; -1 where
 // there are none, and the temporary file then gets a name of its own at once), and the
 // random bytes of a temporary name (getrandom; where it gives none, the process, the time
-// and a count stand in).
+// and a count stand in), the rename that puts a file at a free name only (renameat2 with
+// RENAME_NOREPLACE; where the file system refuses the flag, a link and an unlink), and the
+// lock calls of a save's turn (fcntl, F_OFD_SETLK and F_OFD_GETLK).
 extern int (*user_file_sync)(int fd);
 extern int (*user_file_rename)(const char* from, const char* to);
 extern int (*user_file_unnamed_open)(const char* folder, mode_t permissions);
 extern ssize_t (*user_file_random)(void* bytes, size_t size, unsigned flags);
+extern int (*user_file_renameat2)(int from_folder, const char* from, int to_folder, const char* to, unsigned flags);
+extern int (*user_file_lock)(int fd, int command, struct flock* lock);
 
 // The whole of a file in one write; false as user_file_out_commit.
 bool user_file_write(const char* path, const void* bytes, size_t size, const char* tag,

@@ -13,7 +13,7 @@
 namespace {
 
 constexpr allowed_calls ALLOWED_FILE_CALLS[] = {
-    {"base/user_files.cpp", 17, "the door itself"},
+    {"base/user_files.cpp", 16, "the door itself"},
     {"host/input/serial_port.cpp", 1, "the pedal encoder's serial port: a device, opened read and write on purpose"},
     {"host/diagnostics/framedump.cpp", 1, "lists the names in a frame-dump folder; each file in it is read through the door"},
     {"host/files/rom_set.cpp", 1, "removes the ROM folder it made itself, when empty, after an unpack that wrote nothing"},

@@ -1,6 +1,7 @@
 // The door's streamed files (recordings, logs), folders, and text read a line at a time.
 #include "base/run_flags.h"
 #include "base/user_files.h"
+#include "tests/support/permissions_enforced.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
@@ -35,11 +36,12 @@ TEST_F(UserFileStreams, StreamMakesItsFileAfresh) {
     // A patch lands at its place, what stdio held before it included; writing goes on at
     // the end.
     ASSERT_TRUE(user_file_stream_patch(&s, 5, "9", 1));
+    ASSERT_TRUE(user_file_stream_patch(&s, 0, "L", 1));
     fputs("end\n", s.file);
     EXPECT_TRUE(user_file_stream_close(&s));
     EXPECT_EQ(s.file, nullptr);
     EXPECT_EQ(s.fd, -1);
-    EXPECT_EQ(file_text(log), "line 9\nline 2\nend\n");
+    EXPECT_EQ(file_text(log), "Line 9\nline 2\nend\n");
 
     std::string rec = at("flight_1.rec");
     ASSERT_TRUE(file_write(rec, {'k', 'e', 'e', 'p'}));
@@ -54,6 +56,21 @@ TEST_F(UserFileStreams, StreamMakesItsFileAfresh) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(user_file_stream_open(&s, nowhere.c_str(), "[T]", USER_FILE_NO_CLOBBER));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + nowhere + ": " + strerror(ENOENT) + "\n");
+    EXPECT_EQ(s.fd, -1) << "a stream that failed holds descriptor 0, another's";
+    // A file at the name that may not be removed (its folder may not be written) stays, and
+    // the stream says why.
+    ASSERT_EQ(mkdir(at("kept").c_str(), 0755), 0);
+    const std::string kept = at("kept/flight.log");
+    ASSERT_TRUE(file_write(kept, {'k', 'e', 'e', 'p'}));
+    ASSERT_EQ(chmod(at("kept").c_str(), 0555), 0);
+    {
+        permissions_enforced checks;
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(user_file_stream_open(&s, kept.c_str(), "[T]"));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "[T] cannot write " + kept + ": " + strerror(EACCES) + "\n");
+    }
+    ASSERT_EQ(chmod(at("kept").c_str(), 0755), 0);
+    EXPECT_EQ(file_text(kept), "keep");
 
     std::string outside = at("outside");
     ASSERT_TRUE(file_write(outside, {'k', 'e', 'e', 'p'}));
@@ -95,6 +112,18 @@ TEST_F(UserFileStreams, FailedStreamSaysOnceAndLeavesNoEmptyFile) {
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "[REC] cannot write " + path + ": " + strerror(EFBIG) + "\n");
         EXPECT_EQ(file_size(path), c.kept);
     }
+    // A failure the close reports (a network file system's lost write; here the descriptor
+    // gone from under the stream) is said as well, the lines written kept.
+    const std::string path = at("closed.rec");
+    user_file_stream s;
+    ASSERT_TRUE(user_file_stream_open(&s, path.c_str(), "[REC]"));
+    fputs("line\n", s.file);
+    ASSERT_TRUE(user_file_stream_flush(&s));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(close(s.fd), 0);
+    EXPECT_FALSE(user_file_stream_close(&s));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[REC] cannot write " + path + ": " + strerror(EBADF) + "\n");
+    EXPECT_EQ(file_text(path), "line\n");
 }
 
 // Folders: made when missing, taken as they are (a link to one included), refused in one

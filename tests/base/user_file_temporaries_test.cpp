@@ -63,6 +63,7 @@ protected:
         user_file_sync = fsync;
         user_file_rename = rename;
         user_file_random = getrandom;
+        user_file_renameat2 = renameat2;
         temp_dir_remove(dir);
     }
     // A folder of the kind's own, the seams set for it. False when this file system has no
@@ -123,6 +124,7 @@ TEST_F(UserFileTemporaries, WhatAUserKeepsBesideAFileIsNeverTouched) {
         EXPECT_EQ(given_up.named, !kind.unnamed);
         ASSERT_TRUE(user_file_out_write(&given_up, "P6 three", 8));
         user_file_out_abandon(&given_up);
+        EXPECT_EQ(given_up.fd, -1) << "still taken for open";
         ASSERT_TRUE(user_file_write(at("s2.ppm").c_str(), "P6 new", 6, "[T]", USER_FILE_NO_CLOBBER));
         save_script keep{"P6 one", 1};
         testing::internal::CaptureStderr();
@@ -190,23 +192,34 @@ ssize_t random_scripted(void* bytes, size_t size, unsigned) {
 
 // A name a temporary would take that another file holds already (another writer's, or a
 // stranger's planted there) is passed over for another random name, by either kind of
-// temporary, and the file there stays as it was. Only where every name tried is taken is
-// the clash taken for a fault: said, and nothing written, by a write or a save.
+// temporary, and the file there stays as it was. Only where every name tried (16 of them)
+// is taken is the clash taken for a fault: said, and nothing written, by a write or a save.
 TEST_F(UserFileTemporaries, ATemporaryNameAnotherFileHoldsIsPassedOver) {
     const struct {
         const char* what;
         uint64_t step;
+        int taken;  // the names ".tmp.<n>" taken, n from 1 on
         bool written;
-    } cases[] = {{"the first name taken", 1, true}, {"every name taken", 0, false}};
+    } cases[] = {{"the first name taken", 1, 1, true},
+                 {"every name taken", 0, 1, false},
+                 {"the 16 names tried taken", 1, 16, false},
+                 {"all but the 16th name tried taken", 1, 15, true}};
     for (const auto& kind : TEMPORARY_KINDS) {
         if (!kind.random_bytes) continue;  // the names here are the case's, random bytes or not
         std::string folder;
         ASSERT_TRUE(kind_use(kind, &folder)) << "this file system has no files of no name";
         user_file_random = random_scripted;
-        const std::string target = folder + "/scores.nv", taken = target + ".tmp.0000000000000001";
-        ASSERT_TRUE(file_write(taken, {'t', 'h', 'e', 'i', 'r', 's'}));
+        const std::string target = folder + "/scores.nv";
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+            names there{"scores.nv"};
+            for (int n = 1; n <= c.taken; n++) {
+                char name[32];
+                snprintf(name, sizeof name, "scores.nv.tmp.%016x", n);
+                there.push_back(name);
+                ASSERT_TRUE(file_write(folder + "/" + name, {'t', 'h', 'e', 'i', 'r', 's'}));
+            }
+            const std::string taken = folder + "/" + there.back();
             ASSERT_TRUE(file_write(target, {'o', 'l', 'd'}));
             random_next = 1;
             random_step = c.step;
@@ -216,7 +229,7 @@ TEST_F(UserFileTemporaries, ATemporaryNameAnotherFileHoldsIsPassedOver) {
             EXPECT_EQ(said, c.written ? "" : "[T] cannot write " + target + ": " + strerror(EEXIST) + "\n");
             EXPECT_EQ(file_text(target), c.written ? "mine" : "old");
             EXPECT_EQ(file_text(taken), "theirs");
-            EXPECT_EQ(folder_names(folder), names({"scores.nv", "scores.nv.tmp.0000000000000001"}));
+            EXPECT_EQ(folder_names(folder), there);
             // A save the same way, in one turn: a clash of temporary names is no other save's
             // file to take a turn on again.
             random_next = 1;
@@ -227,7 +240,70 @@ TEST_F(UserFileTemporaries, ATemporaryNameAnotherFileHoldsIsPassedOver) {
             EXPECT_LE(replace.found.size(), 1u);
             EXPECT_EQ(file_text(target), c.written ? "saved" : "old");
             EXPECT_EQ(file_text(taken), "theirs");
+            EXPECT_EQ(folder_names(folder), there);
+            for (size_t i = 1; i < there.size(); i++) unlink((folder + "/" + there[i]).c_str());
         }
+    }
+}
+
+// A named temporary takes a free name under USER_FILE_NO_CLOBBER by a rename that never
+// replaces; where the file system or the kernel refuses that rename, by a link made only
+// where no name is, and its own name then goes. Either way a file at the name keeps it
+// (EEXIST, nothing said), a fault of the rename is said and leaves nothing, and a rename
+// that went through is done whatever it left in errno.
+int renameat2_refused, renameat2_error_after;
+int renameat2_scripted(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
+    if (renameat2_refused) {
+        errno = renameat2_refused;
+        return -1;
+    }
+    int rc = renameat2(from_folder, from, to_folder, to, flags);
+    if (rc == 0) errno = renameat2_error_after;
+    return rc;
+}
+
+TEST_F(UserFileTemporaries, ANamedTemporaryTakesOnlyAFreeName) {
+    const struct {
+        const char* what;
+        int refused;      // errno of the refused rename, 0: the rename is made
+        int error_after;  // errno a rename made leaves
+        bool taken;       // a file holds the name
+        int error;        // of the write, 0: written
+    } cases[] = {
+        {"a rename made", 0, 0, false, 0},
+        {"a rename made, EINVAL left in errno", 0, EINVAL, false, 0},
+        {"the name taken", 0, 0, true, EEXIST},
+        {"no such rename in the file system", EINVAL, 0, false, 0},
+        {"no such rename in the file system, the name taken", EINVAL, 0, true, EEXIST},
+        {"no such rename in the kernel", ENOSYS, 0, false, 0},
+        {"no such rename in the kernel, the name taken", ENOSYS, 0, true, EEXIST},
+        {"a fault of the rename", EIO, 0, false, EIO},
+    };
+    std::string folder;
+    ASSERT_TRUE(kind_use(TEMPORARY_KINDS[1], &folder));
+    user_file_renameat2 = renameat2_scripted;
+    const std::string target = folder + "/shot.ppm";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.taken) {
+            ASSERT_TRUE(file_write(target, {'o', 'l', 'd'}));
+        }
+        renameat2_refused = c.refused;
+        renameat2_error_after = c.error_after;
+        bool written = false;
+        int error = 0;
+        std::string said = stderr_of([&] {
+            written = user_file_write(target.c_str(), "new", 3, "[T]", USER_FILE_NO_CLOBBER);
+            error = errno;
+        });
+        EXPECT_EQ(written, c.error == 0);
+        if (!written) {
+            EXPECT_EQ(error, c.error);
+        }
+        EXPECT_EQ(said, c.error == EIO ? "[T] cannot write " + target + ": " + strerror(EIO) + "\n" : "");
+        EXPECT_EQ(file_text(target), c.taken ? "old" : written ? "new" : "");
+        EXPECT_EQ(folder_names(folder), c.taken || written ? names({"shot.ppm"}) : names());
+        unlink(target.c_str());
     }
 }
 
@@ -288,10 +364,41 @@ TEST_F(UserFileTemporaries, AFilePutAtATemporarysNameMeanwhileStays) {
     }
 }
 
+// A save its compose refuses (having said why) leaves the compose's errno to the caller,
+// whatever the giving up of its temporary met: here the temporary's name was removed
+// meanwhile (a user tidying the folder), and the temporary goes all the same.
+TEST_F(UserFileTemporaries, ARefusedSaveKeepsItsComposesErrno) {
+    std::string folder;
+    ASSERT_TRUE(kind_use(TEMPORARY_KINDS[1], &folder));
+    const std::string target = folder + "/skyvolta.cfg";
+    ASSERT_TRUE(file_write(target, {'o', 'l', 'd'}));
+    save_script refuse{"never", -1};
+    refuse.meanwhile = [&] {
+        for (const std::string& name : folder_names(folder))
+            if (name != "skyvolta.cfg") unlink((folder + "/" + name).c_str());
+        errno = EBADMSG;
+    };
+    const int files_open = open_file_count();
+    errno = 0;
+    EXPECT_FALSE(save_scripted(target, target + ".bak", nullptr, &refuse));
+    EXPECT_EQ(errno, EBADMSG);
+    EXPECT_EQ(open_file_count(), files_open);
+    EXPECT_EQ(refuse.found, names{"old"});
+    EXPECT_EQ(file_text(target), "old");
+    EXPECT_EQ(folder_names(folder), names({"skyvolta.cfg"}));
+}
+
 // A program started without a standard input has descriptor 0 free, and the door's files
 // take it like any other: a file read, a temporary of either kind, a write given up (closed),
-// a stream and a save's turn on the file it found.
+// a stream, a save's turn on the file it found (held: the file is locked while the save
+// composes) and a folder synced after a rename.
 TEST_F(UserFileTemporaries, DescriptorZeroServesAsAnyOther) {
+    static int folder_syncs;
+    user_file_sync = [](int fd) {
+        struct stat st;
+        if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) folder_syncs++;
+        return fsync(fd);
+    };
     for (const auto& kind : TEMPORARY_KINDS) {
         SCOPED_TRACE(kind.name);
         std::string folder;
@@ -301,6 +408,7 @@ TEST_F(UserFileTemporaries, DescriptorZeroServesAsAnyOther) {
         const int input_kept = dup(STDIN_FILENO);
         ASSERT_GE(input_kept, 0);
         close(STDIN_FILENO);
+        folder_syncs = 0;
         // Each step leaves descriptor 0 free for the next (nothing here is said).
         FILE* f = user_file_fopen(target.c_str(), "[T]");
         char got[4] = {};
@@ -315,6 +423,8 @@ TEST_F(UserFileTemporaries, DescriptorZeroServesAsAnyOther) {
         const bool streamed = user_file_stream_open(&s, log.c_str(), "[T]") && fputs("line\n", s.file) >= 0 &&
                               user_file_stream_close(&s);
         save_script replace{"two", 0};
+        bool turn_held = false;
+        replace.meanwhile = [&] { turn_held = save_turn_held(target); };
         const bool saved = save_scripted(target, target + ".bak", "[T]", &replace);
         dup2(input_kept, STDIN_FILENO);
         close(input_kept);
@@ -326,6 +436,8 @@ TEST_F(UserFileTemporaries, DescriptorZeroServesAsAnyOther) {
         EXPECT_TRUE(zero_free) << "the write given up left its temporary open";
         EXPECT_TRUE(streamed);
         EXPECT_TRUE(saved);
+        EXPECT_TRUE(turn_held);
+        EXPECT_EQ(folder_syncs, 2) << "the write's folder and the save's";
         EXPECT_EQ(replace.found, names{"one"});
         EXPECT_EQ(file_text(target), "two");
         EXPECT_EQ(file_text(log), "line\n");

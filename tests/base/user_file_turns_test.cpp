@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <string>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,6 +24,8 @@
 namespace {
 
 using names = std::vector<std::string>;
+
+int (*const lock_given)(int, int, struct flock*) = user_file_lock;
 
 class UserFileTurns : public testing::Test {
 protected:
@@ -33,27 +36,30 @@ protected:
     }
     void TearDown() override {
         if (holder > 0) save_turn_release(holder);
+        user_file_lock = lock_given;
         temp_dir_remove(dir);
     }
     // A save in a child of its own (writing `writes`, no backup), its stderr and what its
     // compose found in the files "<name>.said" and "<name>.found". The child exits 0 when
-    // the save was made, 1 when not, 3 when the save left a file open (each turn it took
-    // or gave up holds the file open until it ends).
+    // the save was made, else with the errno the failed save left (EAGAIN, EINTR); 254
+    // when it could not start, 255 when the save left a file open (each turn it took or
+    // gave up holds the file open until it ends).
     pid_t saver_start(const std::string& name, const std::string& writes, int quit_on = 0) {
         const pid_t pid = child_fork();
         if (pid != 0) return pid;
         if (quit_on) signal(quit_on, on_quit_signal);
         int said = open((dir + "/" + name + ".said").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        if (said < 0 || dup2(said, 2) < 0) _exit(2);
+        if (said < 0 || dup2(said, 2) < 0) _exit(254);
         save_script script{writes, 0};
         const int files_open = open_file_count();
         errno = EACCES;  // what an earlier failure left: the save's own calls tell it apart
         bool saved = save_scripted(file, file + ".bak", "[T]", &script);
+        const int error = errno;
         std::string found;
         for (const std::string& f : script.found) found += f + "|";
-        if (!file_write(dir + "/" + name + ".found", std::vector<uint8_t>(found.begin(), found.end()))) _exit(2);
-        if (open_file_count() != files_open) _exit(3);
-        _exit(saved ? 0 : 1);
+        if (!file_write(dir + "/" + name + ".found", std::vector<uint8_t>(found.begin(), found.end()))) _exit(254);
+        if (open_file_count() != files_open) _exit(255);
+        _exit(saved ? 0 : error);
     }
     // The exit status of a saver, -1 when it did not exit within the limit.
     static int saver_end(pid_t pid, double seconds = CHILD_FORK_LIMIT) {
@@ -86,17 +92,25 @@ TEST_F(UserFileTurns, ASaveWaitsItsTurnAndFindsTheFileTheSaveBeforeItLeft) {
 }
 
 // A turn held for good (a copy stopped mid-save) holds a save up a few seconds at most:
-// it gives up with one line, nothing composed, changed or left, and a later save, once
-// the turn is free, goes through. (The saver runs in a child with a limit of 20 s: a wait
+// it gives up with one line (errno EAGAIN), nothing composed, changed or left, and a later
+// save, once the turn is free, goes through. The wait looks again now and then, never
+// keeping a processor busy. (The saver runs in a child with a limit of 20 s: a wait
 // without a bound fails the case.)
 TEST_F(UserFileTurns, ASaveGivesUpAfterABoundedWait) {
     holder = save_turn_hold(file);
     ASSERT_GT(holder, 0);
     const double started = monotonic_seconds();
+    struct rusage before, after;
+    getrusage(RUSAGE_CHILDREN, &before);
     const pid_t saver = saver_start("bounded", "new");
     ASSERT_GT(saver, 0);
-    EXPECT_EQ(saver_end(saver, 20), 1);
+    EXPECT_EQ(saver_end(saver, 20), EAGAIN);
+    getrusage(RUSAGE_CHILDREN, &after);
     EXPECT_GE(monotonic_seconds() - started, 2.5) << "gave up before its bound";
+    auto seconds = [](const timeval& t) { return double(t.tv_sec) + double(t.tv_usec) / 1e6; };
+    EXPECT_LT(seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) - seconds(before.ru_stime),
+              1.0)
+        << "the wait kept a processor busy";
     EXPECT_EQ(file_text(dir + "/bounded.said"),
               "[T] " + file + " was not saved: another program has kept it locked for 3 s\n");
     EXPECT_EQ(file_text(dir + "/bounded.found"), "") << "composed without the turn";
@@ -129,7 +143,7 @@ TEST_F(UserFileTurns, AQuitSignalEndsTheWaitForTheTurn) {
             if (!waiting) usleep(1000);
         }
         kill(saver, signal_sent);
-        EXPECT_EQ(saver_end(saver), 1);
+        EXPECT_EQ(saver_end(saver), EINTR);
         ASSERT_TRUE(waiting) << "the saver never opened the file";
         EXPECT_EQ(file_text(dir + "/quitting.said"), "[T] " + file + " was not saved: the program is quitting\n");
         EXPECT_FALSE(child_ended(holder)) << "the holder let go first";
@@ -246,29 +260,90 @@ TEST_F(UserFileTurns, AFileThatMayNotBeReadIsNotSavedOver) {
     EXPECT_EQ(folder_names(dir), names({"cfg"}));
 }
 
+// The lock calls as a case gives them: each refused with `lock_refused` (a file system
+// that keeps no locks), or the first refused as a writer's lock would, that writer gone
+// by the next look.
+int lock_refused, lock_calls;
+int lock_scripted(int fd, int command, struct flock* lock) {
+    if (lock_refused || lock_calls++ == 0) {
+        errno = lock_refused ? lock_refused : EAGAIN;
+        return -1;
+    }
+    return fcntl(fd, command, lock);
+}
+
+// A file system that keeps no locks holds no save up: it goes on at once without a turn.
+// A writer that lets go between the save's looks leaves it the turn: the file is locked
+// while the save composes.
+TEST_F(UserFileTurns, ASaveGoesOnWhereNoLockHoldsItUp) {
+    const struct {
+        const char* what;
+        int refused;
+        bool held;  // the save holds the turn while it composes
+    } cases[] = {
+        {"no locks kept (ENOLCK)", ENOLCK, false},
+        {"no locks kept (EINVAL)", EINVAL, false},
+        {"the writer let go between looks", 0, true},
+    };
+    user_file_lock = lock_scripted;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        lock_refused = c.refused;
+        lock_calls = 0;
+        save_script replace{c.what, 0};
+        bool held = !c.held;
+        replace.meanwhile = [&] { held = save_turn_held(file); };
+        bool saved = false;
+        std::string said = stderr_of([&] { saved = save_scripted(file, file + ".bak", "[T]", &replace); });
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(held, c.held);
+        EXPECT_EQ(replace.found.size(), 1u);
+        EXPECT_EQ(file_text(file), c.what);
+    }
+}
+
 // Where there was no file, the new one takes the name only while it is free: when another
 // save made the file meanwhile, the save takes its turn again, on that file, and composes
-// anew from it (keeping it as the backup, or not). Nothing made meanwhile is lost.
+// anew from it (keeping it as the backup, or not). Nothing made meanwhile is lost. Each new
+// turn is bounded as the wait is: a file made once the bound has passed ends the save with
+// one line (errno EAGAIN), that file kept.
 TEST_F(UserFileTurns, AFileMadeMeanwhileIsFoundByATurnOnIt) {
-    for (int verdict : {1, 0}) {
-        SCOPED_TRACE(verdict ? "kept as the backup" : "no backup");
-        const std::string fresh = dir + "/fresh" + std::to_string(verdict);
-        save_script script{"mine", verdict};
+    const struct {
+        const char* name;
+        int verdict;
+        bool late;  // the file is made once the bound has passed
+    } cases[] = {{"fresh1", 1, false}, {"fresh0", 0, false}, {"late", 0, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string fresh = dir + "/" + c.name;
+        save_script script{"mine", c.verdict};
         script.meanwhile = [&] {
             if (script.found.size() == 1) {
+                if (c.late) usleep(3100 * 1000);
                 ASSERT_TRUE(file_write(fresh, {'t', 'h', 'e', 'i', 'r', 's'}));
             }
         };
         std::string said;
         bool saved = false;
-        said = stderr_of([&] { saved = save_scripted(fresh, fresh + ".bak", "[T]", &script); });
-        EXPECT_TRUE(saved);
-        EXPECT_EQ(said, verdict ? "[T] the old " + fresh + " is kept as " + fresh + ".bak\n" : "");
-        EXPECT_EQ(script.found, (names{"(none)", "theirs"}));
-        EXPECT_EQ(file_text(fresh), "mine");
-        EXPECT_EQ(file_text(fresh + ".bak"), verdict ? "theirs" : "");
+        errno = 0;
+        int error = 0;
+        said = stderr_of([&] {
+            saved = save_scripted(fresh, fresh + ".bak", "[T]", &script);
+            error = errno;
+        });
+        EXPECT_EQ(saved, !c.late);
+        EXPECT_EQ(said, c.late      ? "[T] " + fresh + " was not saved: other programs kept replacing it for 3 s\n"
+                        : c.verdict ? "[T] the old " + fresh + " is kept as " + fresh + ".bak\n"
+                                    : "");
+        EXPECT_EQ(script.found, c.late ? names({"(none)"}) : names({"(none)", "theirs"}));
+        EXPECT_EQ(file_text(fresh), c.late ? "theirs" : "mine");
+        EXPECT_EQ(file_text(fresh + ".bak"), c.verdict ? "theirs" : "");
+        if (c.late) {
+            EXPECT_EQ(error, EAGAIN);
+        }
     }
-    EXPECT_EQ(folder_names(dir), names({"cfg", "fresh0", "fresh1", "fresh1.bak"}));
+    EXPECT_EQ(folder_names(dir), names({"cfg", "fresh0", "fresh1", "fresh1.bak", "late"}));
 }
 
 }  // namespace

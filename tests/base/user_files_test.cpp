@@ -268,9 +268,12 @@ TEST_F(UserFiles, ASaveKeepsTheFileItFindsAsTheBackupOnlyWhenWhole) {
     save_script replace{"newer", 0}, refuse{"never", -1};
     testing::internal::CaptureStderr();
     ASSERT_TRUE(save_scripted(from, to, "[T]", &replace));
+    const int files_open = open_file_count();
     EXPECT_FALSE(save_scripted(from, to, "[T]", &refuse));
+    EXPECT_EQ(open_file_count(), files_open) << "the refused save's new file left open";
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a refusal is said by the compose";
     EXPECT_EQ(replace.found, names{"new"});
+    EXPECT_EQ(replace.found_flags & O_NONBLOCK, 0) << "the file found reads as any other";
     EXPECT_EQ(file_text(from), "newer");
     EXPECT_EQ(file_text(to), damaged);
 

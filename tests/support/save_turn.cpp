@@ -4,6 +4,7 @@
 #include "tests/support/child_run.h"
 
 #include <csignal>
+#include <fcntl.h>
 #include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +27,7 @@ int script_run(FILE* found, const struct stat* st, user_file_out* out, void* con
     for (size_t n; found && (n = fread(chunk, 1, sizeof chunk, found)) > 0;) bytes.append(chunk, n);
     script->found.push_back(bytes);
     script->found_stat = *st;
+    script->found_flags = found ? fcntl(fileno(found), F_GETFL) : 0;
     if (script->meanwhile) script->meanwhile();
     user_file_out_write(out, script->writes.data(), script->writes.size());
     return script->verdict;
@@ -54,4 +56,13 @@ bool save_turn_release(pid_t holder) {
     if (kill(holder, SIGCONT) != 0) return false;
     int status = 0;
     return child_wait(holder, CHILD_FORK_LIMIT, &status) && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool save_turn_held(const std::string& path) {
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    struct flock lock{};
+    lock.l_type = F_WRLCK;
+    bool held = fd >= 0 && fcntl(fd, F_OFD_GETLK, &lock) == 0 && lock.l_type != F_UNLCK;
+    if (fd >= 0) close(fd);
+    return held;
 }

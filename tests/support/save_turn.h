@@ -14,10 +14,12 @@
 pid_t save_turn_hold(const std::string& path, const std::string& writes = "");
 // Lets the holder go on and waits for it: true when it ended its save as asked.
 bool save_turn_release(pid_t holder);
+// Whether a save (of this program or another) holds the turn on the file at `path` now.
+bool save_turn_held(const std::string& path);
 
 // A save whose composing is a case's script: each call of its compose notes what it found
 // (the found file's bytes read through the descriptor it got, "(none)" when nothing was
-// there, and its identity), runs `meanwhile` (what another program does during the turn,
+// there, its identity and the descriptor's status flags), runs `meanwhile` (what another program does during the turn,
 // if anything), writes `writes` and answers `verdict`.
 struct save_script {
     std::string writes;
@@ -25,5 +27,6 @@ struct save_script {
     std::function<void()> meanwhile{};
     std::vector<std::string> found{};
     struct stat found_stat {};
+    int found_flags = 0;
 };
 bool save_scripted(const std::string& path, const std::string& backup, const char* tag, save_script* script);
