@@ -545,7 +545,9 @@ turn_taken turn_take(const char* path, const char* target, const char* tag, doub
     if (fd < 0 && (errno == EACCES || errno == EPERM || errno == EROFS)) fd = open(target, O_RDONLY | HOW);
     if (fd < 0) {
         if (errno == ENOENT) return TURN_HELD;
-        if (errno == ELOOP) return TURN_AGAIN;  // a link put at the name meanwhile
+        // A link put at the name meanwhile is found again; a loop of folder links is no file.
+        struct stat at_name;
+        if (errno == ELOOP && lstat(target, &at_name) == 0 && S_ISLNK(at_name.st_mode)) return TURN_AGAIN;
         say(tag, "cannot read %s: %s", path, strerror(errno));
         return TURN_REFUSED;
     }

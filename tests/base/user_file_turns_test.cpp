@@ -260,6 +260,22 @@ TEST_F(UserFileTurns, AFileThatMayNotBeReadIsNotSavedOver) {
     EXPECT_EQ(folder_names(dir), names({"cfg"}));
 }
 
+// A path through a loop of folder links leads to no file: refused at once, as any path
+// that cannot be read, where a link put at the file's own name meanwhile is looked up anew.
+TEST_F(UserFileTurns, APathThroughALoopOfFolderLinksIsRefusedAtOnce) {
+    ASSERT_EQ(symlink("loop", (dir + "/loop").c_str()), 0);
+    const std::string looped = dir + "/loop/cfg";
+    save_script replace{"new", 1};
+    bool saved = true;
+    std::string said = stderr_of([&] { saved = save_scripted(looped, looped + ".bak", "[T]", &replace); });
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(errno, ELOOP);
+    EXPECT_EQ(said, "[T] cannot read " + looped + ": " + strerror(ELOOP) + "\n");
+    EXPECT_EQ(replace.found, names{});
+    EXPECT_EQ(file_text(file), "old");
+    EXPECT_EQ(folder_names(dir), names({"cfg", "loop"}));
+}
+
 // The lock calls as a case gives them: each refused with `lock_refused` (a file system
 // that keeps no locks), or the first refused as a writer's lock would, that writer gone
 // by the next look.
