@@ -374,10 +374,11 @@ class Runner:
         return p
 
     def configure(self):
+        # Warnings allowed: a slip that draws one (a value no longer used) still meets the tests.
         if not os.path.exists(os.path.join(self.build, "CMakeCache.txt")):
             print(f"[MUTATE] configuring {self.build} (Release)", flush=True)
             subprocess.run(["cmake", "-S", TOP, "-B", self.build, "-G", "Ninja", "-DCMAKE_BUILD_TYPE=Release",
-                            "-DSKYVOLTA_BENCH=OFF"], check=True, stdout=subprocess.DEVNULL)
+                            "-DSKYVOLTA_BENCH=OFF", "-DSKYVOLTA_WERROR=OFF"], check=True, stdout=subprocess.DEVNULL)
 
     def make(self, progs):
         """Builds the programs; True when they built."""

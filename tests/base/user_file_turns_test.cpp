@@ -215,7 +215,9 @@ TEST_F(UserFileTurns, AFileMadeMeanwhileIsFoundByATurnOnIt) {
     const std::string fresh = dir + "/fresh";
     save_script keep{"mine", 1};
     keep.meanwhile = [&] {
-        if (keep.found.size() == 1) ASSERT_TRUE(file_write(fresh, {'t', 'h', 'e', 'i', 'r', 's'}));
+        if (keep.found.size() == 1) {
+            ASSERT_TRUE(file_write(fresh, {'t', 'h', 'e', 'i', 'r', 's'}));
+        }
     };
     testing::internal::CaptureStderr();
     EXPECT_TRUE(save_scripted(fresh, fresh + ".bak", "[T]", &keep));

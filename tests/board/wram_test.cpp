@@ -195,7 +195,6 @@ TEST_F(WramTest, OwnedSlotsAndHostPointersSurviveImport) {
 
 // SKYVOLTA_LEGACY_SYNC is read once per run: each row runs in a fresh process.
 TEST_F(WramTest, LegacySyncIgnoresTheMarks) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     struct {
         const char* value;
         bool survives;

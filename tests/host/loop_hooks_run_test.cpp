@@ -158,7 +158,9 @@ TEST(LoopHooksTestMenu, FramesTenToTwelve) {
         EXPECT_EQ(test_child_run(r.env, "LoopHooksTestMenuChild.FramesTenToTwelve", &out), 0) << out;
         expect_lines_in_order(out, {r.state, r.words});
         EXPECT_EQ(count_of(out, "[ENV]"), *r.refused ? 1 : 0) << out;
-        if (*r.refused) EXPECT_NE(out.find(r.refused), std::string::npos) << out;
+        if (*r.refused) {
+            EXPECT_NE(out.find(r.refused), std::string::npos) << out;
+        }
     }
 }
 

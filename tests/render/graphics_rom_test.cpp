@@ -143,6 +143,7 @@ TEST_F(GraphicsRomTest, TileMapFixUpRemapsTilesAndDropsTheUpperBit) {
     EXPECT_EXIT(
         {
             death_test_limit();
+            temp_dir_remove(*dir);  // the child's own set-up made it; the images are loaded
             texture_tilemap_fixup();
             bool ok = texel_offset(SYNTH_TEX_BANK, SYNTH_TEX_U_8BIT + 1, 2) == 0x8100u * 256 + 2 * 16 + 1 &&
                       texel_offset(SYNTH_TEX_BANK, SYNTH_TEX_U_UPPER + 1, 2) == SYNTH_TILE_8BIT * 256 + 2 * 16 + 1 &&

@@ -420,7 +420,6 @@ TEST_F(QuadGeometryTest, ObjectLogCodeIsDecimal) {
 
 TEST_F(QuadGeometryTest, CullDumpNamesTheModel) {
     // The switch is read once per run: a re-executed child reads it fresh.
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
             death_test_limit();

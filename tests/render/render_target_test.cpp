@@ -674,7 +674,9 @@ TEST_F(RenderTargetGl, ThePictureIsUprightOnEveryDriver) {
             testing::internal::GetCapturedStderr();
             paint_rect(0, 0, w, h, 255, 128, 0);
             paint_rect(0, h - 1, w, 1, 255, 0, 0);  // the top row
-            if (tables) EXPECT_TRUE(render_target_tables_apply(identity, identity, identity));
+            if (tables) {
+                EXPECT_TRUE(render_target_tables_apply(identity, identity, identity));
+            }
             render_target_present(gl_engine_window, false);
             for (int row : {0, 1}) EXPECT_TRUE(pixel_is(gl_read_row(row, 1920, 1080), 960, 255, 0, 0)) << row;
             for (int row : {2, 1079}) EXPECT_TRUE(pixel_is(gl_read_row(row, 1920, 1080), 960, 255, 128, 0)) << row;

@@ -482,7 +482,6 @@ TEST_F(TranslatedTest, ProfileCountsEveryDispatchAndIsWrittenAtExit) {
     const std::string path = getenv("SNDXPROF_CASE_PATH");
     remove(path.c_str());
     // The profile is set up by the first load of the process: run it in a fresh child.
-    testing::FLAGS_gtest_death_test_style = "threadsafe";
     EXPECT_EXIT(
         {
             death_test_limit();

@@ -22,8 +22,8 @@ bool save_turn_release(pid_t holder);
 struct save_script {
     std::string writes;
     int verdict = 0;
-    std::function<void()> meanwhile;
-    std::vector<std::string> found;
+    std::function<void()> meanwhile{};
+    std::vector<std::string> found{};
     struct stat found_stat {};
 };
 bool save_scripted(const std::string& path, const std::string& backup, const char* tag, save_script* script);

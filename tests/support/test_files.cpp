@@ -8,7 +8,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -116,10 +115,16 @@ std::map<std::string, std::string> folder_state(const std::string& dir) {
 }
 
 std::vector<std::string> temporaries_in(const std::string& dir) {
-    static const std::regex temporary(R"(.*\.tmp\.[0-9a-f]{16})");
+    const std::string mark = ".tmp.";
+    const size_t digits = 16;
+    auto lower_hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
     std::vector<std::string> found;
-    for (const std::string& name : folder_names(dir))
-        if (std::regex_match(name, temporary)) found.push_back(name);
+    for (const std::string& name : folder_names(dir)) {
+        if (name.size() < mark.size() + digits) continue;
+        const size_t tail = name.size() - digits;
+        if (name.compare(tail - mark.size(), mark.size(), mark) == 0 && std::all_of(name.begin() + tail, name.end(), lower_hex))
+            found.push_back(name);
+    }
     return found;
 }
 

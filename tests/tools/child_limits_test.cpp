@@ -1,9 +1,9 @@
 // The tests' own children: a child that overruns its time limit is killed with what it
 // started and fails its case by name, and so does a child a signal ends; a case run again
 // in a child passes only on its "[       OK ]" line; the private X server ends with its
-// script however the script ends. And a scan of tests/: every child a test starts goes
-// through tests/support/child_run.h, and a case skips only on a direct check of what it
-// needs.
+// script however the script ends; a death test's child runs the program afresh. And a
+// scan of tests/: every child a test starts goes through tests/support/child_run.h, and a
+// case skips only on a direct check of what it needs.
 #include "tests/support/child_run.h"
 
 #include "base/run_flags.h"
@@ -129,11 +129,25 @@ TEST_F(ChildLimits, ADeathTestPastItsLimitFailsByName) {
     EXPECT_NONFATAL_FAILURE(EXPECT_EXIT(
                                 {
                                     death_test_limit(1);
+                                    temp_dir_remove(dir);  // the child's own set-up made it
                                     sleep(60);
                                     exit(0);
                                 },
                                 testing::ExitedWithCode(0), ""),
                             "[CHILD] ChildLimits.ADeathTestPastItsLimitFailsByName: death test timed out after 1 s");
+}
+
+// A death test's child is the program run again up to the statement, never a fork of a
+// program whose other threads (a GL driver's, SDL's) may hold a lock at that moment: the
+// child ran the case's start itself.
+TEST(DeathTests, TheChildRunsTheCaseFromItsStart) {
+    const pid_t ran_start = getpid();
+    EXPECT_EXIT(
+        {
+            death_test_limit();
+            exit(getpid() == ran_start ? 0 : 1);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 // A shell or a child case that a signal ends fails the case, unless that signal is the

@@ -49,9 +49,9 @@ TEST(ScreenHarness, StartForgetsTheLastRunsPaletteWrites) {
     for (uint32_t k = 0; k < palette_written_count; k++) EXPECT_NE(palette_written_list[k], 0x7F30);
 }
 
-// The harness's scores folder lasts as long as the test program that made it: a forked
-// death-test child's exit leaves it, the program's own exit removes it, so runs leave no
-// folders behind.
+// The harness's scores folder lasts as long as the test program that made it: a
+// death-test child's exit leaves it (the child, a run of the program, removes the folder
+// it made itself), the program's own exit removes it, so runs leave no folders behind.
 TEST(ScreenHarness, TheScoresFolderGoesWithTheProgram) {
     std::string tmp = temp_dir_make("harness");
     std::string out;
@@ -72,7 +72,7 @@ TEST(ScreenHarness, ScoresFolderChild) {
             exit(0);
         },
         testing::ExitedWithCode(0), "");
-    ASSERT_TRUE(std::filesystem::is_directory(dir)) << "a forked child's exit leaves it";
+    ASSERT_TRUE(std::filesystem::is_directory(dir)) << "a death-test child's exit leaves it";
     printf("scores in %s\n", dir.c_str());
 }
 

@@ -857,7 +857,9 @@ TEST(AttractScenes, ModelScenesShowTheirCaptionsAndStartTheirDemos) {
         scene_run(attract_model_scene_b_run);
         EXPECT_EQ(w_cell(W_SCENE_FADE_DIR), left <= 32 ? 1 : 0);
         EXPECT_EQ(w_cell(W_SCENE_FADE_STEP), left <= 32 ? 8 : 1);
-        if (left <= 32) EXPECT_EQ(w_cell(W_CAMERA_PITCH), math_sin(0x1000));
+        if (left <= 32) {
+            EXPECT_EQ(w_cell(W_CAMERA_PITCH), math_sin(0x1000));
+        }
     }
     // A full fade ends scene b from its segment 6 on, not in segment 5.
     for (int32_t segment : {5, 6}) {
@@ -1101,7 +1103,9 @@ TEST(AttractScenes, ModelSceneAndDemoLoadTheirPaletteBanksAndCover) {
         }
         for (uint32_t c = 0; c < 3; c++) EXPECT_EQ(w_cell(W_FADE_RED + 2 * c), 0) << c;
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), 0);  // faded in at once
-        if (r.index == INDEX_MODEL_A) EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), 1);  // its own demo started
+        if (r.index == INDEX_MODEL_A) {
+            EXPECT_EQ(w_cell(W_DEMO_PATH_PROGRESS), 1);  // its own demo started
+        }
         EXPECT_TRUE(select_palette_bank_holds(1, 0));
         EXPECT_TRUE(select_palette_bank_holds(5, r.bank5));
         EXPECT_TRUE(select_block_loaded(0, 288));  // the cover block

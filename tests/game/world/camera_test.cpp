@@ -196,7 +196,9 @@ TEST_F(CameraTest, DemoCameraTypesFromTheirTable) {
             EXPECT_EQ(demo(i), copies_cell ? w_cell(W_CAMERA_X + 4 * i) : 0x5A5A) << i;
         // The gameplay camera's cell is worked out from its new place (column 1, row 1)
         // before the copy.
-        if (copies_cell) EXPECT_EQ(V({demo(6), demo(7), demo(8)}), (V{9, 1, 1}));
+        if (copies_cell) {
+            EXPECT_EQ(V({demo(6), demo(7), demo(8)}), (V{9, 1, 1}));
+        }
         EXPECT_EQ(demo(CAMERA_WORDS), 0x5A5A);
         EXPECT_EQ(w_cell(W_DEMO_CAMERA_TYPE), r.type_after);
         EXPECT_EQ(w_cell(W_WING_SET), r.view_flag);
@@ -256,7 +258,9 @@ TEST_F(CameraTest, AimedDemoViewsTurnTheirShareOfTheWayAndLevelTheRoll) {
         const int32_t e = math_atan2(wrap_sub(player_at[0], c[0]), wrap_sub(player_at[2], c[2]));
         ASSERT_NE(int16_t(e - START_HEADING) / r.kh, 0);
         EXPECT_EQ(c[4], START_HEADING + int16_t(e - START_HEADING) / r.kh);
-        if (r.full) EXPECT_EQ(c[3], START_PITCH + int16_t((*r.full)[3] - START_PITCH) / r.kp);
+        if (r.full) {
+            EXPECT_EQ(c[3], START_PITCH + int16_t((*r.full)[3] - START_PITCH) / r.kp);
+        }
         EXPECT_EQ(c[5], 0);
     }
     // The references themselves face the player squarely, their pitch off its start.

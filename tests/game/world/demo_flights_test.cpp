@@ -102,9 +102,10 @@ TEST_F(DemoFlightTest, StartTakesTheTablesStateAndFramesLoadTheRecordsInTurn) {
         // The flight step runs each frame: from rest it gathers speed, and from the third
         // frame on it flies the player.
         ASSERT_EQ(w_cell(W_PLAYER_SPEED) > 0, i >= 1) << i;
-        if (i >= 2)
+        if (i >= 2) {
             ASSERT_FALSE(w_cell(W_PLAYER_X) == was[0] && w_cell(W_PLAYER_Y) == was[1] && w_cell(W_PLAYER_Z) == was[2])
                 << i;
+        }
         // The frame's views and objects follow the demo camera.
         for (uint32_t c = 0; c < CAMERA_WORDS; c++)
             ASSERT_EQ(w_cell(W_CAMERA_X + 4 * c), w_cell(W_DEMO_CAMERA + 4 * c)) << i << " " << c;

@@ -202,7 +202,6 @@ TEST_F(ObjectEmitterTest, TrainStaysAwayWithoutItsSwitch) {
 // at the course's height (course 0: 33100) unless SKYVOLTA_TRAIN_Y gives one; the
 // lowest int stands for unset. SKYVOLTA_NO_TRAIN, whatever its value, keeps them away.
 TEST_F(ObjectEmitterTest, TrainCarsRunAlongTheirCell) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const struct {
         const char *chunk, *y;
         int32_t cell, height;
@@ -344,7 +343,9 @@ TEST_F(ObjectEmitterTest, OnlyAListInTheRomIsWalkedAndOnlyWhereABlockFits) {
         wram_long_set(W_LIST_ADDRESS, 0x77);
         const uint32_t back = rom_object_list_load(r.dest, r.list);
         EXPECT_EQ(wram_long(W_LIST_ADDRESS), r.walked ? int32_t(r.list) : 0x77);
-        if (!r.walked) EXPECT_EQ(back, r.dest);
+        if (!r.walked) {
+            EXPECT_EQ(back, r.dest);
+        }
     }
 }
 

@@ -415,7 +415,6 @@ TEST_F(SceneryTest, EachCoursesHooksDrawTheirOwnObjects) {
 
 // A child: the train's switch is read once a process.
 TEST_F(SceneryTest, EveryCoursesHooksDrawTheTrainWhileItsSwitchIsOn) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     const words_t car = {DL_HEADER_11, 0, 904};
     for (int32_t c : {0, 3}) {
         EXPECT_EXIT(

@@ -140,7 +140,6 @@ TEST_F(TerrainPropsTest, CutListPrintsItsGuardLineOncePerRun) {
 
 // The switch is read once: the run with it set is a process of its own.
 TEST_F(TerrainPropsTest, NoPropsSwitchWritesNothing) {
-    GTEST_FLAG_SET(death_test_style, "threadsafe");
     course(0);
     EXPECT_EXIT(
         {
