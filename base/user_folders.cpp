@@ -142,7 +142,14 @@ bool holds_working_folder(const char* real) {
     return holds;
 }
 
-// Makes the fresh folder at a random name beside the target, never one that was there.
+// The note ".<fresh folder's name>" in `folder`.
+void note_path(const char* folder, const char* fresh, char* note, size_t size) {
+    snprintf(note, size, "%s/.%s", folder, last_name(fresh));
+}
+
+// Makes the fresh folder at a random name beside the target, never one that was there, with
+// its note in it at once: the mark by which a later start knows a killed run's folder for
+// the program's own.
 bool fresh_folder_make(user_folder_swap* s) {
     static uint64_t count;
     for (int tries = 0; tries < FRESH_TRIES; tries++) {
@@ -150,32 +157,37 @@ bool fresh_folder_make(user_folder_swap* s) {
         if (getrandom(&r, sizeof r, 0) != ssize_t(sizeof r)) r = uint64_t(time(nullptr)) ^ uint64_t(getpid()) << 32;
         r ^= ++count * 0x9E3779B97F4A7C15u;
         snprintf(s->fresh, sizeof s->fresh, "%s%s%016llx", s->target, FRESH_MARK, (unsigned long long)r);
-        if (mkdir(s->fresh, FRESH_MODE) == 0) return true;
+        if (mkdir(s->fresh, FRESH_MODE) == 0) {
+            char note[USER_PATH_MAX + 64];
+            note_path(s->fresh, s->fresh, note, sizeof note);
+            if (user_file_write(note, "", 0, nullptr, USER_FILE_REPLACE_LINK | USER_FILE_NO_CLOBBER)) return true;
+            int error = errno;
+            rmdir(s->fresh);
+            errno = error;
+            return false;
+        }
         if (errno != EEXIST) return false;
     }
     return false;
 }
 
-// The note ".<fresh folder's name>" in `folder`.
-void note_path(const char* folder, const char* fresh, char* note, size_t size) {
-    snprintf(note, size, "%s/.%s", folder, last_name(fresh));
-}
-
-// Removes a folder made beside the target when it holds nothing but the set's files and
-// links and its own note; anything else keeps it whole.
+// Removes a folder made beside the target when it holds its own note and nothing else but
+// the set's files and links; anything else keeps it whole.
 void own_folder_remove(const char* folder, user_folder_own own) {
     char note[USER_PATH_MAX + 64];
     note_path(folder, folder, note, sizeof note);
     const char* note_name = last_name(note);
-    bool only_own = true;
+    bool only_own = true, noted = false;
     names_walk(folder, [&](const char* name) {
         char at[USER_PATH_MAX + 320];
         snprintf(at, sizeof at, "%s/%s", folder, name);
         struct stat st;
-        bool file = lstat(at, &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode));
-        only_own = only_own && file && (own(name) || strcmp(name, note_name) == 0);
+        bool file = lstat(at, &st) == 0 && S_ISREG(st.st_mode);
+        bool is_note = file && strcmp(name, note_name) == 0;
+        noted = noted || is_note;
+        only_own = only_own && (is_note || (own(name) && (file || S_ISLNK(st.st_mode))));
     });
-    if (!only_own) return;
+    if (!only_own || !noted) return;
     names_walk(folder, [&](const char* name) {
         char at[USER_PATH_MAX + 320];
         snprintf(at, sizeof at, "%s/%s", folder, name);
@@ -228,7 +240,7 @@ bool user_folder_fresh_make(user_folder_swap* s, const char* path, user_folder_o
     if (!error && !fresh_folder_make(s)) error = errno;
     if (!error && s->existed && chmod(s->fresh, mode) != 0) {
         error = errno;
-        rmdir(s->fresh);
+        own_folder_remove(s->fresh, own);
     }
     if (!error) return true;
     turn_end(s->lock);
@@ -241,15 +253,11 @@ bool user_folder_fresh_make(user_folder_swap* s, const char* path, user_folder_o
 }
 
 bool user_folder_swap_commit(user_folder_swap* s) {
-    // The note goes in before the exchange: the next start finds it in the new folder.
-    char fresh_note[USER_PATH_MAX + 64];
-    note_path(s->fresh, s->fresh, fresh_note, sizeof fresh_note);
-    bool noted = !s->existed || user_file_write(fresh_note, "", 0, s->tag, USER_FILE_REPLACE_LINK);
     folder_sync(s->fresh);
     unsigned flags = s->existed ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-    if (!noted || user_folder_rename(s->fresh, s->target, flags) != 0) {
+    if (user_folder_rename(s->fresh, s->target, flags) != 0) {
         int error = errno;
-        if (noted) say(s->tag, "cannot replace %s: %s", s->path, strerror(error));
+        say(s->tag, "cannot replace %s: %s", s->path, strerror(error));
         user_folder_swap_abandon(s);
         errno = error;
         return false;
@@ -257,10 +265,9 @@ bool user_folder_swap_commit(user_folder_swap* s) {
     char parent[USER_PATH_MAX];
     folder_of(s->target, parent, sizeof parent);
     folder_sync(parent);
-    if (s->existed) {
-        // The earlier folder now lies at the fresh folder's name.
-        earlier_clear(s->fresh, s->target, s->path, s->own, s->tag);
-    }
+    // The note, now in the target, names the earlier folder, which lies at the fresh
+    // folder's name; where there was none it names nothing, and goes with the clearing.
+    earlier_clear(s->fresh, s->target, s->path, s->own, s->tag);
     turn_end(s->lock);
     s->lock = -1;
     return true;

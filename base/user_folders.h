@@ -2,16 +2,17 @@
 // single files (base/user_files.h):
 //  - The new files are written into a folder of their own made beside the folder they
 //    replace (the target), "<target>.new.<16 random hex digits>", made afresh (never one
-//    that was there), and checked there by the caller.
+//    that was there), and checked there by the caller. It holds from its making a note, the
+//    empty file ".<target>.new.<digits>" named after itself: the mark of the program's own.
 //  - That folder is then put in the target's place in one step: renamed to its name where
 //    nothing is there, else exchanged with the folder there. A stop, a kill or a power cut
 //    at any moment leaves either the earlier folder as it was or the new one whole.
 //  - After an exchange the earlier folder lies at the new folder's old name. Its files that
 //    the caller's `own` test calls the set's (files and links: what a link leads to is never
 //    touched) are removed, every other name in it (a user's file, a folder) moves into the
-//    new folder, and the earlier folder goes. Meanwhile the new folder holds a note, the
-//    empty file ".<target>.new.<digits>" named after the earlier folder, so that the next
-//    start (user_folder_leftovers_clear) finishes a move a kill cut short.
+//    new folder, and the earlier folder goes. Meanwhile the note, in the new folder, names
+//    the earlier folder, so that the next start (user_folder_leftovers_clear) finishes a
+//    move a kill cut short; it goes last.
 //  - A target that is a link to a folder stays a link: the folder it leads to is replaced.
 //    A folder the program runs in (the working folder or one holding it) is never replaced.
 //  - Copies of the program take turns, from the fresh folder's making to its end and for the
@@ -58,7 +59,8 @@ extern int (*user_folder_rename)(const char* from, const char* to, unsigned flag
 
 // At start: finishes what a killed replacement of the target left. An earlier folder whose
 // note the target holds is cleared as after an exchange; a fresh folder beside the target
-// that holds nothing but the set's files (and its own note) is removed; anything else at
-// such a name, not provably the program's, stays. Nothing is done without a turn (where no
+// that holds its own note and nothing else but the set's files is removed; anything else at
+// such a name, not provably the program's (no note: a kill between the folder's making and
+// its note's leaves it empty), stays. Nothing is done without a turn (where no
 // lock can be had, or a quit signal came while waiting).
 void user_folder_leftovers_clear(const char* path, user_folder_own own, const char* tag);

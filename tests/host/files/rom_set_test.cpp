@@ -83,8 +83,10 @@ protected:
     // filled apart from any archive's, with the user's notes.txt beside it.
     static void earlier_set_write(const std::string& folder) {
         ASSERT_TRUE(std::filesystem::create_directories(folder));
-        for (const zip_member& m : small_members(0xE0))
-            if (m.name != "kv1wavea.2l") ASSERT_TRUE(file_write(folder + "/" + m.name, m.data));
+        for (const zip_member& m : small_members(0xE0)) {
+            if (m.name == "kv1wavea.2l") continue;
+            ASSERT_TRUE(file_write(folder + "/" + m.name, m.data));
+        }
         ASSERT_TRUE(file_write(folder + "/notes.txt", {'m', 'i', 'n', 'e'}));
     }
 
@@ -743,6 +745,7 @@ TEST_F(RomSetTest, AQuitWhileAnotherProgramHasItsTurnEndsTheWait) {
     const std::string out = dir + "/out", fresh = dir + "/out.new.0123456789abcdef";
     earlier_set_write(out);
     ASSERT_TRUE(std::filesystem::create_directory(fresh));
+    ASSERT_TRUE(file_write(fresh + "/.out.new.0123456789abcdef", {}));
     ASSERT_TRUE(file_write(dir + "/skyvolta.zip", zip_build(small_members(0x10), 0)));
     const auto before = folder_state(out);
     const std::string waiting = "ROM setup: waiting for another program to finish with ";
@@ -820,11 +823,11 @@ TEST_F(RomSetTest, AGoodInstallReplacesTheWholeSetAndKeepsTheUsersFiles) {
     }
 }
 
-// What a killed install leaves, cleared at the next start: a fresh folder that holds
-// nothing but ROM files, a member's temporary and its own note goes; an earlier folder
+// What a killed install leaves, cleared at the next start: a fresh folder that holds its
+// own note and nothing else but ROM files and a member's temporary goes; an earlier folder
 // whose note the new set's folder holds has its user's names moved across and goes, with
-// the note; a note whose folder is gone goes. A folder the program cannot prove its own
-// (a file of the user's in it, a folder in it, another name) stays as it was.
+// the note; a note whose folder is gone goes. A folder the program cannot prove its own (no
+// note of its own, a file of the user's or a folder in it, another name) stays as it was.
 TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
     const std::string out = dir + "/out", fresh = dir + "/out.new.0123456789abcdef";
     const std::string note = out + "/.out.new.0123456789abcdef";
@@ -833,6 +836,12 @@ TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
         ASSERT_TRUE(std::filesystem::create_directories(folder));
         for (int e : entries) ASSERT_TRUE(file_write(folder + "/" + rom_table[e].name, std::vector<uint8_t>(16 + size_t(e), 9)));
     };
+    // ROM files in a folder beside out/ with the folder's own note, as the program makes it.
+    auto marked_write = [&](const std::string& name, std::initializer_list<int> entries) {
+        roms_write(dir + "/" + name, entries);
+        ASSERT_TRUE(file_write(dir + "/" + name + "/." + name, {}));
+    };
+    const std::vector<std::string> out_alone = {"kv1data.8k", "notes.txt"};
     const struct {
         const char* what;
         std::function<void()> prepare;
@@ -841,32 +850,34 @@ TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
     } rows[] = {
         {"a fresh folder of ROM files, a temporary and its note",
          [&] {
-             roms_write(fresh, {0, 1, 2});
+             marked_write("out.new.0123456789abcdef", {0, 1, 2});
              ASSERT_TRUE(file_write(fresh + "/kv2ver-a.3.part.00000000000000ff", {1}));
-             ASSERT_TRUE(file_write(fresh + "/.out.new.0123456789abcdef", {}));
              ASSERT_EQ(symlink("../notes.txt", (fresh + "/kv2ver-a.4").c_str()), 0);
          },
-         false, {"kv1data.8k", "notes.txt"}},
-        {"an empty fresh folder", [&] { ASSERT_TRUE(std::filesystem::create_directory(fresh)); }, false,
-         {"kv1data.8k", "notes.txt"}},
+         false, out_alone},
+        {"a fresh folder of nothing but its note", [&] { marked_write("out.new.0123456789abcdef", {}); }, false,
+         out_alone},
+        {"a fresh folder of ROM files without its note", [&] { roms_write(fresh, {0, 1, 2}); }, true, out_alone},
+        {"an empty fresh folder", [&] { roms_write(fresh, {}); }, true, out_alone},
+        {"a fresh folder whose note is a folder", [&] {
+             roms_write(fresh, {0});
+             ASSERT_TRUE(std::filesystem::create_directory(fresh + "/.out.new.0123456789abcdef"));
+         }, true, out_alone},
         {"a fresh folder with a file of the user's", [&] {
-             roms_write(fresh, {0});
+             marked_write("out.new.0123456789abcdef", {0});
              ASSERT_TRUE(file_write(fresh + "/mine.txt", {1}));
-         }, true, {"kv1data.8k", "notes.txt"}},
+         }, true, out_alone},
         {"a fresh folder with a folder under a ROM name", [&] {
-             roms_write(fresh, {0});
+             marked_write("out.new.0123456789abcdef", {0});
              ASSERT_TRUE(std::filesystem::create_directory(fresh + "/kv2ver-a.2"));
-         }, true, {"kv1data.8k", "notes.txt"}},
-        {"another folder's note", [&] {
-             roms_write(fresh, {0});
+         }, true, out_alone},
+        {"another folder's note beside its own", [&] {
+             marked_write("out.new.0123456789abcdef", {0});
              ASSERT_TRUE(file_write(fresh + "/.out.new.00000000000000ff", {}));
-         }, true, {"kv1data.8k", "notes.txt"}},
-        {"upper-case digits", [&] { roms_write(dir + "/out.new.0123456789ABCDEF", {0}); }, true,
-         {"kv1data.8k", "notes.txt"}},
-        {"fifteen digits", [&] { roms_write(dir + "/out.new.0123456789abcde", {0}); }, true,
-         {"kv1data.8k", "notes.txt"}},
-        {"another folder's leftover", [&] { roms_write(dir + "/other.new.0123456789abcdef", {0}); }, true,
-         {"kv1data.8k", "notes.txt"}},
+         }, true, out_alone},
+        {"upper-case digits", [&] { marked_write("out.new.0123456789ABCDEF", {0}); }, true, out_alone},
+        {"fifteen digits", [&] { marked_write("out.new.0123456789abcde", {0}); }, true, out_alone},
+        {"another folder's leftover", [&] { marked_write("other.new.0123456789abcdef", {0}); }, true, out_alone},
         {"an earlier folder with its note in out/",
          [&] {
              roms_write(fresh, {0, 25});
@@ -875,8 +886,7 @@ TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
              ASSERT_TRUE(file_write(note, {}));
          },
          false, {"diary.txt", "kv1data.8k", "notes.txt", "saves"}},
-        {"a note whose folder is gone", [&] { ASSERT_TRUE(file_write(note, {})); }, false,
-         {"kv1data.8k", "notes.txt"}},
+        {"a note whose folder is gone", [&] { ASSERT_TRUE(file_write(note, {})); }, false, out_alone},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -1069,6 +1079,16 @@ protected:
     void SetUp() override {
         dir = temp_dir_make("rominstall");
         extracted = dir + "/extracted";
+        ASSERT_TRUE(synth_rom_write_zip(synth_rom_shared(), (dir + "/skyvolta.zip").c_str()));
+        earlier_set_make();
+    }
+    void TearDown() override { temp_dir_remove(dir); }
+
+    // The scratch folder as a case starts it: skyvolta.zip and extracted/ with the earlier
+    // set, nothing else.
+    void earlier_set_make() {
+        for (const std::string& name : folder_names(dir))
+            if (name != "skyvolta.zip") temp_dir_remove(dir + "/" + name);
         ASSERT_TRUE(synth_rom_write_dir(synth_rom_shared(), extracted.c_str()));
         ASSERT_EQ(remove((extracted + "/kv1wavea.2l").c_str()), 0);
         for (int e = 0; e < ROM_COUNT; e++) {
@@ -1082,10 +1102,8 @@ protected:
             fclose(f);
         }
         ASSERT_TRUE(file_write(extracted + "/notes.txt", {'m', 'i', 'n', 'e'}));
-        ASSERT_TRUE(synth_rom_write_zip(synth_rom_shared(), (dir + "/skyvolta.zip").c_str()));
         earlier = folder_state(extracted);
     }
-    void TearDown() override { temp_dir_remove(dir); }
 
     // The names in a folder with the file each names: a file written afresh under a name
     // shows here.
@@ -1097,30 +1115,34 @@ protected:
         return seen;
     }
 
-    // Starts the program and stops it (SIGSTOP) once its unpack is under way: its fresh
-    // folder beside extracted/ holds a member, or (an installer writing in place) a file in
-    // extracted/ was replaced. The fresh folder's name ("-" for none), or "" when neither
+    // Starts the program and waits until its unpack is under way: its fresh folder beside
+    // extracted/ holds `members` ROM files or more, or (an installer writing in place) a file
+    // in extracted/ was replaced. The fresh folder's name ("-" for none), or "" when neither
     // showed before the program ended or within the limit.
-    std::string start_and_stop_mid_unpack(pid_t* pid, const std::string& switches, const std::string& log) {
+    std::string start_and_see_unpack(pid_t* pid, const std::string& switches, const std::string& log, int members) {
         static const std::regex fresh_name(R"(extracted\.new\.[0-9a-f]{16})");
         const std::string files = names_and_files(extracted);
         *pid = program_start(dir, switches, "--screenshot", log);
         const double deadline = monotonic_seconds() + CHILD_RUN_LIMIT / 2;
-        while (monotonic_seconds() < deadline) {
+        while (*pid > 0 && monotonic_seconds() < deadline) {
             std::string fresh;
             for (const std::string& name : folder_names(dir))
-                if (std::regex_match(name, fresh_name) && !folder_names(dir + "/" + name).empty()) fresh = name;
+                if (std::regex_match(name, fresh_name) && rom_files_in(dir + "/" + name) >= members) fresh = name;
             if (fresh.empty() && names_and_files(extracted) != files) fresh = "-";
-            if (!fresh.empty()) {
-                kill(*pid, SIGSTOP);
-                int status = 0;
-                if (!child_wait(*pid, CHILD_FORK_LIMIT, &status, WUNTRACED) || !WIFSTOPPED(status)) return "";
-                return fresh;
-            }
-            if (child_ended(*pid)) return "";
+            if (!fresh.empty() || child_ended(*pid)) return fresh;
             usleep(500);
         }
         return "";
+    }
+
+    // The same, stopping the program (SIGSTOP) once its fresh folder holds a member.
+    std::string start_and_stop_mid_unpack(pid_t* pid, const std::string& switches, const std::string& log) {
+        const std::string fresh = start_and_see_unpack(pid, switches, log, 1);
+        if (fresh.empty()) return "";
+        kill(*pid, SIGSTOP);
+        int status = 0;
+        if (!child_wait(*pid, CHILD_FORK_LIMIT, &status, WUNTRACED) || !WIFSTOPPED(status)) return "";
+        return fresh;
     }
 
     // The table files in a folder.
@@ -1136,13 +1158,21 @@ protected:
         std::vector<std::string> names = {"notes.txt"};
         for (const rom_entry& e : rom_table) {
             names.push_back(e.name);
-            EXPECT_EQ(file_read(extracted + "/" + e.name), synth_rom_file(synth_rom_shared(), int(&e - rom_table)))
+            EXPECT_TRUE(file_read(extracted + "/" + e.name) == synth_rom_file(synth_rom_shared(), int(&e - rom_table)))
                 << e.name;
         }
         std::sort(names.begin(), names.end());
         EXPECT_EQ(folder_names(extracted), names);
         EXPECT_EQ(file_read(extracted + "/notes.txt"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
         EXPECT_EQ(folder_names(dir), scratch);
+    }
+
+    // The next start (ended after its ROM set) installs the whole set.
+    void expect_next_start_installs() {
+        std::string out;
+        EXPECT_EQ(program_run(dir, "SKYVOLTA_TEST_QUIT='ROM set'", "--screenshot", &out), 1) << out;
+        EXPECT_NE(out.find("ROMs unpacked.\n"), std::string::npos) << out;
+        expect_new_set({"extracted", "run.log", "skyvolta.zip"});
     }
 
     std::string dir, extracted;
@@ -1171,10 +1201,7 @@ TEST_F(RomSetRun, AQuitSignalMidUnpackLeavesTheEarlierSet) {
     EXPECT_EQ(folder_state(extracted), earlier);
     EXPECT_EQ(folder_names(dir), std::vector<std::string>({"extracted", "run.log", "skyvolta.zip"}));
 
-    std::string out;
-    EXPECT_EQ(program_run(dir, "SKYVOLTA_TEST_QUIT='ROM set'", "--screenshot", &out), 1) << out;
-    EXPECT_NE(out.find("ROMs unpacked.\n"), std::string::npos) << out;
-    expect_new_set({"extracted", "run.log", "skyvolta.zip"});
+    expect_next_start_installs();
 }
 
 // SIGKILL in the middle of the unpack: extracted/ is exactly as it was. The fresh folder the
@@ -1198,9 +1225,46 @@ TEST_F(RomSetRun, AKillMidUnpackLeavesTheEarlierSetAndTheNextStartClears) {
     EXPECT_EQ(folder_names(dir), std::vector<std::string>({"extracted", "kept.zip", "run.log"}));
 
     ASSERT_EQ(rename((dir + "/kept.zip").c_str(), (dir + "/skyvolta.zip").c_str()), 0);
-    EXPECT_EQ(program_run(dir, "SKYVOLTA_TEST_QUIT='ROM set'", "--screenshot", &out), 1) << out;
-    EXPECT_NE(out.find("ROMs unpacked.\n"), std::string::npos) << out;
-    expect_new_set({"extracted", "run.log", "skyvolta.zip"});
+    expect_next_start_installs();
+}
+
+// A kill or a quit signal at any moment of an install, spread over the time one takes from
+// its fresh folder's making to the program's end: extracted/ then holds either the earlier
+// set exactly as it was or the whole new one, never a mix. After a quit the user's file is
+// in extracted/ and nothing of the install is left beside it; after a kill the next start
+// finishes or clears what was left. Either way the next start ends with the whole set.
+TEST_F(RomSetRun, AKillOrAQuitAtAnyMomentLeavesOneWholeSet) {
+    pid_t pid;
+    ASSERT_NE(start_and_see_unpack(&pid, "SKYVOLTA_TEST_QUIT='ROM set'", "run.log", 0), "");
+    const double start = monotonic_seconds();
+    EXPECT_EQ(program_end_wait(pid, CHILD_RUN_LIMIT), 1);
+    const double install = monotonic_seconds() - start;
+    constexpr int MOMENTS = 4;
+    for (int k = 0; k < MOMENTS; k++) {
+        const int signal = k % 2 ? SIGINT : SIGKILL;
+        SCOPED_TRACE(std::string(signal == SIGKILL ? "SIGKILL" : "SIGINT") + " after " + std::to_string(k) + "/" +
+                     std::to_string(MOMENTS) + " of an install");
+        earlier_set_make();
+        ASSERT_NE(start_and_see_unpack(&pid, "SKYVOLTA_TEST_QUIT='ROM set'", "run.log", 0), "");
+        usleep(useconds_t(install * k / MOMENTS * 1e6));
+        kill(pid, signal);
+        EXPECT_NE(program_end_wait(pid, CHILD_RUN_LIMIT), -2);
+        int new_files = 0;
+        for (int e = 0; e < ROM_COUNT; e++)
+            new_files += file_read(extracted + "/" + rom_table[e].name) == synth_rom_file(synth_rom_shared(), e);
+        if (new_files == 0) {
+            EXPECT_EQ(folder_state(extracted), earlier);
+        } else {
+            EXPECT_EQ(new_files, ROM_COUNT);
+        }
+        if (signal == SIGINT) {
+            if (new_files) expect_new_set({"extracted", "run.log", "skyvolta.zip"});
+            EXPECT_EQ(folder_names(dir), std::vector<std::string>({"extracted", "run.log", "skyvolta.zip"}));
+        }
+        std::string out;
+        EXPECT_EQ(program_run(dir, "SKYVOLTA_TEST_QUIT='ROM set'", "--screenshot", &out), 1) << out;
+        expect_new_set({"extracted", "run.log", "skyvolta.zip"});
+    }
 }
 
 // Two copies started at once take turns: the second waits, saying so, while the first fills
