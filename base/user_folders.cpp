@@ -66,11 +66,14 @@ int turn_take(const char* target, const char* path, const char* tag) {
     int fd = open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
     for (bool said = false; flock(fd, LOCK_EX | LOCK_NB) != 0; said = true) {
-        if (errno != EWOULDBLOCK || !run_flag) {
-            int error = errno == EWOULDBLOCK ? EINTR : errno;
+        if (errno != EWOULDBLOCK) {  // a file system that keeps no locks: no turn to take
             close(fd);
-            errno = error;
-            return error == EINTR ? TURN_QUIT : -1;
+            return -1;
+        }
+        if (!run_flag) {
+            close(fd);
+            errno = EINTR;
+            return TURN_QUIT;
         }
         if (!said) say(tag, "waiting for another program to finish with %s", path);
         usleep(TURN_POLL);

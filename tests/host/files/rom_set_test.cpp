@@ -395,6 +395,18 @@ TEST_F(RomSetTest, UnwritableDirectoryFailsTheUnpack) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ROM setup: " + why + "\n");
     EXPECT_EQ(unmade_err, why);
 
+    // A path of USER_PATH_MAX characters is too long to be the folder, as a path one longer.
+    std::string too_long = dir;
+    while (too_long.size() < USER_PATH_MAX)
+        too_long += "/" + std::string(std::min<size_t>(200, USER_PATH_MAX - too_long.size() - 1), 'd');
+    ASSERT_EQ(too_long.size(), USER_PATH_MAX);
+    char long_err[USER_PATH_MAX + 128] = "";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(unpack_rom_zip((dir + "/skyvolta.zip").c_str(), too_long.c_str(), long_err, sizeof long_err));
+    const std::string long_why = "cannot make " + too_long + ": " + strerror(ENAMETOOLONG);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ROM setup: " + long_why + "\n");
+    EXPECT_EQ(long_err, long_why);
+
     // Found by the search, the failure is said once: the door has said it.
     ASSERT_TRUE(zip_write((dir + "/skyvolta.zip").c_str(), members(), 0));
     std::string old = std::filesystem::current_path();
@@ -709,8 +721,13 @@ TEST_F(RomSetTest, ANameThatCouldNotMoveIsMovedAtTheNextStart) {
 }
 
 // What `run` says on stderr while the case holds the turn of the copies replacing out/ (the
-// lock on its folder): once it says it waits, a quit signal comes (run_flag cleared).
-std::string said_waiting_for_the_turn(const std::string& folder, const std::function<void()>& run) {
+// lock on its folder): once it says it waits, `on_wait` is done (by default a quit signal
+// comes: run_flag cleared), and the turn is given up when it answers true.
+std::string said_waiting_for_the_turn(const std::string& folder, const std::function<void()>& run,
+                                      const std::function<bool()>& on_wait = [] {
+                                          run_flag = 0;
+                                          return false;
+                                      }) {
     int held = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     EXPECT_EQ(flock(held, LOCK_EX), 0);
     int ends[2];
@@ -722,9 +739,12 @@ std::string said_waiting_for_the_turn(const std::string& folder, const std::func
     std::string said;
     std::thread reader([&] {
         char c;
+        bool waited = false;
         while (read(ends[0], &c, 1) == 1) {
             said += c;
-            if (c == '\n' && said.find(" waiting for ") != std::string::npos) run_flag = 0;
+            if (c != '\n' || waited || said.find(" waiting for ") == std::string::npos) continue;
+            waited = true;
+            if (on_wait()) flock(held, LOCK_UN);
         }
     });
     run();
@@ -749,6 +769,7 @@ TEST_F(RomSetTest, AQuitWhileAnotherProgramHasItsTurnEndsTheWait) {
     ASSERT_TRUE(file_write(dir + "/skyvolta.zip", zip_build(small_members(0x10), 0)));
     const auto before = folder_state(out);
     const std::string waiting = "ROM setup: waiting for another program to finish with ";
+    const int files_before = open_file_count();
 
     std::string err, said;
     EXPECT_EQ(said_waiting_for_the_turn(dir, [&] {
@@ -765,8 +786,28 @@ TEST_F(RomSetTest, AQuitWhileAnotherProgramHasItsTurnEndsTheWait) {
     EXPECT_EQ(err, "unpacking skyvolta.zip stopped");
 
     EXPECT_EQ(said_waiting_for_the_turn(dir, [&] { rom_install_leftovers_clear(out.c_str()); }), waiting + out + "\n");
+    EXPECT_EQ(open_file_count(), files_before);
     EXPECT_EQ(folder_state(out), before);
     EXPECT_EQ(leftovers(), std::vector<std::string>{"out.new.0123456789abcdef"});
+}
+
+// A copy that waited for its turn judges out/ as it finds it then: another copy that made
+// out/ meanwhile (here with a file of the user's in it) is followed, and the new set takes
+// that folder's place, the file with it.
+TEST_F(RomSetTest, AFolderMadeWhileACopyWaitsIsReplacedWhole) {
+    const std::string out = dir + "/out";
+    const std::vector<uint8_t> zip = zip_build(small_members(0x10), 0);
+    std::string err;
+    const std::string said = said_waiting_for_the_turn(
+        dir, [&] { EXPECT_TRUE(unpack(zip, &err)) << err; },
+        [&] {
+            earlier_set_write(out);
+            return true;
+        });
+    EXPECT_EQ(said, "ROM setup: waiting for another program to finish with " + out + "\n");
+    EXPECT_TRUE(rom_set_complete(out.c_str()));
+    EXPECT_EQ(file_read(out + "/notes.txt"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
 // A good install puts the whole new set in the folder's place, every earlier ROM file gone,
@@ -799,7 +840,9 @@ TEST_F(RomSetTest, AGoodInstallReplacesTheWholeSetAndKeepsTheUsersFiles) {
 
         const std::vector<zip_member> m = small_members(0x10);
         std::string err;
+        const int files_before = open_file_count();
         ASSERT_TRUE(unpack(zip_build(m, 0), &err)) << err;
+        EXPECT_EQ(open_file_count(), files_before);
         for (const zip_member& x : m) EXPECT_EQ(file_read(folder + "/" + x.name), x.data) << x.name;
         std::vector<std::string> expected = {"notes.txt", "saves"};
         expected.insert(expected.end(), users_names.begin(), users_names.end());
@@ -887,6 +930,14 @@ TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
          },
          false, {"diary.txt", "kv1data.8k", "notes.txt", "saves"}},
         {"a note whose folder is gone", [&] { ASSERT_TRUE(file_write(note, {})); }, false, out_alone},
+        {"a name like a note's, not the program's", [&] {
+             marked_write("out.old.0123456789abcdef", {0});
+             ASSERT_TRUE(file_write(out + "/.out.old.0123456789abcdef", {}));
+         }, true, {".out.old.0123456789abcdef", "kv1data.8k", "notes.txt"}},
+        {"a file of the user's named with a dot after a folder beside", [&] {
+             roms_write(dir + "/saves", {0});
+             ASSERT_TRUE(file_write(out + "/.saves", {}));
+         }, true, {".saves", "kv1data.8k", "notes.txt"}},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.what);
@@ -901,9 +952,11 @@ TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
             beside.push_back(name);
             states[name] = folder_state(dir + "/" + name);
         }
+        const int files_before = open_file_count();
         testing::internal::CaptureStderr();
         rom_install_leftovers_clear(out.c_str());
         EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(open_file_count(), files_before);
         EXPECT_EQ(folder_names(out), r.out_names);
         EXPECT_EQ(file_read(out + "/kv1data.8k"), out_kv1data);
         EXPECT_EQ(file_read(out + "/notes.txt"), std::vector<uint8_t>({7}));
