@@ -33,6 +33,7 @@ constexpr int FRESH_TRIES = 16;  // random names tried before a clash is taken f
 constexpr mode_t FRESH_MODE = 0755;
 constexpr useconds_t TURN_POLL = 20000;  // between tries for a turn another copy holds
 constexpr int TURN_QUIT = -2;            // a quit signal came while waiting for the turn
+constexpr size_t NOTE_PATH_MAX = 2 * USER_PATH_MAX + 64;  // a folder's path, then a fresh folder's name
 
 // One line "<tag> <text>"; nothing under a null tag.
 void say(const char* tag, const char* format, ...) {
@@ -161,7 +162,7 @@ bool fresh_folder_make(user_folder_swap* s) {
         r ^= ++count * 0x9E3779B97F4A7C15u;
         snprintf(s->fresh, sizeof s->fresh, "%s%s%016llx", s->target, FRESH_MARK, (unsigned long long)r);
         if (mkdir(s->fresh, FRESH_MODE) == 0) {
-            char note[USER_PATH_MAX + 64];
+            char note[NOTE_PATH_MAX];
             note_path(s->fresh, s->fresh, note, sizeof note);
             if (user_file_write(note, "", 0, nullptr, USER_FILE_REPLACE_LINK | USER_FILE_NO_CLOBBER)) return true;
             int error = errno;
@@ -177,7 +178,7 @@ bool fresh_folder_make(user_folder_swap* s) {
 // Removes a folder made beside the target when it holds its own note and nothing else but
 // the set's files and links; anything else keeps it whole.
 void own_folder_remove(const char* folder, user_folder_own own) {
-    char note[USER_PATH_MAX + 64];
+    char note[NOTE_PATH_MAX];
     note_path(folder, folder, note, sizeof note);
     const char* note_name = last_name(note);
     bool only_own = true, noted = false;
@@ -217,7 +218,7 @@ void earlier_clear(const char* earlier, const char* target, const char* path, us
     folder_sync(target);
     // The note goes with the folder; while a name stays, each start tries again.
     if (rmdir(earlier) == 0 || errno == ENOENT) {
-        char note[USER_PATH_MAX + 64];
+        char note[NOTE_PATH_MAX];
         note_path(target, earlier, note, sizeof note);
         unlink(note);
     }
@@ -258,7 +259,11 @@ bool user_folder_fresh_make(user_folder_swap* s, const char* path, user_folder_o
 bool user_folder_swap_commit(user_folder_swap* s) {
     folder_sync(s->fresh);
     unsigned flags = s->existed ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-    if (user_folder_rename(s->fresh, s->target, flags) != 0) {
+    int moved = user_folder_rename(s->fresh, s->target, flags);
+    // A file system that takes no flags (FAT, NFS): with no folder there, a plain rename, in
+    // this copy's turn, puts the set in place all the same.
+    if (moved != 0 && errno == EINVAL && !s->existed) moved = user_folder_rename(s->fresh, s->target, 0);
+    if (moved != 0) {
         int error = errno;
         say(s->tag, "cannot replace %s: %s", s->path, strerror(error));
         user_folder_swap_abandon(s);

@@ -46,7 +46,8 @@ struct user_folder_swap {
 bool user_folder_fresh_make(user_folder_swap* s, const char* path, user_folder_own own, const char* tag);
 // Syncs the fresh folder and puts it in the target's place, then clears the earlier folder
 // as above. False with one line ("<tag> cannot replace <path>: <reason>", e.g. where the file
-// system cannot exchange two folders) when the new folder could not be put in place: the
+// system cannot exchange two folders; where none was there, a file system that takes no
+// flags to a rename gets a plain one) when the new folder could not be put in place: the
 // target is then as it was, and the fresh folder is gone. A name of the earlier folder that
 // cannot be moved or removed is said in a line and left there, the folder with it.
 bool user_folder_swap_commit(user_folder_swap* s);
@@ -54,7 +55,7 @@ bool user_folder_swap_commit(user_folder_swap* s);
 void user_folder_swap_abandon(user_folder_swap* s);
 
 // Test seam: the rename that puts a folder in place and moves a name across (renameat2 from
-// and to paths, with RENAME_EXCHANGE or RENAME_NOREPLACE).
+// and to paths, with RENAME_EXCHANGE, RENAME_NOREPLACE or no flag).
 extern int (*user_folder_rename)(const char* from, const char* to, unsigned flags);
 
 // At start: finishes what a killed replacement of the target left. An earlier folder whose

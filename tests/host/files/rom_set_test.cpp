@@ -652,15 +652,15 @@ TEST_F(RomSetTest, AFullDiskLeavesTheFolderAsItWas) {
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
-// A file system that cannot exchange two folders (FAT, NFS): the install is refused with one
-// line, out/ as it was and the fresh folder gone. Where no folder was there, the plain
-// rename such a file system has puts the set in place.
+// A file system that takes no flags to a rename, so cannot exchange two folders (FAT, NFS):
+// the install is refused with one line, out/ as it was and the fresh folder gone. Where no
+// folder was there, the plain rename such a file system has puts the set in place.
 TEST_F(RomSetTest, AFolderThatCannotBeExchangedStaysAsItWas) {
     const std::string out = dir + "/out";
     earlier_set_write(out);
     const auto before = folder_state(out);
     user_folder_rename = [](const char* from, const char* to, unsigned flags) {
-        if (flags & RENAME_EXCHANGE) {
+        if (flags != 0) {
             errno = EINVAL;
             return -1;
         }
@@ -793,18 +793,21 @@ TEST_F(RomSetTest, AQuitWhileAnotherProgramHasItsTurnEndsTheWait) {
 
 // A copy that waited for its turn judges out/ as it finds it then: another copy that made
 // out/ meanwhile (here with a file of the user's in it) is followed, and the new set takes
-// that folder's place, the file with it.
+// that folder's place, the file with it. The folder named bare, from the folder holding it.
 TEST_F(RomSetTest, AFolderMadeWhileACopyWaitsIsReplacedWhole) {
     const std::string out = dir + "/out";
-    const std::vector<uint8_t> zip = zip_build(small_members(0x10), 0);
-    std::string err;
+    ASSERT_TRUE(file_write(dir + "/skyvolta.zip", zip_build(small_members(0x10), 0)));
+    const std::string old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    char err[512] = "";
     const std::string said = said_waiting_for_the_turn(
-        dir, [&] { EXPECT_TRUE(unpack(zip, &err)) << err; },
+        dir, [&] { EXPECT_TRUE(unpack_rom_zip("skyvolta.zip", "out", err, sizeof err)) << err; },
         [&] {
             earlier_set_write(out);
             return true;
         });
-    EXPECT_EQ(said, "ROM setup: waiting for another program to finish with " + out + "\n");
+    std::filesystem::current_path(old);
+    EXPECT_EQ(said, "ROM setup: waiting for another program to finish with out\n");
     EXPECT_TRUE(rom_set_complete(out.c_str()));
     EXPECT_EQ(file_read(out + "/notes.txt"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
