@@ -79,8 +79,10 @@ bool start_up_stopped(const char* step) {
     return true;
 }
 
-// Finds a complete ROM directory, else unpacks skyvolta.zip into the chosen one.
+// Finds a complete ROM directory, else unpacks skyvolta.zip into the chosen one; first
+// finishes or clears what a killed install into it left.
 void rom_directory_prepare(command_line* cl) {
+    rom_install_leftovers_clear(cl->rom_dir);
     if (!rom_set_complete(cl->rom_dir) && strcmp(cl->rom_dir, "extracted") == 0 && rom_set_complete("roms"))
         cl->rom_dir = "roms";
     if (rom_set_complete(cl->rom_dir)) return;

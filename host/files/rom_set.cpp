@@ -3,6 +3,7 @@
 #include "base/byte_order.h"
 #include "base/run_flags.h"
 #include "base/user_files.h"
+#include "base/user_folders.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -46,6 +47,7 @@ const rom_entry rom_table[ROM_COUNT] = {
 
 const uint32_t* rom_test_sizes = nullptr;
 void (*rom_unpack_chunk_done)(int entry) = nullptr;
+ssize_t (*rom_archive_pread)(int fd, void* buf, size_t n, off_t at) = pread;
 
 namespace {
 
@@ -60,6 +62,8 @@ constexpr size_t NAME_MAX_LEN = 63;           // longer member names match no ta
 constexpr size_t READ_CHUNK = 64 * 1024;      // packed bytes read per step
 constexpr uint32_t OUTPUT_CHUNK = 256 * 1024; // member bytes made between quit checks
 constexpr const char* TAG = "ROM setup:";      // every line the installer says, the door's too
+constexpr const char* PART = ".part";           // a member's temporary: "<name>.part.<16 hex digits>"
+constexpr size_t PART_DIGITS = 16;
 
 uint32_t rom_size(int entry) {
     return rom_test_sizes ? rom_test_sizes[entry] : rom_table[entry].size;
@@ -81,12 +85,29 @@ int rom_entry_for_member(const uint8_t* name, size_t len) {
     return -1;
 }
 
+// A name in a ROM folder that the installer makes: a table name, or the name the door gives
+// a member's temporary where it cannot have none.
+bool rom_set_own_name(const char* name) {
+    const size_t mark = std::strlen(PART);
+    for (const rom_entry& e : rom_table) {
+        const size_t n = std::strlen(e.name);
+        if (std::strncmp(name, e.name, n) != 0) continue;
+        const char* rest = name + n;
+        if (*rest == 0) return true;
+        if (std::strncmp(rest, PART, mark) != 0 || rest[mark] != '.') continue;
+        const char* digits = rest + mark + 1;
+        if (std::strlen(digits) == PART_DIGITS && std::strspn(digits, "0123456789abcdef") == PART_DIGITS) return true;
+    }
+    return false;
+}
+
 // One unpack: the archive read through its descriptor, never whole.
 struct unpack_run {
     int fd;
     uint64_t size;
     const char* zip_path;
-    const char* dir;
+    const char* dir;   // the ROM folder, as the caller named it
+    const char* into;  // the fresh folder the members are written into
     char* err;
     size_t errlen;
     bool present[ROM_COUNT];  // written under its table name
@@ -102,7 +123,7 @@ bool within(const unpack_run& u, uint64_t at, uint64_t n) {
 bool zip_read(const unpack_run& u, uint64_t at, void* buf, size_t n) {
     uint8_t* p = static_cast<uint8_t*>(buf);
     while (n > 0) {
-        ssize_t got = pread(u.fd, p, n, off_t(at));
+        ssize_t got = rom_archive_pread(u.fd, p, n, off_t(at));
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) return false;
         p += got;
@@ -190,16 +211,13 @@ member_data inflate_read(const unpack_run& u, int entry, uint64_t at, uint32_t p
     return result;
 }
 
-// Writes a good member as "<name>.part" and renames it to its table name, so that a
-// failed write never leaves a short file under that name. The .part file is made afresh
-// (whatever held the name is removed, never followed) and the rename replaces a link at
-// the table name instead of writing through it: no planted link leads the bytes out of
-// the folder.
+// Writes a good member whole under its table name in the fresh folder, through a temporary
+// file of its own, synced.
 bool rom_member_write(unpack_run& u, int entry, const uint8_t* data, uint32_t size) {
-    char path[1024];
-    snprintf(path, sizeof path, "%s/%s", u.dir, rom_table[entry].name);
+    char path[USER_PATH_MAX + 64];
+    snprintf(path, sizeof path, "%s/%s", u.into, rom_table[entry].name);
     user_file_out out;
-    bool ok = user_file_out_open(&out, path, TAG, USER_FILE_REPLACE_LINK, ".part");
+    bool ok = user_file_out_open(&out, path, TAG, USER_FILE_REPLACE_LINK, PART);
     if (ok) {
         user_file_out_write(&out, data, size);
         ok = user_file_out_commit(&out);
@@ -308,7 +326,25 @@ bool members_unpack(unpack_run& u, uint64_t end_record) {
     });
 }
 
-// The archive opened: finds the end record, unpacks, and runs the final check.
+// A folder, FIFO or device under a table name in the ROM folder is never replaced, as no
+// file the door writes replaces one: the install is refused before anything is unpacked.
+bool names_free(unpack_run& u, const char* target) {
+    for (const rom_entry& e : rom_table) {
+        char path[USER_PATH_MAX + 64];
+        snprintf(path, sizeof path, "%s/%s", target, e.name);
+        struct stat st;
+        if (lstat(path, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) {
+            fprintf(stderr, "%s %s/%s is not a file\n", TAG, u.dir, e.name);
+            snprintf(u.err, u.errlen, "cannot write %s/%s", u.dir, e.name);
+            u.said = true;
+            return false;
+        }
+    }
+    return true;
+}
+
+// The archive opened: finds the end record, unpacks into a fresh folder beside dir, runs
+// the final check there, and only then puts the whole set in dir's place.
 bool archive_unpack(unpack_run& u) {
     struct stat st;
     if (fstat(u.fd, &st) != 0 || st.st_size <= off_t(END_SIZE - 1)) return unpack_fail(u, "cannot read %s");
@@ -318,16 +354,18 @@ bool archive_unpack(unpack_run& u) {
     if (end < 0) return unpack_fail(u, "%s is not a zip file");
     if (!names_single(u, uint64_t(end))) return false;
 
-    // An existing folder is fine; one that cannot be made ends the unpack, said by the door.
-    struct stat folder;
-    bool made = stat(u.dir, &folder) != 0;
-    if (!user_folder_make(u.dir, TAG)) {
+    // A folder that cannot be had ends the unpack, said by the folders' door.
+    user_folder_swap swap;
+    if (!user_folder_fresh_make(&swap, u.dir, rom_set_own_name, TAG)) {
+        if (errno == EINTR) return unpack_fail(u, "unpacking %s stopped");  // while another copy had its turn
         if (errno == ENOTDIR) snprintf(u.err, u.errlen, "%s is not a folder", u.dir);
+        else if (errno == EBUSY) snprintf(u.err, u.errlen, "%s holds the working folder", u.dir);
         else snprintf(u.err, u.errlen, "cannot make %s: %s", u.dir, strerror(errno));
         u.said = true;
         return false;
     }
-    bool ok = members_unpack(u, uint64_t(end));
+    u.into = swap.fresh;
+    bool ok = names_free(u, swap.target) && members_unpack(u, uint64_t(end));
     for (int e = 0; ok && e < ROM_COUNT; e++) {
         if (!rom_table[e].optional && !u.present[e]) {
             snprintf(u.err, u.errlen, "%s is not the Sky Volta ROM set (missing or bad: %s)", u.zip_path,
@@ -335,9 +373,16 @@ bool archive_unpack(unpack_run& u) {
             ok = false;
         }
     }
-    bool wrote = std::any_of(u.present, u.present + ROM_COUNT, [](bool p) { return p; });
-    if (made && !wrote) rmdir(u.dir);  // a wrong archive leaves no empty folder behind
-    return ok;
+    if (!ok) {
+        user_folder_swap_abandon(&swap);
+        return false;
+    }
+    if (!user_folder_swap_commit(&swap)) {
+        snprintf(u.err, u.errlen, "cannot replace %s: %s", u.dir, strerror(errno));
+        u.said = true;
+        return false;
+    }
+    return true;
 }
 
 // Unpacks the archive opened as fd (closed here) into dir. *said, when given, tells
@@ -368,6 +413,10 @@ bool rom_set_complete(const char* dir) {
         if (stat(path, &st) != 0 || !S_ISREG(st.st_mode) || uint64_t(st.st_size) != rom_size(e)) return false;
     }
     return true;
+}
+
+void rom_install_leftovers_clear(const char* dir) {
+    user_folder_leftovers_clear(dir, rom_set_own_name, TAG);
 }
 
 bool unpack_rom_zip(const char* zip_path, const char* dir, char* err, size_t errlen) {

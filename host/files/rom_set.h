@@ -3,6 +3,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <sys/types.h>
 
 struct rom_entry {
     const char* name;
@@ -27,17 +28,26 @@ bool find_rom_zip(const char* dir, const char* base_path, char* err, size_t errl
 
 // Unpacks and checks the archive at zip_path into dir, reading the central directory and
 // each member through the file. An archive that names a table file more than once (in
-// another case, or by its name and its alias) is refused before anything is written; a
-// quit signal (run_flag cleared) stops the unpack between members and between inflate
-// chunks. Each member is written as "<name>.part", made afresh, and renamed over its table
-// name: a link planted at either name is replaced, never written through. dir is made
-// unless it is there (a folder made for an archive that gives no file is removed again).
-// On failure leaves one line in err.
+// another case, or by its name and its alias) is refused before anything is written. The
+// install is all or nothing (base/user_folders.h): the members are written into a fresh
+// folder beside dir, the whole set is checked there, and only then is it put in dir's
+// place in one step; files in dir that are not ROM files stay, beside the new set. A
+// refused install, or one a quit signal stopped (run_flag cleared: looked at between
+// members and between inflate chunks), leaves dir exactly as it was and no folder of its
+// own. A folder, FIFO or device under a table name in dir is not replaced: the install is
+// refused. On failure leaves one line in err.
 bool unpack_rom_zip(const char* zip_path, const char* dir, char* err, size_t errlen);
+
+// At start, before dir is looked at: finishes or clears what an install into dir that was
+// killed left (base/user_folders.h: user_folder_leftovers_clear).
+void rom_install_leftovers_clear(const char* dir);
 
 // Test hooks. When rom_test_sizes is set, the set check and the installer expect these
 // sizes in place of the table's (small sets for the fuzz targets). When
 // rom_unpack_chunk_done is set, it is called after each chunk of a member's bytes
 // (inflated or copied), before the quit flag is looked at.
+// rom_archive_pread reads the archive (pread): a test gives short reads through it, as a
+// network or FUSE file system may.
 extern const uint32_t* rom_test_sizes;
 extern void (*rom_unpack_chunk_done)(int entry);
+extern ssize_t (*rom_archive_pread)(int fd, void* buf, size_t n, off_t at);

@@ -1,7 +1,8 @@
-// Every file the program opens, writes, makes or removes goes through base/user_files.h: a
-// scan of the program's sources for the C library's, POSIX's and SDL's own ways to a file,
-// which follow links, wait on FIFOs and write over what is there. A call that must stay is
-// listed below with its reason.
+// Every file the program opens, writes, makes or removes goes through base/user_files.h (a
+// folder replaced whole through base/user_folders.h beside it): a scan of the program's
+// sources for the C library's, POSIX's and SDL's own ways to a file, which follow links,
+// wait on FIFOs and write over what is there. A call that must stay is listed below with
+// its reason.
 #include "tests/support/source_scan.h"
 #include "tests/support/test_files.h"
 
@@ -14,9 +15,9 @@ namespace {
 
 constexpr allowed_calls ALLOWED_FILE_CALLS[] = {
     {"base/user_files.cpp", 16, "the door itself"},
+    {"base/user_folders.cpp", 11, "the door for folders replaced whole (the ROM set), beside the door for files"},
     {"host/input/serial_port.cpp", 1, "the pedal encoder's serial port: a device, opened read and write on purpose"},
     {"host/diagnostics/framedump.cpp", 1, "lists the names in a frame-dump folder; each file in it is read through the door"},
-    {"host/files/rom_set.cpp", 1, "removes the ROM folder it made itself, when empty, after an unpack that wrote nothing"},
 };
 
 // The calls on the line that reach a file by a way of their own, its comment and strings

@@ -1,7 +1,8 @@
 // libFuzzer target: any bytes as skyvolta.zip, found and unpacked by the installer from a
 // scratch folder into out/, with small expected sizes so that whole sets fit in an input.
 // The installer must never read outside the file, whatever its headers claim; a success
-// must leave a complete set, and any run must leave only whole files under table names.
+// must leave a complete set, and any run must leave only whole files under table names. An
+// install is all or nothing: a failure leaves no out/ (none was there) and nothing beside.
 #include "host/files/rom_set.h"
 #include "tests/fuzz/fuzz_scratch.h"
 
@@ -37,6 +38,22 @@ bool out_files_whole() {
     return ok;
 }
 
+// The scratch folder holds the archive and, when given, out/ (or the file in its place):
+// no folder of the install is left beside.
+bool scratch_holds_only(bool out) {
+    DIR* d = opendir(".");
+    if (!d) return false;
+    bool ok = true;
+    while (dirent* e = readdir(d)) {
+        const char* n = e->d_name;
+        bool known = strcmp(n, ".") == 0 || strcmp(n, "..") == 0 || strcmp(n, "skyvolta.zip") == 0 ||
+                     (out && strcmp(n, "out") == 0);
+        ok = ok && known;
+    }
+    closedir(d);
+    return ok;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
@@ -50,7 +67,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FILE* f = fopen("skyvolta.zip", "wb");
     if (!f || fwrite(data, 1, size, f) != size || fclose(f) != 0) abort();
     // One input length in seven finds a file where the folder should be: writes fail.
-    if (size % 7 == 3) {
+    const bool blocked = size % 7 == 3;
+    if (blocked) {
         FILE* block = fopen("out", "wb");
         if (block) fclose(block);
     }
@@ -58,6 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     bool ok = find_rom_zip("out", fuzz_scratch, err, sizeof err);
     if (ok && !rom_set_complete("out")) abort();
     if (!out_files_whole()) abort();
+    if (!scratch_holds_only(ok || blocked)) abort();
     fuzz_folder_empty(".");
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <sys/stat.h>
 #include <unistd.h>
 
 std::string temp_dir_make(const char* tag) {
@@ -77,6 +78,40 @@ std::vector<std::string> folder_names(const std::string& dir) {
     for (const auto& e : std::filesystem::directory_iterator(dir, ec)) names.push_back(e.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::map<std::string, std::string> folder_state(const std::string& dir) {
+    std::map<std::string, std::string> state;
+    struct stat st;
+    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return state;
+    state["."] = std::to_string(st.st_mode & 07777) + " " + std::to_string(st.st_ino);
+    for (const std::string& name : folder_names(dir)) {
+        const std::string path = dir + "/" + name;
+        if (lstat(path.c_str(), &st) != 0) continue;
+        std::string& kind = state[name];
+        kind = std::to_string(st.st_mode & 07777) + " ";
+        if (S_ISLNK(st.st_mode)) {
+            char to[4096];
+            ssize_t n = readlink(path.c_str(), to, sizeof to);
+            kind += "link " + std::string(to, size_t(std::max<ssize_t>(n, 0)));
+        } else if (S_ISDIR(st.st_mode)) {
+            kind += "folder";
+            for (const auto& [inner, what] : folder_state(path))
+                if (inner != ".") state[name + "/" + inner] = what;
+        } else if (S_ISREG(st.st_mode)) {
+            // Small files as they are, larger ones by size and an FNV-1a hash of their bytes,
+            // so that a case's failure prints a readable line.
+            std::vector<uint8_t> bytes = file_read(path);
+            uint64_t hash = 0xCBF29CE484222325u;
+            for (uint8_t b : bytes) hash = (hash ^ b) * 0x100000001B3u;
+            char digest[64];
+            snprintf(digest, sizeof digest, "%zu bytes, hash %016llx", bytes.size(), (unsigned long long)hash);
+            kind += "file " + (bytes.size() <= 64 ? std::string(bytes.begin(), bytes.end()) : std::string(digest));
+        } else {
+            kind += "other";
+        }
+    }
+    return state;
 }
 
 std::vector<std::string> temporaries_in(const std::string& dir) {

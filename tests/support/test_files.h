@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <string>
 #include <sys/resource.h>
 #include <sys/types.h>
@@ -26,6 +27,12 @@ std::vector<uint8_t> file_read(const std::string& path);
 // The names in a folder, sorted (none when it cannot be read): what a writer left beside
 // its file shows here.
 std::vector<std::string> folder_names(const std::string& dir);
+// What a folder holds, for a case that must find it exactly as it was: each name (those in
+// folders within it as "sub/name") with its kind, permission bits and bytes (up to 64; a
+// larger file by its size and a hash of its bytes; a link: where it leads), and under "."
+// the folder's own permission bits and file number, so that another folder put in its
+// place shows; empty when there is no folder.
+std::map<std::string, std::string> folder_state(const std::string& dir);
 // The names in a folder that a write's temporary file takes where it cannot have none,
 // "<file>.tmp.<16 hex digits>": none is left once the write is done.
 std::vector<std::string> temporaries_in(const std::string& dir);

@@ -1,6 +1,9 @@
 // The ROM-set check and the skyvolta.zip installer.
 #include "base/run_flags.h"
 #include "host/files/rom_set.h"
+#include "base/user_files.h"
+#include "base/user_folders.h"
+#include "tests/support/program_run.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/test_files.h"
 #include "tests/support/zip_writer.h"
@@ -11,7 +14,12 @@
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <regex>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -26,6 +34,14 @@ void chunk_count(int entry) {
     if (entry == stop_entry) run_flag = 0;
 }
 
+// A path as a regular expression that matches it alone.
+std::string path_pattern(const std::string& path) {
+    return std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
+
+// The folders' renames as the program has them, put back after each case.
+int (*const folder_rename_kept)(const char*, const char*, unsigned) = user_folder_rename;
+
 class RomSetTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -37,6 +53,9 @@ protected:
     void TearDown() override {
         rom_unpack_chunk_done = nullptr;
         rom_test_sizes = nullptr;
+        user_folder_rename = folder_rename_kept;
+        user_file_sync = fsync;
+        rom_archive_pread = pread;
         run_flag = 1;
         temp_dir_remove(dir);
     }
@@ -46,6 +65,52 @@ protected:
         std::vector<zip_member> m;
         for (int e = 0; e < ROM_COUNT; e++) m.push_back({rom_table[e].name, synth_rom_file(synth_rom_shared(), e), method});
         return m;
+    }
+
+    // The set at small sizes (entry e: 16 + e bytes), in force until the case ends, each
+    // member filled with fill + e.
+    static std::vector<zip_member> small_members(uint8_t fill, int method = 0) {
+        static uint32_t sizes[ROM_COUNT];
+        for (int e = 0; e < ROM_COUNT; e++) sizes[e] = 16 + uint32_t(e);
+        rom_test_sizes = sizes;
+        std::vector<zip_member> m;
+        for (int e = 0; e < ROM_COUNT; e++)
+            m.push_back({rom_table[e].name, std::vector<uint8_t>(sizes[e], uint8_t(fill + e)), method});
+        return m;
+    }
+
+    // The earlier set in `folder`, one file (kv1wavea.2l) short, at the small sizes and
+    // filled apart from any archive's, with the user's notes.txt beside it.
+    static void earlier_set_write(const std::string& folder) {
+        ASSERT_TRUE(std::filesystem::create_directories(folder));
+        for (const zip_member& m : small_members(0xE0)) {
+            if (m.name == "kv1wavea.2l") continue;
+            ASSERT_TRUE(file_write(folder + "/" + m.name, m.data));
+        }
+        ASSERT_TRUE(file_write(folder + "/notes.txt", {'m', 'i', 'n', 'e'}));
+    }
+
+    // find_rom_zip run from the scratch folder into "out" (finding the skyvolta.zip there):
+    // its result, its line in *err and what it said on stderr, once each.
+    bool find_into_out(std::string* err, std::string* said) {
+        const std::string old = std::filesystem::current_path();
+        std::filesystem::current_path(dir);
+        char buf[512] = "";
+        bool ok = false;
+        testing::internal::CaptureStdout();
+        *said = stderr_of([&] { ok = find_rom_zip("out", nullptr, buf, sizeof buf); });
+        testing::internal::GetCapturedStdout();
+        std::filesystem::current_path(old);
+        *err = buf;
+        return ok;
+    }
+
+    // The names the installer left beside out/ in the scratch folder: none but its own.
+    std::vector<std::string> leftovers() const {
+        std::vector<std::string> found;
+        for (const std::string& name : folder_names(dir))
+            if (name.rfind("out", 0) == 0 && name != "out") found.push_back(name);
+        return found;
     }
 
     bool unpack(const std::vector<uint8_t>& zip, std::string* err) {
@@ -125,6 +190,9 @@ TEST_F(RomSetTest, UnpackChecksEveryMember) {
         {"stream past its size", [](auto& m) { m[25] = {m[25].name, m[25].data, 8, false, long(m[25].data.size())}; m[25].data.resize(m[25].data.size() + 100, 7); }, 0, "kv1data.8k"},
         {"unknown method", [](auto& m) { m[4].method = 9; }, 0, "kv1ptrl0.18k"},
         {"missing member", [](auto& m) { m.pop_back(); }, 0, "kv1waveb.1l"},
+        {"a member named by its name's first letters", [](auto& m) { m[25].name = "kv1data.8"; }, 0, "kv1data.8k"},
+        {"a member named by its name and one more letter", [](auto& m) { m[25].name = "kv1data.8kk"; }, 0, "kv1data.8k"},
+        {"an alias's first letters", [](auto& m) { m[0].name = "kv2vera."; }, 0, "kv2ver-a.1"},
     };
     for (const unpack_case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -139,8 +207,9 @@ TEST_F(RomSetTest, UnpackChecksEveryMember) {
         } else {
             EXPECT_FALSE(ok);
             EXPECT_EQ(err, dir + "/skyvolta.zip is not the Sky Volta ROM set (missing or bad: " + c.missing + ")");
-            EXPECT_EQ(file_size(dir + "/out/" + c.missing), -1);
+            EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
         }
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
         temp_dir_remove(dir + "/out");
     }
 }
@@ -165,6 +234,37 @@ TEST_F(RomSetTest, DamagedArchivesGiveOneLine) {
     char buf[256];
     EXPECT_FALSE(unpack_rom_zip((dir + "/none.zip").c_str(), dir.c_str(), buf, sizeof buf));
     EXPECT_EQ(std::string(buf), "cannot open " + dir + "/none.zip");
+}
+
+// A file system that gives short reads (a network or FUSE one; here at most 5 bytes a read,
+// every third read interrupted by a signal first): the set, stored or deflated, is read
+// whole all the same. A read that fails for good ends the unpack with one line.
+int archive_reads;
+
+TEST_F(RomSetTest, AnArchiveGivenInShortReadsIsReadWhole) {
+    rom_archive_pread = [](int fd, void* buf, size_t n, off_t at) -> ssize_t {
+        if (++archive_reads % 3 == 0) {
+            errno = EINTR;
+            return -1;
+        }
+        return pread(fd, buf, std::min<size_t>(n, 5), at);
+    };
+    for (int method : {0, 8}) {
+        SCOPED_TRACE(method);
+        const std::vector<zip_member> m = small_members(0x30, method);
+        std::string err;
+        EXPECT_TRUE(unpack(zip_build(m, 0), &err)) << err;
+        for (const zip_member& x : m) EXPECT_EQ(file_read(dir + "/out/" + x.name), x.data) << x.name;
+        temp_dir_remove(dir + "/out");
+    }
+
+    rom_archive_pread = [](int, void*, size_t, off_t) -> ssize_t {
+        errno = EIO;
+        return -1;
+    };
+    std::string err;
+    EXPECT_FALSE(unpack(zip_build(small_members(0x30), 0), &err));
+    EXPECT_EQ(err, "cannot read " + dir + "/skyvolta.zip");
 }
 
 // An archive cut short while it is read (another program truncating it) ends the unpack
@@ -201,27 +301,33 @@ TEST_F(RomSetTest, AnArchiveCutShortWhileReadSaysSo) {
 }
 
 TEST_F(RomSetTest, HeadersPointingOutsideTheFileAreSkipped) {
-    // One good member; every offset and length of its headers in turn made to run past the end.
-    std::vector<zip_member> one = {{"kv1data.8k", synth_rom_file(synth_rom_shared(), 25), 0}};
-    std::vector<uint8_t> good = zip_build(one, 0);
-    size_t central = good.size() - 22 - 46 - strlen("kv1data.8k");
-    const struct { size_t at; uint32_t value; bool kept; } pokes[] = {
-        {central + 20, 0xFFFFFFF0, false},          // compressed size
-        {central + 28, 0xFFFF, false},              // name length
-        {central + 42, 0xFFFFFFF0, false},          // local header offset
-        {26, 0xFFFF, false},                        // local name length
-        {good.size() - 22 + 16, 0xFFFFFFF0, false}, // central directory offset
-        {good.size() - 22 + 10, 0xFFFF, true},      // entry count: the walk stops at the end record
-        {good.size() - 22 + 10, 0, false},          // entry count 0: no header is read
+    // The set with kv1data.8k last; every offset and length of its headers in turn made to
+    // run past the end. A member passed over leaves the set short of it; a walk that reads
+    // no header, short of all.
+    std::vector<zip_member> set = small_members(0x40);
+    std::rotate(set.begin() + 25, set.begin() + 26, set.end());
+    const std::vector<uint8_t> good = zip_build(set, 0);
+    const size_t central = good.size() - 22 - 46 - strlen("kv1data.8k");
+    const size_t local = size_t(good[central + 42]) | size_t(good[central + 43]) << 8 | size_t(good[central + 44]) << 16;
+    const struct { size_t at; uint32_t value; const char* missing; } pokes[] = {
+        {central + 20, 0xFFFFFFF0, "kv1data.8k"},        // compressed size
+        {central + 28, 0xFFFF, "kv1data.8k"},            // name length
+        {central + 42, 0xFFFFFFF0, "kv1data.8k"},        // local header offset
+        {local + 26, 0xFFFF, "kv1data.8k"},              // local name length
+        {good.size() - 22 + 16, 0xFFFFFFF0, "kv2ver-a.1"}, // central directory offset
+        {good.size() - 22 + 10, 0xFFFF, nullptr},        // entry count: the walk stops at the end record
+        {good.size() - 22 + 10, 0, "kv2ver-a.1"},        // entry count 0: no header is read
     };
     for (const auto& p : pokes) {
         SCOPED_TRACE(p.at);
         std::vector<uint8_t> z = good;
         for (int b = 0; b < 4 && p.at + size_t(b) < z.size(); b++) z[p.at + size_t(b)] = uint8_t(p.value >> (8 * b));
         std::string err;
-        EXPECT_FALSE(unpack(z, &err));
-        EXPECT_EQ(err, dir + "/skyvolta.zip is not the Sky Volta ROM set (missing or bad: kv2ver-a.1)");
-        EXPECT_EQ(file_size(dir + "/out/kv1data.8k"), p.kept ? long(rom_table[25].size) : -1);
+        EXPECT_EQ(unpack(z, &err), !p.missing) << err;
+        if (p.missing) {
+            EXPECT_EQ(err, dir + "/skyvolta.zip is not the Sky Volta ROM set (missing or bad: " + p.missing + ")");
+        }
+        EXPECT_EQ(file_size(dir + "/out/kv1data.8k"), p.missing ? -1 : 16 + 25);
         temp_dir_remove(dir + "/out");
     }
 }
@@ -229,7 +335,7 @@ TEST_F(RomSetTest, HeadersPointingOutsideTheFileAreSkipped) {
 // A member whose bytes end at the archive's last byte lies within it and is taken; one
 // that would run a byte past the end is passed over; an empty member whose header ends
 // the file is taken too. The archive's comment holds the member's local header and
-// bytes, at the end of the file.
+// bytes, at the end of the file; the rest of the set comes before (all of one size).
 TEST_F(RomSetTest, AMemberEndingAtTheArchivesLastByteIsTaken) {
     const struct {
         const char* what;
@@ -248,18 +354,25 @@ TEST_F(RomSetTest, AMemberEndingAtTheArchivesLastByteIsTaken) {
         static uint32_t sizes[ROM_COUNT];
         std::fill(sizes, sizes + ROM_COUNT, uint32_t(c.bytes));
         rom_test_sizes = sizes;
+        std::vector<zip_member> set;
+        for (int e = 0; e < ROM_COUNT; e++)
+            if (e != 25) set.push_back({rom_table[e].name, std::vector<uint8_t>(c.bytes, uint8_t(e)), 0});
         const zip_member one{"kv1data.8k", std::vector<uint8_t>(c.bytes, 0x5A), 0};
-        const std::vector<uint8_t> plain = zip_build({one}, 0);
+        set.push_back(one);
+        const std::vector<uint8_t> plain = zip_build(set, 0);
         const size_t local_size = 30 + one.name.size() + one.data.size();
         const size_t comment = local_size + c.after - c.cut;
-        std::vector<uint8_t> z = zip_build({one}, comment);
+        std::vector<uint8_t> z = zip_build(set, comment);
         const size_t local_at = z.size() - comment;
-        std::copy(plain.begin(), plain.begin() + long(local_size - c.cut), z.begin() + long(local_at));
         const size_t central = local_at - 22 - 46 - one.name.size();
+        const size_t from = size_t(z[central + 42]) | size_t(z[central + 43]) << 8 | size_t(z[central + 44]) << 16;
+        std::copy(plain.begin() + long(from), plain.begin() + long(from + local_size - c.cut), z.begin() + long(local_at));
         for (int b = 0; b < 4; b++) z[central + 42 + size_t(b)] = uint8_t(local_at >> (8 * b));
         std::string err;
-        EXPECT_FALSE(unpack(z, &err));
-        EXPECT_EQ(err, dir + "/skyvolta.zip is not the Sky Volta ROM set (missing or bad: kv2ver-a.1)");
+        EXPECT_EQ(unpack(z, &err), c.kept) << err;
+        if (!c.kept) {
+            EXPECT_EQ(err, dir + "/skyvolta.zip is not the Sky Volta ROM set (missing or bad: kv1data.8k)");
+        }
         EXPECT_EQ(file_size(dir + "/out/kv1data.8k"), c.kept ? long(c.bytes) : -1);
         temp_dir_remove(dir + "/out");
     }
@@ -282,6 +395,18 @@ TEST_F(RomSetTest, UnwritableDirectoryFailsTheUnpack) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "ROM setup: " + why + "\n");
     EXPECT_EQ(unmade_err, why);
 
+    // A path of USER_PATH_MAX characters is too long to be the folder, as a path one longer.
+    std::string too_long = dir;
+    while (too_long.size() < USER_PATH_MAX)
+        too_long += "/" + std::string(std::min<size_t>(200, USER_PATH_MAX - too_long.size() - 1), 'd');
+    ASSERT_EQ(too_long.size(), USER_PATH_MAX);
+    char long_err[USER_PATH_MAX + 128] = "";
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(unpack_rom_zip((dir + "/skyvolta.zip").c_str(), too_long.c_str(), long_err, sizeof long_err));
+    const std::string long_why = "cannot make " + too_long + ": " + strerror(ENAMETOOLONG);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "ROM setup: " + long_why + "\n");
+    EXPECT_EQ(long_err, long_why);
+
     // Found by the search, the failure is said once: the door has said it.
     ASSERT_TRUE(zip_write((dir + "/skyvolta.zip").c_str(), members(), 0));
     std::string old = std::filesystem::current_path();
@@ -297,10 +422,10 @@ TEST_F(RomSetTest, UnwritableDirectoryFailsTheUnpack) {
     EXPECT_STREQ(find_err, "out is not a folder");
 }
 
-// Links planted in the ROM folder at a member's old temporary name and at its final name,
-// both leading out of the folder: the files outside keep their bytes, the member ends up a
-// regular file of its own under its name, and the link at the other name, not the
-// installer's, stays as it was.
+// Links planted in the ROM folder at a table name and at that name with ".part" (a name
+// like a member's temporary), both leading out of the folder: the files outside keep their
+// bytes, the member ends up a regular file of its own under its name, and the link at the
+// other name, not the installer's, stays as it was.
 TEST_F(RomSetTest, PlantedLinksAreReplacedNeverWrittenThrough) {
     std::string out = dir + "/out", part_target = dir + "/outside_part", final_target = dir + "/outside_final";
     ASSERT_EQ(mkdir(out.c_str(), 0755), 0);
@@ -339,9 +464,7 @@ TEST_F(RomSetTest, RepeatedEntriesAreRefusedUninflated) {
         EXPECT_FALSE(unpack(zip_build_repeated(wave, 1), &err));
         EXPECT_EQ(chunks_made == 0, c.short_size);
         EXPECT_EQ(err, dir + "/skyvolta.zip is not the Sky Volta ROM set (missing or bad: kv2ver-a.1)");
-        bool kept = !c.bad_crc && !c.short_size;
-        EXPECT_EQ(file_size(dir + "/out/kv1wavea.2l"), kept ? long(rom_table[26].size) : -1);
-        temp_dir_remove(dir + "/out");
+        EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
 
         chunks_made = 0;
         EXPECT_FALSE(unpack(zip_build_repeated(wave, 65535), &err));
@@ -356,7 +479,9 @@ TEST_F(RomSetTest, RepeatedEntriesAreRefusedUninflated) {
 // own) leaves no telling which is meant, however the names differ where the installer
 // matches them alike (case, alias): the archive is refused with one line, before anything
 // is written, and the folder keeps what it held. A copy in a folder is no table file: it
-// is passed over. (The whole set around the two copies once; the copies alone otherwise.)
+// is passed over, and the set installed keeps the folder's other file. (The whole set
+// around the two copies where the install must succeed or the set is wanted once; the
+// copies alone otherwise.)
 TEST_F(RomSetTest, AnArchiveGivingAFileTwiceIsRefused) {
     const struct {
         const char* first;  // the zero-filled copy's name
@@ -367,7 +492,7 @@ TEST_F(RomSetTest, AnArchiveGivingAFileTwiceIsRefused) {
         {"KV1DATA.8K", 25, false, true},
         {"kv2vera.1", 0, false, true},
         {"KV2VER-A.1", 0, false, true},
-        {"old/kv1data.8k", 25, false, false},
+        {"old/kv1data.8k", 25, true, false},
     };
     const std::string out = dir + "/out", kept = out + "/readme.txt";
     auto archive = [](const char* first, int entry, bool whole_set) {
@@ -416,8 +541,8 @@ TEST_F(RomSetTest, AnArchiveGivingAFileTwiceIsRefused) {
 }
 
 // A quit signal clears run_flag: the unpack stops between members or inside one, says so,
-// and leaves no file of the member it was making. Inside the last member no later member
-// is left to notice the flag: the member itself must report the stop.
+// and leaves nothing: no file, no folder. Inside the last member no later member is left
+// to notice the flag: the member itself must report the stop.
 TEST_F(RomSetTest, QuitFlagStopsTheUnpack) {
     const struct { const char* what; int method; int stop_at; } cases[] = {
         {"before the first member", 8, -1},
@@ -435,13 +560,8 @@ TEST_F(RomSetTest, QuitFlagStopsTheUnpack) {
         EXPECT_FALSE(unpack(zip_build(members(c.method), 0), &err));
         run_flag = 1;
         EXPECT_EQ(err, "unpacking " + dir + "/skyvolta.zip stopped");
-        int stopped = c.stop_at < 0 ? 26 : c.stop_at;
-        std::string name = dir + "/out/" + rom_table[stopped].name;
-        EXPECT_EQ(file_size(name), -1);
-        EXPECT_EQ(file_size(name + ".part"), -1);
-        EXPECT_EQ(file_size(dir + "/out/" + rom_table[stopped - 1].name),
-                  c.stop_at < 0 ? -1 : long(rom_table[stopped - 1].size));
-        EXPECT_EQ(std::filesystem::exists(dir + "/out"), c.stop_at >= 0);
+        EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
         if (c.stop_at < 0) {
             EXPECT_EQ(chunks_made, 0);
         }
@@ -449,20 +569,459 @@ TEST_F(RomSetTest, QuitFlagStopsTheUnpack) {
     }
 }
 
-// A wrong archive leaves no empty folder of its own making; a folder that was there stays.
+// A wrong archive leaves no folder of its own making, also when some of its members were
+// good; an empty folder that was there stays.
 TEST_F(RomSetTest, WrongArchiveLeavesNoNewFolder) {
     std::string err;
     EXPECT_FALSE(unpack(zip_build({}, 0), &err));
     EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
 
-    ASSERT_TRUE(std::filesystem::create_directory(dir + "/out"));
-    EXPECT_FALSE(unpack(zip_build({}, 0), &err));
-    EXPECT_TRUE(std::filesystem::exists(dir + "/out"));
-    temp_dir_remove(dir + "/out");
-
-    // One good member written: the folder holds it.
     EXPECT_FALSE(unpack(zip_build({{"kv1data.8k", synth_rom_file(synth_rom_shared(), 25), 8}}, 0), &err));
-    EXPECT_EQ(file_size(dir + "/out/kv1data.8k"), long(rom_table[25].size));
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    ASSERT_TRUE(std::filesystem::create_directory(dir + "/out"));
+    const auto before = folder_state(dir + "/out");
+    EXPECT_FALSE(unpack(zip_build({}, 0), &err));
+    EXPECT_EQ(folder_state(dir + "/out"), before);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// An install that is refused or stopped leaves the earlier set exactly as it was, the
+// user's file with it, and nothing beside it: none of the archive's good members is put
+// in, however many there were. The search says why in one line.
+TEST_F(RomSetTest, ARefusedInstallLeavesTheFolderAsItWas) {
+    const std::string out = dir + "/out";
+    const std::string short_of = "skyvolta.zip is not the Sky Volta ROM set (missing or bad: ";
+    const struct {
+        const char* what;
+        std::function<void(std::vector<zip_member>&)> damage;
+        std::function<void()> prepare;  // on the folder, or none
+        std::string err, said;
+    } rows[] = {
+        {"a member missing", [](auto& m) { m.erase(m.begin() + 26); }, nullptr, short_of + "kv1wavea.2l)", ""},
+        {"a bad CRC-32", [](auto& m) { m[26].bad_crc = true; }, nullptr, short_of + "kv1wavea.2l)", ""},
+        {"a member named by its name's first letters", [](auto& m) { m[25].name = "kv1data.8"; }, nullptr,
+         short_of + "kv1data.8k)", ""},
+        {"a quit signal in the last member", [](auto&) {}, [] { stop_entry = ROM_COUNT - 1; },
+         "unpacking skyvolta.zip stopped", ""},
+        {"a folder under a table name", [](auto&) {},
+         [&] { ASSERT_TRUE(std::filesystem::create_directory(out + "/kv1wavea.2l")); }, "cannot write out/kv1wavea.2l",
+         "ROM setup: out/kv1wavea.2l is not a file\n"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        earlier_set_write(out);
+        if (r.prepare) r.prepare();
+        const auto before = folder_state(out);
+        std::vector<zip_member> m = small_members(0x10);
+        r.damage(m);
+        ASSERT_TRUE(file_write(dir + "/skyvolta.zip", zip_build(m, 0)));
+        std::string err, said;
+        EXPECT_FALSE(find_into_out(&err, &said));
+        run_flag = 1;
+        stop_entry = -1;
+        EXPECT_EQ(err, r.err);
+        EXPECT_EQ(said, r.said.empty() ? "ROM setup: " + r.err + "\n" : r.said);
+        EXPECT_EQ(folder_state(out), before);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        temp_dir_remove(out);
+    }
+}
+
+// A disk that fills while the set is unpacked (here a file size limit: members over 20
+// bytes fail) ends the install found by the search with the door's one line naming the
+// member in the fresh folder; the earlier set stays exactly as it was, and the fresh folder
+// goes.
+TEST_F(RomSetTest, AFullDiskLeavesTheFolderAsItWas) {
+    const std::string out = dir + "/out";
+    earlier_set_write(out);
+    const auto before = folder_state(out);
+    ASSERT_TRUE(file_write(dir + "/skyvolta.zip", zip_build(small_members(0x10), 0)));
+    std::string err, said;
+    {
+        file_size_limit limit(20);
+        EXPECT_FALSE(find_into_out(&err, &said));
+    }
+    const std::string fresh_member =
+        path_pattern(std::filesystem::canonical(out)) + R"(\.new\.[0-9a-f]{16}/kv1ptrl1\.16k)";
+    EXPECT_TRUE(std::regex_match(err, std::regex("cannot write " + fresh_member))) << err;
+    EXPECT_TRUE(std::regex_match(said, std::regex("ROM setup: cannot write " + fresh_member + ": " + strerror(EFBIG) + "\n")))
+        << said;
+    EXPECT_EQ(folder_state(out), before);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// A file system that takes no flags to a rename, so cannot exchange two folders (FAT, NFS):
+// the install is refused with one line, out/ as it was and the fresh folder gone. Where no
+// folder was there, the plain rename such a file system has puts the set in place.
+TEST_F(RomSetTest, AFolderThatCannotBeExchangedStaysAsItWas) {
+    const std::string out = dir + "/out";
+    earlier_set_write(out);
+    const auto before = folder_state(out);
+    user_folder_rename = [](const char* from, const char* to, unsigned flags) {
+        if (flags != 0) {
+            errno = EINVAL;
+            return -1;
+        }
+        return folder_rename_kept(from, to, flags);
+    };
+    const std::vector<uint8_t> zip = zip_build(small_members(0x10), 0);
+    ASSERT_TRUE(file_write(dir + "/skyvolta.zip", zip));
+    std::string err, said;
+    EXPECT_FALSE(find_into_out(&err, &said));
+    const std::string why = std::string("cannot replace out: ") + strerror(EINVAL);
+    EXPECT_EQ(said, "ROM setup: " + why + "\n");
+    EXPECT_EQ(err, why);
+    EXPECT_EQ(folder_state(out), before);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    temp_dir_remove(out);
+    EXPECT_TRUE(unpack(zip, &err)) << err;
+    EXPECT_TRUE(rom_set_complete(out.c_str()));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// A name of the earlier folder that cannot move across into the new one (here the move
+// refused) is said in a line and kept there, with the folder and the new folder's note; the
+// next start moves it and clears both.
+TEST_F(RomSetTest, ANameThatCouldNotMoveIsMovedAtTheNextStart) {
+    const std::string out = dir + "/out";
+    earlier_set_write(out);
+    user_folder_rename = [](const char* from, const char* to, unsigned flags) {
+        if (std::string(from).find("/notes.txt") != std::string::npos) {
+            errno = EACCES;
+            return -1;
+        }
+        return folder_rename_kept(from, to, flags);
+    };
+    const std::vector<uint8_t> zip = zip_build(small_members(0x10), 0);
+    std::string err;
+    const std::string said = stderr_of([&] { EXPECT_TRUE(unpack(zip, &err)) << err; });
+    user_folder_rename = folder_rename_kept;
+    const std::string earlier_pattern = path_pattern(out) + R"(\.new\.[0-9a-f]{16})";
+    EXPECT_TRUE(std::regex_match(said, std::regex("ROM setup: cannot move " + earlier_pattern + "/notes\\.txt into " +
+                                                  path_pattern(out) + ": " + strerror(EACCES) + "\n")))
+        << said;
+    ASSERT_EQ(leftovers().size(), 1u);
+    const std::string earlier = leftovers()[0];
+    EXPECT_EQ(folder_names(dir + "/" + earlier), std::vector<std::string>{"notes.txt"});
+    std::vector<std::string> names = {"." + earlier};
+    for (const rom_entry& e : rom_table) names.push_back(e.name);
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(folder_names(out), names);
+
+    EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(out.c_str()); }), "");
+    names.erase(names.begin());
+    names.push_back("notes.txt");
+    std::sort(names.begin(), names.end());
+    EXPECT_EQ(folder_names(out), names);
+    EXPECT_EQ(file_read(out + "/notes.txt"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// What `run` says on stderr while the case holds the turn of the copies replacing out/ (the
+// lock on its folder): once it says it waits, `on_wait` is done (by default a quit signal
+// comes: run_flag cleared), and the turn is given up when it answers true.
+std::string said_waiting_for_the_turn(const std::string& folder, const std::function<void()>& run,
+                                      const std::function<bool()>& on_wait = [] {
+                                          run_flag = 0;
+                                          return false;
+                                      }) {
+    int held = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    EXPECT_EQ(flock(held, LOCK_EX), 0);
+    int ends[2];
+    EXPECT_EQ(pipe(ends), 0);
+    fflush(stderr);
+    const int saved = dup(STDERR_FILENO);
+    dup2(ends[1], STDERR_FILENO);
+    close(ends[1]);
+    std::string said;
+    std::thread reader([&] {
+        char c;
+        bool waited = false;
+        while (read(ends[0], &c, 1) == 1) {
+            said += c;
+            if (c != '\n' || waited || said.find(" waiting for ") == std::string::npos) continue;
+            waited = true;
+            if (on_wait()) flock(held, LOCK_UN);
+        }
+    });
+    run();
+    fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    reader.join();
+    close(ends[0]);
+    close(held);
+    run_flag = 1;
+    return said;
+}
+
+// While another program has its turn, a copy waits, saying so once, and a quit signal ends
+// the wait: the install stops with its one line, having touched nothing, and the clearing
+// of leftovers leaves a killed run's fresh folder for a later start.
+TEST_F(RomSetTest, AQuitWhileAnotherProgramHasItsTurnEndsTheWait) {
+    const std::string out = dir + "/out", fresh = dir + "/out.new.0123456789abcdef";
+    earlier_set_write(out);
+    ASSERT_TRUE(std::filesystem::create_directory(fresh));
+    ASSERT_TRUE(file_write(fresh + "/.out.new.0123456789abcdef", {}));
+    ASSERT_TRUE(file_write(dir + "/skyvolta.zip", zip_build(small_members(0x10), 0)));
+    const auto before = folder_state(out);
+    const std::string waiting = "ROM setup: waiting for another program to finish with ";
+    const int files_before = open_file_count();
+
+    std::string err, said;
+    EXPECT_EQ(said_waiting_for_the_turn(dir, [&] {
+                  const std::string old = std::filesystem::current_path();
+                  std::filesystem::current_path(dir);
+                  char buf[512] = "";
+                  testing::internal::CaptureStdout();
+                  EXPECT_FALSE(find_rom_zip("out", nullptr, buf, sizeof buf));
+                  testing::internal::GetCapturedStdout();
+                  std::filesystem::current_path(old);
+                  err = buf;
+              }),
+              waiting + "out\nROM setup: unpacking skyvolta.zip stopped\n");
+    EXPECT_EQ(err, "unpacking skyvolta.zip stopped");
+
+    EXPECT_EQ(said_waiting_for_the_turn(dir, [&] { rom_install_leftovers_clear(out.c_str()); }), waiting + out + "\n");
+    EXPECT_EQ(open_file_count(), files_before);
+    EXPECT_EQ(folder_state(out), before);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{"out.new.0123456789abcdef"});
+}
+
+// A copy that waited for its turn judges out/ as it finds it then: another copy that made
+// out/ meanwhile (here with a file of the user's in it) is followed, and the new set takes
+// that folder's place, the file with it. The folder named bare, from the folder holding it.
+TEST_F(RomSetTest, AFolderMadeWhileACopyWaitsIsReplacedWhole) {
+    const std::string out = dir + "/out";
+    ASSERT_TRUE(file_write(dir + "/skyvolta.zip", zip_build(small_members(0x10), 0)));
+    const std::string old = std::filesystem::current_path();
+    std::filesystem::current_path(dir);
+    char err[512] = "";
+    const std::string said = said_waiting_for_the_turn(
+        dir, [&] { EXPECT_TRUE(unpack_rom_zip("skyvolta.zip", "out", err, sizeof err)) << err; },
+        [&] {
+            earlier_set_write(out);
+            return true;
+        });
+    std::filesystem::current_path(old);
+    EXPECT_EQ(said, "ROM setup: waiting for another program to finish with out\n");
+    EXPECT_TRUE(rom_set_complete(out.c_str()));
+    EXPECT_EQ(file_read(out + "/notes.txt"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// A good install puts the whole new set in the folder's place, every earlier ROM file gone,
+// and keeps what the user put there that is no ROM file (a file, a folder, names only like
+// a member's temporary "<name>.part.<16 hex digits>"), with the folder's permissions. What the installer may have
+// left there itself (a member's temporary) goes, and a link under a table name goes without
+// touching what it leads to. A folder reached through a link is replaced where the link
+// leads, and the link stays.
+TEST_F(RomSetTest, AGoodInstallReplacesTheWholeSetAndKeepsTheUsersFiles) {
+    const std::string out = dir + "/out", outside = dir + "/outside";
+    const std::vector<std::string> users_names = {
+        "kv2ver-a.1.part", "kv1cg1.10d.tail.0123456789abcdef", "kv1cg1.10d.part-0123456789abcdef",
+        "kv1cg1.10d.part.0123456789abcdeF", "kv1cg1.10d.part.0123456789abcde", "kv1cg1.10d.part.0123456789abcdef0",
+        "kv1cg1.10.part.0123456789abcdef"};
+    for (bool linked : {false, true}) {
+        SCOPED_TRACE(linked ? "out/ a link to a folder" : "out/ a folder");
+        const std::string folder = linked ? dir + "/elsewhere" : out;
+        earlier_set_write(folder);
+        if (linked) {
+            ASSERT_EQ(symlink("elsewhere", out.c_str()), 0);
+        }
+        ASSERT_TRUE(std::filesystem::create_directory(folder + "/saves"));
+        ASSERT_TRUE(file_write(folder + "/saves/slot1", {1}));
+        for (const std::string& name : users_names) ASSERT_TRUE(file_write(folder + "/" + name, {2}));
+        ASSERT_TRUE(file_write(folder + "/kv1cg0.12b.part.0123456789abcdef", {3}));
+        ASSERT_TRUE(file_write(outside, {4}));
+        ASSERT_EQ(remove((folder + "/kv1data.8k").c_str()), 0);
+        ASSERT_EQ(symlink(outside.c_str(), (folder + "/kv1data.8k").c_str()), 0);
+        ASSERT_EQ(chmod(folder.c_str(), 0750), 0);
+
+        const std::vector<zip_member> m = small_members(0x10);
+        std::string err;
+        const int files_before = open_file_count();
+        ASSERT_TRUE(unpack(zip_build(m, 0), &err)) << err;
+        EXPECT_EQ(open_file_count(), files_before);
+        for (const zip_member& x : m) EXPECT_EQ(file_read(folder + "/" + x.name), x.data) << x.name;
+        std::vector<std::string> expected = {"notes.txt", "saves"};
+        expected.insert(expected.end(), users_names.begin(), users_names.end());
+        for (const rom_entry& e : rom_table) expected.push_back(e.name);
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(folder_names(folder), expected);
+        EXPECT_EQ(file_read(folder + "/notes.txt"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+        EXPECT_EQ(file_read(folder + "/saves/slot1"), std::vector<uint8_t>({1}));
+        for (const std::string& name : users_names) EXPECT_EQ(file_read(folder + "/" + name), std::vector<uint8_t>({2}));
+        EXPECT_EQ(file_read(outside), std::vector<uint8_t>({4}));
+        struct stat st;
+        ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, 0750u);
+        ASSERT_EQ(lstat(out.c_str(), &st), 0);
+        EXPECT_EQ(S_ISLNK(st.st_mode), linked);
+        std::vector<std::string> scratch = {"out", "outside", "skyvolta.zip"};
+        if (linked) scratch.insert(scratch.begin(), "elsewhere");
+        EXPECT_EQ(folder_names(dir), scratch);
+        temp_dir_remove(folder);
+        remove(out.c_str());
+    }
+}
+
+// What a killed install leaves, cleared at the next start: a fresh folder that holds its
+// own note and nothing else but ROM files and a member's temporary goes; an earlier folder
+// whose note the new set's folder holds has its user's names moved across and goes, with
+// the note; a note whose folder is gone goes. A folder the program cannot prove its own (no
+// note of its own, a file of the user's or a folder in it, another name) stays as it was.
+TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
+    const std::string out = dir + "/out", fresh = dir + "/out.new.0123456789abcdef";
+    const std::string note = out + "/.out.new.0123456789abcdef";
+    small_members(0);
+    auto roms_write = [](const std::string& folder, std::initializer_list<int> entries) {
+        ASSERT_TRUE(std::filesystem::create_directories(folder));
+        for (int e : entries) ASSERT_TRUE(file_write(folder + "/" + rom_table[e].name, std::vector<uint8_t>(16 + size_t(e), 9)));
+    };
+    // ROM files in a folder beside out/ with the folder's own note, as the program makes it.
+    auto marked_write = [&](const std::string& name, std::initializer_list<int> entries) {
+        roms_write(dir + "/" + name, entries);
+        ASSERT_TRUE(file_write(dir + "/" + name + "/." + name, {}));
+    };
+    const std::vector<std::string> out_alone = {"kv1data.8k", "notes.txt"};
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        bool fresh_stays;                     // the folder beside out/ stays as it was
+        std::vector<std::string> out_names;   // out/ afterwards, sorted
+    } rows[] = {
+        {"a fresh folder of ROM files, a temporary and its note",
+         [&] {
+             marked_write("out.new.0123456789abcdef", {0, 1, 2});
+             ASSERT_TRUE(file_write(fresh + "/kv2ver-a.3.part.00000000000000ff", {1}));
+             ASSERT_EQ(symlink("../notes.txt", (fresh + "/kv2ver-a.4").c_str()), 0);
+         },
+         false, out_alone},
+        {"a fresh folder of nothing but its note", [&] { marked_write("out.new.0123456789abcdef", {}); }, false,
+         out_alone},
+        {"a fresh folder of ROM files without its note", [&] { roms_write(fresh, {0, 1, 2}); }, true, out_alone},
+        {"an empty fresh folder", [&] { roms_write(fresh, {}); }, true, out_alone},
+        {"a fresh folder whose note is a folder", [&] {
+             roms_write(fresh, {0});
+             ASSERT_TRUE(std::filesystem::create_directory(fresh + "/.out.new.0123456789abcdef"));
+         }, true, out_alone},
+        {"a fresh folder with a file of the user's", [&] {
+             marked_write("out.new.0123456789abcdef", {0});
+             ASSERT_TRUE(file_write(fresh + "/mine.txt", {1}));
+         }, true, out_alone},
+        {"a fresh folder with a folder under a ROM name", [&] {
+             marked_write("out.new.0123456789abcdef", {0});
+             ASSERT_TRUE(std::filesystem::create_directory(fresh + "/kv2ver-a.2"));
+         }, true, out_alone},
+        {"another folder's note beside its own", [&] {
+             marked_write("out.new.0123456789abcdef", {0});
+             ASSERT_TRUE(file_write(fresh + "/.out.new.00000000000000ff", {}));
+         }, true, out_alone},
+        {"upper-case digits", [&] { marked_write("out.new.0123456789ABCDEF", {0}); }, true, out_alone},
+        {"fifteen digits", [&] { marked_write("out.new.0123456789abcde", {0}); }, true, out_alone},
+        {"another folder's leftover", [&] { marked_write("other.new.0123456789abcdef", {0}); }, true, out_alone},
+        {"an earlier folder with its note in out/",
+         [&] {
+             roms_write(fresh, {0, 25});
+             ASSERT_TRUE(file_write(fresh + "/diary.txt", {1}));
+             ASSERT_TRUE(std::filesystem::create_directory(fresh + "/saves"));
+             ASSERT_TRUE(file_write(note, {}));
+         },
+         false, {"diary.txt", "kv1data.8k", "notes.txt", "saves"}},
+        {"a note whose folder is gone", [&] { ASSERT_TRUE(file_write(note, {})); }, false, out_alone},
+        {"a name like a note's, not the program's", [&] {
+             marked_write("out.old.0123456789abcdef", {0});
+             ASSERT_TRUE(file_write(out + "/.out.old.0123456789abcdef", {}));
+         }, true, {".out.old.0123456789abcdef", "kv1data.8k", "notes.txt"}},
+        {"a file of the user's named with a dot after a folder beside", [&] {
+             roms_write(dir + "/saves", {0});
+             ASSERT_TRUE(file_write(out + "/.saves", {}));
+         }, true, {".saves", "kv1data.8k", "notes.txt"}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        roms_write(out, {25});
+        ASSERT_TRUE(file_write(out + "/notes.txt", {7}));
+        const auto out_kv1data = file_read(out + "/kv1data.8k");
+        r.prepare();
+        std::vector<std::string> beside;
+        std::map<std::string, std::map<std::string, std::string>> states;
+        for (const std::string& name : folder_names(dir)) {
+            if (name == "out") continue;
+            beside.push_back(name);
+            states[name] = folder_state(dir + "/" + name);
+        }
+        const int files_before = open_file_count();
+        testing::internal::CaptureStderr();
+        rom_install_leftovers_clear(out.c_str());
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(open_file_count(), files_before);
+        EXPECT_EQ(folder_names(out), r.out_names);
+        EXPECT_EQ(file_read(out + "/kv1data.8k"), out_kv1data);
+        EXPECT_EQ(file_read(out + "/notes.txt"), std::vector<uint8_t>({7}));
+        for (const std::string& name : beside) {
+            SCOPED_TRACE(name);
+            const std::map<std::string, std::string> gone;
+            EXPECT_EQ(folder_state(dir + "/" + name), r.fresh_stays ? states[name] : gone);
+            temp_dir_remove(dir + "/" + name);
+        }
+        temp_dir_remove(out);
+    }
+}
+
+// The folder the program runs in, or one holding it, is never put aside for a new set: the
+// program would go on in a folder no longer where it was.
+TEST_F(RomSetTest, TheWorkingFolderIsNeverReplaced) {
+    const std::string out = dir + "/out";
+    earlier_set_write(out);
+    ASSERT_TRUE(file_write(dir + "/skyvolta.zip", zip_build(small_members(0x10), 0)));
+    const auto before = folder_state(dir);
+    const std::string old = std::filesystem::current_path();
+    std::filesystem::current_path(out);
+    for (const std::string& target : {std::string("."), std::string("./"), out, dir, std::string("/")}) {
+        SCOPED_TRACE(target);
+        char err[512] = "";
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(unpack_rom_zip((dir + "/skyvolta.zip").c_str(), target.c_str(), err, sizeof err));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "ROM setup: " + target + " holds the working folder\n");
+        EXPECT_EQ(std::string(err), target + " holds the working folder");
+    }
+    std::filesystem::current_path(old);
+    EXPECT_EQ(folder_state(dir), before);
+}
+
+// The files of the set are synced in the fresh folder, the fresh folder before it is put in
+// place, the folder holding it after, and the new folder once the user's files have moved
+// in: a power cut at any moment finds the earlier set or the whole new one.
+std::vector<std::string> synced_paths;
+
+TEST_F(RomSetTest, TheSetAndItsFoldersAreSyncedInTurn) {
+    const std::string out = dir + "/out";
+    earlier_set_write(out);
+    synced_paths.clear();
+    user_file_sync = [](int fd) {
+        char link[64], path[4096];
+        snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
+        ssize_t n = readlink(link, path, sizeof path - 1);
+        synced_paths.push_back(n > 0 ? std::string(path, size_t(n)) : "?");
+        return fsync(fd);
+    };
+    std::string err;
+    ASSERT_TRUE(unpack(zip_build(small_members(0x10), 0), &err)) << err;
+    const std::string real = std::filesystem::canonical(dir);
+    ASSERT_GE(synced_paths.size(), 3u);
+    const size_t n = synced_paths.size();
+    const std::regex fresh_folder(path_pattern(real) + R"(/out\.new\.[0-9a-f]{16})");
+    EXPECT_TRUE(std::regex_match(synced_paths[n - 3], fresh_folder)) << synced_paths[n - 3];
+    EXPECT_EQ(synced_paths[n - 2], real);
+    EXPECT_EQ(synced_paths[n - 1], real + "/out");
+    int members_in_fresh = 0;
+    for (size_t i = 0; i + 3 < n; i++) members_in_fresh += synced_paths[i].rfind(synced_paths[n - 3] + "/", 0) == 0;
+    EXPECT_GE(members_in_fresh, ROM_COUNT);
 }
 
 // A skyvolta.zip that is there but is no readable file (a folder, a FIFO) is named with
@@ -566,6 +1125,229 @@ TEST_F(RomSetTest, AnArchiveThatCannotBeOpenedIsNamedWithTheReason) {
     testing::internal::GetCapturedStderr();
     std::filesystem::current_path(old);
     EXPECT_EQ(std::string(err), std::string("cannot read skyvolta.zip: ") + strerror(ELOOP));
+}
+
+// Whole runs of the program in a scratch folder: extracted/ holds an earlier set, one file
+// (kv1wavea.2l) short and every other file's last byte changed, with the user's notes.txt;
+// skyvolta.zip beside it is the whole synthetic set.
+class RomSetRun : public testing::Test {
+protected:
+    void SetUp() override {
+        dir = temp_dir_make("rominstall");
+        extracted = dir + "/extracted";
+        ASSERT_TRUE(synth_rom_write_zip(synth_rom_shared(), (dir + "/skyvolta.zip").c_str()));
+        earlier_set_make();
+    }
+    void TearDown() override { temp_dir_remove(dir); }
+
+    // The scratch folder as a case starts it: skyvolta.zip and extracted/ with the earlier
+    // set, nothing else.
+    void earlier_set_make() {
+        for (const std::string& name : folder_names(dir))
+            if (name != "skyvolta.zip") temp_dir_remove(dir + "/" + name);
+        ASSERT_TRUE(synth_rom_write_dir(synth_rom_shared(), extracted.c_str()));
+        ASSERT_EQ(remove((extracted + "/kv1wavea.2l").c_str()), 0);
+        for (int e = 0; e < ROM_COUNT; e++) {
+            if (e == 26) continue;
+            FILE* f = fopen((extracted + "/" + rom_table[e].name).c_str(), "r+b");
+            ASSERT_TRUE(f);
+            fseek(f, -1, SEEK_END);
+            int last = fgetc(f);
+            fseek(f, -1, SEEK_END);
+            fputc(last ^ 0xFF, f);
+            fclose(f);
+        }
+        ASSERT_TRUE(file_write(extracted + "/notes.txt", {'m', 'i', 'n', 'e'}));
+        earlier = folder_state(extracted);
+    }
+
+    // The names in a folder with the file each names: a file written afresh under a name
+    // shows here.
+    static std::string names_and_files(const std::string& folder) {
+        std::string seen;
+        struct stat st;
+        for (const std::string& name : folder_names(folder))
+            if (lstat((folder + "/" + name).c_str(), &st) == 0) seen += name + ":" + std::to_string(st.st_ino) + " ";
+        return seen;
+    }
+
+    // Starts the program and waits until its unpack is under way: its fresh folder beside
+    // extracted/ holds `members` ROM files or more, or (an installer writing in place) a file
+    // in extracted/ was replaced. The fresh folder's name ("-" for none), or "" when neither
+    // showed before the program ended or within the limit.
+    std::string start_and_see_unpack(pid_t* pid, const std::string& switches, const std::string& log, int members) {
+        static const std::regex fresh_name(R"(extracted\.new\.[0-9a-f]{16})");
+        const std::string files = names_and_files(extracted);
+        *pid = program_start(dir, switches, "--screenshot", log);
+        const double deadline = monotonic_seconds() + CHILD_RUN_LIMIT / 2;
+        while (*pid > 0 && monotonic_seconds() < deadline) {
+            std::string fresh;
+            for (const std::string& name : folder_names(dir))
+                if (std::regex_match(name, fresh_name) && rom_files_in(dir + "/" + name) >= members) fresh = name;
+            if (fresh.empty() && names_and_files(extracted) != files) fresh = "-";
+            if (!fresh.empty() || child_ended(*pid)) return fresh;
+            usleep(500);
+        }
+        return "";
+    }
+
+    // The same, stopping the program (SIGSTOP) once its fresh folder holds a member.
+    std::string start_and_stop_mid_unpack(pid_t* pid, const std::string& switches, const std::string& log) {
+        const std::string fresh = start_and_see_unpack(pid, switches, log, 1);
+        if (fresh.empty()) return "";
+        kill(*pid, SIGSTOP);
+        int status = 0;
+        if (!child_wait(*pid, CHILD_FORK_LIMIT, &status, WUNTRACED) || !WIFSTOPPED(status)) return "";
+        return fresh;
+    }
+
+    // The table files in a folder.
+    static int rom_files_in(const std::string& folder) {
+        int n = 0;
+        for (const rom_entry& e : rom_table) n += file_size(folder + "/" + e.name) >= 0;
+        return n;
+    }
+
+    // extracted/ holds the whole new set and the user's file, and nothing else; nothing of
+    // the install is left beside it.
+    void expect_new_set(const std::vector<std::string>& scratch) {
+        std::vector<std::string> names = {"notes.txt"};
+        for (const rom_entry& e : rom_table) {
+            names.push_back(e.name);
+            EXPECT_TRUE(file_read(extracted + "/" + e.name) == synth_rom_file(synth_rom_shared(), int(&e - rom_table)))
+                << e.name;
+        }
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(folder_names(extracted), names);
+        EXPECT_EQ(file_read(extracted + "/notes.txt"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+        EXPECT_EQ(folder_names(dir), scratch);
+    }
+
+    // The next start (ended after its ROM set) installs the whole set.
+    void expect_next_start_installs() {
+        std::string out;
+        EXPECT_EQ(program_run(dir, "SKYVOLTA_TEST_QUIT='ROM set'", "--screenshot", &out), 1) << out;
+        EXPECT_NE(out.find("ROMs unpacked.\n"), std::string::npos) << out;
+        expect_new_set({"extracted", "run.log", "skyvolta.zip"});
+    }
+
+    std::string dir, extracted;
+    std::map<std::string, std::string> earlier;
+};
+
+// SIGINT in the middle of the unpack: the run ends saying so, extracted/ is exactly as it
+// was (the earlier set with the file short and the user's file), and no folder of the
+// install is left. The next run installs the whole set.
+TEST_F(RomSetRun, AQuitSignalMidUnpackLeavesTheEarlierSet) {
+    pid_t pid;
+    const std::string fresh = start_and_stop_mid_unpack(&pid, "", "run.log");
+    ASSERT_NE(fresh, "") << file_text(dir + "/run.log");
+    // Stopped with members written and others to come; extracted/ not yet touched.
+    const int written = rom_files_in(dir + "/" + fresh);
+    EXPECT_GT(written, 0);
+    EXPECT_LT(written, ROM_COUNT);
+    EXPECT_EQ(folder_state(extracted), earlier);
+    kill(pid, SIGINT);
+    kill(pid, SIGCONT);
+    EXPECT_EQ(program_end_wait(pid, CHILD_RUN_LIMIT), 1);
+    const std::string log = file_text(dir + "/run.log");
+    expect_lines_in_order(log, {"Unpacking ROMs from skyvolta.zip into extracted ...\n",
+                                "ROM setup: unpacking skyvolta.zip stopped\n",
+                                "[RUN] stopped during start-up (ROM set)\n"});
+    EXPECT_EQ(folder_state(extracted), earlier);
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>({"extracted", "run.log", "skyvolta.zip"}));
+
+    expect_next_start_installs();
+}
+
+// SIGKILL in the middle of the unpack: extracted/ is exactly as it was. The fresh folder the
+// killed run left is removed by the next start, also when that start finds no archive (and
+// leaves extracted/ as it was again); the start after that installs the whole set.
+TEST_F(RomSetRun, AKillMidUnpackLeavesTheEarlierSetAndTheNextStartClears) {
+    pid_t pid;
+    const std::string fresh = start_and_stop_mid_unpack(&pid, "", "run.log");
+    ASSERT_NE(fresh, "") << file_text(dir + "/run.log");
+    EXPECT_LT(rom_files_in(dir + "/" + fresh), ROM_COUNT);
+    kill(pid, SIGKILL);
+    EXPECT_EQ(program_end_wait(pid, CHILD_RUN_LIMIT), -1);
+    EXPECT_EQ(folder_state(extracted), earlier);
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>({"extracted", fresh, "run.log", "skyvolta.zip"}));
+
+    ASSERT_EQ(rename((dir + "/skyvolta.zip").c_str(), (dir + "/kept.zip").c_str()), 0);
+    std::string out;
+    EXPECT_EQ(program_run(dir, "SKYVOLTA_TEST_QUIT='ROM set'", "--screenshot", &out), 1) << out;
+    EXPECT_NE(out.find("ROM setup: no skyvolta.zip found\n"), std::string::npos) << out;
+    EXPECT_EQ(folder_state(extracted), earlier);
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>({"extracted", "kept.zip", "run.log"}));
+
+    ASSERT_EQ(rename((dir + "/kept.zip").c_str(), (dir + "/skyvolta.zip").c_str()), 0);
+    expect_next_start_installs();
+}
+
+// A kill or a quit signal at any moment of an install, spread over the time one takes from
+// its fresh folder's making to the program's end: extracted/ then holds either the earlier
+// set exactly as it was or the whole new one, never a mix. After a quit the user's file is
+// in extracted/ and nothing of the install is left beside it; after a kill the next start
+// finishes or clears what was left. Either way the next start ends with the whole set.
+TEST_F(RomSetRun, AKillOrAQuitAtAnyMomentLeavesOneWholeSet) {
+    pid_t pid;
+    ASSERT_NE(start_and_see_unpack(&pid, "SKYVOLTA_TEST_QUIT='ROM set'", "run.log", 0), "");
+    const double start = monotonic_seconds();
+    EXPECT_EQ(program_end_wait(pid, CHILD_RUN_LIMIT), 1);
+    const double install = monotonic_seconds() - start;
+    constexpr int MOMENTS = 4;
+    for (int k = 0; k < MOMENTS; k++) {
+        const int signal = k % 2 ? SIGINT : SIGKILL;
+        SCOPED_TRACE(std::string(signal == SIGKILL ? "SIGKILL" : "SIGINT") + " after " + std::to_string(k) + "/" +
+                     std::to_string(MOMENTS) + " of an install");
+        earlier_set_make();
+        ASSERT_NE(start_and_see_unpack(&pid, "SKYVOLTA_TEST_QUIT='ROM set'", "run.log", 0), "");
+        usleep(useconds_t(install * k / MOMENTS * 1e6));
+        kill(pid, signal);
+        EXPECT_NE(program_end_wait(pid, CHILD_RUN_LIMIT), -2);
+        int new_files = 0;
+        for (int e = 0; e < ROM_COUNT; e++)
+            new_files += file_read(extracted + "/" + rom_table[e].name) == synth_rom_file(synth_rom_shared(), e);
+        if (new_files == 0) {
+            EXPECT_EQ(folder_state(extracted), earlier);
+        } else {
+            EXPECT_EQ(new_files, ROM_COUNT);
+        }
+        if (signal == SIGINT) {
+            if (new_files) expect_new_set({"extracted", "run.log", "skyvolta.zip"});
+            EXPECT_EQ(folder_names(dir), std::vector<std::string>({"extracted", "run.log", "skyvolta.zip"}));
+        }
+        std::string out;
+        EXPECT_EQ(program_run(dir, "SKYVOLTA_TEST_QUIT='ROM set'", "--screenshot", &out), 1) << out;
+        expect_new_set({"extracted", "run.log", "skyvolta.zip"});
+    }
+}
+
+// Two copies started at once take turns: the second waits, saying so, while the first fills
+// its fresh folder, instead of clearing that folder as a killed run's leftover; it then finds
+// the whole set and unpacks nothing.
+TEST_F(RomSetRun, TwoCopiesAtOnceTakeTurns) {
+    pid_t first;
+    const std::string fresh = start_and_stop_mid_unpack(&first, "SKYVOLTA_TEST_QUIT='ROM set'", "first.log");
+    ASSERT_NE(fresh, "") << file_text(dir + "/first.log");
+    const pid_t second = program_start(dir, "SKYVOLTA_TEST_QUIT='ROM set'", "--screenshot", "second.log");
+    const std::string waiting = "ROM setup: waiting for another program to finish with extracted\n";
+    bool waited = false;
+    const double deadline = monotonic_seconds() + CHILD_RUN_LIMIT / 2;
+    while (!waited && !child_ended(second) && monotonic_seconds() < deadline) {
+        waited = file_text(dir + "/second.log").find(waiting) != std::string::npos;
+        usleep(2000);
+    }
+    EXPECT_TRUE(waited) << file_text(dir + "/second.log");
+    EXPECT_GT(rom_files_in(dir + "/" + fresh), 0);
+    kill(first, SIGCONT);
+    EXPECT_EQ(program_end_wait(first, CHILD_RUN_LIMIT), 1);
+    EXPECT_EQ(program_end_wait(second, CHILD_RUN_LIMIT), 1);
+    const std::string first_log = file_text(dir + "/first.log"), second_log = file_text(dir + "/second.log");
+    EXPECT_NE(first_log.find("ROMs unpacked.\n"), std::string::npos) << first_log;
+    EXPECT_EQ(second_log.find("Unpacking"), std::string::npos) << second_log;
+    EXPECT_EQ(count_of(second_log, waiting), 1) << second_log;
+    expect_new_set({"extracted", "first.log", "second.log", "skyvolta.zip"});
 }
 
 }  // namespace
