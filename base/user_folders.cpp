@@ -24,6 +24,7 @@ int folder_rename(const char* from, const char* to, unsigned flags) {
 }  // namespace
 
 int (*user_folder_rename)(const char* from, const char* to, unsigned flags) = folder_rename;
+double user_folder_turn_wait = 10;
 
 namespace {
 
@@ -32,7 +33,7 @@ constexpr size_t FRESH_DIGITS = 16;
 constexpr int FRESH_TRIES = 16;  // random names tried before a clash is taken for a fault
 constexpr mode_t FRESH_MODE = 0755;
 constexpr useconds_t TURN_POLL = 20000;  // between tries for a turn another copy holds
-constexpr int TURN_QUIT = -2;            // a quit signal came while waiting for the turn
+constexpr int TURN_QUIT = -2;            // a quit signal or the wait's bound ended the wait
 constexpr size_t NOTE_PATH_MAX = 2 * USER_PATH_MAX + 64;  // a folder's path, then a fresh folder's name
 
 // One line "<tag> <text>"; nothing under a null tag.
@@ -59,13 +60,17 @@ const char* last_name(const char* path) {
 
 // Takes the turn of the copies replacing `target`: a lock on the folder it lies in (a folder
 // outlives every rename in it, and the lock leaves no file). Waits while another copy holds
-// it, saying so once, but not past a quit signal (TURN_QUIT, errno EINTR). The lock's
-// descriptor, or -1 where none can be had (the work then goes on without a turn).
+// it, saying so once, but not past a quit signal (TURN_QUIT, errno EINTR) nor past
+// user_folder_turn_wait (TURN_QUIT, errno EAGAIN, said): anything that may read the folder
+// can hold the lock, and none may hold up a start for good. The lock's descriptor, or -1
+// where none can be had (the work then goes on without a turn).
 int turn_take(const char* target, const char* path, const char* tag) {
     char parent[USER_PATH_MAX];
     folder_of(target, parent, sizeof parent);
     int fd = open(parent, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return -1;
+    timespec start;
+    clock_gettime(CLOCK_MONOTONIC, &start);
     for (bool said = false; flock(fd, LOCK_EX | LOCK_NB) != 0; said = true) {
         if (errno != EWOULDBLOCK) {  // a file system that keeps no locks: no turn to take
             close(fd);
@@ -74,6 +79,14 @@ int turn_take(const char* target, const char* path, const char* tag) {
         if (!run_flag) {
             close(fd);
             errno = EINTR;
+            return TURN_QUIT;
+        }
+        timespec now;
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (double(now.tv_sec - start.tv_sec) + 1e-9 * double(now.tv_nsec - start.tv_nsec) >= user_folder_turn_wait) {
+            close(fd);
+            say(tag, "gave up waiting for %s after %g s", path, user_folder_turn_wait);
+            errno = EAGAIN;
             return TURN_QUIT;
         }
         if (!said) say(tag, "waiting for another program to finish with %s", path);

@@ -18,7 +18,9 @@
 //  - Copies of the program take turns, from the fresh folder's making to its end and for the
 //    clearing of leftovers: a lock on the folder the target lies in. A copy waiting for its
 //    turn says so once ("<tag> waiting for another program to finish with <path>") and
-//    waits until the turn comes or a quit signal (run_flag cleared).
+//    waits until the turn comes, a quit signal (run_flag cleared) or user_folder_turn_wait
+//    seconds have passed ("<tag> gave up waiting for <path> after <n> s"): whoever may read
+//    the folder can take its lock, so a holder delays the work at most that long.
 // Each failure is said in one line "<tag> ..." naming the target as the caller gave it.
 #pragma once
 #include "base/user_files.h"
@@ -42,7 +44,7 @@ struct user_folder_swap {
 // ("<tag> <path> is not a folder", errno ENOTDIR), holds the working folder ("<tag> <path>
 // holds the working folder", errno EBUSY) or the fresh folder cannot be made ("<tag> cannot
 // make <path>: <reason>"); false with errno EINTR and nothing said when a quit signal came
-// while it waited for its turn.
+// while it waited for its turn, and with errno EAGAIN when the wait reached its bound.
 bool user_folder_fresh_make(user_folder_swap* s, const char* path, user_folder_own own, const char* tag);
 // Syncs the fresh folder and puts it in the target's place, then clears the earlier folder
 // as above. False with one line ("<tag> cannot replace <path>: <reason>", e.g. where the file
@@ -57,6 +59,8 @@ void user_folder_swap_abandon(user_folder_swap* s);
 // Test seam: the rename that puts a folder in place and moves a name across (renameat2 from
 // and to paths, with RENAME_EXCHANGE, RENAME_NOREPLACE or no flag).
 extern int (*user_folder_rename)(const char* from, const char* to, unsigned flags);
+// The bound on the wait for a turn, in seconds (10; a test shortens it).
+extern double user_folder_turn_wait;
 
 // At start: finishes what a killed replacement of the target left. An earlier folder whose
 // note the target holds is cleared as after an exchange; a fresh folder beside the target

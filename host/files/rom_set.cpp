@@ -357,7 +357,8 @@ bool archive_unpack(unpack_run& u) {
     // A folder that cannot be had ends the unpack, said by the folders' door.
     user_folder_swap swap;
     if (!user_folder_fresh_make(&swap, u.dir, rom_set_own_name, TAG)) {
-        if (errno == EINTR) return unpack_fail(u, "unpacking %s stopped");  // while another copy had its turn
+        // While another program had its turn: a quit signal, or the wait's bound.
+        if (errno == EINTR || errno == EAGAIN) return unpack_fail(u, "unpacking %s stopped");
         if (errno == ENOTDIR) snprintf(u.err, u.errlen, "%s is not a folder", u.dir);
         else if (errno == EBUSY) snprintf(u.err, u.errlen, "%s holds the working folder", u.dir);
         else snprintf(u.err, u.errlen, "cannot make %s: %s", u.dir, strerror(errno));

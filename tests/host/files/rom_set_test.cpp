@@ -41,6 +41,7 @@ std::string path_pattern(const std::string& path) {
 
 // The folders' renames as the program has them, put back after each case.
 int (*const folder_rename_kept)(const char*, const char*, unsigned) = user_folder_rename;
+const double turn_wait_kept = user_folder_turn_wait;
 
 class RomSetTest : public testing::Test {
 protected:
@@ -54,6 +55,7 @@ protected:
         rom_unpack_chunk_done = nullptr;
         rom_test_sizes = nullptr;
         user_folder_rename = folder_rename_kept;
+        user_folder_turn_wait = turn_wait_kept;
         user_file_sync = fsync;
         rom_archive_pread = pread;
         run_flag = 1;
@@ -759,9 +761,10 @@ std::string said_waiting_for_the_turn(const std::string& folder, const std::func
 }
 
 // While another program has its turn, a copy waits, saying so once, and a quit signal ends
-// the wait: the install stops with its one line, having touched nothing, and the clearing
-// of leftovers leaves a killed run's fresh folder for a later start.
-TEST_F(RomSetTest, AQuitWhileAnotherProgramHasItsTurnEndsTheWait) {
+// the wait, as does the wait's bound where the turn is held for good (anything that may
+// read the folder can hold it): the install stops with its line, having touched nothing,
+// and the clearing of leftovers leaves a killed run's fresh folder for a later start.
+TEST_F(RomSetTest, AQuitOrTheBoundEndsTheWaitWhileAnotherProgramHasItsTurn) {
     const std::string out = dir + "/out", fresh = dir + "/out.new.0123456789abcdef";
     earlier_set_write(out);
     ASSERT_TRUE(std::filesystem::create_directory(fresh));
@@ -771,24 +774,39 @@ TEST_F(RomSetTest, AQuitWhileAnotherProgramHasItsTurnEndsTheWait) {
     const std::string waiting = "ROM setup: waiting for another program to finish with ";
     const int files_before = open_file_count();
 
-    std::string err, said;
-    EXPECT_EQ(said_waiting_for_the_turn(dir, [&] {
-                  const std::string old = std::filesystem::current_path();
-                  std::filesystem::current_path(dir);
-                  char buf[512] = "";
-                  testing::internal::CaptureStdout();
-                  EXPECT_FALSE(find_rom_zip("out", nullptr, buf, sizeof buf));
-                  testing::internal::GetCapturedStdout();
-                  std::filesystem::current_path(old);
-                  err = buf;
-              }),
-              waiting + "out\nROM setup: unpacking skyvolta.zip stopped\n");
-    EXPECT_EQ(err, "unpacking skyvolta.zip stopped");
+    for (bool quit : {true, false}) {
+        SCOPED_TRACE(quit ? "a quit signal" : "the turn held for good");
+        user_folder_turn_wait = quit ? turn_wait_kept : 0.2;
+        const std::function<bool()> on_wait = [quit] {
+            if (quit) run_flag = 0;
+            return false;
+        };
+        const auto gave_up = [quit](const std::string& path) {
+            return quit ? std::string() : "ROM setup: gave up waiting for " + path + " after 0.2 s\n";
+        };
+        std::string err;
+        EXPECT_EQ(said_waiting_for_the_turn(
+                      dir,
+                      [&] {
+                          const std::string old = std::filesystem::current_path();
+                          std::filesystem::current_path(dir);
+                          char buf[512] = "";
+                          testing::internal::CaptureStdout();
+                          EXPECT_FALSE(find_rom_zip("out", nullptr, buf, sizeof buf));
+                          testing::internal::GetCapturedStdout();
+                          std::filesystem::current_path(old);
+                          err = buf;
+                      },
+                      on_wait),
+                  waiting + "out\n" + gave_up("out") + "ROM setup: unpacking skyvolta.zip stopped\n");
+        EXPECT_EQ(err, "unpacking skyvolta.zip stopped");
 
-    EXPECT_EQ(said_waiting_for_the_turn(dir, [&] { rom_install_leftovers_clear(out.c_str()); }), waiting + out + "\n");
-    EXPECT_EQ(open_file_count(), files_before);
-    EXPECT_EQ(folder_state(out), before);
-    EXPECT_EQ(leftovers(), std::vector<std::string>{"out.new.0123456789abcdef"});
+        EXPECT_EQ(said_waiting_for_the_turn(dir, [&] { rom_install_leftovers_clear(out.c_str()); }, on_wait),
+                  waiting + out + "\n" + gave_up(out));
+        EXPECT_EQ(open_file_count(), files_before);
+        EXPECT_EQ(folder_state(out), before);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{"out.new.0123456789abcdef"});
+    }
 }
 
 // A copy that waited for its turn judges out/ as it finds it then: another copy that made
