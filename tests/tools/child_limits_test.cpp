@@ -304,9 +304,9 @@ TEST(TestSources, TheChildScanKnowsACall) {
 }
 
 constexpr allowed_calls ALLOWED_CHILD_CALLS[] = {
-    {"tests/support/child_run.cpp", 4, "the one way to start and wait for a child"},
+    {"tests/support/child_run.cpp", 5,
+     "the one way to start and wait for a child, and the look whether one has ended (WNOHANG | WNOWAIT)"},
     {"tests/tools/child_limits_test.cpp", 1, "a child's own child, for the limit to end with it"},
-    {"tests/host/files/settings_run_test.cpp", 1, "a look at whether a child has ended (WNOHANG | WNOWAIT), no wait"},
 };
 
 // Every child a test starts (a fork, a shell command, a death test) has a time limit: it

@@ -259,7 +259,7 @@ TEST_F(TraceTest, AnImageThatCannotBeWrittenStopsTheTraceWithOneMessage) {
 // one line naming frames.jsonl, no more frames, and no count of frames at the close.
 TEST_F(TraceTest, AnIndexThatCannotBeWrittenStopsTheTraceWithOneMessage) {
     int full = open("/dev/full", O_WRONLY | O_CLOEXEC);
-    if (full < 0) GTEST_SKIP() << "no /dev/full to fill the index with";
+    ASSERT_GE(full, 0) << "cannot open /dev/full: " << strerror(errno);
     testing::internal::CaptureStdout();
     bool opened = trace_open(dir.c_str(), 0);
     game_frames(1);

@@ -1200,8 +1200,12 @@ protected:
         const double deadline = monotonic_seconds() + CHILD_RUN_LIMIT / 2;
         while (*pid > 0 && monotonic_seconds() < deadline) {
             std::string fresh;
+            // Marked already: a kill before the note leaves an empty folder that is not
+            // provably the program's, and stays.
             for (const std::string& name : folder_names(dir))
-                if (std::regex_match(name, fresh_name) && rom_files_in(dir + "/" + name) >= members) fresh = name;
+                if (std::regex_match(name, fresh_name) && file_size(dir + "/" + name + "/." + name) >= 0 &&
+                    rom_files_in(dir + "/" + name) >= members)
+                    fresh = name;
             if (fresh.empty() && names_and_files(extracted) != files) fresh = "-";
             if (!fresh.empty() || child_ended(*pid)) return fresh;
             usleep(500);
