@@ -42,6 +42,21 @@ ssize_t (*user_file_random)(void* bytes, size_t size, unsigned flags) = getrando
 int (*user_file_renameat2)(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) = renameat2;
 int (*user_file_lock)(int fd, int command, struct flock* lock) = lock_fcntl;
 
+void user_file_random_tail(char* name) {
+    uint64_t r = 0;
+    if (user_file_random(&r, sizeof r, GRND_NONBLOCK) != ssize_t(sizeof r)) {
+        // No random bytes yet (early in a boot): the process, the time and a count differ.
+        static uint64_t count;
+        timespec now{};
+        clock_gettime(CLOCK_REALTIME, &now);
+        r = (uint64_t(getpid()) << 40) ^ uint64_t(now.tv_sec) * 1000000007u ^ uint64_t(now.tv_nsec);
+        r ^= ++count * 0x9E3779B97F4A7C15u;
+    }
+    char digits[USER_FILE_RANDOM_DIGITS + 1];
+    snprintf(digits, sizeof digits, "%016llx", (unsigned long long)r);
+    memcpy(name + strlen(name) - USER_FILE_RANDOM_DIGITS, digits, USER_FILE_RANDOM_DIGITS);
+}
+
 namespace {
 
 constexpr int LINK_HOPS_MAX = 40;      // as the kernel allows when it follows a path
@@ -155,33 +170,15 @@ void folder_of(const char* file, char* folder, size_t size) {
     else snprintf(folder, size, "%.*s", int(n), file);
 }
 
-constexpr size_t RANDOM_DIGITS = 16;
-
-// Puts new random hex digits in place of the last RANDOM_DIGITS characters of `name`.
-void random_tail(char* name) {
-    uint64_t r = 0;
-    if (user_file_random(&r, sizeof r, GRND_NONBLOCK) != ssize_t(sizeof r)) {
-        // No random bytes yet (early in a boot): the process, the time and a count differ.
-        static uint64_t count;
-        timespec now{};
-        clock_gettime(CLOCK_REALTIME, &now);
-        r = (uint64_t(getpid()) << 40) ^ uint64_t(now.tv_sec) * 1000000007u ^ uint64_t(now.tv_nsec);
-        r ^= ++count * 0x9E3779B97F4A7C15u;
-    }
-    char digits[RANDOM_DIGITS + 1];
-    snprintf(digits, sizeof digits, "%016llx", (unsigned long long)r);
-    memcpy(name + strlen(name) - RANDOM_DIGITS, digits, RANDOM_DIGITS);
-}
-
 // A temporary name beside the target that no user's file has: "<target><suffix>.<16 random
 // hex digits>".
 bool temporary_name(const char* target, const char* suffix, char* name, size_t size) {
-    int n = snprintf(name, size, "%s%s.%0*d", target, suffix, int(RANDOM_DIGITS), 0);
+    int n = snprintf(name, size, "%s%s.%0*d", target, suffix, int(USER_FILE_RANDOM_DIGITS), 0);
     if (n < 0 || size_t(n) >= size) {
         errno = ENAMETOOLONG;
         return false;
     }
-    random_tail(name);
+    user_file_random_tail(name);
     return true;
 }
 
@@ -202,7 +199,7 @@ int temporary_create(user_file_out* out, const char* suffix, mode_t permissions)
     int fd = user_file_unnamed_open(folder, permissions);
     if (fd >= 0) return fd;
     for (int tries = 0; tries < TEMPORARY_TRIES; tries++) {
-        if (tries) random_tail(out->temporary);
+        if (tries) user_file_random_tail(out->temporary);
         fd = open(out->temporary, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, permissions);
         if (fd >= 0) {
             out->named = true;
@@ -224,7 +221,7 @@ int unnamed_link(int fd, const char* to) {
 // random one while something holds that).
 int unnamed_name(user_file_out* out) {
     for (int tries = 0; tries < TEMPORARY_TRIES; tries++) {
-        if (tries) random_tail(out->temporary);
+        if (tries) user_file_random_tail(out->temporary);
         if (unnamed_link(out->fd, out->temporary) == 0) {
             out->named = true;
             return 0;

@@ -112,6 +112,11 @@ extern int (*user_file_sync)(int fd);
 extern int (*user_file_rename)(const char* from, const char* to);
 extern int (*user_file_unnamed_open)(const char* folder, mode_t permissions);
 extern ssize_t (*user_file_random)(void* bytes, size_t size, unsigned flags);
+
+// Puts 16 new random hex digits (user_file_random's, never waiting for them) in place of
+// the last USER_FILE_RANDOM_DIGITS characters of `name`: the door's names of its own.
+constexpr size_t USER_FILE_RANDOM_DIGITS = 16;
+void user_file_random_tail(char* name);
 extern int (*user_file_renameat2)(int from_folder, const char* from, int to_folder, const char* to, unsigned flags);
 extern int (*user_file_lock)(int fd, int command, struct flock* lock);
 

@@ -11,7 +11,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/random.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -29,7 +28,6 @@ double user_folder_turn_wait = 10;
 namespace {
 
 constexpr const char* FRESH_MARK = ".new.";
-constexpr size_t FRESH_DIGITS = 16;
 constexpr int FRESH_TRIES = 16;  // random names tried before a clash is taken for a fault
 constexpr mode_t FRESH_MODE = 0755;
 constexpr useconds_t TURN_POLL = 20000;  // between tries for a turn another copy holds
@@ -122,7 +120,7 @@ bool fresh_name(const char* name, const char* target_name) {
     size_t n = strlen(target_name), mark = strlen(FRESH_MARK);
     if (strncmp(name, target_name, n) != 0 || strncmp(name + n, FRESH_MARK, mark) != 0) return false;
     const char* digits = name + n + mark;
-    return strlen(digits) == FRESH_DIGITS && strspn(digits, "0123456789abcdef") == FRESH_DIGITS;
+    return strlen(digits) == USER_FILE_RANDOM_DIGITS && strspn(digits, "0123456789abcdef") == USER_FILE_RANDOM_DIGITS;
 }
 
 // The path, less the slashes that end it, in out; the folder there resolved (links followed,
@@ -168,12 +166,9 @@ void note_path(const char* folder, const char* fresh, char* note, size_t size) {
 // its note in it at once: the mark by which a later start knows a killed run's folder for
 // the program's own.
 bool fresh_folder_make(user_folder_swap* s) {
-    static uint64_t count;
     for (int tries = 0; tries < FRESH_TRIES; tries++) {
-        uint64_t r = 0;
-        if (getrandom(&r, sizeof r, 0) != ssize_t(sizeof r)) r = uint64_t(time(nullptr)) ^ uint64_t(getpid()) << 32;
-        r ^= ++count * 0x9E3779B97F4A7C15u;
-        snprintf(s->fresh, sizeof s->fresh, "%s%s%016llx", s->target, FRESH_MARK, (unsigned long long)r);
+        snprintf(s->fresh, sizeof s->fresh, "%s%s%016x", s->target, FRESH_MARK, 0);
+        user_file_random_tail(s->fresh);
         if (mkdir(s->fresh, FRESH_MODE) == 0) {
             char note[NOTE_PATH_MAX];
             note_path(s->fresh, s->fresh, note, sizeof note);
