@@ -27,8 +27,11 @@ constexpr uint32_t W_SOUND_DEFERRED_ID = 0x15F58;    // -1: none
 constexpr uint32_t W_COURSE_FADE_LEVEL = 0x15F5A;    // 0..255
 constexpr uint32_t W_CONTACT_BITS = 0x15F3C;         // H: bits 0-4 probes, bit 7 surface
 constexpr uint32_t W_CONTACT_LEVEL = 0x15F3E;        // L: 240 when set, counted down
-constexpr uint32_t W_LEVEL_ADJUST = 0x0E20;          // signed word, added to every level: the
-                                                     // goal sequence's end counter
+// The goal sequence's end counter is the long W_END_COUNTER (0 to 127 through a race's end);
+// every level adds the signed word W_LEVEL_ADJUST, the long's upper half, which stays 0
+// while the counter runs.
+constexpr uint32_t W_END_COUNTER = 0x0E20;           // long
+constexpr uint32_t W_LEVEL_ADJUST = W_END_COUNTER;   // word
 constexpr uint32_t AUX_SOUND_VOLUMES = 0xF83D58;     // four big-endian words nothing reads
 
 // ---- Course sounds (longs unless a word is named) ----------------------------------

@@ -73,7 +73,7 @@ void gameplay_init_state_vars() {
     if (verbose_enabled()) printf("[GAMEPLAY] gameplay_init_state_vars complete\n");
 
     w_cell_set(W_HALT_FLAG, 0);
-    w_word_set(W_LEVEL_ADJUST, 0);  // the end counter of the goal sequence
+    w_cell_set(W_END_COUNTER, 0);
     for (uint32_t i = 0; i < 3; i++) w_cell_set(W_PLAYER_PREV_X + 4 * i, w_cell(W_PLAYER_X + 4 * i));
     w_cell_set(W_COURSE_WORD_E24, 0);
     w_cell_set(W_COURSE_WORD_E28, 60);

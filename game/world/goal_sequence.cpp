@@ -57,7 +57,7 @@ void end_titles_draw(const end_title (&title)[2], int32_t end_counter) {
 void run_end(int32_t flag, const end_title (&title)[2]) {
     w_cell_set(W_END_FLAG, flag);
     w_cell_set(W_RUN_OVER, 1);
-    end_titles_draw(title, w_word(W_LEVEL_ADJUST));
+    end_titles_draw(title, w_cell(W_END_COUNTER));
 }
 
 // While dip switch 5 is on: port 1's bit 8 refills the timer, bit 9 puts the goal
@@ -88,14 +88,14 @@ void event_record_load(int32_t n) {
         w_cell_set(W_FADE_RED + 2 * c, rom_table_long(ROM_EVENT_RECORDS, n, 4 * c) & 0xFFFF);
 }
 
-// The end counter is W 0x0E20, whose high word is the sound levels' adjust; the goal
-// threshold is W 0x0E4C.
+// The end counter is the long W 0x0E20 (its upper half is the sound levels' adjust); the
+// goal threshold is W 0x0E4C.
 void goal_sequence_step() {
     int32_t fade = w_cell(W_FADE_AMOUNT);
     if (w_cell(W_END_FLAG) != 0) {
         fade += FADE_STEP;
-        int32_t n = w_word(W_LEVEL_ADJUST) + 1;
-        w_word_set(W_LEVEL_ADJUST, n);
+        int32_t n = w_cell(W_END_COUNTER) + 1;
+        w_cell_set(W_END_COUNTER, n);
         if (n > END_FRAMES) {
             run_end_cleanup();
             w_cell_set(W_GAME_SUB_STATE, w_cell(W_COURSE_NUMBER) == ENDING_COURSE ? SUB_ENDING : SUB_RESULTS);

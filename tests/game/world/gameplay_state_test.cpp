@@ -61,7 +61,7 @@ TEST_F(GameplayStateTest, CourseStartResetsTheWordsOfTheLastRun) {
                 {W_PLAYER_SPEED, 0xC00},     // the flight's start
                 {W_SLOW_FLAG, 0}};
     for (const auto& r : rows) w_cell_set(r.cell, 0x1234);
-    w_word_set(W_LEVEL_ADJUST, 0x1234);  // the end counter of the goal sequence, a word
+    w_cell_set(W_END_COUNTER, 0x00120034);  // the end counter of the goal sequence, a long
     // The copies of the player's pose: the camera angles and the previous position.
     const uint32_t copies[][2] = {{W_CAMERA_PITCH, W_PLAYER_PITCH}, {W_CAMERA_HEADING, W_PLAYER_HEADING},
                                   {W_CAMERA_ROLL, W_PLAYER_ROLL},   {W_PLAYER_PREV_X, W_PLAYER_X},
@@ -76,7 +76,7 @@ TEST_F(GameplayStateTest, CourseStartResetsTheWordsOfTheLastRun) {
     gameplay_init_state_vars();
     EXPECT_EQ(state(5), AO_FREE);
     for (const auto& r : rows) EXPECT_EQ(w_cell(r.cell), r.after) << std::hex << r.cell;
-    EXPECT_EQ(w_word(W_LEVEL_ADJUST), 0);
+    EXPECT_EQ(w_cell(W_END_COUNTER), 0);
     for (const auto& c : copies) {
         EXPECT_NE(w_cell(c[1]), 0x1234) << std::hex << c[1];
         EXPECT_EQ(w_cell(c[0]), w_cell(c[1])) << std::hex << c[0];

@@ -66,7 +66,7 @@ TEST_F(GoalSequence, GoalSequenceCases) {
         std::memcpy(program_rom, synth_rom_shared()->program, sizeof program_rom);
         game(3, 3);
         w_cell_set(W_END_FLAG, c.end);
-        w_word_set(W_LEVEL_ADJUST, c.counter);
+        w_cell_set(W_END_COUNTER, c.counter);
         w_cell_set(W_FADE_AMOUNT, c.fade);
         w_cell_set(W_RACE_TIMER, c.timer);
         w_cell_set(W_BALLOON_TARGET, c.distance);
@@ -75,12 +75,51 @@ TEST_F(GoalSequence, GoalSequenceCases) {
         sound_ram_word_set(2 * 20, 0x8000);  // a running sound the run's end stops
         goal_sequence_step();
         EXPECT_EQ(w_cell(W_END_FLAG), c.end_after);
-        EXPECT_EQ(w_word(W_LEVEL_ADJUST), c.counter_after);
+        EXPECT_EQ(w_cell(W_END_COUNTER), c.counter_after);
         EXPECT_EQ(w_cell(W_FADE_AMOUNT), c.fade_after);
         EXPECT_EQ(w_cell(W_GAME_SUB_STATE), c.sub_after);
         EXPECT_EQ(w_cell(W_RUN_OVER), c.over_after);
         EXPECT_EQ(sprites_added(), c.titles);
         EXPECT_EQ(sound_ram_word(2 * 20), c.sub_after == 3 ? 0x8000u : 0u);
+    }
+}
+
+// A race's whole end, frame by frame from the goal or time up: the end counter runs 127
+// frames to the results (the ending on course 3), and a sound level set on any of them
+// is the level asked for, as the counter's long leaves the word the levels add at 0.
+TEST_F(GoalSequence, TheRaceEndTakes127FramesAndLeavesSoundLevelsAsSet) {
+    const struct {
+        const char* name;
+        int32_t timer, distance, course, sub_after;
+    } ends[] = {
+        {"the goal", 500, 100, 0, 6},
+        {"time up", 0, 500, 2, 6},
+        {"the goal of the last course", 500, 100, 3, 14},
+    };
+    constexpr int32_t SLOT = 5, LEVEL = 100;
+    for (const auto& e : ends) {
+        SCOPED_TRACE(e.name);
+        board_memory_clear();
+        std::memcpy(program_rom, synth_rom_shared()->program, sizeof program_rom);
+        game(3, 3);
+        w_cell_set(W_END_FLAG, 0);
+        w_cell_set(W_END_COUNTER, 0);
+        w_cell_set(W_RACE_TIMER, e.timer);
+        w_cell_set(W_BALLOON_TARGET, e.distance);
+        w_cell_set(W_RUN_SCORE, 100);
+        w_cell_set(W_COURSE_NUMBER, e.course);
+        goal_sequence_step();
+        ASSERT_NE(w_cell(W_END_FLAG), 0);
+        int32_t frames = 0;
+        while (w_cell(W_GAME_SUB_STATE) == 3 && frames < 1000) {
+            goal_sequence_step();
+            frames++;
+            sound_param_level_set(SLOT << 16 | LEVEL);
+            ASSERT_EQ(sound_ram_word(uint32_t(0x100 + 2 * SLOT)), uint32_t(LEVEL)) << "frame " << frames;
+        }
+        EXPECT_EQ(frames, 127);
+        EXPECT_EQ(w_cell(W_GAME_SUB_STATE), e.sub_after);
+        EXPECT_EQ(w_cell(W_END_COUNTER), 127);
     }
 }
 
