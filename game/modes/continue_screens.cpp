@@ -104,7 +104,7 @@ void coin_check() {
     if (!(w_cell(W_COIN_EDGE) & COIN_EDGE_BITS)) return;
     w_cell_set(W_CONTINUE_TIMER, continue_time());
     if (credits() + 1 == w_word(W_COIN_VALUE2)) {
-        w_word_set(W_NEEDLE, 1);
+        w_word_set(W_CONTINUE_CHOICE, 1);
         reveal_restart();
     }
 }
@@ -112,24 +112,24 @@ void coin_check() {
 void choice_follow_controls() {
     int32_t handle = w_cell(W_DIRECTION) & 0xFFFF;  // the reported bits, the low half
     int32_t buttons = w_cell(W_SWITCH_PORT0 + SP_REPEAT);
-    int32_t was = w_word(W_NEEDLE), now = was;
+    int32_t was = w_word(W_CONTINUE_CHOICE), now = was;
     if ((handle & HANDLE_CONTINUE) || (buttons & BUTTON_CONTINUE)) now = 1;
     if ((handle & HANDLE_GIVE_UP) || (buttons & BUTTON_GIVE_UP)) now = 0;
     if (now == was) return;
-    w_word_set(W_NEEDLE, now);
+    w_word_set(W_CONTINUE_CHOICE, now);
     sound_play(SOUND_CHOICE);
 }
 
 // Start or the button: true when the continue was paid (the screen is over).
 bool choice_confirm() {
-    bool pay = payable() && w_word(W_NEEDLE) == 1;
+    bool pay = payable() && w_word(W_CONTINUE_CHOICE) == 1;
     if (start()) {
-        if (w_word(W_NEEDLE) == 0)
+        if (w_word(W_CONTINUE_CHOICE) == 0)
             w_cell_set(W_CONTINUE_TIMER, 0);
         else if (!pay)
             w_cell_set(W_CONTINUE_TIMER, w_cell(W_CONTINUE_TIMER) / 60 * 60);
     } else if (press()) {
-        if (w_word(W_NEEDLE) == 0) w_cell_set(W_CONTINUE_TIMER, 0);
+        if (w_word(W_CONTINUE_CHOICE) == 0) w_cell_set(W_CONTINUE_TIMER, 0);
     } else {
         return false;
     }
@@ -180,7 +180,7 @@ void choice_draw() {
         text_block_clear(GIVE_UP_SIDE.plain, GIVE_UP_SIDE.plain_column, GIVE_UP_SIDE.plain_row);
         text_block_clear(CONTINUE_SIDE.plain, CONTINUE_SIDE.plain_column, CONTINUE_SIDE.plain_row);
         bool flash = (w_word(W_CONTINUE_REVEAL + 2) & 0x18) == 0x18;
-        bool on_continue = w_word(W_NEEDLE) == 1;
+        bool on_continue = w_word(W_CONTINUE_CHOICE) == 1;
         side_draw(on_continue ? CONTINUE_SIDE : GIVE_UP_SIDE, true);
         side_draw(on_continue ? GIVE_UP_SIDE : CONTINUE_SIDE, flash);
         text_block_draw(28, 19, 26, 800, 11);
@@ -278,7 +278,7 @@ void continue_screen_enter() {
     w_word_set(W_CONTINUE_REVEAL + 2, 0);  // its frames
     w_word_set(W_CONTINUE_ENABLED, 1);  // the last choice: continue
     w_word_set(W_CONTINUE_ENABLED + 2, 0);  // not payable yet
-    w_word_set(W_NEEDLE, 1);
+    w_word_set(W_CONTINUE_CHOICE, 1);
     sound_play_once();
     w_cell_set(W_GAME_SUB_STATE, SUB_CONTINUE_RUN);
     continue_screen_run();
@@ -308,7 +308,7 @@ void continue_screen_run() {
         sound_once_flag_clear();
         results_multi_game_end();
     }
-    w_word_set(W_CONTINUE_ENABLED, w_word(W_NEEDLE));
+    w_word_set(W_CONTINUE_ENABLED, w_word(W_CONTINUE_CHOICE));
     w_word_set(W_CONTINUE_REVEAL + 2, w_word(W_CONTINUE_REVEAL + 2) + 1);
     if (sound_counter_step() == SOUND_RESULTS_AT) sound_play(SOUND_RESULTS);
     continue_debug_print();
@@ -335,7 +335,7 @@ void continue_debug_print() {
         "C f=%u sub=%ld coins=%d t=%ld sel=%d cnt=%d blk=%d prev=%d en=%d ba6=%04X b3a=%04X b82=%04X s5c=%ld "
         "e6a=%d e14=%d fp=%d need=%d eb16=%ld f3c=%ld c8=%ld tot=%ld sc=%ld quota=%ld\n",
         host_frame, long(w_cell(W_GAME_SUB_STATE)), int(credits()), long(w_cell(W_CONTINUE_TIMER)),
-        int(w_word(W_NEEDLE)), int(w_word(W_CONTINUE_REVEAL)), int(w_word(W_CONTINUE_REVEAL + 2)),
+        int(w_word(W_CONTINUE_CHOICE)), int(w_word(W_CONTINUE_REVEAL)), int(w_word(W_CONTINUE_REVEAL + 2)),
         int(w_word(W_CONTINUE_ENABLED)), int(w_word(W_CONTINUE_ENABLED + 2)), unsigned(w_cell(W_START_EDGE) & 0xFFFF),
         unsigned(w_cell(W_SWITCH_PORT0 + SP_PRESSED) & 0xFFFF), unsigned(w_cell(W_COIN_EDGE) & 0xFFFF),
         long(w_word(W_POINT_COOLDOWN)), int(w_word(W_COURSE_LEFT)), int(w_word(W_STAGE_WORD)), int(w_word(W_FREE_PLAY)),

@@ -33,8 +33,10 @@ constexpr uint32_t W_RESULTS_BEST_FLAG = 0x169A4;    // upper half: swing angle;
                                                      // course_best_compare result
 constexpr uint32_t W_RESULTS_BEST_ANIM = 0x169A8;    // upper half: growth; lower: sound played
 constexpr uint32_t W_CONTINUE_TIMER = 0x169B4;       // 1199 at the tally's set-up
-constexpr uint32_t W_NEEDLE = 0x169B8;               // upper half: the gauge needle; on the
-                                                     // continue screen the choice (1 continue)
+// The long W 0x169B8: the continue screen's choice in its upper half (1 continue, 0 give
+// up; the tally's set-up puts 1 there) and the gauge needle in its lower half.
+constexpr uint32_t W_CONTINUE_CHOICE = 0x169B8;      // word
+constexpr uint32_t W_NEEDLE = 0x169BA;               // word
 constexpr uint32_t W_NEEDLE_SPEED = 0x169BC;         // upper half: speed, lower: settled flag
 constexpr uint32_t W_NEEDLE_HOLD = 0x169C0;          // frames of hold, -1 rising
 constexpr uint32_t W_GRADE_SLIDE = 0x169C8;          // depth of the grade models, 848 in place

@@ -493,7 +493,7 @@ void results_screen_init() {
     int32_t whole_seconds = w_cell(W_RACE_TIMER) / 60 * 60;
     w_cell_set(W_RACE_TIMER, whole_seconds);
     w_cell_set(W_RACE_TIMER_SHOWN, whole_seconds);
-    w_word_set(W_NEEDLE, 1);
+    w_word_set(W_CONTINUE_CHOICE, 1);
     w_word_set(W_PATH_DONE, 0);
     w_cell_set(W_GAME_SUB_STATE, 7);
 }

@@ -62,7 +62,7 @@ protected:
         wram_export();
         screen_frame();
     }
-    static int32_t choice() { return w_word(W_NEEDLE); }
+    static int32_t choice() { return w_word(W_CONTINUE_CHOICE); }
     static int32_t timer() { return w_cell(W_CONTINUE_TIMER); }
     static void words_set(uint32_t w, int32_t value) {
         w_cell_set(w, value);
@@ -120,7 +120,7 @@ TEST_F(AfterResults, CoinRestartsTheTimerAndAtThePriceSetsContinue) {
     screen_frame(START_HELD);  // continue chosen but not payable: whole seconds only
     EXPECT_EQ(screen_sub_state(), 29);
     EXPECT_EQ(timer(), 479);
-    w_word_set(W_NEEDLE, 0);  // give up chosen
+    w_word_set(W_CONTINUE_CHOICE, 0);  // give up chosen
     wram_export();
     screen_frame(COIN);
     EXPECT_EQ(timer(), SYNTH_CONTINUE_TIMES[0] - 1);  // restarted
@@ -152,10 +152,12 @@ TEST_F(AfterResults, StartOnGiveUpEndsTheScreenInTheSameFrame) {
     EXPECT_EQ(w_cell(W_ATTRACT_SEQ_INDEX), 11);
 }
 
-// Once payable, the needle follows the handle's new directions or the repeating buttons:
+// Once payable, the choice follows the handle's new directions or the repeating buttons:
 // continue on bit 1 or button 0x20, give up on bit 0 or button 0x10 (give up winning
-// when both come); the choice sound (16) only when the needle moves.
-TEST_F(AfterResults, NeedleFollowsTheHandleOrTheButtons) {
+// when both come); the choice sound (16) only when the choice changes. The choice is the
+// upper half of the long at W 0x169B8: the gauge needle the tally left in its lower half
+// stays.
+TEST_F(AfterResults, ChoiceFollowsTheHandleOrTheButtons) {
     struct row {
         int32_t was, handle, buttons, now;
     };
@@ -166,13 +168,15 @@ TEST_F(AfterResults, NeedleFollowsTheHandleOrTheButtons) {
     for (const row& r : rows) {
         SCOPED_TRACE(testing::Message() << r.was << " handle " << r.handle << " buttons " << r.buttons);
         select_sound_clear();
-        w_word_set(W_NEEDLE, r.was);
+        w_word_set(W_CONTINUE_CHOICE, r.was);
         w_word_set(W_DIRECTION + 2, r.handle);
         w_cell_set(W_SWITCH_PORT0 + SP_REPEAT, r.buttons);
         w_cell_set(W_CONTINUE_TIMER, 600);
+        w_word_set(W_NEEDLE, 0x155);
         continue_screen_run();
         ASSERT_EQ(screen_sub_state(), 29);
         EXPECT_EQ(choice(), r.now);
+        EXPECT_EQ(uint32_t(wram_long(W_CONTINUE_CHOICE)), uint32_t(r.now) << 16 | 0x155);
         EXPECT_EQ(select_sound_command(16) != 0, r.now != r.was);
     }
 }
@@ -181,11 +185,11 @@ TEST_F(AfterResults, NeedleFollowsTheHandleOrTheButtons) {
 // continue either pays when payable, and otherwise Start cuts the time to whole seconds
 // while the button leaves it alone. A paid continue clears the text, plays the continue
 // sound (15) and lets the once-a-game sound play again.
-TEST_F(AfterResults, StartOrTheButtonPaysOrEndsByTheNeedle) {
+TEST_F(AfterResults, StartOrTheButtonPaysOrEndsByTheChoice) {
     struct row {
         const char* name;
         bool start, button, free_play;
-        int32_t credits, needle, sub, time;  // time -1: not looked at
+        int32_t credits, choice, sub, time;  // time -1: not looked at
     };
     const row rows[] = {
         {"button, continue, free play: paid", false, true, true, 0, 1, 0, -1},
@@ -200,7 +204,7 @@ TEST_F(AfterResults, StartOrTheButtonPaysOrEndsByTheNeedle) {
     for (const row& r : rows) {
         SCOPED_TRACE(r.name);
         enter(28, {r.free_play, r.credits, 2});
-        w_word_set(W_NEEDLE, r.needle);
+        w_word_set(W_CONTINUE_CHOICE, r.choice);
         w_cell_set(W_START_EDGE, r.start ? 1 : 0);
         w_cell_set(W_SWITCH_PORT0 + SP_PRESSED, r.button ? 1 : 0);
         w_cell_set(W_CONTINUE_TIMER, 630);
@@ -376,18 +380,18 @@ TEST_F(AfterResults, MissingCreditsBlinkWithTheirCountUpToNine) {
 // are cleared but for the other side's when it shows plain.
 TEST_F(AfterResults, OtherSideFlashesOnBitsThreeAndFour) {
     struct row {
-        int32_t needle, frame;
+        int32_t choice, frame;
         bool flash;
     };
     const row rows[] = {{1, 0x18, true},  {1, 0x10, false}, {1, 0x08, false}, {1, 0x3B, true},
                         {1, 0x27, false}, {0, 0x18, true},  {0, 0x30, false}};
     enter(28, {true, 0, 2});
     for (const row& r : rows) {
-        SCOPED_TRACE(testing::Message() << r.needle << " " << r.frame);
+        SCOPED_TRACE(testing::Message() << r.choice << " " << r.frame);
         textram_clear();
         text_block_draw(283, 5, 13, 480, 5);
         text_block_draw(284, 23, 13, 576, 7);
-        w_word_set(W_NEEDLE, r.needle);
+        w_word_set(W_CONTINUE_CHOICE, r.choice);
         w_word_set(W_CONTINUE_REVEAL, -1);
         w_word_set(W_CONTINUE_REVEAL + 2, r.frame);
         words_set(W_CONTINUE_TIMER, 600);
@@ -396,9 +400,9 @@ TEST_F(AfterResults, OtherSideFlashesOnBitsThreeAndFour) {
         const uint16_t give_up_lit = 9 << 12 | 672, continue_lit = 9 << 12 | 736;
         bool give_up_shown = screen_text_cell(6, 14) == give_up_lit;
         bool continue_shown = screen_text_cell(24, 14) == continue_lit;
-        EXPECT_EQ(r.needle == 1 ? continue_shown : give_up_shown, true);
-        EXPECT_EQ(r.needle == 1 ? give_up_shown : continue_shown, r.flash);
-        const bool give_up_plain = r.needle == 1 && !r.flash, continue_plain = r.needle == 0 && !r.flash;
+        EXPECT_EQ(r.choice == 1 ? continue_shown : give_up_shown, true);
+        EXPECT_EQ(r.choice == 1 ? give_up_shown : continue_shown, r.flash);
+        const bool give_up_plain = r.choice == 1 && !r.flash, continue_plain = r.choice == 0 && !r.flash;
         EXPECT_EQ(screen_text_cell(5, 13), give_up_plain ? 5 << 12 | 480 : TEXT_BLANK_CELL);
         EXPECT_EQ(screen_text_cell(23, 13), continue_plain ? 7 << 12 | 576 : TEXT_BLANK_CELL);
     }

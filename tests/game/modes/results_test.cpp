@@ -515,6 +515,20 @@ TEST_F(Results, GaugeNeedleOvershootsEachGradeThenFallsOntoIt) {
     EXPECT_EQ(w_word(W_NEEDLE), synth_needle_target(4));
 }
 
+// The single-course tally keeps the gauge needle in the lower half of the long at
+// W 0x169B8, under the continue choice's 1 that the set-up puts in its upper half: the
+// board's image of that long holds both through the whole climb.
+TEST_F(Results, GaugeNeedleSitsBelowTheContinueChoice) {
+    enter({0, 0, 4321, 0, 0, 0xF, 2});
+    const uint32_t at = WRAM_BASE + W_CONTINUE_CHOICE;
+    EXPECT_EQ(bus_read32(at), 1u << 16 | uint16_t(synth_needle_target(0)));
+    for (int f = 0; f < 600 && w_word(W_COURSE_GRADE) < 2; f++) {
+        screen_frame();
+        ASSERT_EQ(bus_read32(at), 1u << 16 | uint16_t(w_word(W_NEEDLE))) << "frame " << f;
+    }
+    EXPECT_EQ(w_word(W_NEEDLE), synth_needle_target(1));
+}
+
 // The gauge sounds on the frame its needle tops its climb, 128 past the next grade's
 // target, whether the climb lands on that top exactly or is cut to it, and falls 32 from
 // the next frame. Grade 1's target 83, 84 or 85 above grade 0's: the climb from grade 0
