@@ -1,7 +1,8 @@
-// Each work-RAM name (W_...) is reached at one size over the whole source tree, as the
-// layer rule is kept: a value stored at one size and read at another disagrees (a word
-// stored with w_cell_set at a long's offset lands in the long's low half, where w_word
-// does not look). The sizes, by the accessor that reaches the name:
+// Each work-RAM name (W_...), and each offset that several names share, is reached at one
+// size over the whole source tree, as the layer rule is kept: a value stored at one size
+// and read at another disagrees (a word stored with w_cell_set at a long's offset lands in
+// the long's low half, where w_word does not look; a long's counter is seen by the word of
+// its upper half only past 0xFFFF). The sizes, by the accessor that reaches the name:
 //   word  w_word, w_word_set; w_read16, w_write16, bus_read16, bus_write16 on WRAM_BASE + W_
 //   long  wram_long, wram_long_set; w_read32, w_write32, w_add32, bus_read32, bus_write32
 //         on WRAM_BASE + W_
@@ -21,22 +22,41 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
+#include <set>
+#include <span>
 #include <string>
 #include <vector>
 
 namespace {
 
-// A name reached at two sizes on purpose, and why.
+// Names that reach one place at two sizes on purpose (one name, or several names of one
+// offset, one a space), and why.
 struct wram_size_exception {
-    const char* name;
+    const char* names;
     const char* reason;
 };
 
 constexpr wram_size_exception WRAM_SIZE_EXCEPTIONS[] = {
     {"W_ATTRACT_SOUND", "the sound layer tests the attract-sound setting's word in some operations and the long "
                         "it heads in others, as the board does"},
+    {"W_END_COUNTER W_LEVEL_ADJUST", "the goal sequence counts a race's end in the long; every sound level adds "
+                                     "the signed word that is its upper half, 0 while the counter runs"},
+    {"W_IDLE_FLAG W_RACE_END_STEP", "the course sounds keep the idle flag in the long and the race's end step in "
+                                    "its upper word"},
+    {"W_OBJECT_TURN_LIMIT W_OBJECT_CAMERA_HEADING", "the fly-in's and the ending's scenes keep their heading "
+                                                    "in the long, whose low half their object lists turn within; "
+                                                    "the world's objects keep the camera heading in its upper word "
+                                                    "and the rotation packet's flag in the lower"},
+    {"W_BAND_HEIGHT W_CAPTION_COLUMN", "the rig and the ending read the long; the fly-in's caption takes its "
+                                       "column from the long's upper word"},
+    {"W_COURSE8_BANK W_CAPTION_ROW", "the scenery reads the long; the fly-in's caption takes its row from the high "
+                                     "byte of the long's upper word"},
+    {"W_RIG_NODES W_BOARD_TEST_WORDS", "the video set-up clears the node array's first long; the service mode's "
+                                       "board test marks its result words there"},
 };
 
 struct wram_accessor {
@@ -213,10 +233,142 @@ TEST(WramSizes, TheScanTellsTheSizeOfEachAccess) {
     }
 }
 
-TEST(WramSizes, EachWorkRamNameIsReachedAtOneSize) {
+// A line of the sources: where it is (file:line) and its text.
+struct wram_line {
+    std::string where, text;
+};
+
+// For each place of work RAM, the names that reach it, each with its sizes and where they
+// are used. A place is the name's offset ("W 0x0E20") where the scan can work it out, so
+// that two names of one offset meet there; else the name itself.
+using wram_uses = std::map<std::string, std::map<std::string, std::vector<std::string>>>;  // name -> size -> where
+using wram_places = std::map<std::string, wram_uses>;
+
+wram_places wram_places_of(const std::vector<wram_line>& lines) {
+    wram_constants constants;
+    for (const wram_line& l : lines) wram_constants_add(l.text, &constants);
+    wram_places places;
+    for (const wram_line& l : lines)
+        for (const wram_access& a : wram_accesses(l.text, constants)) {
+            std::string place = a.name;
+            int64_t offset;
+            auto known = constants.find(a.name);
+            if (known != constants.end() && wram_value(constants, known->second, &offset)) {
+                char text[32];
+                snprintf(text, sizeof text, "W 0x%04llX", static_cast<long long>(offset));
+                place = text;
+            }
+            places[place][a.name][a.size].push_back(l.where);
+        }
+    return places;
+}
+
+bool wram_listed(const char* names, const std::string& name) {
+    for (const char* at = names; *at;) {
+        const char* end = std::strchr(at, ' ');
+        size_t length = end ? size_t(end - at) : std::strlen(at);
+        if (name.compare(0, std::string::npos, at, length) == 0) return true;
+        at += length;
+        while (*at == ' ') at++;
+    }
+    return false;
+}
+
+// Each place reached at more than one size, with its names, sizes and uses, unless one
+// exception lists every name that reaches it; then each exception none of whose names
+// reaches a place at two sizes any more. "" when all is well.
+std::string wram_size_report(const wram_places& places, std::span<const wram_size_exception> exceptions) {
+    std::string report;
+    std::vector<bool> needed(exceptions.size(), false);
+    for (const auto& [place, names] : places) {
+        std::set<std::string> sizes;
+        for (const auto& [name, by_size] : names)
+            for (const auto& [size, where] : by_size) sizes.insert(size);
+        if (sizes.size() < 2) continue;
+        bool excepted = false;
+        for (size_t e = 0; e < exceptions.size(); e++) {
+            bool all = true;
+            for (const auto& [name, by_size] : names) {
+                bool listed = wram_listed(exceptions[e].names, name);
+                needed[e] = needed[e] || listed;
+                all = all && listed;
+            }
+            excepted = excepted || all;
+        }
+        if (excepted) continue;
+        report += place + ":\n";
+        for (const auto& [name, by_size] : names)
+            for (const auto& [size, where] : by_size) {
+                report += "  " + name + " " + size + " at";
+                for (const std::string& w : where) report += " " + w;
+                report += "\n";
+            }
+    }
+    for (size_t e = 0; e < exceptions.size(); e++)
+        if (!needed[e])
+            report += std::string(exceptions[e].names) + ": one size now, no longer an exception (" +
+                      exceptions[e].reason + ")\n";
+    return report;
+}
+
+// The report over a planted source text: a name reached at two sizes, two names of one
+// offset at two sizes, a slot and the word at its offset, a name the scan cannot place;
+// places excepted whole, by halves (one name of two listed) and no longer needed.
+TEST(WramSizes, TheReportNamesEachPlaceReachedAtTwoSizes) {
+    const std::vector<wram_line> lines = {
+        {"ram.h:1", "constexpr uint32_t W_MIXED = 0x100, W_ONE = 0x104;"},
+        {"ram.h:2", "constexpr uint32_t W_LONG = 0x200;  // a long"},
+        {"ram.h:3", "constexpr uint32_t W_HIGH = W_LONG;  // its upper word"},
+        {"ram.h:4", "constexpr uint32_t W_SLOT = 0x302, W_LOW = 0x300 + 2;"},
+        {"ram.h:5", "constexpr uint32_t W_ODD = probe_field(1, 2);"},
+        {"ram.h:6", "constexpr uint32_t W_KEPT = 0x400, W_KEPT_HIGH = W_KEPT, W_HALF = 0x500, W_HALF_HIGH = 0x500;"},
+        {"ram.h:7", "constexpr uint32_t W_GONE = 0x600;"},
+        {"a.cpp:1", "    w_word_set(W_MIXED, 1);"},
+        {"a.cpp:2", "    n = w_cell(W_MIXED) + wram_long(W_ONE + 4 * k);"},
+        {"a.cpp:3", "    wram_long_set(W_LONG, n);  // w_word(W_HIGH) in a comment"},
+        {"a.cpp:4", "    w_cell_set(W_MIXED, w_word(W_HIGH));"},
+        {"b.cpp:1", "    w_cell_set(W_SLOT, w_word(W_LOW));"},
+        {"b.cpp:2", "    if (w_word(W_ODD) == w_cell(W_ODD)) w_cell_set(W_GONE, 0);"},
+        {"b.cpp:3", "    w_word_set(W_KEPT_HIGH, wram_long(W_KEPT));"},
+        {"b.cpp:4", "    w_word_set(W_HALF_HIGH, wram_long(W_HALF) + wram_long(W_GONE));"},
+        {"b.cpp:5", "    w_word_set(W_ONE + 2, 0);  // the long's lower half: W_ONE at two sizes"},
+    };
+    const wram_size_exception exceptions[] = {
+        {"W_KEPT_HIGH  W_KEPT", "both listed"},
+        {"W_HALF", "one of the two names"},
+        {"W_GONE", "one size now"},
+    };
+    EXPECT_EQ(wram_size_report(wram_places_of(lines), exceptions),
+              "W 0x0100:\n"
+              "  W_MIXED long at a.cpp:2 a.cpp:4\n"
+              "  W_MIXED word at a.cpp:1\n"
+              "W 0x0104:\n"
+              "  W_ONE long at a.cpp:2\n"
+              "  W_ONE word at b.cpp:5\n"
+              "W 0x0200:\n"
+              "  W_HIGH word at a.cpp:4\n"
+              "  W_LONG long at a.cpp:3\n"
+              "W 0x0302:\n"
+              "  W_LOW word at b.cpp:1\n"
+              "  W_SLOT slot at b.cpp:1\n"
+              "W 0x0500:\n"
+              "  W_HALF long at b.cpp:4\n"
+              "  W_HALF_HIGH word at b.cpp:4\n"
+              "W_ODD:\n"
+              "  W_ODD cell of an unknown offset at b.cpp:2\n"
+              "  W_ODD word at b.cpp:2\n"
+              "W_GONE: one size now, no longer an exception (one size now)\n");
+    // Nothing reached at two sizes, nothing excepted: nothing to say.
+    EXPECT_EQ(wram_size_report(wram_places_of({lines[0], lines[7], lines[8]}), {}), "W 0x0100:\n"
+              "  W_MIXED long at a.cpp:2\n"
+              "  W_MIXED word at a.cpp:1\n");
+    EXPECT_EQ(wram_size_report(wram_places_of({lines[0], lines[7]}), {}), "");
+}
+
+TEST(WramSizes, EachWorkRamPlaceIsReachedAtOneSize) {
     namespace fs = std::filesystem;
     const std::string top = fs::path(source_folder(__FILE__)).parent_path().parent_path().string();
-    std::vector<std::pair<std::string, std::string>> lines;  // (file:line, text)
+    std::vector<wram_line> lines;
     std::string last_file;
     int number = 0;
     ASSERT_TRUE(lines_in_sources(top, [&](const std::string& file, const std::string& line) {
@@ -224,30 +376,9 @@ TEST(WramSizes, EachWorkRamNameIsReachedAtOneSize) {
         last_file = file;
         lines.push_back({file + ":" + std::to_string(number), line});
     }));
-    wram_constants constants;
-    for (const auto& [where, text] : lines) wram_constants_add(text, &constants);
-
-    std::map<std::string, std::map<std::string, std::vector<std::string>>> sizes;  // name -> size -> where
-    for (const auto& [where, text] : lines)
-        for (const wram_access& a : wram_accesses(text, constants)) sizes[a.name][a.size].push_back(where);
-    ASSERT_EQ(sizes.count("W_BALLOON_LAYOUT"), 1u) << "the scan found none of the game's work-RAM accesses";
-
-    std::string mixed;
-    for (const auto& [name, by_size] : sizes) {
-        bool excepted = false;
-        for (const wram_size_exception& e : WRAM_SIZE_EXCEPTIONS) excepted = excepted || name == e.name;
-        if (by_size.size() < 2 || excepted) continue;
-        mixed += name + ":";
-        for (const auto& [size, where] : by_size) {
-            mixed += "\n  " + size + " at";
-            for (const std::string& w : where) mixed += " " + w;
-        }
-        mixed += "\n";
-    }
-    for (const wram_size_exception& e : WRAM_SIZE_EXCEPTIONS)
-        if (sizes[e.name].size() < 2)
-            mixed += std::string(e.name) + ": one size now, no longer an exception (" + e.reason + ")\n";
-    EXPECT_EQ(mixed, "") << "work-RAM names reached at more than one size";
+    const wram_places places = wram_places_of(lines);
+    ASSERT_EQ(places.count("W 0x15F60"), 1u) << "the scan found none of the game's work-RAM accesses";
+    EXPECT_EQ(wram_size_report(places, WRAM_SIZE_EXCEPTIONS), "") << "work-RAM places reached at more than one size";
 }
 
 }  // namespace
