@@ -29,6 +29,9 @@ struct scores_session {
     bool held;
     bool saved_valid;
     bool reset_due;   // the table was reset on purpose since the last save: the next one writes it whole
+    bool retry_due;   // a save did not go through, and none has since: the next one (at the table's
+                      // next change, else at the run's end) is its retry; none when it failed once a
+                      // quit signal had come (the run is ending, and said so)
     uint8_t saved[SCORES_DATA_SIZE];  // the table as this run last saved or loaded it
 };
 
@@ -267,11 +270,19 @@ void scores_save() {
     // said once, by the door.
     char bak[SCORES_PATH_MAX + 8];
     snprintf(bak, sizeof bak, "%s.bak", session.path);
-    if (!user_file_save(session.path, bak, TAG, scores_compose, data)) return;
+    if (!user_file_save(session.path, bak, TAG, scores_compose, data)) {
+        session.retry_due = !quit_signal;
+        return;
+    }
     memcpy(session.saved, data, sizeof data);
     session.saved_valid = true;
     session.reset_due = false;
-    fprintf(stderr, "[SCORES] saved %s\n", session.path);
+    fprintf(stderr, "[SCORES] saved %s%s\n", session.path, session.retry_due ? " after all" : "");
+    session.retry_due = false;
+}
+
+void scores_run_end() {
+    if (session.retry_due) scores_save();
 }
 
 void scores_write_hook(int64_t address, int32_t count) {

@@ -55,8 +55,15 @@ void scores_load();
 // copy fails the earlier .bak and the file stay as they were and nothing is written. Work
 // RAM keeps this run's table. Nothing before the first scores_load of the session, while
 // held, or without a path. A failure, or a turn that did not come, is said in one line
-// naming the file and leaves the file as it was.
+// naming the file and leaves the file as it was; this run's table then stays to be saved
+// by a retry, the next save (at the table's next change, else scores_run_end), which says
+// "saved %s after all" when it goes through. A failure once a quit signal has come leaves
+// no retry: the run is ending.
 void scores_save();
+// The run ends (on each way out of the main loop): a retry that is due is made, waiting for
+// its turn as any save does (3 s at most, never past a quit signal), and says its outcome:
+// "saved %s after all", or once again why not.
+void scores_run_end();
 // The table was reset on purpose (ranking_table_reset outside initialisation): the next
 // save writes this run's table whole, another copy's scores in the file included.
 void scores_reset_mark();

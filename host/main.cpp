@@ -260,6 +260,9 @@ int main(int argc, char** argv) {
     }
     // The screenshot is a headless run's one product: without it the run failed.
     bool product_made = main_loop(window, &cl);
+    // Every way out of the loop (Escape, the window's close, the menu's Exit, SKYVOLTA_EXIT_AT,
+    // a headless run's end, a quit signal) ends the run here.
+    scores_run_end();
 
     trace_close();
     SDL_GL_DeleteContext(gl);

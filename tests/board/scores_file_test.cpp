@@ -8,6 +8,7 @@
 #include "tests/board/board_fixture.h"
 #include "tests/support/permissions_enforced.h"
 #include "tests/support/program_run.h"
+#include "tests/support/save_turn.h"
 #include "tests/support/test_files.h"
 
 #include <cctype>
@@ -154,6 +155,7 @@ protected:
     void TearDown() override {
         user_file_rename = rename;
         user_file_sync = fsync;
+        quit_signal = 0;
         scores_path_set(nullptr);
         temp_dir_remove(dir);
     }
@@ -185,6 +187,25 @@ protected:
     // A valid file unlike the defaults (PLAYERS_FILE).
     static bytes custom_image() {
         return bytes(PLAYERS_FILE, PLAYERS_FILE + SCORES_FILE_SIZE);
+    }
+    // The multi-stage game, whose scores go into the score table.
+    static void multi_stage_game() {
+        ranking_tables_reset();
+        w_write16(WA_GAME_MODE, 1);
+        w_write16(WA_OVERALL_BEST_ON, 1);
+    }
+    // A score entered as name entry enters it in the multi-stage game; then the save the
+    // hook makes, and what it said.
+    static std::string enter(int32_t value, const char* initials) {
+        ranking_insert_entry(3, value, reinterpret_cast<const uint8_t*>(initials));
+        testing::internal::CaptureStderr();
+        scores_write_hook(WRAM_BASE + W_SCORE_TABLE, int32_t(SCORES_DATA_SIZE));
+        return testing::internal::GetCapturedStderr();
+    }
+    static std::string run_end() {
+        testing::internal::CaptureStderr();
+        scores_run_end();
+        return testing::internal::GetCapturedStderr();
     }
 
     std::string dir, path;
@@ -350,7 +371,8 @@ TEST_F(ScoresFileTest, ADamagedFileThatCannotBeKeptIsNotOverwritten) {
 }
 
 // A full disk while the damaged file is copied aside: the earlier backup and the file stay
-// byte for byte, no temporary file is left, and the next save with room makes the copy.
+// byte for byte, no temporary file is left, and the next save with room makes the copy and
+// saves the table after all.
 TEST_F(ScoresFileTest, AFailedBackupCopyKeepsTheOldBackupAndTheFile) {
     bytes damaged(30000, 0x5A), earlier(12288, 0xEE);
     ASSERT_TRUE(file_write(path, damaged));
@@ -368,7 +390,8 @@ TEST_F(ScoresFileTest, AFailedBackupCopyKeepsTheOldBackupAndTheFile) {
     EXPECT_EQ(folder_names(dir), names({"skyvolta_scores.nv", "skyvolta_scores.nv.bak"})) << "nothing left beside";
 
     bytes next = table_image();
-    EXPECT_EQ(save(), "[SCORES] the old " + path + " is kept as " + path + ".bak\n[SCORES] saved " + path + "\n");
+    EXPECT_EQ(save(),
+              "[SCORES] the old " + path + " is kept as " + path + ".bak\n[SCORES] saved " + path + " after all\n");
     EXPECT_EQ(file_read(path + ".bak"), damaged);
     EXPECT_EQ(file_read(path), next);
 }
@@ -676,16 +699,7 @@ TEST_F(ScoresFileTest, CopiesSavingOneFileKeepEachOthersScores) {
     testing::internal::GetCapturedStderr();
     const std::string defaults_walk = "1700 1600 1500 1400 1300 1200 1100 1000 900 800";
     ASSERT_EQ(walk_of(file_read(path)), defaults_walk);
-    ranking_tables_reset();
-    w_write16(WA_GAME_MODE, 1);
-    w_write16(WA_OVERALL_BEST_ON, 1);
-    // A score entered by a copy, as name entry enters it; then the save the hook makes.
-    auto enter = [](int32_t value, const char* initials) {
-        ranking_insert_entry(3, value, reinterpret_cast<const uint8_t*>(initials));
-        testing::internal::CaptureStderr();
-        scores_write_hook(WRAM_BASE + W_SCORE_TABLE, int32_t(SCORES_DATA_SIZE));
-        return testing::internal::GetCapturedStderr();
-    };
+    multi_stage_game();
     // The other copy, forked from this one as it stands, enters its scores and ends.
     auto other_copy = [&](const std::function<void()>& play) {
         pid_t child = child_fork();
@@ -748,6 +762,94 @@ TEST_F(ScoresFileTest, CopiesSavingOneFileKeepEachOthersScores) {
     EXPECT_EQ(file_read(path), table_image());
     w_write16(WA_GAME_MODE, 0);
     w_write16(WA_OVERALL_BEST_ON, 0);
+}
+
+// A save that gives up its turn (another copy stopped inside its own save) leaves this
+// run's new score to a later save: the table's next change saves it with the new one,
+// saying it is saved after all, and the run's end has nothing left to do. The other copy,
+// let go, saved a table that holds this run's score saved before and one of its own: the
+// saved score stays once, and each of this run's other scores goes in once.
+TEST_F(ScoresFileTest, AScoreAGivenUpSaveLeftIsSavedOnceWithTheNextChange) {
+    init_and_load();  // no file: the defaults, 1700 ... 800
+    ASSERT_TRUE(file_write(path, table_image()));
+    multi_stage_game();
+    const std::string saved = "[SCORES] saved " + path + "\n";
+    ASSERT_EQ(enter(1450, "AAA"), saved);
+    const bytes before = file_read(path);
+    ASSERT_EQ(walk_of(before), "1700 1600 1500 1450AAA 1400 1300 1200 1100 1000 900");
+
+    uint8_t data[SCORES_DATA_SIZE], theirs_image[SCORES_FILE_SIZE];
+    std::memcpy(data, &before[8], SCORES_DATA_SIZE);
+    const uint8_t bbb[SCORE_ENTRY_SIZE] = {0, 0, 0x04, 0xE2, 'B', 'B', 'B'};  // 1250
+    scores_entry_insert(data, bbb);
+    scores_image_build(data, theirs_image);
+    const bytes theirs(theirs_image, theirs_image + SCORES_FILE_SIZE);
+    const pid_t holder = save_turn_hold(path, std::string(theirs.begin(), theirs.end()));
+    ASSERT_GT(holder, 0);
+    const std::string gave_up = enter(1350, "CCC");
+    const bool released = save_turn_release(holder);
+    EXPECT_EQ(gave_up, "[SCORES] " + path + " was not saved: another program has kept it locked for 3 s\n");
+    ASSERT_TRUE(released);
+    ASSERT_EQ(file_read(path), theirs);
+
+    EXPECT_EQ(enter(1150, "DDD"), "[SCORES] saved " + path + " after all\n");
+    EXPECT_EQ(walk_of(file_read(path)), "1700 1600 1500 1450AAA 1400 1350CCC 1300 1250BBB 1200 1150DDD");
+    const bytes after = file_read(path);
+    EXPECT_EQ(run_end(), "");
+    EXPECT_EQ(file_read(path), after);
+    EXPECT_EQ(enter(1125, "EEE"), saved) << "the next save is an ordinary one again";
+}
+
+// A save that gave up its turn and no later change: the run's end tries once more, with
+// the same bound, and says the outcome. With the turn let go, the score is saved after
+// all; with it still held, the file was not saved, once more; with it still held at a
+// quit signal, the quit ends the wait at once. A save that gave up for a quit signal (the
+// run is ending) is not tried again, even with the turn let go.
+TEST_F(ScoresFileTest, TheRunsEndTriesOnceMoreASaveThatGaveUp) {
+    struct end_case {
+        const char* name;
+        bool quit_before_save, let_go_before_end, quit_before_end;
+        const char* said, *end_said;  // %s: the path
+        bool kept;
+    };
+    const end_case cases[] = {
+        {"let go", false, true, false, "%s was not saved: another program has kept it locked for 3 s",
+         "saved %s after all", true},
+        {"still held", false, false, false, "%s was not saved: another program has kept it locked for 3 s",
+         "%s was not saved: another program has kept it locked for 3 s", false},
+        {"still held at a quit", false, false, true,
+         "%s was not saved: another program has kept it locked for 3 s", "%s was not saved: the program is quitting",
+         false},
+        {"given up for a quit", true, true, true, "%s was not saved: the program is quitting", nullptr, false},
+    };
+    auto line = [this](const char* format) {
+        if (!format) return std::string();
+        char text[1024];
+        snprintf(text, sizeof text, format, path.c_str());
+        return "[SCORES] " + std::string(text) + "\n";
+    };
+    for (const end_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        new_process();
+        quit_signal = 0;
+        init_and_load();
+        ASSERT_TRUE(file_write(path, table_image()));
+        const bytes before = file_read(path);
+        multi_stage_game();
+        const pid_t holder = save_turn_hold(path);
+        ASSERT_GT(holder, 0);
+        if (c.quit_before_save) quit_signal = SIGINT;
+        const std::string said = enter(1450, "AAA");
+        bool released = !c.let_go_before_end || save_turn_release(holder);
+        if (c.quit_before_end) quit_signal = SIGINT;
+        const std::string end_said = run_end();
+        released = released && (c.let_go_before_end || save_turn_release(holder));
+        EXPECT_TRUE(released);
+        EXPECT_EQ(said, line(c.said));
+        EXPECT_EQ(end_said, line(c.end_said));
+        EXPECT_EQ(walk_of(file_read(path)), c.kept ? "1700 1600 1500 1450AAA 1400 1300 1200 1100 1000 900"
+                                                   : walk_of(before));
+    }
 }
 
 // A damaged scores file's .bak keeps the file's read and write bits, whatever the umask:
@@ -828,6 +930,68 @@ TEST_F(ScoresRun, TwoCopiesSavingOneDamagedFileKeepTheOriginalAndBothScores) {
     }
     EXPECT_EQ(entries, "99999:012 99999:345 ");
     EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
+}
+
+// A run whose name entry (0 1 2, at the story's end with 99999) comes while another copy is
+// stopped inside its save of the scores file: the save gives up after 3 s and the run goes
+// on. Let go before the run ends, the copy saved nothing, and the run's end saves the score
+// after all. Still holding the turn when a quit signal ends the run, it costs the quit no
+// wait: the run's end says at once that the file was not saved. The run is stopped from
+// the moment its save has given up until the copy has been let go (or the signal sent),
+// whatever the load of the machine; each process has a time limit.
+TEST_F(ScoresRun, ARunsEndSavesTheScoreASaveGaveUpOn) {
+    struct end_case {
+        const char* name;
+        bool let_go;  // else SIGINT, the copy still holding the turn
+        int status;
+        std::vector<std::string> lines;
+    };
+    const std::string loaded = "[SCORES] loaded sc.nv\n";
+    const std::string gave_up = "[SCORES] sc.nv was not saved: another program has kept it locked for 3 s\n";
+    const end_case cases[] = {
+        {"let go", true, 0, {loaded, gave_up, "[SCORES] saved sc.nv after all\n"}},
+        {"quit", false, 1,
+         {loaded, gave_up, "[RUN] stopped at frame ", "[SCORES] sc.nv was not saved: the program is quitting\n"}},
+    };
+    const std::string file = dir + "/sc.nv";
+    const bytes sky(SKY_FILE, SKY_FILE + SCORES_FILE_SIZE);
+    for (const end_case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string log = std::string(c.name) + ".log";
+        ASSERT_TRUE(file_write(file, sky));
+        const pid_t holder = save_turn_hold(file);
+        ASSERT_GT(holder, 0);
+        const pid_t pid = program_start(dir,
+                                        "SKYVOLTA_SCOREFILE=sc.nv SKYVOLTA_STORY=1 SKYVOLTA_TEST_STORYEND=99999,1 "
+                                        "SKYVOLTA_TEST_GOTO=3@100 SKYVOLTA_TEST_NAME=0,1,2",
+                                        "--screenshot s.ppm 560", log);
+        ASSERT_GT(pid, 0);
+        bool given_up = false;
+        for (const double until = monotonic_seconds() + 240;
+             !given_up && !child_ended(pid) && monotonic_seconds() < until; usleep(1000))
+            given_up = file_text(dir + "/" + log).find(gave_up) != std::string::npos && kill(pid, SIGSTOP) == 0;
+        const bool released = !c.let_go || save_turn_release(holder);
+        kill(pid, c.let_go ? SIGCONT : SIGINT);
+        if (!c.let_go) kill(pid, SIGCONT);
+        const int status = program_end_wait(pid, 240);
+        const bool released_after = c.let_go || save_turn_release(holder);
+        const std::string out = file_text(dir + "/" + log);
+        EXPECT_TRUE(given_up) << out;
+        EXPECT_TRUE(released && released_after);
+        EXPECT_EQ(status, c.status) << out;
+        expect_lines_in_order(out, c.lines);
+        EXPECT_EQ(count_of(out, "[SCORES]"), 3) << out;
+        const bytes table = file_read(file);
+        if (c.let_go) {
+            ASSERT_EQ(table.size(), SCORES_FILE_SIZE);
+            const uint8_t* best = &table[8 + 8 * table[128]];
+            EXPECT_EQ(load_be32(best) & 0xFFFFFF, 99999u);
+            EXPECT_EQ(bytes(best + 4, best + 7), bytes({0, 1, 2}));
+        } else {
+            EXPECT_EQ(table, sky);
+        }
+        EXPECT_EQ(temporaries_in(dir), std::vector<std::string>{});
+    }
 }
 
 }  // namespace
