@@ -68,8 +68,8 @@ constexpr uint32_t W_ROTATE_ANGLES = 0x16698;   // words: tilt, heading
 constexpr uint32_t W_AO_MODEL_WORDS = 0x166A4;  // longs by model base (opcode 0x82F4)
 constexpr uint32_t AO_MODEL_WORDS_CLEARED = 5;  // words cleared at course start
 // The negated camera heading the objects face and the flag of the camera's rotation packet:
-// the two words of the heading long the fly-in and the ending keep there
-// (W_OBJECT_TURN_LIMIT, game/services/object_ram.h).
+// the two words of the heading long the ending keeps there (W_OBJECT_TURN_LIMIT,
+// game/services/object_ram.h).
 constexpr uint32_t W_OBJECT_CAMERA_HEADING = 0x16670;  // word
 constexpr uint32_t W_OBJECT_CAMERA_FLAG = 0x16672;     // word: camera rotation packet pending
 

@@ -15,9 +15,9 @@ constexpr uint32_t W_OBJECT_ROTATING = 0x46FC;  // object_packet_emit_rotating
 constexpr uint32_t W_OBJECT_PLAIN = 0x4700;     // object_packet_emit
 constexpr uint32_t W_OBJECT_MODE = 0x4708;      // upper half: mode word; lower: landmark model offset
 constexpr uint32_t W_OBJECT_HEADING = 0x16668;  // (sin, cos) pair: longs 0x16668, 0x1666C
-// The heading long of the fly-in's and the ending's scenes (the negated camera heading):
-// its low half is the heading their object lists turn within. The world's objects keep
-// two words there instead (W_OBJECT_CAMERA_HEADING, W_OBJECT_CAMERA_FLAG).
+// The heading long of the ending's scenes (the negated camera heading): its low half is
+// the heading their object lists turn within. The world's objects and the fly-in keep two
+// words there instead (W_OBJECT_CAMERA_HEADING, W_OBJECT_CAMERA_FLAG).
 constexpr uint32_t W_OBJECT_TURN_LIMIT = 0x16670;
 
 // Sub-part slots 0-11 filled for the collision: rows of longs, slot k at + 4k.

@@ -209,11 +209,15 @@ void object_switches_read() {
     object_switches.probe_hi = probe[1];
 }
 
-void objects_render_master() {
+void camera_facing_words_set() {
     int32_t camera = wrap_neg(wram_long(W_CAMERA_HEADING)) & 0xFFFF;
     w_word_set(W_OBJECT_CAMERA_HEADING, camera);
     wram_long_set(W_OBJECT_HEADING, math_sin(camera));
     wram_long_set(W_OBJECT_HEADING + 4, math_cos(camera));
+}
+
+void objects_render_master() {
+    camera_facing_words_set();
     w_word_set(W_OBJECT_CAMERA_FLAG, 1);
     dl_put(DL_HEADER_11);
     dl_put(0);

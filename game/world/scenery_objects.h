@@ -25,6 +25,9 @@ constexpr uint32_t ROM_EFFECT_LIST = 0x36190;
 constexpr uint32_t TIER_TABLE_BYTES = 512, COURSE_TIER_BYTES = 1536;
 constexpr uint32_t SCENERY_RECORD_BYTES = 32;
 
+// The camera-facing words: the negated camera heading (a word) and its sine and cosine,
+// the pair the objects that face the camera are turned by.
+void camera_facing_words_set();
 // The frame's object step: the camera-facing words, the 0x8002 header, tiers and
 // spawning, animated objects, course hooks and packets, the bank closed.
 void objects_render_master();

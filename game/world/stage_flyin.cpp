@@ -251,10 +251,7 @@ void approach_rig() {
             dl_cursor_set(vec_direction(WRAM_BASE + chain_point(from, 0), WRAM_BASE + chain_point(to, 0), cursor));
         }
     }
-    int32_t heading = w_cell(W_CAMERA_HEADING);
-    w_cell_set(W_OBJECT_TURN_LIMIT, heading & 0xFFFF);
-    w_cell_set(W_OBJECT_HEADING, math_sin(heading));
-    w_cell_set(W_OBJECT_HEADING + 4, math_cos(heading));
+    camera_facing_words_set();
     w_cell_set(W_CHUNK_SLOTS + APPROACH_TERRAIN_SLOT, 4);
     fixed_model_packet();
 }
@@ -271,20 +268,20 @@ void approach_objects(uint32_t list, uint32_t end, int32_t bank, bool facing) {
     for (uint32_t at = list; at + OBJECT_RECORD_BYTES <= end; at += OBJECT_RECORD_BYTES, p += 8) {
         int32_t x = bus_read32(at), y = bus_read32(at + 4), z = bus_read32(at + 8), model = bus_read32(at + 12);
         if (x < 0) break;
-        int32_t heading, pitch = 0;
+        // Neither list pitches nor rolls its objects: pitch and roll pairs are angle 0's.
+        int32_t pairs[6];
+        dl_rotation_pair(0, pairs);
+        dl_rotation_pair(0, pairs + 4);
         if (facing) {
             int32_t count = std::max(1, int32_t(bus_read32(at + 16)));
             model = wrap_add(model, rom_table_word(MODEL_OFFSETS, (p >> 3) % count, 0));
-            heading = w_cell(W_OBJECT_TURN_LIMIT);
+            pairs[2] = w_cell(W_OBJECT_HEADING);  // the camera-facing pair
+            pairs[3] = w_cell(W_OBJECT_HEADING + 4);
         } else {
             model = wrap_add(model, ((counter + 8) >> 3) & 7);
             int32_t toward = math_atan2(wrap_sub(w_cell(W_PLAYER_X), x), wrap_sub(w_cell(W_PLAYER_Z), z));
-            heading = std::clamp(int32_t(int16_t(toward)), -OBJECT_TURN_LIMIT, OBJECT_TURN_LIMIT);
+            dl_rotation_pair(std::clamp(int32_t(int16_t(toward)), -OBJECT_TURN_LIMIT, OBJECT_TURN_LIMIT), pairs + 2);
         }
-        int32_t pairs[6];
-        dl_rotation_pair(pitch, pairs);
-        dl_rotation_pair(heading, pairs + 2);
-        dl_rotation_pair(0, pairs + 4);
         const int32_t entry[11] = {model,    dl_relative_x(x), dl_relative_y(y), dl_relative_z(z), pairs[0], pairs[1],
                                    pairs[2], pairs[3],         pairs[4],         pairs[5],         0};
         dl_emit(entry, 11);

@@ -14,6 +14,7 @@
 #include "board/sprite_records.h"
 #include "board/wram.h"
 #include "board/wram_cell.h"
+#include "game/services/animated_objects_ram.h"
 #include "game/services/flight_ram.h"
 #include "game/services/gameplay_ram.h"
 #include "game/services/object_ram.h"
@@ -1287,8 +1288,12 @@ TEST_F(StageTest, TheApproachObjectListsRunToANegativeXAndTurn) {
     }
     EXPECT_NE(int16_t(math_atan2(120000 - turned[1].x, 205000 - turned[1].z)),
               std::clamp<int32_t>(int16_t(math_atan2(120000 - turned[1].x, 205000 - turned[1].z)), -0x2000, 0x2000));
-    int32_t camera_heading = w_cell(W_OBJECT_TURN_LIMIT);
-    EXPECT_NE(camera_heading, 0);
+    // The camera-facing ones are turned by the negated camera heading, as the world's
+    // objects are; its word sits in the upper half of W 0x16670.
+    int32_t camera_heading = -w_cell(W_CAMERA_HEADING) & 0xFFFF;
+    EXPECT_NE(int16_t(camera_heading), 0);
+    EXPECT_NE(int16_t(camera_heading), -0x8000);  // a heading its own negation would hide
+    EXPECT_EQ(w_word(W_OBJECT_CAMERA_HEADING), camera_heading);
     for (const object& o : facing) {
         SCOPED_TRACE(o.model);
         const int32_t* e = entry(o);
