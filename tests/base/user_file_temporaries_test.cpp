@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <regex>
 #include <string>
 #include <sys/random.h>
@@ -153,6 +154,113 @@ TEST_F(UserFileTemporaries, WhatAUserKeepsBesideAFileIsNeverTouched) {
     }
 }
 
+// A name of `length` characters, `fill` and an ending.
+std::string name_of(size_t length, char fill) {
+    return std::string(length - 3, fill) + ".nv";
+}
+
+// The names in `folder` of the door's own "skyvolta<ending>.<16 hex digits>".
+names own_names_in(const std::string& folder, const char* ending) {
+    const std::regex own(std::string("skyvolta\\") + ending + R"(\.[0-9a-f]{16})");
+    names found;
+    for (const std::string& name : folder_names(folder))
+        if (std::regex_match(name, own)) found.push_back(name);
+    return found;
+}
+
+// A file of any legal name (up to 255 characters here) is written anew, replaced and saved,
+// by either kind of temporary: one whose name is too long to take a temporary's ending
+// (".tmp." and 16 digits: from 235 characters on) has it at a short name of the door's own
+// beside it, "skyvolta.tmp.<16 hex digits>", never left there. A damaged file so named is
+// kept as the .bak where "<name>.bak" is a legal name (up to 251 characters), else at a new
+// free name of the door's own, "skyvolta.bak.<16 hex digits>", which the save's line names
+// and a later backup never replaces. The kept file keeps its read and write bits, and
+// nothing else is left beside.
+TEST_F(UserFileTemporaries, AFileOfAnyLegalNameIsReplacedAndKept) {
+    const size_t lengths[] = {234, 235, 250, 251, 252, 255};
+    for (const auto& kind : TEMPORARY_KINDS) {
+        std::string folder;
+        ASSERT_TRUE(kind_use(kind, &folder)) << "this file system has no files of no name";
+        ASSERT_EQ(pathconf(folder.c_str(), _PC_NAME_MAX), 255) << "the lengths here are NAME_MAX's";
+        for (size_t length : lengths) {
+            SCOPED_TRACE(std::string(kind.name) + ", a name of " + std::to_string(length));
+            const std::string name = name_of(length, 'n'), target = folder + "/" + name;
+            const bool own_temporary = length + 21 > 255, own_backup = length + 4 > 255;
+            // A picture at a name given on the command line: new (never over a file made
+            // meanwhile), then replacing the one there.
+            const struct {
+                const char* bytes;
+                unsigned mode;
+            } writes[] = {{"P6 one", USER_FILE_NO_CLOBBER}, {"P6 two", USER_FILE_KEEP_LINK}};
+            for (const auto& w : writes) {
+                bool written = false;
+                std::string said =
+                    stderr_of([&] { written = user_file_write(target.c_str(), w.bytes, 6, "[T]", w.mode); });
+                EXPECT_TRUE(written);
+                EXPECT_EQ(said, "");
+                EXPECT_EQ(file_text(target), w.bytes);
+            }
+            // The temporary's name while it is written.
+            user_file_out out;
+            ASSERT_TRUE(user_file_out_open(&out, target.c_str(), "[T]"));
+            const std::string temporary = std::string(out.temporary).substr(folder.size() + 1);
+            const size_t stem = temporary.size() - USER_FILE_RANDOM_DIGITS;
+            EXPECT_EQ(temporary.substr(0, stem), (own_temporary ? "skyvolta" : name) + ".tmp.");
+            EXPECT_TRUE(std::regex_match(temporary.substr(stem), std::regex("[0-9a-f]{16}"))) << temporary;
+            EXPECT_EQ(folder_names(folder), kind.unnamed ? names({name}) : names({name, temporary}));
+            user_file_out_abandon(&out);
+
+            // Saves that find nothing, then the file damaged, twice.
+            ASSERT_EQ(unlink(target.c_str()), 0);
+            save_script first{"first", 1};
+            bool saved = false;
+            std::string said = stderr_of([&] { saved = save_scripted(target, target + ".bak", "[T]", &first); });
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(file_text(target), "first");
+            ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+            std::map<std::string, std::string> kept;  // each backup's name and what it holds
+            for (const char* damaged : {"damaged", "damaged again"}) {
+                ASSERT_TRUE(file_write(target, std::vector<uint8_t>(damaged, damaged + strlen(damaged))));
+                save_script keep{"saved", 1};
+                said = stderr_of([&] { saved = save_scripted(target, target + ".bak", "[T]", &keep); });
+                EXPECT_TRUE(saved);
+                EXPECT_EQ(file_text(target), "saved");
+                EXPECT_EQ(mode_of(target), 0640u);
+                std::string kept_as = name + ".bak";
+                if (own_backup) {
+                    const names own = own_names_in(folder, ".bak");
+                    ASSERT_EQ(own.size(), kept.size() + 1) << "no new name of the door's own";
+                    for (const std::string& n : own)
+                        if (!kept.count(n)) kept_as = n;
+                } else {
+                    EXPECT_EQ(own_names_in(folder, ".bak"), names());
+                }
+                kept[kept_as] = damaged;
+                EXPECT_EQ(said, "[T] the old " + target + " is kept as " + folder + "/" + kept_as + "\n");
+                EXPECT_EQ(mode_of(folder + "/" + kept_as), 0640u);
+            }
+            names left{name};
+            for (const auto& [n, bytes] : kept) {
+                left.push_back(n);
+                EXPECT_EQ(file_text(folder + "/" + n), bytes) << n;
+            }
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(folder_names(folder), left) << "something left beside";
+            for (const std::string& n : left) unlink((folder + "/" + n).c_str());
+        }
+    }
+}
+
+// The random numbers of temporary names as a case gives them: from random_next on, each
+// `random_step` past the one before (0: the same number each time).
+uint64_t random_next, random_step;
+ssize_t random_scripted(void* bytes, size_t size, unsigned) {
+    memcpy(bytes, &random_next, std::min(size, sizeof random_next));
+    random_next += random_step;
+    return ssize_t(size);
+}
+
 // Writers of one file at once, more of them than there ever were temporary names, each
 // have a temporary of their own: at a name of its own, random, where it has one, none at
 // all while it has no name. Each save is whole and the last put in place wins.
@@ -181,14 +289,6 @@ TEST_F(UserFileTemporaries, WritersAtOnceEachHaveATemporaryOfTheirOwn) {
     }
 }
 
-// The random numbers of temporary names as a case gives them: from random_next on, each
-// `random_step` past the one before (0: the same number each time).
-uint64_t random_next, random_step;
-ssize_t random_scripted(void* bytes, size_t size, unsigned) {
-    memcpy(bytes, &random_next, std::min(size, sizeof random_next));
-    random_next += random_step;
-    return ssize_t(size);
-}
 
 // A name a temporary would take that another file holds already (another writer's, or a
 // stranger's planted there) is passed over for another random name, by either kind of
@@ -242,6 +342,70 @@ TEST_F(UserFileTemporaries, ATemporaryNameAnotherFileHoldsIsPassedOver) {
             EXPECT_EQ(file_text(taken), "theirs");
             EXPECT_EQ(folder_names(folder), there);
             for (size_t i = 1; i < there.size(); i++) unlink((folder + "/" + there[i]).c_str());
+        }
+    }
+}
+
+// A name of the door's own that something holds already (a file, a folder: a stranger's
+// planted there) is passed over for another random name, by a backup at such a name as by a
+// temporary, and what is there stays as it was. Where every name tried is taken, no backup
+// name can be made: the save says so, and the damaged file stays unreplaced.
+TEST_F(UserFileTemporaries, ABackupNameOfTheDoorsOwnAnotherFileHoldsIsPassedOver) {
+    const struct {
+        const char* what;
+        uint64_t step;
+        bool saved;
+    } cases[] = {{"the first names taken", 1, true}, {"every name taken", 0, false}};
+    for (const auto& kind : TEMPORARY_KINDS) {
+        if (!kind.random_bytes) continue;  // the names here are the case's, random bytes or not
+        std::string folder;
+        ASSERT_TRUE(kind_use(kind, &folder)) << "this file system has no files of no name";
+        user_file_random = random_scripted;
+        const std::string name = name_of(255, 'b'), target = folder + "/" + name;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+            // The backup names of the door's own from the numbers 1 to 4, which a save draws
+            // first (the save's temporary takes 1, the backup 2, its temporary 3, then the
+            // backup 4), each held: by a file, a folder, a file, a link to a file.
+            enum held { file, folder_held, link };
+            const held holders[] = {file, folder_held, file, link};
+            std::vector<std::string> planted;
+            for (uint64_t n = 1; n <= 4; n++) {
+                char own[32];
+                snprintf(own, sizeof own, "skyvolta.bak.%016llx", (unsigned long long)n);
+                planted.push_back(own);
+                const std::string at = folder + "/" + own;
+                if (holders[n - 1] == folder_held) ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
+                else if (holders[n - 1] == file) ASSERT_TRUE(file_write(at, {'t', 'h', 'e', 'i', 'r', 's'}));
+                else ASSERT_EQ(symlink((folder + "/" + planted[0]).c_str(), at.c_str()), 0);
+            }
+            const std::map<std::string, std::string> before = folder_state(folder);
+            ASSERT_TRUE(file_write(target, {'o', 'l', 'd'}));
+            random_next = 1;
+            random_step = c.step;
+            save_script keep{"saved", 1};
+            bool saved = false;
+            std::string said = stderr_of([&] { saved = save_scripted(target, target + ".bak", "[T]", &keep); });
+            EXPECT_EQ(saved, c.saved);
+            EXPECT_EQ(file_text(target), c.saved ? "saved" : "old");
+            ASSERT_EQ(unlink(target.c_str()), 0);
+            names own = own_names_in(folder, ".bak");
+            if (c.saved) {
+                ASSERT_EQ(own.size(), planted.size() + 1);
+                std::string kept_as;
+                for (const std::string& n : own)
+                    if (std::find(planted.begin(), planted.end(), n) == planted.end()) kept_as = n;
+                EXPECT_EQ(said, "[T] the old " + target + " is kept as " + folder + "/" + kept_as + "\n");
+                EXPECT_EQ(file_text(folder + "/" + kept_as), "old");
+                ASSERT_EQ(unlink((folder + "/" + kept_as).c_str()), 0);
+            } else {
+                EXPECT_EQ(said, "[T] cannot write " + folder + "/" + planted[0] + ": " + strerror(EEXIST) + "\n");
+            }
+            EXPECT_EQ(folder_state(folder), before) << "what was there was touched, or something left beside";
+            for (const std::string& n : planted) {
+                const std::string at = folder + "/" + n;
+                if (unlink(at.c_str()) != 0) rmdir(at.c_str());
+            }
         }
     }
 }
