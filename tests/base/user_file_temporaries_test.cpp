@@ -346,16 +346,22 @@ TEST_F(UserFileTemporaries, ATemporaryNameAnotherFileHoldsIsPassedOver) {
     }
 }
 
-// A name of the door's own that something holds already (a file, a folder: a stranger's
-// planted there) is passed over for another random name, by a backup at such a name as by a
-// temporary, and what is there stays as it was. Where every name tried is taken, no backup
-// name can be made: the save says so, and the damaged file stays unreplaced.
+// A backup name of the door's own that something holds already (a file, a folder, a link:
+// a stranger's planted there) is passed over for another random name, as a temporary's is,
+// and what is there stays as it was. Only where every name tried (16 of them) is taken can
+// no backup name be made: the save says so, and the damaged file stays unreplaced.
 TEST_F(UserFileTemporaries, ABackupNameOfTheDoorsOwnAnotherFileHoldsIsPassedOver) {
+    // A save draws the numbers 1 (its temporary), 2 (the backup's first name), 3 (the
+    // backup's temporary), then from 4 on the backup's further names.
     const struct {
         const char* what;
         uint64_t step;
+        uint64_t taken;  // the names "skyvolta.bak.<n>" held, n from 1 on
         bool saved;
-    } cases[] = {{"the first names taken", 1, true}, {"every name taken", 0, false}};
+    } cases[] = {{"the first names taken", 1, 4, true},
+                 {"every name taken", 0, 1, false},
+                 {"the 16 names tried taken", 1, 18, false},
+                 {"all but the 16th name tried taken", 1, 17, true}};
     for (const auto& kind : TEMPORARY_KINDS) {
         if (!kind.random_bytes) continue;  // the names here are the case's, random bytes or not
         std::string folder;
@@ -364,19 +370,14 @@ TEST_F(UserFileTemporaries, ABackupNameOfTheDoorsOwnAnotherFileHoldsIsPassedOver
         const std::string name = name_of(255, 'b'), target = folder + "/" + name;
         for (const auto& c : cases) {
             SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
-            // The backup names of the door's own from the numbers 1 to 4, which a save draws
-            // first (the save's temporary takes 1, the backup 2, its temporary 3, then the
-            // backup 4), each held: by a file, a folder, a file, a link to a file.
-            enum held { file, folder_held, link };
-            const held holders[] = {file, folder_held, file, link};
-            std::vector<std::string> planted;
-            for (uint64_t n = 1; n <= 4; n++) {
+            names planted;
+            for (uint64_t n = 1; n <= c.taken; n++) {
                 char own[32];
                 snprintf(own, sizeof own, "skyvolta.bak.%016llx", (unsigned long long)n);
                 planted.push_back(own);
                 const std::string at = folder + "/" + own;
-                if (holders[n - 1] == folder_held) ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
-                else if (holders[n - 1] == file) ASSERT_TRUE(file_write(at, {'t', 'h', 'e', 'i', 'r', 's'}));
+                if (n % 3 == 2) ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
+                else if (n % 3 == 1) ASSERT_TRUE(file_write(at, {'t', 'h', 'e', 'i', 'r', 's'}));
                 else ASSERT_EQ(symlink((folder + "/" + planted[0]).c_str(), at.c_str()), 0);
             }
             const std::map<std::string, std::string> before = folder_state(folder);
@@ -389,7 +390,7 @@ TEST_F(UserFileTemporaries, ABackupNameOfTheDoorsOwnAnotherFileHoldsIsPassedOver
             EXPECT_EQ(saved, c.saved);
             EXPECT_EQ(file_text(target), c.saved ? "saved" : "old");
             ASSERT_EQ(unlink(target.c_str()), 0);
-            names own = own_names_in(folder, ".bak");
+            const names own = own_names_in(folder, ".bak");
             if (c.saved) {
                 ASSERT_EQ(own.size(), planted.size() + 1);
                 std::string kept_as;
@@ -399,7 +400,8 @@ TEST_F(UserFileTemporaries, ABackupNameOfTheDoorsOwnAnotherFileHoldsIsPassedOver
                 EXPECT_EQ(file_text(folder + "/" + kept_as), "old");
                 ASSERT_EQ(unlink((folder + "/" + kept_as).c_str()), 0);
             } else {
-                EXPECT_EQ(said, "[T] cannot write " + folder + "/" + planted[0] + ": " + strerror(EEXIST) + "\n");
+                const std::string first = planted[c.step ? 1 : 0];  // the first name tried
+                EXPECT_EQ(said, "[T] cannot write " + folder + "/" + first + ": " + strerror(EEXIST) + "\n");
             }
             EXPECT_EQ(folder_state(folder), before) << "what was there was touched, or something left beside";
             for (const std::string& n : planted) {
