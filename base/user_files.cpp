@@ -34,6 +34,10 @@ int lock_fcntl(int fd, int command, struct flock* lock) {
     return fcntl(fd, command, lock);
 }
 
+long name_max(const char* folder) {
+    return pathconf(folder, _PC_NAME_MAX);
+}
+
 }  // namespace
 
 int (*user_file_sync)(int fd) = fsync;
@@ -42,6 +46,7 @@ int (*user_file_unnamed_open)(const char* folder, mode_t permissions) = unnamed_
 ssize_t (*user_file_random)(void* bytes, size_t size, unsigned flags) = getrandom;
 int (*user_file_renameat2)(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) = renameat2;
 int (*user_file_lock)(int fd, int command, struct flock* lock) = lock_fcntl;
+long (*user_file_name_max)(const char* folder) = name_max;
 
 void user_file_random_tail(char* name) {
     uint64_t r = 0;
@@ -195,16 +200,13 @@ bool longer_name_fits(const char* file, size_t extra) {
     char folder[USER_PATH_MAX];
     if (strlen(file) >= sizeof folder) return false;
     folder_of(file, folder, sizeof folder);
-    long most = pathconf(folder, _PC_NAME_MAX);
+    long most = user_file_name_max(folder);
     return strlen(last_name(file)) + extra <= (most > 0 ? size_t(most) : size_t(NAME_MAX));
 }
 
-// `format` with the 16 digits of a random name, made random.
-bool random_name(char* name, size_t size, const char* format, ...) {
-    va_list args;
-    va_start(args, format);
-    int n = vsnprintf(name, size, format, args);
-    va_end(args);
+// The name snprintf made in `name` (`n` characters, or fewer than 0 for its failure) with
+// its last 16 digits made random; false (ENAMETOOLONG) when it did not fit.
+bool random_name(char* name, size_t size, int n) {
     if (n < 0 || size_t(n) >= size) {
         errno = ENAMETOOLONG;
         return false;
@@ -218,16 +220,17 @@ constexpr int DIGITS = int(USER_FILE_RANDOM_DIGITS);
 // A name of the door's own beside `file`, in its folder, short whatever the file's own
 // name: "<folder>/skyvolta<ending>.<16 random hex digits>".
 bool own_name(const char* file, const char* ending, char* name, size_t size) {
-    return random_name(name, size, "%.*s%s%s.%0*d", int(last_name(file) - file), file, OWN_STEM, ending, DIGITS, 0);
+    int folder = int(last_name(file) - file);
+    return random_name(name, size, snprintf(name, size, "%.*s%s%s.%0*d", folder, file, OWN_STEM, ending, DIGITS, 0));
 }
 
 // A temporary name beside the target that no user's file has: "<target><suffix>.<16 random
 // hex digits>", or where that name would be too long, a name of the door's own.
 bool temporary_name(const char* target, const char* suffix, char* name, size_t size) {
-    if (!longer_name_fits(target, strlen(suffix) + 1 + USER_FILE_RANDOM_DIGITS) ||
-        !random_name(name, size, "%s%s.%0*d", target, suffix, DIGITS, 0))
-        return own_name(target, suffix, name, size);
-    return true;
+    if (longer_name_fits(target, strlen(suffix) + 1 + USER_FILE_RANDOM_DIGITS) &&
+        random_name(name, size, snprintf(name, size, "%s%s.%0*d", target, suffix, DIGITS, 0)))
+        return true;
+    return own_name(target, suffix, name, size);
 }
 
 // Removes `name` when it is still the file open as fd: a name is removed only by the run

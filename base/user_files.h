@@ -111,8 +111,10 @@ void user_file_out_abandon(user_file_out* out);
 // there are none, and the temporary file then gets a name of its own at once), and the
 // random bytes of a temporary name (getrandom; where it gives none, the process, the time
 // and a count stand in), the rename that puts a file at a free name only (renameat2 with
-// RENAME_NOREPLACE; where the file system refuses the flag, a link and an unlink), and the
-// lock calls of a save's turn (fcntl, F_OFD_SETLK and F_OFD_GETLK).
+// RENAME_NOREPLACE; where the file system refuses the flag, a link and an unlink), the
+// lock calls of a save's turn (fcntl, F_OFD_SETLK and F_OFD_GETLK), and the longest name a
+// file may have in a folder, which names the door derives must keep to (pathconf's
+// _PC_NAME_MAX; NAME_MAX where it tells none).
 extern int (*user_file_sync)(int fd);
 extern int (*user_file_rename)(const char* from, const char* to);
 extern int (*user_file_unnamed_open)(const char* folder, mode_t permissions);
@@ -124,6 +126,7 @@ constexpr size_t USER_FILE_RANDOM_DIGITS = 16;
 void user_file_random_tail(char* name);
 extern int (*user_file_renameat2)(int from_folder, const char* from, int to_folder, const char* to, unsigned flags);
 extern int (*user_file_lock)(int fd, int command, struct flock* lock);
+extern long (*user_file_name_max)(const char* folder);
 
 // The whole of a file in one write; false as user_file_out_commit.
 bool user_file_write(const char* path, const void* bytes, size_t size, const char* tag,

@@ -24,6 +24,7 @@ namespace {
 using names = std::vector<std::string>;
 
 int (*const unnamed_open_given)(const char*, mode_t) = user_file_unnamed_open;
+long (*const name_max_given)(const char*) = user_file_name_max;
 
 // The ways to a temporary file: one of no name, where the file system has them, and a
 // file at a random name, where it has none (the seam stands for such a file system), its
@@ -65,6 +66,7 @@ protected:
         user_file_rename = rename;
         user_file_random = getrandom;
         user_file_renameat2 = renameat2;
+        user_file_name_max = name_max_given;
         temp_dir_remove(dir);
     }
     // A folder of the kind's own, the seams set for it. False when this file system has no
@@ -177,15 +179,18 @@ names own_names_in(const std::string& folder, const char* ending) {
 // and a later backup never replaces. The kept file keeps its read and write bits, and
 // nothing else is left beside.
 TEST_F(UserFileTemporaries, AFileOfAnyLegalNameIsReplacedAndKept) {
-    const size_t lengths[] = {234, 235, 250, 251, 252, 255};
+    const struct {
+        size_t length;
+        bool own_temporary, own_backup;  // the temporary's, the backup's name the door's own
+    } rows[] = {{234, false, false}, {235, true, false}, {250, true, false},
+                {251, true, false},  {252, true, true},  {255, true, true}};
     for (const auto& kind : TEMPORARY_KINDS) {
         std::string folder;
         ASSERT_TRUE(kind_use(kind, &folder)) << "this file system has no files of no name";
         ASSERT_EQ(pathconf(folder.c_str(), _PC_NAME_MAX), 255) << "the lengths here are NAME_MAX's";
-        for (size_t length : lengths) {
+        for (const auto& [length, own_temporary, own_backup] : rows) {
             SCOPED_TRACE(std::string(kind.name) + ", a name of " + std::to_string(length));
             const std::string name = name_of(length, 'n'), target = folder + "/" + name;
-            const bool own_temporary = length + 21 > 255, own_backup = length + 4 > 255;
             // A picture at a name given on the command line: new (never over a file made
             // meanwhile), then replacing the one there.
             const struct {
@@ -249,6 +254,56 @@ TEST_F(UserFileTemporaries, AFileOfAnyLegalNameIsReplacedAndKept) {
             EXPECT_EQ(folder_names(folder), left) << "something left beside";
             for (const std::string& n : left) unlink((folder + "/" + n).c_str());
         }
+    }
+}
+
+// The file system's bound on names as a case gives it for one folder (-1: none told).
+std::string bounded_folder;
+long bound;
+long bound_scripted(const char* folder) {
+    return folder == bounded_folder ? bound : pathconf(folder, _PC_NAME_MAX);
+}
+
+// The names the door derives keep to the bound of the file system they are made in: where a
+// folder holds names of 143 characters at most (as in an eCryptfs home), a temporary's
+// name gives way to one of the door's own from 123 characters on and a backup's from 140,
+// as they do from 235 and 252 where the bound is 255. Where the file system tells none,
+// NAME_MAX (255) holds.
+TEST_F(UserFileTemporaries, NamesTheDoorDerivesKeepToTheFileSystemsBound) {
+    const struct {
+        long bound;
+        size_t length;
+        bool own_temporary, own_backup;  // the temporary's, the backup's name the door's own
+    } rows[] = {
+        {143, 122, false, false}, {143, 123, true, false}, {143, 139, true, false}, {143, 140, true, true},
+        {-1, 234, false, false},  {-1, 235, true, false},  {0, 234, false, false},  {0, 251, true, false},
+        {0, 252, true, true},
+    };
+    std::string folder;
+    ASSERT_TRUE(kind_use(TEMPORARY_KINDS[1], &folder));
+    bounded_folder = folder;
+    user_file_name_max = bound_scripted;
+    for (const auto& r : rows) {
+        SCOPED_TRACE("a bound of " + std::to_string(r.bound) + ", a name of " + std::to_string(r.length));
+        bound = r.bound;
+        const std::string name = name_of(r.length, 'n'), target = folder + "/" + name;
+        ASSERT_TRUE(file_write(target, {'o', 'l', 'd'}));
+        user_file_out out;
+        ASSERT_TRUE(user_file_out_open(&out, target.c_str(), "[T]"));
+        const std::string temporary = std::string(out.temporary).substr(folder.size() + 1);
+        user_file_out_abandon(&out);
+        EXPECT_EQ(temporary.substr(0, temporary.size() - USER_FILE_RANDOM_DIGITS),
+                  (r.own_temporary ? "skyvolta" : name) + ".tmp.");
+        save_script keep{"saved", 1};
+        bool saved = false;
+        std::string said = stderr_of([&] { saved = save_scripted(target, target + ".bak", "[T]", &keep); });
+        EXPECT_TRUE(saved);
+        const names own = own_names_in(folder, ".bak");
+        ASSERT_EQ(own.size(), r.own_backup ? 1u : 0u);
+        const std::string kept_as = r.own_backup ? own[0] : name + ".bak";
+        EXPECT_EQ(said, "[T] the old " + target + " is kept as " + folder + "/" + kept_as + "\n");
+        EXPECT_EQ(file_text(folder + "/" + kept_as), "old");
+        for (const std::string& n : folder_names(folder)) unlink((folder + "/" + n).c_str());
     }
 }
 
