@@ -3,6 +3,7 @@
 #include "base/run_flags.h"
 
 #include <cerrno>
+#include <climits>
 #include <cstdarg>
 #include <cstring>
 #include <ctime>
@@ -33,6 +34,10 @@ int lock_fcntl(int fd, int command, struct flock* lock) {
     return fcntl(fd, command, lock);
 }
 
+long name_max(const char* folder) {
+    return pathconf(folder, _PC_NAME_MAX);
+}
+
 }  // namespace
 
 int (*user_file_sync)(int fd) = fsync;
@@ -41,6 +46,7 @@ int (*user_file_unnamed_open)(const char* folder, mode_t permissions) = unnamed_
 ssize_t (*user_file_random)(void* bytes, size_t size, unsigned flags) = getrandom;
 int (*user_file_renameat2)(int from_folder, const char* from, int to_folder, const char* to, unsigned flags) = renameat2;
 int (*user_file_lock)(int fd, int command, struct flock* lock) = lock_fcntl;
+long (*user_file_name_max)(const char* folder) = name_max;
 
 void user_file_random_tail(char* name) {
     uint64_t r = 0;
@@ -63,6 +69,15 @@ constexpr int LINK_HOPS_MAX = 40;      // as the kernel allows when it follows a
 constexpr int TEMPORARY_TRIES = 16;    // random names tried before a clash is taken for a fault
 constexpr mode_t FRESH = 0666;         // a new file's permissions, less the umask
 constexpr mode_t KEPT_BITS = 0666;     // what a replaced file of the user's lends its successor
+constexpr mode_t FOLDER = 0755;        // a new folder's permissions, less the umask
+// The stem of the names of the door's own beside a file whose name is too long to take an
+// ending ("<stem><ending>.<16 hex digits>"), and the ending of a backup at such a name.
+constexpr const char* OWN_STEM = "skyvolta";
+constexpr const char* OWN_BACKUP = ".bak";
+// Beside user_file_mode's bits, the door's own: the target is a random name of the door's
+// own, which gives way to another where a file holds it at the commit (USER_FILE_NO_CLOBBER).
+constexpr unsigned OWN_NAME = 8;
+static_assert((OWN_NAME & (USER_FILE_REPLACE_LINK | USER_FILE_NO_CLOBBER | USER_FILE_UNSYNCED)) == 0);
 
 // One line "<tag> <text>", errno kept for the caller; nothing under a null tag, whose
 // caller says the failure in its own words.
@@ -142,8 +157,10 @@ bool write_target_find(const char* path, const char* tag, unsigned mode, char* t
     bool named = (mode & USER_FILE_REPLACE_LINK) ? text_copy(target, size, path)
                                                  : link_target_resolve(path, target, size);
     if (!named) return write_said(tag, path, errno);
+    // At a name of the door's own whatever is there gives way to another name.
     struct stat st;
-    if (lstat(target, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode)) return not_a_file_said(tag, path);
+    if (lstat(target, &st) == 0 && !S_ISREG(st.st_mode) && !S_ISLNK(st.st_mode) && !(mode & OWN_NAME))
+        return not_a_file_said(tag, path);
     return true;
 }
 
@@ -170,16 +187,50 @@ void folder_of(const char* file, char* folder, size_t size) {
     else snprintf(folder, size, "%.*s", int(n), file);
 }
 
-// A temporary name beside the target that no user's file has: "<target><suffix>.<16 random
-// hex digits>".
-bool temporary_name(const char* target, const char* suffix, char* name, size_t size) {
-    int n = snprintf(name, size, "%s%s.%0*d", target, suffix, int(USER_FILE_RANDOM_DIGITS), 0);
+// The file's own name: what follows the last '/' of its path.
+const char* last_name(const char* file) {
+    const char* slash = strrchr(file, '/');
+    return slash ? slash + 1 : file;
+}
+
+// Whether a name `extra` characters longer than the file's own is one its folder may hold
+// (the file system's bound, NAME_MAX where it tells none); false for a path longer than
+// the door holds.
+bool longer_name_fits(const char* file, size_t extra) {
+    char folder[USER_PATH_MAX];
+    if (strlen(file) >= sizeof folder) return false;
+    folder_of(file, folder, sizeof folder);
+    long most = user_file_name_max(folder);
+    return strlen(last_name(file)) + extra <= (most > 0 ? size_t(most) : size_t(NAME_MAX));
+}
+
+// The name snprintf made in `name` (`n` characters, or fewer than 0 for its failure) with
+// its last 16 digits made random; false (ENAMETOOLONG) when it did not fit.
+bool random_name(char* name, size_t size, int n) {
     if (n < 0 || size_t(n) >= size) {
         errno = ENAMETOOLONG;
         return false;
     }
     user_file_random_tail(name);
     return true;
+}
+
+constexpr int DIGITS = int(USER_FILE_RANDOM_DIGITS);
+
+// A name of the door's own beside `file`, in its folder, short whatever the file's own
+// name: "<folder>/skyvolta<ending>.<16 random hex digits>".
+bool own_name(const char* file, const char* ending, char* name, size_t size) {
+    int folder = int(last_name(file) - file);
+    return random_name(name, size, snprintf(name, size, "%.*s%s%s.%0*d", folder, file, OWN_STEM, ending, DIGITS, 0));
+}
+
+// A temporary name beside the target that no user's file has: "<target><suffix>.<16 random
+// hex digits>", or where that name would be too long, a name of the door's own.
+bool temporary_name(const char* target, const char* suffix, char* name, size_t size) {
+    if (longer_name_fits(target, strlen(suffix) + 1 + USER_FILE_RANDOM_DIGITS) &&
+        random_name(name, size, snprintf(name, size, "%s%s.%0*d", target, suffix, DIGITS, 0)))
+        return true;
+    return own_name(target, suffix, name, size);
 }
 
 // Removes `name` when it is still the file open as fd: a name is removed only by the run
@@ -252,14 +303,25 @@ int rename_no_clobber(const char* from, const char* to) {
     return 0;
 }
 
-// Puts the whole temporary file at the target's name; -1 (errno set) when it cannot. A
-// file of no name takes a free name at once under USER_FILE_NO_CLOBBER; otherwise it is
-// given a fresh name of its own first, and that name replaces the target.
+// Puts the temporary file at a free target name: a file of no name at once, a named one by
+// a rename that never replaces. A target name of the door's own that a file holds gives way
+// to another random one.
+int temporary_place_free(user_file_out* out) {
+    for (int tries = 0; tries < TEMPORARY_TRIES; tries++) {
+        if (tries) user_file_random_tail(out->target);
+        int rc = out->named ? rename_no_clobber(out->temporary, out->target) : unnamed_link(out->fd, out->target);
+        if (rc == 0 || errno != EEXIST || !(out->mode & OWN_NAME)) return rc;
+    }
+    return -1;
+}
+
+// Puts the whole temporary file at the target's name; -1 (errno set) when it cannot. Under
+// USER_FILE_NO_CLOBBER it takes a free name only; otherwise a file of no name is given a
+// fresh name of its own first, and that name replaces the target.
 int temporary_place(user_file_out* out) {
-    bool no_clobber = out->mode & USER_FILE_NO_CLOBBER;
-    if (!out->named && no_clobber) return unnamed_link(out->fd, out->target);
+    if (out->mode & USER_FILE_NO_CLOBBER) return temporary_place_free(out);
     if (!out->named && unnamed_name(out) != 0) return -1;
-    return no_clobber ? rename_no_clobber(out->temporary, out->target) : user_file_rename(out->temporary, out->target);
+    return user_file_rename(out->temporary, out->target);
 }
 
 // Writes `size` bytes, at the file's offset `at` or, when it is negative, where the file
@@ -369,7 +431,9 @@ bool user_file_out_commit(user_file_out* out) {
     }
     user_file_out_abandon(out);
     errno = error;
-    if ((out->mode & USER_FILE_NO_CLOBBER) && error == EEXIST) return false;
+    // A name the caller picked is the caller's to pass over; every name of the door's own
+    // tried was taken.
+    if ((out->mode & USER_FILE_NO_CLOBBER) && !(out->mode & OWN_NAME) && error == EEXIST) return false;
     return write_said(out->tag, out->path, error);
 }
 
@@ -465,7 +529,7 @@ bool user_file_stream_close(user_file_stream* s) {
 }
 
 bool user_folder_make(const char* path, const char* tag) {
-    if (mkdir(path, 0755) == 0) return true;
+    if (mkdir(path, FOLDER) == 0) return true;
     int error = errno;
     struct stat st;
     if (error == EEXIST && stat(path, &st) == 0 && S_ISDIR(st.st_mode)) return true;
@@ -575,10 +639,18 @@ turn_taken turn_take(const char* path, const char* target, const char* tag, doub
 
 // The found file, byte for byte from its start, made the backup: a new file at `backup`
 // (a link there is replaced, not followed) with the found file's read and write bits,
-// replacing an earlier backup only when whole. False with one line.
-bool backup_make(const turn& t, const char* path, const char* backup, const char* tag) {
+// replacing an earlier backup only when whole. Where `backup` is too long a name, the
+// backup takes a free name of the door's own beside it instead, never replacing a file.
+// The name it took in `kept_as`; false with one line.
+bool backup_make(const turn& t, const char* path, const char* backup, const char* tag, char* kept_as, size_t size) {
+    unsigned mode = USER_FILE_REPLACE_LINK;
+    if (!longer_name_fits(backup, 0)) {
+        if (!own_name(backup, OWN_BACKUP, kept_as, size)) return write_said(tag, backup, errno);
+        backup = kept_as;
+        mode |= USER_FILE_NO_CLOBBER | OWN_NAME;
+    }
     user_file_out out;
-    if (!out_begin(&out, backup, tag, USER_FILE_REPLACE_LINK, nullptr, t.st.st_mode & KEPT_BITS, true)) return false;
+    if (!out_begin(&out, backup, tag, mode, nullptr, t.st.st_mode & KEPT_BITS, true)) return false;
     static uint8_t chunk[65536];
     for (off_t at = 0;;) {
         ssize_t n = pread(fileno(t.file), chunk, sizeof chunk, at);
@@ -591,7 +663,7 @@ bool backup_make(const turn& t, const char* path, const char* backup, const char
         if (n == 0 || !user_file_out_write(&out, chunk, size_t(n))) break;
         at += n;
     }
-    return user_file_out_commit(&out);
+    return user_file_out_commit(&out) && text_copy(kept_as, size, out.target);
 }
 
 }  // namespace
@@ -616,8 +688,9 @@ bool user_file_save(const char* path, const char* backup, const char* tag, user_
         bool done = user_file_out_open(&out, path, tag, t.file ? USER_FILE_KEEP_LINK : USER_FILE_NO_CLOBBER);
         int verdict = done ? compose(t.file, &t.st, &out, context) : -1;
         if (verdict > 0 && t.file) {
-            done = backup_make(t, path, backup, tag);
-            if (done) say(tag, "the old %s is kept as %s", path, backup);
+            char kept_as[USER_PATH_MAX];
+            done = backup_make(t, path, backup, tag, kept_as, sizeof kept_as);
+            if (done) say(tag, "the old %s is kept as %s", path, kept_as);
         }
         if (done && verdict >= 0) {
             done = user_file_out_commit(&out);

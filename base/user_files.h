@@ -8,12 +8,14 @@
 //    there (or where a link there leads) is "not a file" and stays as it was.
 //  - A whole file goes to a temporary file of this write's own in the target's folder: one
 //    of no name (O_TMPFILE), which a killed run leaves nowhere, or, where the file system
-//    has none, one made afresh at a random name "<target>.tmp.<16 hex digits>". It is
-//    written whole, synced (but for a file written every frame), named and renamed over the
-//    target. Writers of one file at once each have their own; the last renamed wins. A
-//    failure leaves the target as it was and nothing beside it. Only the write that made a
-//    temporary name removes it: nothing else beside the target (a user's "<target>.tmp", a
-//    folder, a killed run's leftover) is ever removed or written.
+//    has none, one made afresh at a random name "<target>.tmp.<16 hex digits>" (where the
+//    target's own name is too long to take that ending, "skyvolta.tmp.<16 hex digits>" in
+//    its folder: a file of any legal name can be replaced). It is written whole, synced
+//    (but for a file written every frame), named and renamed over the target. Writers of
+//    one file at once each have their own; the last renamed wins. A failure leaves the
+//    target as it was and nothing beside it. Only the write that made a temporary name
+//    removes it: nothing else beside the target (a user's "<target>.tmp", a folder, a
+//    killed run's leftover) is ever removed or written.
 //  - A streamed file (a recording, a log) is made afresh at its own name and written as it
 //    goes; when nothing could be written to it, it is removed.
 //  - Permissions: a file that replaces one of the user's (under USER_FILE_KEEP_LINK: the
@@ -81,11 +83,14 @@ struct user_file_out {
                                 // none, else from the commit on
     char target[USER_PATH_MAX];         // the file replaced: the path, or where its links lead
     char temporary[USER_PATH_MAX + 48]; // the temporary file's name, "<target><suffix>.<random>"
+                                        // or "<folder>/skyvolta<suffix>.<random>"
 };
 
 // Creates a temporary file of this write's own in the target's folder: of no name where the
 // file system allows, else at a random name "<target><suffix>.<16 hex digits>" made afresh
-// (suffix ".tmp" when null). False with one line when the target is no file ("<tag> <path>
+// (suffix ".tmp" when null; "skyvolta<suffix>.<16 hex digits>" where the target's own name
+// is too long for its folder, or the door, to take the ending; a file of no name is named so
+// at the commit). False with one line when the target is no file ("<tag> <path>
 // is not a file", errno EINVAL) or the temporary cannot be made ("<tag> cannot write
 // <path>: <reason>").
 bool user_file_out_open(user_file_out* out, const char* path, const char* tag, unsigned mode = USER_FILE_KEEP_LINK,
@@ -106,8 +111,10 @@ void user_file_out_abandon(user_file_out* out);
 // there are none, and the temporary file then gets a name of its own at once), and the
 // random bytes of a temporary name (getrandom; where it gives none, the process, the time
 // and a count stand in), the rename that puts a file at a free name only (renameat2 with
-// RENAME_NOREPLACE; where the file system refuses the flag, a link and an unlink), and the
-// lock calls of a save's turn (fcntl, F_OFD_SETLK and F_OFD_GETLK).
+// RENAME_NOREPLACE; where the file system refuses the flag, a link and an unlink), the
+// lock calls of a save's turn (fcntl, F_OFD_SETLK and F_OFD_GETLK), and the longest name a
+// file may have in a folder, which names the door derives must keep to (pathconf's
+// _PC_NAME_MAX; NAME_MAX where it tells none).
 extern int (*user_file_sync)(int fd);
 extern int (*user_file_rename)(const char* from, const char* to);
 extern int (*user_file_unnamed_open)(const char* folder, mode_t permissions);
@@ -119,6 +126,7 @@ constexpr size_t USER_FILE_RANDOM_DIGITS = 16;
 void user_file_random_tail(char* name);
 extern int (*user_file_renameat2)(int from_folder, const char* from, int to_folder, const char* to, unsigned flags);
 extern int (*user_file_lock)(int fd, int command, struct flock* lock);
+extern long (*user_file_name_max)(const char* folder);
 
 // The whole of a file in one write; false as user_file_out_commit.
 bool user_file_write(const char* path, const void* bytes, size_t size, const char* tag,
@@ -154,9 +162,10 @@ bool user_file_stream_patch(user_file_stream* s, long offset, const void* bytes,
 // with one line unless said already, when a write failed.
 bool user_file_stream_close(user_file_stream* s);
 
-// Makes the folder `path` (one level) unless it is there. False with one line when it
-// cannot be made ("<tag> cannot make <path>: <reason>", errno the reason) or something
-// other than a folder holds the name ("<tag> <path> is not a folder", errno ENOTDIR).
+// Makes the folder `path` (one level, 0755 less the umask: others may read it, never write
+// in it) unless it is there. False with one line when it cannot be made ("<tag> cannot make
+// <path>: <reason>", errno the reason) or something other than a folder holds the name
+// ("<tag> <path> is not a folder", errno ENOTDIR).
 bool user_folder_make(const char* path, const char* tag);
 
 // A save of a file of the user's (the settings, the scores) with its backup, in a turn of
@@ -173,9 +182,13 @@ bool user_folder_make(const char* path, const char* tag);
 // nothing (having said why). The backup is the found file itself, byte for byte, made a
 // new file at `backup` (a link there is replaced) with the found file's read and write
 // bits, replacing an earlier backup only when whole, and said in one line "<tag> the old
-// <path> is kept as <backup>". Then the new file replaces the found one (USER_FILE_KEEP_LINK);
-// where nothing was found it takes the name only while it is free, and when another save
-// made the file meanwhile the turn is taken again, on that file, and `compose` asked again.
+// <path> is kept as <backup>". Where `backup` is too long a name (for its folder, or the
+// door), the backup takes a free random name "skyvolta.bak.<16 hex digits>" in its folder
+// instead, a new one each time, never replacing a file, and the line names it; where no such
+// name can be made either, nothing is saved and the file stays as it was. Then the new file
+// replaces the found one (USER_FILE_KEEP_LINK); where nothing was found it takes the name
+// only while it is free, and when another save made the file meanwhile the turn is taken
+// again, on that file, and `compose` asked again.
 // False, said in one line, when any step fails: the file and the earlier backup then stay
 // as they were.
 using user_file_compose = int (*)(FILE* found, const struct stat* found_stat, user_file_out* out, void* context);

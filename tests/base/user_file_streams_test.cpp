@@ -8,6 +8,7 @@
 #include <cstring>
 #include <string>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -161,6 +162,32 @@ TEST_F(UserFileStreams, FolderIsMadeOnceAndNeverInPlaceOfAFile) {
     EXPECT_FALSE(made);
     EXPECT_EQ(error, ENOTDIR);
     EXPECT_EQ(file_size(at("screenshots")), 1);
+}
+
+// A folder the door makes (screenshots/, recordings/) is 0755 less the umask: others may
+// read it, never write in it, even under a umask of 0. The umask is the process's: each
+// folder is made in a child of its own.
+TEST_F(UserFileStreams, AFolderIsMadeThatOnlyItsOwnerMayWriteIn) {
+    const struct {
+        mode_t mask, made;
+    } cases[] = {{0, 0755}, {002, 0755}, {022, 0755}, {027, 0750}, {077, 0700}};
+    for (const auto& c : cases) {
+        const std::string path = at(("shots" + std::to_string(c.mask)).c_str());
+        SCOPED_TRACE(path);
+        const pid_t child = child_fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            umask(c.mask);
+            _exit(user_folder_make(path.c_str(), "[T]") ? 0 : 1);
+        }
+        int status = 0;
+        ASSERT_TRUE(child_wait(child, CHILD_FORK_LIMIT, &status));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+        struct stat st;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 07777, c.made);
+    }
 }
 
 // A line is a line whatever its length: the part that fits is kept and marked cut, the

@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <regex>
 #include <string>
 #include <sys/random.h>
@@ -23,6 +24,7 @@ namespace {
 using names = std::vector<std::string>;
 
 int (*const unnamed_open_given)(const char*, mode_t) = user_file_unnamed_open;
+long (*const name_max_given)(const char*) = user_file_name_max;
 
 // The ways to a temporary file: one of no name, where the file system has them, and a
 // file at a random name, where it has none (the seam stands for such a file system), its
@@ -64,6 +66,7 @@ protected:
         user_file_rename = rename;
         user_file_random = getrandom;
         user_file_renameat2 = renameat2;
+        user_file_name_max = name_max_given;
         temp_dir_remove(dir);
     }
     // A folder of the kind's own, the seams set for it. False when this file system has no
@@ -153,6 +156,166 @@ TEST_F(UserFileTemporaries, WhatAUserKeepsBesideAFileIsNeverTouched) {
     }
 }
 
+// A name of `length` characters, `fill` and an ending.
+std::string name_of(size_t length, char fill) {
+    return std::string(length - 3, fill) + ".nv";
+}
+
+// The names in `folder` of the door's own "skyvolta<ending>.<16 hex digits>".
+names own_names_in(const std::string& folder, const char* ending) {
+    const std::regex own(std::string("skyvolta\\") + ending + R"(\.[0-9a-f]{16})");
+    names found;
+    for (const std::string& name : folder_names(folder))
+        if (std::regex_match(name, own)) found.push_back(name);
+    return found;
+}
+
+// A file of any legal name (up to 255 characters here) is written anew, replaced and saved,
+// by either kind of temporary: one whose name is too long to take a temporary's ending
+// (".tmp." and 16 digits: from 235 characters on) has it at a short name of the door's own
+// beside it, "skyvolta.tmp.<16 hex digits>", never left there. A damaged file so named is
+// kept as the .bak where "<name>.bak" is a legal name (up to 251 characters), else at a new
+// free name of the door's own, "skyvolta.bak.<16 hex digits>", which the save's line names
+// and a later backup never replaces. The kept file keeps its read and write bits, and
+// nothing else is left beside.
+TEST_F(UserFileTemporaries, AFileOfAnyLegalNameIsReplacedAndKept) {
+    const struct {
+        size_t length;
+        bool own_temporary, own_backup;  // the temporary's, the backup's name the door's own
+    } rows[] = {{234, false, false}, {235, true, false}, {250, true, false},
+                {251, true, false},  {252, true, true},  {255, true, true}};
+    for (const auto& kind : TEMPORARY_KINDS) {
+        std::string folder;
+        ASSERT_TRUE(kind_use(kind, &folder)) << "this file system has no files of no name";
+        ASSERT_EQ(pathconf(folder.c_str(), _PC_NAME_MAX), 255) << "the lengths here are NAME_MAX's";
+        for (const auto& [length, own_temporary, own_backup] : rows) {
+            SCOPED_TRACE(std::string(kind.name) + ", a name of " + std::to_string(length));
+            const std::string name = name_of(length, 'n'), target = folder + "/" + name;
+            // A picture at a name given on the command line: new (never over a file made
+            // meanwhile), then replacing the one there.
+            const struct {
+                const char* bytes;
+                unsigned mode;
+            } writes[] = {{"P6 one", USER_FILE_NO_CLOBBER}, {"P6 two", USER_FILE_KEEP_LINK}};
+            for (const auto& w : writes) {
+                bool written = false;
+                std::string said =
+                    stderr_of([&] { written = user_file_write(target.c_str(), w.bytes, 6, "[T]", w.mode); });
+                EXPECT_TRUE(written);
+                EXPECT_EQ(said, "");
+                EXPECT_EQ(file_text(target), w.bytes);
+            }
+            // The temporary's name while it is written.
+            user_file_out out;
+            ASSERT_TRUE(user_file_out_open(&out, target.c_str(), "[T]"));
+            const std::string temporary = std::string(out.temporary).substr(folder.size() + 1);
+            const size_t stem = temporary.size() - USER_FILE_RANDOM_DIGITS;
+            EXPECT_EQ(temporary.substr(0, stem), (own_temporary ? "skyvolta" : name) + ".tmp.");
+            EXPECT_TRUE(std::regex_match(temporary.substr(stem), std::regex("[0-9a-f]{16}"))) << temporary;
+            EXPECT_EQ(folder_names(folder), kind.unnamed ? names({name}) : names({name, temporary}));
+            user_file_out_abandon(&out);
+
+            // Saves that find nothing, then the file damaged, twice.
+            ASSERT_EQ(unlink(target.c_str()), 0);
+            save_script first{"first", 1};
+            bool saved = false;
+            std::string said = stderr_of([&] { saved = save_scripted(target, target + ".bak", "[T]", &first); });
+            EXPECT_TRUE(saved);
+            EXPECT_EQ(said, "");
+            EXPECT_EQ(file_text(target), "first");
+            ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+            std::map<std::string, std::string> kept;  // each backup's name and what it holds
+            for (const char* damaged : {"damaged", "damaged again"}) {
+                ASSERT_TRUE(file_write(target, std::vector<uint8_t>(damaged, damaged + strlen(damaged))));
+                save_script keep{"saved", 1};
+                said = stderr_of([&] { saved = save_scripted(target, target + ".bak", "[T]", &keep); });
+                EXPECT_TRUE(saved);
+                EXPECT_EQ(file_text(target), "saved");
+                EXPECT_EQ(mode_of(target), 0640u);
+                std::string kept_as = name + ".bak";
+                if (own_backup) {
+                    const names own = own_names_in(folder, ".bak");
+                    ASSERT_EQ(own.size(), kept.size() + 1) << "no new name of the door's own";
+                    for (const std::string& n : own)
+                        if (!kept.count(n)) kept_as = n;
+                } else {
+                    EXPECT_EQ(own_names_in(folder, ".bak"), names());
+                }
+                kept[kept_as] = damaged;
+                EXPECT_EQ(said, "[T] the old " + target + " is kept as " + folder + "/" + kept_as + "\n");
+                EXPECT_EQ(mode_of(folder + "/" + kept_as), 0640u);
+            }
+            names left{name};
+            for (const auto& [n, bytes] : kept) {
+                left.push_back(n);
+                EXPECT_EQ(file_text(folder + "/" + n), bytes) << n;
+            }
+            std::sort(left.begin(), left.end());
+            EXPECT_EQ(folder_names(folder), left) << "something left beside";
+            for (const std::string& n : left) unlink((folder + "/" + n).c_str());
+        }
+    }
+}
+
+// The file system's bound on names as a case gives it for one folder (-1: none told).
+std::string bounded_folder;
+long bound;
+long bound_scripted(const char* folder) {
+    return folder == bounded_folder ? bound : pathconf(folder, _PC_NAME_MAX);
+}
+
+// The names the door derives keep to the bound of the file system they are made in: where a
+// folder holds names of 143 characters at most (as in an eCryptfs home), a temporary's
+// name gives way to one of the door's own from 123 characters on and a backup's from 140,
+// as they do from 235 and 252 where the bound is 255. Where the file system tells none,
+// NAME_MAX (255) holds.
+TEST_F(UserFileTemporaries, NamesTheDoorDerivesKeepToTheFileSystemsBound) {
+    const struct {
+        long bound;
+        size_t length;
+        bool own_temporary, own_backup;  // the temporary's, the backup's name the door's own
+    } rows[] = {
+        {143, 122, false, false}, {143, 123, true, false}, {143, 139, true, false}, {143, 140, true, true},
+        {-1, 234, false, false},  {-1, 235, true, false},  {0, 234, false, false},  {0, 251, true, false},
+        {0, 252, true, true},
+    };
+    std::string folder;
+    ASSERT_TRUE(kind_use(TEMPORARY_KINDS[1], &folder));
+    bounded_folder = folder;
+    user_file_name_max = bound_scripted;
+    for (const auto& r : rows) {
+        SCOPED_TRACE("a bound of " + std::to_string(r.bound) + ", a name of " + std::to_string(r.length));
+        bound = r.bound;
+        const std::string name = name_of(r.length, 'n'), target = folder + "/" + name;
+        ASSERT_TRUE(file_write(target, {'o', 'l', 'd'}));
+        user_file_out out;
+        ASSERT_TRUE(user_file_out_open(&out, target.c_str(), "[T]"));
+        const std::string temporary = std::string(out.temporary).substr(folder.size() + 1);
+        user_file_out_abandon(&out);
+        EXPECT_EQ(temporary.substr(0, temporary.size() - USER_FILE_RANDOM_DIGITS),
+                  (r.own_temporary ? "skyvolta" : name) + ".tmp.");
+        save_script keep{"saved", 1};
+        bool saved = false;
+        std::string said = stderr_of([&] { saved = save_scripted(target, target + ".bak", "[T]", &keep); });
+        EXPECT_TRUE(saved);
+        const names own = own_names_in(folder, ".bak");
+        ASSERT_EQ(own.size(), r.own_backup ? 1u : 0u);
+        const std::string kept_as = r.own_backup ? own[0] : name + ".bak";
+        EXPECT_EQ(said, "[T] the old " + target + " is kept as " + folder + "/" + kept_as + "\n");
+        EXPECT_EQ(file_text(folder + "/" + kept_as), "old");
+        for (const std::string& n : folder_names(folder)) unlink((folder + "/" + n).c_str());
+    }
+}
+
+// The random numbers of temporary names as a case gives them: from random_next on, each
+// `random_step` past the one before (0: the same number each time).
+uint64_t random_next, random_step;
+ssize_t random_scripted(void* bytes, size_t size, unsigned) {
+    memcpy(bytes, &random_next, std::min(size, sizeof random_next));
+    random_next += random_step;
+    return ssize_t(size);
+}
+
 // Writers of one file at once, more of them than there ever were temporary names, each
 // have a temporary of their own: at a name of its own, random, where it has one, none at
 // all while it has no name. Each save is whole and the last put in place wins.
@@ -181,14 +344,6 @@ TEST_F(UserFileTemporaries, WritersAtOnceEachHaveATemporaryOfTheirOwn) {
     }
 }
 
-// The random numbers of temporary names as a case gives them: from random_next on, each
-// `random_step` past the one before (0: the same number each time).
-uint64_t random_next, random_step;
-ssize_t random_scripted(void* bytes, size_t size, unsigned) {
-    memcpy(bytes, &random_next, std::min(size, sizeof random_next));
-    random_next += random_step;
-    return ssize_t(size);
-}
 
 // A name a temporary would take that another file holds already (another writer's, or a
 // stranger's planted there) is passed over for another random name, by either kind of
@@ -242,6 +397,72 @@ TEST_F(UserFileTemporaries, ATemporaryNameAnotherFileHoldsIsPassedOver) {
             EXPECT_EQ(file_text(taken), "theirs");
             EXPECT_EQ(folder_names(folder), there);
             for (size_t i = 1; i < there.size(); i++) unlink((folder + "/" + there[i]).c_str());
+        }
+    }
+}
+
+// A backup name of the door's own that something holds already (a file, a folder, a link:
+// a stranger's planted there) is passed over for another random name, as a temporary's is,
+// and what is there stays as it was. Only where every name tried (16 of them) is taken can
+// no backup name be made: the save says so, and the damaged file stays unreplaced.
+TEST_F(UserFileTemporaries, ABackupNameOfTheDoorsOwnAnotherFileHoldsIsPassedOver) {
+    // A save draws the numbers 1 (its temporary), 2 (the backup's first name), 3 (the
+    // backup's temporary), then from 4 on the backup's further names.
+    const struct {
+        const char* what;
+        uint64_t step;
+        uint64_t taken;  // the names "skyvolta.bak.<n>" held, n from 1 on
+        bool saved;
+    } cases[] = {{"the first names taken", 1, 4, true},
+                 {"every name taken", 0, 1, false},
+                 {"the 16 names tried taken", 1, 18, false},
+                 {"all but the 16th name tried taken", 1, 17, true}};
+    for (const auto& kind : TEMPORARY_KINDS) {
+        if (!kind.random_bytes) continue;  // the names here are the case's, random bytes or not
+        std::string folder;
+        ASSERT_TRUE(kind_use(kind, &folder)) << "this file system has no files of no name";
+        user_file_random = random_scripted;
+        const std::string name = name_of(255, 'b'), target = folder + "/" + name;
+        for (const auto& c : cases) {
+            SCOPED_TRACE(std::string(kind.name) + ": " + c.what);
+            names planted;
+            for (uint64_t n = 1; n <= c.taken; n++) {
+                char own[32];
+                snprintf(own, sizeof own, "skyvolta.bak.%016llx", (unsigned long long)n);
+                planted.push_back(own);
+                const std::string at = folder + "/" + own;
+                if (n % 3 == 2) ASSERT_EQ(mkdir(at.c_str(), 0700), 0);
+                else if (n % 3 == 1) ASSERT_TRUE(file_write(at, {'t', 'h', 'e', 'i', 'r', 's'}));
+                else ASSERT_EQ(symlink((folder + "/" + planted[0]).c_str(), at.c_str()), 0);
+            }
+            const std::map<std::string, std::string> before = folder_state(folder);
+            ASSERT_TRUE(file_write(target, {'o', 'l', 'd'}));
+            random_next = 1;
+            random_step = c.step;
+            save_script keep{"saved", 1};
+            bool saved = false;
+            std::string said = stderr_of([&] { saved = save_scripted(target, target + ".bak", "[T]", &keep); });
+            EXPECT_EQ(saved, c.saved);
+            EXPECT_EQ(file_text(target), c.saved ? "saved" : "old");
+            ASSERT_EQ(unlink(target.c_str()), 0);
+            const names own = own_names_in(folder, ".bak");
+            if (c.saved) {
+                ASSERT_EQ(own.size(), planted.size() + 1);
+                std::string kept_as;
+                for (const std::string& n : own)
+                    if (std::find(planted.begin(), planted.end(), n) == planted.end()) kept_as = n;
+                EXPECT_EQ(said, "[T] the old " + target + " is kept as " + folder + "/" + kept_as + "\n");
+                EXPECT_EQ(file_text(folder + "/" + kept_as), "old");
+                ASSERT_EQ(unlink((folder + "/" + kept_as).c_str()), 0);
+            } else {
+                const std::string first = planted[c.step ? 1 : 0];  // the first name tried
+                EXPECT_EQ(said, "[T] cannot write " + folder + "/" + first + ": " + strerror(EEXIST) + "\n");
+            }
+            EXPECT_EQ(folder_state(folder), before) << "what was there was touched, or something left beside";
+            for (const std::string& n : planted) {
+                const std::string at = folder + "/" + n;
+                if (unlink(at.c_str()) != 0) rmdir(at.c_str());
+            }
         }
     }
 }

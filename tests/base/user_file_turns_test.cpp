@@ -319,6 +319,37 @@ TEST_F(UserFileTurns, ASaveGoesOnWhereNoLockHoldsItUp) {
     }
 }
 
+// The turn is a lock of the save's own open file: a compose that opens the file again and
+// closes it (to read it once more, say), as anything else of the program may, keeps the
+// turn, and another program finds it still held after that close; so it is where the turn
+// came once a writer let go between the save's looks.
+TEST_F(UserFileTurns, ATurnOutlastsAnotherOpenAndCloseOfTheFile) {
+    for (bool let_go : {false, true}) {
+        SCOPED_TRACE(let_go ? "a writer let go between looks" : "the turn taken at once");
+        user_file_lock = let_go ? lock_scripted : lock_given;
+        lock_refused = 0;
+        lock_calls = 0;
+        save_script replace{"new", 0};
+        int seen = -1;  // how the other program found the turn: 0 held, 1 free
+        replace.meanwhile = [&] {
+            const int fd = user_file_open(file.c_str(), "[T]");
+            if (fd >= 0) close(fd);
+            const pid_t looker = child_fork();
+            if (looker == 0) _exit(save_turn_held(file) ? 0 : 1);
+            int status = 0;
+            if (looker > 0 && child_wait(looker, CHILD_FORK_LIMIT, &status) && WIFEXITED(status))
+                seen = WEXITSTATUS(status);
+        };
+        bool saved = false;
+        std::string said = stderr_of([&] { saved = save_scripted(file, file + ".bak", "[T]", &replace); });
+        EXPECT_TRUE(saved);
+        EXPECT_EQ(said, "");
+        EXPECT_EQ(seen, 0) << "the turn was let go at the close";
+        EXPECT_EQ(replace.found.size(), 1u);
+        EXPECT_EQ(file_text(file), "new");
+    }
+}
+
 // Where there was no file, the new one takes the name only while it is free: when another
 // save made the file meanwhile, the save takes its turn again, on that file, and composes
 // anew from it (keeping it as the backup, or not). Nothing made meanwhile is lost. Each new

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 #include <cstring>
+#include <algorithm>
 #include <functional>
 #include <fcntl.h>
+#include <regex>
 #include <string>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
@@ -204,24 +206,31 @@ TEST_F(UserFiles, FailedWriteKeepsTheOldFile) {
         ASSERT_EQ(mkdir(deep.c_str(), 0755), 0);
     }
     // Each name within what a folder entry may hold; the whole, at its bound, past what
-    // the door holds: a path given, and a temporary's name, one character longer than fits.
+    // the door holds: a path given one character longer than fits, and a temporary's name
+    // that does not fit, which gives way to a name of the door's own ("<folder>/skyvolta
+    // <suffix>.<16 digits>") unless that one does not fit either.
     auto path_of = [&](size_t length) { return deep + "/" + std::string(length - deep.size() - 1, 'f'); };
     std::string long_target = path_of(960);
-    const size_t temporary_room = sizeof(user_file_out{}.temporary) - 1 - long_target.size() - 17;
+    const size_t room = sizeof(user_file_out{}.temporary) - 1 - 17;
+    const size_t temporary_room = room - long_target.size(), own_room = room - deep.size() - 1 - strlen("skyvolta");
     std::string fitting_suffix = "." + std::string(temporary_room - 1, 's'), long_suffix = fitting_suffix + "s";
+    std::string own_suffix = "." + std::string(own_room - 1, 's'), too_long_suffix = own_suffix + "s";
     const struct {
         std::string path;
         const char* suffix;
         int error;
+        bool own;  // the temporary has a name of the door's own
     } refused[] = {
-        {at("missing/scores.nv"), nullptr, ENOENT},
-        {long_target, fitting_suffix.c_str(), 0},
-        {long_target, long_suffix.c_str(), ENAMETOOLONG},
-        {path_of(USER_PATH_MAX - 1), nullptr, 0},
-        {path_of(USER_PATH_MAX), nullptr, ENAMETOOLONG},
+        {at("missing/scores.nv"), nullptr, ENOENT, false},
+        {long_target, fitting_suffix.c_str(), 0, false},
+        {long_target, long_suffix.c_str(), 0, true},
+        {long_target, own_suffix.c_str(), 0, true},
+        {long_target, too_long_suffix.c_str(), ENAMETOOLONG, true},
+        {path_of(USER_PATH_MAX - 1), nullptr, 0, false},
+        {path_of(USER_PATH_MAX), nullptr, ENAMETOOLONG, false},
     };
     for (const auto& c : refused) {
-        SCOPED_TRACE(c.path.size());
+        SCOPED_TRACE(std::to_string(c.path.size()) + ", a suffix of " + std::to_string(c.suffix ? strlen(c.suffix) : 4));
         user_file_out out;
         testing::internal::CaptureStderr();
         errno = 0;  // what it held before tells nothing
@@ -229,6 +238,9 @@ TEST_F(UserFiles, FailedWriteKeepsTheOldFile) {
         std::string said = testing::internal::GetCapturedStderr();
         EXPECT_EQ(opened, c.error == 0);
         if (opened) {
+            std::string temporary = out.temporary;
+            std::string stem = c.own ? deep + "/skyvolta" : c.path;
+            EXPECT_EQ(temporary.substr(0, temporary.size() - 17), stem + (c.suffix ? c.suffix : ".tmp"));
             user_file_out_abandon(&out);
         } else {
             EXPECT_EQ(said, "[T] cannot write " + c.path + ": " + strerror(c.error) + "\n");
@@ -304,6 +316,59 @@ TEST_F(UserFiles, ASaveKeepsTheFileItFindsAsTheBackupOnlyWhenWhole) {
     struct stat st;
     ASSERT_EQ(stat(to.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0600u) << "the backup took the mode of the file the link led to";
+}
+
+// A backup's path too long for the door (USER_PATH_MAX or more: a file's path near the
+// bound and ".bak") is made at a name of the door's own in its folder, "skyvolta.bak.<16
+// hex digits>", where that path fits; where even that does not, no backup name can be made:
+// the save says why and the damaged file stays unreplaced, nothing left beside it.
+TEST_F(UserFiles, ABackupPathTooLongForTheDoorTakesAShortNameOrNone) {
+    enum kept { as_bak, as_own, not_kept };
+    const struct {
+        size_t folder;  // the length of the folder's path: its own name's path is 30 longer
+        size_t file;    // the length of the file's path; its backup's is 4 longer
+        kept how;
+    } cases[] = {
+        {USER_PATH_MAX - 31, USER_PATH_MAX - 5, as_bak},
+        {USER_PATH_MAX - 31, USER_PATH_MAX - 4, as_own},
+        {USER_PATH_MAX - 31, USER_PATH_MAX - 1, as_own},
+        {USER_PATH_MAX - 30, USER_PATH_MAX - 1, not_kept},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.folder) + ", " + std::to_string(c.file));
+        // Folders of up to 200 characters each, down to the length.
+        std::string folder = at("deep");
+        temp_dir_remove(folder);
+        ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        while (folder.size() < c.folder) {
+            const size_t rest = c.folder - folder.size() - 1;  // never a last folder of no name
+            folder += "/" + std::string(rest <= 200 ? rest : rest == 201 ? 199 : 200, 'd');
+            ASSERT_EQ(mkdir(folder.c_str(), 0755), 0);
+        }
+        ASSERT_EQ(folder.size(), c.folder);
+        const std::string name = std::string(c.file - c.folder - 1, 'f'), file = folder + "/" + name;
+        ASSERT_TRUE(file_write(file, bytes_of("damaged")));
+        save_script keep{"saved", 1};
+        bool saved = c.how == not_kept;
+        std::string said = stderr_of([&] { saved = save_scripted(file, file + ".bak", "[T]", &keep); });
+        EXPECT_EQ(saved, c.how != not_kept);
+        EXPECT_EQ(file_text(file), c.how != not_kept ? "saved" : "damaged");
+        const names left = folder_names(folder);
+        if (c.how == not_kept) {
+            EXPECT_EQ(left, names{name});
+            EXPECT_EQ(said, "[T] cannot write " + file + ".bak: " + strerror(ENAMETOOLONG) + "\n");
+            continue;
+        }
+        ASSERT_EQ(left.size(), 2u);
+        const std::string kept_as = left[0] == name ? left[1] : left[0];
+        if (c.how == as_bak) {
+            EXPECT_EQ(kept_as, name + ".bak");
+        } else {
+            EXPECT_TRUE(std::regex_match(kept_as, std::regex(R"(skyvolta\.bak\.[0-9a-f]{16})"))) << kept_as;
+        }
+        EXPECT_EQ(file_text(folder + "/" + kept_as), "damaged");
+        EXPECT_EQ(said, "[T] the old " + file + " is kept as " + folder + "/" + kept_as + "\n");
+    }
 }
 
 // A write whose target is no file (a FIFO, a folder, a device, or any of them where a link
