@@ -122,7 +122,7 @@ TEST(NumberRead, OutsideSaysWhetherTheNumberAsWrittenLayPastTheRange) {
     } cases[] = {
         {"5", 0, false, 5},  {"10", 0, true, 9},   {"-1", 0, true, 0},   {"-0", 0, true, 0},
         {" -0", 0, true, 0}, {"+0", 0, false, 0},  {"0", 0, false, 0},   {"-0", -9, false, 0},
-        {"-0", 1, true, 1},  {"-1", -9, false, -1},
+        {"-0", 1, true, 1},  {"-1", -9, false, -1}, {"-10", -9, true, -9},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("\"") + c.text + "\" from " + std::to_string(c.lo));
@@ -236,6 +236,7 @@ TEST(DecimalWhole, DigitsWithASignAndOnePointAndNothingElse) {
         {"100", true, 100.0},
         {"-100", true, -100.0},
         {"100.000000000001", false, 0},  // past the range
+        {"-100.5", false, 0},
         {"1e3", false, 0},
         {"1E3", false, 0},
         {"1.5e-1", false, 0},
