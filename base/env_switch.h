@@ -5,8 +5,9 @@
 //     [ENV] NAME="VALUE" is no WHAT -- ignored
 // and the switch then stays as if it were unset: nothing the user gives is cut or bent
 // to fit. Numbers are decimal: only a word value (env_word) takes C's 0x and 0 forms, and
-// its line says so. The readers below say the line themselves; a switch with a form of
-// its own checks its whole text and says it through env_refused.
+// its line says so; a time with a fraction is a plain decimal (env_decimal), and a value
+// from 0 takes no minus ("-0"). The readers below say the line themselves; a switch with
+// a form of its own checks its whole text and says it through env_refused.
 #pragma once
 #include "base/number_text.h"
 
@@ -107,19 +108,36 @@ inline int env_int_in(const char* name, int fallback, int lo, int hi, bool empty
     return env_number<int>(name, fallback, lo, hi, empty_is_unset);
 }
 
-// A whole real number in lo..hi ("16.7", "2e1"), as env_number_given's.
-inline bool env_real_given(const char* name, double lo, double hi, double* out, bool empty_is_unset = false) {
+// The readers of one whole real number: the switch's value in lo..hi read by `whole`
+// (real_whole, or decimal_whole) into *out, or false and, for a value set, the line
+// naming the range.
+inline bool env_real_whole_given(const char* name, double lo, double hi, double* out, bool empty_is_unset,
+                                 bool (*whole)(const char*, double, double, double*)) {
     const char* v = getenv(name);
     if (!v || (empty_is_unset && v[0] == '\0')) return false;
-    if (real_whole(v, lo, hi, out)) return true;
+    if (whole(v, lo, hi, out)) return true;
     env_refused(name, v, "number from %g to %g", lo, hi);
     return false;
+}
+
+// A whole real number in lo..hi ("16.7", "2e1"), as env_number_given's.
+inline bool env_real_given(const char* name, double lo, double hi, double* out, bool empty_is_unset = false) {
+    return env_real_whole_given(name, lo, hi, out, empty_is_unset, real_whole);
 }
 
 // The same with `fallback` for the switch unset or refused.
 inline double env_real(const char* name, double fallback, double lo, double hi, bool empty_is_unset = false) {
     double x = fallback;
     env_real_given(name, lo, hi, &x, empty_is_unset);
+    return x;
+}
+
+// A time or an amount in lo..hi written as a plain decimal, as every count and time is:
+// "16.7" and ".5", never "2e1", "0x10" nor "0x1p3" (nor "-0" for a range from 0), which
+// are refused with the line. `fallback` for the switch unset or refused.
+inline double env_decimal(const char* name, double fallback, double lo, double hi) {
+    double x = fallback;
+    env_real_whole_given(name, lo, hi, &x, false, decimal_whole);
     return x;
 }
 

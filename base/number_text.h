@@ -3,9 +3,9 @@
 // - whole readers (number_whole, real_whole, decimal_whole, numbers_whole), for a value
 //   the user gives: the text is the number, or the list, and nothing else but blanks
 //   around it, and a number outside the caller's range is no value of it ("5x", "1e1"
-//   for an integer, "-1" for a count and "99999999999" for an int are all refused). They
-//   answer false (or 0) and leave *out as it was; the caller refuses the value with its
-//   one line.
+//   for an integer, "-1" and "-0" for a count and "99999999999" for an int are all
+//   refused). They answer false (or 0) and leave *out as it was; the caller refuses the
+//   value with its one line.
 // - readers from the middle of a text (number_read, real_read), for the files the
 //   program takes apart field by field: they give where the number ended and
 //   clamp at the caller's range instead of wrapping, so no number overflows the
@@ -24,7 +24,7 @@
 // a size or a code is decimal, "010" ten), clamped to lo..hi. False, with *out untouched,
 // when no digits are there. `end`, when given, gets the first character after the
 // number (text itself when there is none); `outside`, when given, whether the number
-// as written lies outside lo..hi.
+// as written lies outside lo..hi: a minus sign is below 0, "-0" too.
 inline bool number_text_read(const char* text, long long lo, long long hi, long long* out, const char** end,
                              int base, bool* outside = nullptr) {
     if (end) *end = text;
@@ -37,7 +37,9 @@ inline bool number_text_read(const char* text, long long lo, long long hi, long 
     errno = error;
     if (stop == text) return false;
     if (end) *end = stop;
-    if (outside) *outside = overflow || n < lo || n > hi;
+    // The sign after the blanks strtoll skips (isspace's).
+    const bool minus = text[strspn(text, " \t\n\v\f\r")] == '-';
+    if (outside) *outside = overflow || n < lo || n > hi || (minus && lo >= 0);
     *out = n < lo ? lo : n > hi ? hi : n;
     return true;
 }
@@ -57,7 +59,7 @@ bool number_read(const char* text, std::type_identity_t<T> lo, std::type_identit
 // The real number at text as strtod reads it, clamped to lo..hi; a number too large for
 // a double saturates on the side of its sign. False, with *out untouched, when no number
 // is there or it is written as an infinity or not-a-number. `end` and `outside` as
-// number_read's.
+// number_read's ("-0" and "-0.0" lie below 0).
 inline bool real_read(const char* text, double lo, double hi, double* out, const char** end = nullptr,
                       bool* outside = nullptr) {
     if (end) *end = text;
@@ -71,7 +73,7 @@ inline bool real_read(const char* text, double lo, double hi, double* out, const
     if (stop == text) return false;
     if (end) *end = stop;
     if (std::isnan(x) || (std::isinf(x) && !overflow)) return false;
-    if (outside) *outside = overflow || x < lo || x > hi;
+    if (outside) *outside = overflow || x < lo || x > hi || (std::signbit(x) && lo >= 0);
     *out = x < lo ? lo : x > hi ? hi : x;
     return true;
 }
@@ -107,7 +109,8 @@ inline bool real_whole(const char* text, double lo, double hi, double* out) {
 // The same for one real number written as a plain decimal: an optional sign, then digits
 // with at most one point among or after them ("16.7", "-3", ".5", "2."), blanks around
 // it allowed; an exponent ("1e3"), a hex number ("0x10"), an infinity or a not-a-number
-// is no decimal. A decimal too large for a double is none of lo..hi.
+// is no decimal. A decimal too large for a double is none of lo..hi, nor is "-0" of a
+// range from 0.
 inline bool decimal_whole(const char* text, double lo, double hi, double* out) {
     if (!text) return false;
     const char* start = text + strspn(text, " \t");

@@ -335,7 +335,7 @@ void iteration(SDL_Window* window, const command_line* cl) {
 }  // namespace
 
 double slow_frame_limit_ms() {
-    static const double limit_ms = env_real("SKYVOLTA_PERFFRAME", 0, 0, SLOW_FRAME_LIMIT_MAX_MS);
+    static const double limit_ms = env_decimal("SKYVOLTA_PERFFRAME", 0, 0, SLOW_FRAME_LIMIT_MAX_MS);
     return limit_ms;
 }
 

@@ -40,7 +40,7 @@ void frame_picture_draw();
 void keyboard_camera_step(const uint8_t* keys, double dt, bool menu_open);
 
 // SKYVOLTA_PERFFRAME=N, read once: a "[SLOW]" line for each frame longer than N ms (a
-// real number, 16.7 the game's frame; 0, unset or refused: none), which also has the
+// plain decimal, 16.7 the game's frame; 0, unset or refused: none), which also has the
 // driver finish the drawing a part asked for inside that part.
 constexpr double SLOW_FRAME_LIMIT_MAX_MS = 60000;
 double slow_frame_limit_ms();

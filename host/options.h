@@ -36,10 +36,10 @@ void set_overrides_collect(int* argc, char** argv);
 // --autostart's course 0 to 3, --model 0 to INT32_MAX, --trace-max 0 (no limit) to
 // UINT32_MAX; --level takes a level or an ending spec. False, with one line ("[SHOT]" for
 // FRAMES, "[OPTIONS] <option> "<value>" is no ..." for the others), for a value that is
-// anything else ("abc", "5x", "1e1", "-1", "0x0a", one past the range): a usage error, so
-// that the run never goes on with a value the user did not mean. "010" is ten. An option
-// short of its values (last on the line, or --sprtest with two) is one too: "[OPTIONS]
-// <option> wants <what> after it".
+// anything else ("abc", "5x", "1e1", "-1", "-0", "0x0a", one past the range): a usage
+// error, so that the run never goes on with a value the user did not mean. "010" is ten.
+// An option short of its values (last on the line, or --sprtest with two) is one too:
+// "[OPTIONS] <option> wants <what> after it".
 bool options_parse(int argc, char** argv, command_line* cl);
 
 // True when an offline tool was asked for (each makes the run headless).

@@ -44,6 +44,7 @@ TEST_F(EnvSwitch, AWholeNumberInTheRangeOrTheFallbackWithTheLine) {
         {"9", false, 9, false},      {"10", false, -1, true},    {"-1", false, -1, true},
         {"abc", false, -1, true},    {"5x", false, -1, true},    {"1e1", false, -1, true},
         {"2.5", false, -1, true},    {"0x5", false, -1, true},   {"99999999999999999999", false, -1, true},
+        {"-0", false, -1, true},     {" -00", false, -1, true},  {"+0", false, 0, false},  // a minus: below 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
@@ -102,8 +103,10 @@ TEST_F(EnvSwitch, CountsAreDecimalAndOnlyAWordTakesCsForms) {
         {"env_int", as_int, "0x0a", -1, "whole number from -2147483648 to 2147483647"},
         {"env_number", as_count, "010", 10, ""},
         {"env_number", as_count, "0x0a", -1, "whole number from 0 to 100"},
+        {"env_number", as_count, "-0", -1, "whole number from 0 to 100"},
         {"env_numbers", as_list, "010,1", 10, ""},
         {"env_numbers", as_list, "0x0a,1", -1, "A,B"},
+        {"env_numbers", as_list, "-0,1", -1, "A,B"},
         {"env_level", as_level, "010", 10, ""},
         {"env_level", as_level, "0x0a", 0, "level up to 99 (or a text without digits for 1)"},
         {"env_dir_frames", as_frame, "d:010", 10, ""},
@@ -123,24 +126,30 @@ TEST_F(EnvSwitch, CountsAreDecimalAndOnlyAWordTakesCsForms) {
     }
 }
 
-// SKYVOLTA_PERFFRAME's kind: a real number of milliseconds, whole.
+// A real number, whole: a gain's kind (ENG_OUTPUT_GAIN) and, written as a plain decimal, a
+// time's (SKYVOLTA_PERFFRAME's milliseconds), which takes no exponent and none of C's hex
+// forms, as no count does. A minus on 0 is below a range from 0 for both.
 TEST_F(EnvSwitch, ARealNumberInTheRangeOrTheFallbackWithTheLine) {
     const struct {
         const char* value;
-        double read;
-        bool said;
+        double real, decimal;  // what env_real and env_decimal give; -1 refused (or unset)
     } cases[] = {
-        {nullptr, -1, false}, {"16.7", 16.7, false}, {"0.9", 0.9, false}, {"2e1", 20, false},
-        {"0", 0, false},      {"60000", 60000, false}, {"60000.5", -1, true}, {"-0.5", -1, true},
-        {"abc", -1, true},    {"16.7ms", -1, true},  {"inf", -1, true},    {"nan", -1, true},
-        {"", -1, true},
+        {nullptr, -1, -1},   {"16.7", 16.7, 16.7}, {"0.9", 0.9, 0.9},        {" .5 ", 0.5, 0.5},
+        {"0", 0, 0},         {"+0", 0, 0},         {"60000", 60000, 60000},  {"2e1", 20, -1},
+        {"0x10", 16, -1},    {"0x1p3", 8, -1},     {"1E2", 100, -1},         {"60000.5", -1, -1},
+        {"-0.5", -1, -1},    {"-0", -1, -1},       {"-0.0", -1, -1},         {"abc", -1, -1},
+        {"16.7ms", -1, -1},  {"inf", -1, -1},      {"nan", -1, -1},          {"", -1, -1},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.value ? c.value : "(unset)");
         put(c.value);
+        const std::string line = c.value ? refused(c.value, "number from 0 to 60000") : "";
         testing::internal::CaptureStderr();
-        EXPECT_EQ(env_real(NAME, -1, 0, 60000), c.read);
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.said ? refused(c.value, "number from 0 to 60000") : "");
+        EXPECT_EQ(env_real(NAME, -1, 0, 60000), c.real);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.real == -1 ? line : "");
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(env_decimal(NAME, -1, 0, 60000), c.decimal);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), c.decimal == -1 ? line : "");
     }
 }
 

@@ -111,6 +111,38 @@ TEST(NumberRead, NarrowVariablesAndNoText) {
     EXPECT_EQ(errno, EINTR);
 }
 
+// The readers from the middle of a text clamp, and say whether the number as written lay
+// outside the range: a settings line's "-0" for a value from 0 is refused as "-1" is.
+TEST(NumberRead, OutsideSaysWhetherTheNumberAsWrittenLayPastTheRange) {
+    const struct {
+        const char* text;
+        long long lo;
+        bool outside;
+        long long value;
+    } cases[] = {
+        {"5", 0, false, 5},  {"10", 0, true, 9},   {"-1", 0, true, 0},   {"-0", 0, true, 0},
+        {" -0", 0, true, 0}, {"+0", 0, false, 0},  {"0", 0, false, 0},   {"-0", -9, false, 0},
+        {"-0", 1, true, 1},  {"-1", -9, false, -1}, {"-10", -9, true, -9},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string("\"") + c.text + "\" from " + std::to_string(c.lo));
+        long long n = UNTOUCHED;
+        bool outside = !c.outside;
+        EXPECT_TRUE(number_read(c.text, c.lo, 9LL, &n, nullptr, 10, &outside));
+        EXPECT_EQ(outside, c.outside);
+        EXPECT_EQ(n, c.value);
+        double x = UNTOUCHED;
+        outside = !c.outside;
+        EXPECT_TRUE(real_read(c.text, double(c.lo), 9.0, &x, nullptr, &outside));
+        EXPECT_EQ(outside, c.outside);
+        EXPECT_EQ(x, double(c.value));
+    }
+    bool outside = false;
+    double x = UNTOUCHED;
+    EXPECT_TRUE(real_read("-0.0", 0.0, 9.0, &x, nullptr, &outside));
+    EXPECT_TRUE(outside);
+}
+
 // A value the user gives: the number in the caller's range and nothing else, or none.
 TEST(NumberWhole, OneNumberInItsRangeAndNothingElse) {
     const struct {
@@ -128,6 +160,7 @@ TEST(NumberWhole, OneNumberInItsRangeAndNothingElse) {
         {"010", 10, true, 10},        // a count's leading 0 is no octal
         {"1000", 10, true, 1000},     {"1001", 10, false, 0},      // the range's ends: in, and one past
         {"-1000", 10, true, -1000},   {"-1001", 10, false, 0},
+        {"-0", 10, true, 0},          {"-0x0", 0, true, 0},        // a range below 0 takes a minus on 0
         {"99999999999", 10, false, 0},                             // past the range, never clamped into it
         {"99999999999999999999", 10, false, 0},                    // past long long too
     };
@@ -139,13 +172,22 @@ TEST(NumberWhole, OneNumberInItsRangeAndNothingElse) {
     }
     // An unsigned 32-bit range, as --trace-max's: its top in, one past it and -1 out.
     uint32_t u = 7;
+    long long big = 0;
     EXPECT_TRUE(number_whole("4294967295", 0u, UINT32_MAX, &u));
     EXPECT_EQ(u, UINT32_MAX);
     EXPECT_FALSE(number_whole("4294967296", 0u, UINT32_MAX, &u));
     EXPECT_FALSE(number_whole("-1", 0u, UINT32_MAX, &u));
     EXPECT_EQ(u, UINT32_MAX);
+    // A minus sign on 0 is below a range from 0 as "-1" is: a count written "-0" is none.
+    for (const char* below : {"-0", " -0", "-00", "\t-0 "}) {
+        EXPECT_FALSE(number_whole(below, 0u, UINT32_MAX, &u)) << below;
+        EXPECT_FALSE(number_whole(below, 0, 9, &big)) << below;
+    }
+    EXPECT_FALSE(number_whole("-0x0", 0, 9, &big, 0));
+    EXPECT_EQ(u, UINT32_MAX);
+    EXPECT_TRUE(number_whole("+0", 0u, UINT32_MAX, &u));
+    EXPECT_EQ(u, 0u);
     // The long long range itself: its top is a number, one past it none.
-    long long big = 0;
     EXPECT_TRUE(number_whole("9223372036854775807", LLONG_MIN, LLONG_MAX, &big));
     EXPECT_FALSE(number_whole("9223372036854775808", LLONG_MIN, LLONG_MAX, &big));
     EXPECT_FALSE(number_whole(nullptr, 0, 9, &big));
@@ -158,10 +200,11 @@ TEST(RealWhole, OneFiniteNumberInItsRangeAndNothingElse) {
         double value;
     } cases[] = {
         {"16.7", true, 16.7},  {"0.9", true, 0.9},   {" 2e1 ", true, 20.0}, {"100", true, 100.0},
-        {"0", true, 0.0},      {"-0", true, 0.0},    {"1e-999", true, 0.0},  // too small: 0
+        {"0", true, 0.0},      {"+0", true, 0.0},    {"1e-999", true, 0.0},  // too small: 0
         {"100.5", false, 0},   {"-0.5", false, 0},   {"1e999", false, 0},    {"inf", false, 0},
         {"nan", false, 0},     {"16.7ms", false, 0}, {"", false, 0},         {"x", false, 0},
         {"1,5", false, 0},
+        {"-0", false, 0},      {"-0.0", false, 0},   {"-1e-999", false, 0},  // a minus: below 0
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
@@ -169,6 +212,10 @@ TEST(RealWhole, OneFiniteNumberInItsRangeAndNothingElse) {
         EXPECT_EQ(real_whole(c.text, 0.0, 100.0, &x), c.whole);
         EXPECT_EQ(x, c.whole ? c.value : UNTOUCHED);
     }
+    // A range below 0 takes "-0".
+    double x = UNTOUCHED;
+    EXPECT_TRUE(real_whole("-0", -1.0, 1.0, &x));
+    EXPECT_EQ(x, 0.0);
 }
 
 // A plain decimal: digits with a sign and one point at most; what strtod would read
@@ -189,6 +236,7 @@ TEST(DecimalWhole, DigitsWithASignAndOnePointAndNothingElse) {
         {"100", true, 100.0},
         {"-100", true, -100.0},
         {"100.000000000001", false, 0},  // past the range
+        {"-100.5", false, 0},
         {"1e3", false, 0},
         {"1E3", false, 0},
         {"1.5e-1", false, 0},
@@ -213,6 +261,18 @@ TEST(DecimalWhole, DigitsWithASignAndOnePointAndNothingElse) {
         double x = UNTOUCHED;
         EXPECT_EQ(decimal_whole(c.text, -100.0, 100.0, &x), c.whole);
         EXPECT_EQ(x, c.whole ? c.value : UNTOUCHED);
+    }
+    // A minus sign on 0 lies below a range from 0 ("-0" is no time nor count), a plus is
+    // no minus.
+    const struct {
+        const char* text;
+        bool whole;
+    } from_zero[] = {{"-0", false}, {"-0.0", false}, {"-.0", false}, {" -0 ", false},
+                     {"0", true},   {"+0", true},    {"0.0", true},  {"-1", false}};
+    for (const auto& c : from_zero) {
+        double x = UNTOUCHED;
+        EXPECT_EQ(decimal_whole(c.text, 0.0, 100.0, &x), c.whole) << c.text;
+        EXPECT_EQ(x, c.whole ? 0.0 : UNTOUCHED) << c.text;
     }
     // A decimal too large for a double lies beyond any range; the largest double is one.
     double x = UNTOUCHED;

@@ -10,13 +10,16 @@
 #include "host/diagnostics/void_log.h"
 #include "host/game_access/host_ram.h"
 #include "host/input/input_update.h"
+#include "host/main_loop.h"
 #include "render/renderer_switches.h"
 #include "render/texture_cache.h"
+#include "tests/support/child_run.h"
 #include "tests/support/gl_test_window.h"
 #include "tests/support/test_files.h"
 
 #include <gtest/gtest.h>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -149,6 +152,34 @@ TEST_F(EnvSwitches, VoidLogFileIsClosedOnceAndAMissingFolderFallsBackToStderr) {
               "[VOIDLOG] cannot write " + dir + "/missing/void.txt: " + strerror(ENOENT) + "\n" + header);
     EXPECT_TRUE(void_log.on);
     temp_dir_remove(dir);
+}
+
+// SKYVOLTA_PERFFRAME, read once in a process (a child per value): milliseconds as a plain
+// decimal; C's hex forms, an exponent and a minus on 0 are refused with the switches'
+// line and leave the [SLOW] lines off.
+TEST(SlowFrameLimit, APlainDecimalOfMillisecondsOrNoneWithTheLine) {
+    const struct {
+        const char* value;
+        const char* limit;  // as the child prints it
+        bool refused;
+    } rows[] = {{"16.7", "16.7", false}, {"0x10", "0", true}, {"0x1p3", "0", true},
+                {"2e1", "0", true},      {"-0", "0", true}};
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.value);
+        std::string out;
+        EXPECT_EQ(test_child_run(std::string("SKYVOLTA_PERFFRAME=") + r.value, "SlowFrameLimitChild.Prints", &out), 0)
+            << out;
+        EXPECT_EQ(count_of(out, std::string("slow frame limit ") + r.limit + " ms\n"), 1) << out;
+        EXPECT_EQ(count_of(out, std::string("[ENV] SKYVOLTA_PERFFRAME=\"") + r.value +
+                                    "\" is no number from 0 to 60000 -- ignored\n"),
+                  r.refused ? 1 : 0)
+            << out;
+    }
+}
+
+TEST(SlowFrameLimitChild, Prints) {
+    if (!test_child()) GTEST_SKIP() << "run by SlowFrameLimit.APlainDecimalOfMillisecondsOrNoneWithTheLine";
+    printf("slow frame limit %g ms\n", slow_frame_limit_ms());
 }
 
 TEST(VoidLog, NearBlackShare) {

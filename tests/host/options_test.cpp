@@ -191,7 +191,8 @@ TEST(Options, ParseLeftToRight) {
 // A frame count after --screenshot's path that is no count an int holds ends the run
 // with one line: a headless run with a count the user did not mean would run anyway.
 TEST(Options, AFrameCountThatIsNoCountIsRefused) {
-    const char* const words[] = {"abc", "-5", "5x", "", "1 2", "-0x10", "1e1", "2147483648", "9999999999999999999"};
+    const char* const words[] = {"abc", "-5", "5x", "", "1 2", "-0x10", "1e1", "2147483648", "9999999999999999999",
+                                 "-0"};
     for (const char* w : words) {
         SCOPED_TRACE(w);
         fake_argv av({"--screenshot", "s.ppm", w, "r"});
@@ -262,13 +263,17 @@ TEST(Options, AValueOutsideWhatTheOptionTakesIsAUsageError) {
         {{"--trace-max", "1e1"}, "--trace-max", "1e1", most},
         {{"--trace-max", "5x"}, "--trace-max", "5x", most},
         {{"--trace-max", "4294967296"}, "--trace-max", "4294967296", most},
+        {{"--trace-max", "-0"}, "--trace-max", "-0", most},  // a minus on 0 is no "no limit"
         {{"--model", "-5"}, "--model", "-5", model},
+        {{"--model", "-0"}, "--model", "-0", model},
         {{"--model", "2147483648"}, "--model", "2147483648", model},
         {{"--model", "12 monkeys"}, "--model", "12 monkeys", model},
         {{"--geotest", "-1"}, "--geotest", "-1", model},
         {{"--geotest", "0x10"}, "--geotest", "0x10", model},  // base 10
         {{"--geotest", "2147483648"}, "--geotest", "2147483648", model},
+        {{"--geotest", "-0"}, "--geotest", "-0", model},
         {{"--sprtest", "d", "-1", "o.png"}, "--sprtest", "-1", frame},
+        {{"--texttest", "d", "-0", "o.png"}, "--texttest", "-0", frame},
         {{"--texttest", "d", "3f", "o.png"}, "--texttest", "3f", frame},
         {{"--sprtest", "d", "99999999999999999999", "o.png"}, "--sprtest", "99999999999999999999", frame},
         {{"--autostart", "7"}, "--autostart", "7", "course from 0 to 3"},

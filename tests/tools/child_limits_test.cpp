@@ -124,6 +124,44 @@ TEST_F(ChildLimits, AForkedChildPastItsLimitIsKilledWithItsChildren) {
     EXPECT_TRUE(process_gone(grandchild, 5));
 }
 
+// A test program ended from outside (by its run's limit in tools/run_tests.sh) takes its
+// children along: each leads a process group of its own, which the kill of the program's
+// group does not reach, and would go on running the game and its X server. A forked copy
+// of this program stands for the test program here, killed as a limit kills.
+TEST_F(ChildLimits, AChildEndsWithTheTestProgramThatStartedIt) {
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    const pid_t program = child_fork();
+    ASSERT_GE(program, 0);
+    if (program == 0) {
+        close(ends[0]);
+        const pid_t child = child_fork();
+        if (child < 0) _exit(1);
+        if (child == 0) {
+            // Past child_fork: the child is set up as every child of a test is.
+            const std::string said = std::to_string(getpid()) + "\n";
+            ssize_t n = write(ends[1], said.data(), said.size());
+            (void)n;
+            pause();
+            _exit(0);
+        }
+        pause();
+        _exit(0);
+    }
+    close(ends[1]);
+    std::string said;
+    const bool started = read_until(ends[0], "\n", 60, &said);
+    close(ends[0]);
+    const pid_t child = pid_t(atoi(said.c_str()));
+    kill(program, SIGKILL);
+    int status = 0;
+    ASSERT_TRUE(child_wait(program, CHILD_FORK_LIMIT, &status));
+    ASSERT_TRUE(started && child > 0) << "the program's child did not start: " << said;
+    const bool gone = process_gone(child, 10);
+    if (!gone) kill(-child, SIGKILL);
+    EXPECT_TRUE(gone) << "the child outlived the test program that started it";
+}
+
 // A death test's child that overruns says so by name and exits with 124.
 TEST_F(ChildLimits, ADeathTestPastItsLimitFailsByName) {
     EXPECT_NONFATAL_FAILURE(EXPECT_EXIT(

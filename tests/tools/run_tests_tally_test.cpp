@@ -68,6 +68,30 @@ const char* const FAILED_BRIEF =
     "[  PASSED  ] 3 tests.\n"
     "[  SKIPPED ] 1 test.\n";
 
+// A child case's summary quoted before the program's own, the child's with a skipped case
+// and the program's without one.
+const char* const CHILD_SKIPPED_QUOTED =
+    "/src/tests/host/x_test.cpp:40: Failure\n"
+    "Value of: test_child_run(\"\", \"X.Child\", &out)\n"
+    "Running main() from ./googletest/src/gtest_main.cc\n"
+    "[==========] 1 test from 1 test suite ran. (5 ms total)\n"
+    "[  PASSED  ] 0 tests.\n"
+    "[  SKIPPED ] 1 test, listed below:\n"
+    "[  SKIPPED ] X.Child\n"
+    "[  FAILED  ] X.Parent (40 ms)\n"
+    "[  FAILED  ] X.Other (4 ms)\n"
+    "[==========] 5 tests from 2 test suites ran. (90 ms total)\n"
+    "[  PASSED  ] 3 tests.\n";
+
+// A program killed as it wrote its summary, after a quoted child's: its own cases are
+// counted from its first summary line, none of them passed.
+const char* const SUMMARY_CUT_AFTER_QUOTED =
+    "Running main() from ./googletest/src/gtest_main.cc\n"
+    "[==========] 1 test from 1 test suite ran. (5 ms total)\n"
+    "[  PASSED  ] 1 test.\n"
+    "[  FAILED  ] X.Parent (40 ms)\n"
+    "[==========] 4 tests from 2 test suites ran. (90 ms total)\n";
+
 const char* const CRASHED =
     "[ RUN      ] Y.Crash\n"
     "==123==ERROR: AddressSanitizer: heap-buffer-overflow on address 0x602000000011\n";
@@ -93,6 +117,15 @@ TEST(RunTestsTally, CasesFromEachProgramsOwnSummaryAndOneForAFailureWithoutACase
     // A run that left no log, and a script that failed with nothing counted (a build).
     EXPECT_EQ(closing_line({{"missing.log", nullptr, 0}}, 0), "0 passed, 0 failed\n");
     EXPECT_EQ(closing_line({{"missing.log", nullptr, 0}}, 1), "0 passed, 1 failed\n");
+}
+
+// Each summary starts its counts afresh: a quoted child's passed and skipped cases are
+// none of the program's own, whose summary counts alone.
+TEST(RunTestsTally, AChildsQuotedSummaryCountsNoneOfTheProgramsCases) {
+    EXPECT_EQ(closing_line({{"quoted.log", CHILD_SKIPPED_QUOTED, 1}}, 1), "3 passed, 2 failed\n");
+    EXPECT_EQ(closing_line({{"cut.log", SUMMARY_CUT_AFTER_QUOTED, 124}}, 1), "0 passed, 4 failed\n");
+    EXPECT_EQ(closing_line({{"pass.log", PASSED_BRIEF, 0}, {"quoted.log", CHILD_SKIPPED_QUOTED, 1}}, 1),
+              "15 passed, 2 failed\n");
 }
 
 }  // namespace
