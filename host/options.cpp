@@ -184,7 +184,9 @@ bool options_parse(int argc, char** argv, command_line* cl) {
         } else if (strcmp(a, "--autostart") == 0) {
             cl->autostart_course = 0;
             if (!left) return true;
-            if (argv[i + 1][0] == '-') continue;
+            // A word after it is the course unless it is an option; a negative course
+            // ("-1", "-0") is no option but a course refused, as a negative count is.
+            if (argv[i + 1][0] == '-' && !isdigit(static_cast<unsigned char>(argv[i + 1][1]))) continue;
             if (!number_whole(argv[++i], 0, 3, &cl->autostart_course))
                 return option_refused(a, argv[i], "course from 0 to 3");
         } else if (strcmp(a, "--model") == 0) {

@@ -278,6 +278,8 @@ TEST(Options, AValueOutsideWhatTheOptionTakesIsAUsageError) {
         {{"--sprtest", "d", "99999999999999999999", "o.png"}, "--sprtest", "99999999999999999999", frame},
         {{"--autostart", "7"}, "--autostart", "7", "course from 0 to 3"},
         {{"--autostart", "x"}, "--autostart", "x", "course from 0 to 3"},
+        {{"--autostart", "-1"}, "--autostart", "-1", "course from 0 to 3"},  // no option
+        {{"--autostart", "-0"}, "--autostart", "-0", "course from 0 to 3"},
         {{"--level", "adv2147483647@2147483647"}, "--level", "adv2147483647@2147483647", level},
         {{"--level", "nov3"}, "--level", "nov3", level},
         {{"--level", "adv2@1e3"}, "--level", "adv2@1e3", level},
