@@ -96,12 +96,16 @@ bool number_whole(const char* text, std::type_identity_t<T> lo, std::type_identi
     return true;
 }
 
-// The same for one finite real number in lo..hi ("16.7", "2e1", " 0.5 ").
+// The same for one finite real number in lo..hi written in decimal, with an exponent or
+// without ("16.7", "2e1", " 0.5 "): C's hex forms ("0x10", "0x1p3") are none.
 inline bool real_whole(const char* text, double lo, double hi, double* out) {
     double x = 0;
     const char* end = nullptr;
     bool outside = false;
     if (!real_read(text, lo, hi, &x, &end, &outside) || outside || !number_text_done(end)) return false;
+    const char* digits = text + strspn(text, " \t\n\v\f\r");
+    digits += *digits == '+' || *digits == '-';
+    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return false;
     *out = x;
     return true;
 }

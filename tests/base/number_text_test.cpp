@@ -205,6 +205,8 @@ TEST(RealWhole, OneFiniteNumberInItsRangeAndNothingElse) {
         {"nan", false, 0},     {"16.7ms", false, 0}, {"", false, 0},         {"x", false, 0},
         {"1,5", false, 0},
         {"-0", false, 0},      {"-0.0", false, 0},   {"-1e-999", false, 0},  // a minus: below 0
+        {"0x10", false, 0},    {"0X1p3", false, 0},  {" +0x1.8p1", false, 0},  // C's hex forms
+        {"00.5", true, 0.5},  // a 0 that leads no hex form
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
