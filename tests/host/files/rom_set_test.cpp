@@ -3,6 +3,7 @@
 #include "host/files/rom_set.h"
 #include "base/user_files.h"
 #include "base/user_folders.h"
+#include "tests/support/permissions_enforced.h"
 #include "tests/support/program_run.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/test_files.h"
@@ -40,7 +41,7 @@ std::string path_pattern(const std::string& path) {
 }
 
 // The folders' renames as the program has them, put back after each case.
-int (*const folder_rename_kept)(const char*, const char*, unsigned) = user_folder_rename;
+int (*const folder_rename_kept)(int, const char*, int, const char*, unsigned) = user_folder_rename;
 const double turn_wait_kept = user_folder_turn_wait;
 
 class RomSetTest : public testing::Test {
@@ -50,12 +51,14 @@ protected:
         chunks_made = 0;
         stop_entry = -1;
         rom_unpack_chunk_done = chunk_count;
+        user_folder_turn_waited = 0;  // each case a start of its own
     }
     void TearDown() override {
         rom_unpack_chunk_done = nullptr;
         rom_test_sizes = nullptr;
         user_folder_rename = folder_rename_kept;
         user_folder_turn_wait = turn_wait_kept;
+        user_folder_turn_waited = 0;
         user_file_sync = fsync;
         rom_archive_pread = pread;
         run_flag = 1;
@@ -661,12 +664,12 @@ TEST_F(RomSetTest, AFolderThatCannotBeExchangedStaysAsItWas) {
     const std::string out = dir + "/out";
     earlier_set_write(out);
     const auto before = folder_state(out);
-    user_folder_rename = [](const char* from, const char* to, unsigned flags) {
+    user_folder_rename = [](int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
         if (flags != 0) {
             errno = EINVAL;
             return -1;
         }
-        return folder_rename_kept(from, to, flags);
+        return folder_rename_kept(from_folder, from, to_folder, to, flags);
     };
     const std::vector<uint8_t> zip = zip_build(small_members(0x10), 0);
     ASSERT_TRUE(file_write(dir + "/skyvolta.zip", zip));
@@ -690,12 +693,12 @@ TEST_F(RomSetTest, AFolderThatCannotBeExchangedStaysAsItWas) {
 TEST_F(RomSetTest, ANameThatCouldNotMoveIsMovedAtTheNextStart) {
     const std::string out = dir + "/out";
     earlier_set_write(out);
-    user_folder_rename = [](const char* from, const char* to, unsigned flags) {
-        if (std::string(from).find("/notes.txt") != std::string::npos) {
+    user_folder_rename = [](int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
+        if (std::string(from) == "notes.txt") {
             errno = EACCES;
             return -1;
         }
-        return folder_rename_kept(from, to, flags);
+        return folder_rename_kept(from_folder, from, to_folder, to, flags);
     };
     const std::vector<uint8_t> zip = zip_build(small_members(0x10), 0);
     std::string err;
@@ -785,6 +788,7 @@ TEST_F(RomSetTest, AQuitOrTheBoundEndsTheWaitWhileAnotherProgramHasItsTurn) {
             return quit ? std::string() : "ROM setup: gave up waiting for " + path + " after 0.2 s\n";
         };
         std::string err;
+        user_folder_turn_waited = 0;  // a start afresh
         EXPECT_EQ(said_waiting_for_the_turn(
                       dir,
                       [&] {
@@ -801,12 +805,50 @@ TEST_F(RomSetTest, AQuitOrTheBoundEndsTheWaitWhileAnotherProgramHasItsTurn) {
                   waiting + "out\n" + gave_up("out") + "ROM setup: unpacking skyvolta.zip stopped\n");
         EXPECT_EQ(err, "unpacking skyvolta.zip stopped");
 
+        user_folder_turn_waited = 0;
         EXPECT_EQ(said_waiting_for_the_turn(dir, [&] { rom_install_leftovers_clear(out.c_str()); }, on_wait),
                   waiting + out + "\n" + gave_up(out));
         EXPECT_EQ(open_file_count(), files_before);
         EXPECT_EQ(folder_state(out), before);
         EXPECT_EQ(leftovers(), std::vector<std::string>{"out.new.0123456789abcdef"});
     }
+}
+
+// A start waits for its turns once: where another program holds the turn for good, the
+// clearing of leftovers waits to the bound and says so, and the install that follows in the
+// same start gives up at once, unsaid but for its own line, touching nothing. A wait that
+// ends in the turn counts towards the start's bound too.
+TEST_F(RomSetTest, AStartWaitsForItsTurnsOnceInAll) {
+    const std::string out = dir + "/out";
+    earlier_set_write(out);
+    ASSERT_TRUE(file_write(dir + "/skyvolta.zip", zip_build(small_members(0x10), 0)));
+    const auto before = folder_state(out);
+    user_folder_turn_wait = 0.3;
+    char err[512] = "";
+    const std::string said = said_waiting_for_the_turn(
+        dir,
+        [&] {
+            const std::string old = std::filesystem::current_path();
+            std::filesystem::current_path(dir);
+            rom_install_leftovers_clear("out");
+            testing::internal::CaptureStdout();
+            EXPECT_FALSE(find_rom_zip("out", nullptr, err, sizeof err));
+            testing::internal::GetCapturedStdout();
+            std::filesystem::current_path(old);
+        },
+        [] { return false; });
+    EXPECT_EQ(said, "ROM setup: waiting for another program to finish with out\n"
+                    "ROM setup: gave up waiting for out after 0.3 s\n"
+                    "ROM setup: unpacking skyvolta.zip stopped\n");
+    EXPECT_STREQ(err, "unpacking skyvolta.zip stopped");
+    EXPECT_EQ(folder_state(out), before);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    user_folder_turn_waited = 0;  // the next start, whose turn comes
+    user_folder_turn_wait = turn_wait_kept;
+    EXPECT_EQ(said_waiting_for_the_turn(dir, [&] { rom_install_leftovers_clear(out.c_str()); }, [] { return true; }),
+              "ROM setup: waiting for another program to finish with " + out + "\n");
+    EXPECT_GT(user_folder_turn_waited, 0);
 }
 
 // A copy that waited for its turn judges out/ as it finds it then: another copy that made
@@ -891,7 +933,8 @@ TEST_F(RomSetTest, AGoodInstallReplacesTheWholeSetAndKeepsTheUsersFiles) {
 // own note and nothing else but ROM files and a member's temporary goes; an earlier folder
 // whose note the new set's folder holds has its user's names moved across and goes, with
 // the note; a note whose folder is gone goes. A folder the program cannot prove its own (no
-// note of its own, a file of the user's or a folder in it, another name) stays as it was.
+// note of its own, a file of the user's or a folder in it) stays as it was, and the start
+// says so in a line; a name that is not a leftover's (another name) stays unsaid.
 TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
     const std::string out = dir + "/out", fresh = dir + "/out.new.0123456789abcdef";
     const std::string note = out + "/.out.new.0123456789abcdef";
@@ -906,11 +949,15 @@ TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
         ASSERT_TRUE(file_write(dir + "/" + name + "/." + name, {}));
     };
     const std::vector<std::string> out_alone = {"kv1data.8k", "notes.txt"};
+    const std::string real_fresh = std::string(std::filesystem::canonical(dir)) + "/out.new.0123456789abcdef";
+    const char* const no_note = "it holds no note of this program's";
+    const char* const not_roms = "it holds files that are not ROM files";
     const struct {
         const char* what;
         std::function<void()> prepare;
         bool fresh_stays;                     // the folder beside out/ stays as it was
         std::vector<std::string> out_names;   // out/ afterwards, sorted
+        const char* left = nullptr;           // why the folder was left alone, said in a line
     } rows[] = {
         {"a fresh folder of ROM files, a temporary and its note",
          [&] {
@@ -921,24 +968,25 @@ TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
          false, out_alone},
         {"a fresh folder of nothing but its note", [&] { marked_write("out.new.0123456789abcdef", {}); }, false,
          out_alone},
-        {"a fresh folder of ROM files without its note", [&] { roms_write(fresh, {0, 1, 2}); }, true, out_alone},
-        {"an empty fresh folder", [&] { roms_write(fresh, {}); }, true, out_alone},
+        {"a fresh folder of ROM files without its note", [&] { roms_write(fresh, {0, 1, 2}); }, true, out_alone,
+         no_note},
+        {"an empty fresh folder", [&] { roms_write(fresh, {}); }, true, out_alone, no_note},
         {"a fresh folder whose note is a folder", [&] {
              roms_write(fresh, {0});
              ASSERT_TRUE(std::filesystem::create_directory(fresh + "/.out.new.0123456789abcdef"));
-         }, true, out_alone},
+         }, true, out_alone, no_note},
         {"a fresh folder with a file of the user's", [&] {
              marked_write("out.new.0123456789abcdef", {0});
              ASSERT_TRUE(file_write(fresh + "/mine.txt", {1}));
-         }, true, out_alone},
+         }, true, out_alone, not_roms},
         {"a fresh folder with a folder under a ROM name", [&] {
              marked_write("out.new.0123456789abcdef", {0});
              ASSERT_TRUE(std::filesystem::create_directory(fresh + "/kv2ver-a.2"));
-         }, true, out_alone},
+         }, true, out_alone, not_roms},
         {"another folder's note beside its own", [&] {
              marked_write("out.new.0123456789abcdef", {0});
              ASSERT_TRUE(file_write(fresh + "/.out.new.00000000000000ff", {}));
-         }, true, out_alone},
+         }, true, out_alone, not_roms},
         {"upper-case digits", [&] { marked_write("out.new.0123456789ABCDEF", {0}); }, true, out_alone},
         {"fifteen digits", [&] { marked_write("out.new.0123456789abcde", {0}); }, true, out_alone},
         {"another folder's leftover", [&] { marked_write("other.new.0123456789abcdef", {0}); }, true, out_alone},
@@ -976,7 +1024,8 @@ TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
         const int files_before = open_file_count();
         testing::internal::CaptureStderr();
         rom_install_leftovers_clear(out.c_str());
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  r.left ? "ROM setup: left " + real_fresh + " alone: " + r.left + "\n" : std::string());
         EXPECT_EQ(open_file_count(), files_before);
         EXPECT_EQ(folder_names(out), r.out_names);
         EXPECT_EQ(file_read(out + "/kv1data.8k"), out_kv1data);
@@ -987,6 +1036,192 @@ TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
             EXPECT_EQ(folder_state(dir + "/" + name), r.fresh_stays ? states[name] : gone);
             temp_dir_remove(dir + "/" + name);
         }
+        temp_dir_remove(out);
+    }
+}
+
+// Nothing a killed install left is reached through a link, nor cleared where it is not
+// surely the program's: a link named like the install's fresh folder, leading to a folder of
+// the user's (ROM files, the user's notes.txt), stays with what it leads to, whether out/
+// holds a note of its name or the folder it leads to does; so do a note in out/ that is a
+// link and a file at a fresh folder's name. The start says in one line what it left alone.
+TEST_F(RomSetTest, NothingAKilledInstallLeftIsReachedThroughALink) {
+    const std::string out = dir + "/out", name = "out.new.0123456789abcdef", mine = dir + "/mine";
+    const std::string real = std::filesystem::canonical(dir);
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::string left;  // what was left alone, in the scratch folder
+        const char* why;
+    } rows[] = {
+        {"a link to the user's folder, its note in out/",
+         [&] {
+             ASSERT_EQ(symlink(mine.c_str(), (dir + "/" + name).c_str()), 0);
+             ASSERT_TRUE(file_write(out + "/." + name, {}));
+         },
+         name, "it is a link"},
+        {"a link to the user's folder holding the note",
+         [&] {
+             ASSERT_EQ(symlink("mine", (dir + "/" + name).c_str()), 0);
+             ASSERT_TRUE(file_write(mine + "/." + name, {}));
+         },
+         name, "it is a link"},
+        {"a note in out/ that is a link, the folder it names the user's",
+         [&] {
+             ASSERT_EQ(rename(mine.c_str(), (dir + "/" + name).c_str()), 0);
+             ASSERT_TRUE(file_write(dir + "/note", {}));
+             ASSERT_EQ(symlink("../note", (out + "/." + name).c_str()), 0);
+         },
+         "out/." + name, "it is a link"},
+        {"a file at the fresh folder's name, its note in out/",
+         [&] {
+             ASSERT_TRUE(file_write(dir + "/" + name, {1}));
+             ASSERT_TRUE(file_write(out + "/." + name, {}));
+         },
+         name, "it is not a folder"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        earlier_set_write(out);
+        earlier_set_write(mine);
+        r.prepare();
+        const auto before = folder_state(dir);
+        const int files_before = open_file_count();
+        EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(out.c_str()); }),
+                  "ROM setup: left " + real + "/" + r.left + " alone: " + r.why + "\n");
+        EXPECT_EQ(open_file_count(), files_before);
+        EXPECT_EQ(folder_state(dir), before);
+        for (const std::string& n : folder_names(dir)) temp_dir_remove(dir + "/" + n);
+    }
+}
+
+// A folder beside out/ that is another user's is not the program's to clear, however it
+// looks: a fresh folder with its note and ROM files, an earlier folder whose note out/
+// holds; nor is a fresh folder whose note is another user's, nor the folder a note in out/
+// names when the note is another user's. Each stays, said in a line.
+TEST_F(RomSetTest, AnotherUsersLeftoverIsLeftAlone) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    constexpr uid_t OTHER = 65534;
+    const std::string out = dir + "/out", name = "out.new.0123456789abcdef", fresh = dir + "/" + name;
+    const std::string real = std::filesystem::canonical(dir);
+    auto fresh_write = [&](bool noted) {
+        small_members(0);
+        ASSERT_TRUE(std::filesystem::create_directory(fresh));
+        ASSERT_TRUE(file_write(fresh + "/kv1data.8k", std::vector<uint8_t>(16 + 25, 9)));
+        if (noted) {
+            ASSERT_TRUE(file_write(fresh + "/." + name, {}));
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::string left;
+        const char* why;
+    } rows[] = {
+        {"a fresh folder of another user's",
+         [&] {
+             fresh_write(true);
+             ASSERT_EQ(chown(fresh.c_str(), OTHER, OTHER), 0);
+         },
+         name, "it belongs to another user"},
+        {"an earlier folder of another user's, its note in out/",
+         [&] {
+             fresh_write(false);
+             ASSERT_TRUE(file_write(fresh + "/diary.txt", {1}));
+             ASSERT_EQ(chown(fresh.c_str(), OTHER, OTHER), 0);
+             ASSERT_TRUE(file_write(out + "/." + name, {}));
+         },
+         name, "it belongs to another user"},
+        {"a fresh folder whose note is another user's",
+         [&] {
+             fresh_write(true);
+             ASSERT_EQ(chown((fresh + "/." + name).c_str(), OTHER, OTHER), 0);
+         },
+         name, "it holds no note of this program's"},
+        {"a note in out/ of another user's",
+         [&] {
+             fresh_write(false);
+             ASSERT_TRUE(file_write(out + "/." + name, {}));
+             ASSERT_EQ(chown((out + "/." + name).c_str(), OTHER, OTHER), 0);
+         },
+         "out/." + name, "it belongs to another user"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        earlier_set_write(out);
+        r.prepare();
+        const auto before = folder_state(dir);
+        EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(out.c_str()); }),
+                  "ROM setup: left " + real + "/" + r.left + " alone: " + r.why + "\n");
+        EXPECT_EQ(folder_state(dir), before);
+        for (const std::string& n : folder_names(dir)) temp_dir_remove(dir + "/" + n);
+    }
+}
+
+// Where out/ bars its owner from writing (mode 555, as for a user who is not root), the new
+// set goes in all the same: the fresh folder stays open to its owner while it is filled,
+// and takes out/'s mode, every bit of it (set-group-ID, sticky), once whole, the user's
+// file moved in. A refused install leaves out/ as it was and nothing beside it. What a
+// killed install left in such a folder is cleared at the next start: an earlier folder
+// that kept the mode (its note in the new folder) has its names moved across, the new
+// folder then taking its mode, and a fresh folder that took the mode (as an earlier version
+// gave it at once) goes.
+TEST_F(RomSetTest, AFolderItsOwnerCannotWriteTakesTheNewSetWithEveryModeBit) {
+    const std::string out = dir + "/out", name = "out.new.0123456789abcdef", beside = dir + "/" + name;
+    const std::vector<zip_member> m = small_members(0x10);
+    const std::vector<uint8_t> zip = zip_build(m, 0);
+    auto mode_of = [](const std::string& path) {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    auto new_set_expect = [&](mode_t mode) {
+        for (const zip_member& x : m) EXPECT_EQ(file_read(out + "/" + x.name), x.data) << x.name;
+        EXPECT_EQ(file_read(out + "/notes.txt"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+        EXPECT_EQ(folder_names(out).size(), size_t(ROM_COUNT) + 1);
+        EXPECT_EQ(mode_of(out), mode);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    };
+    for (const mode_t mode : {0555u, 02555u, 01755u, 03750u}) {
+        SCOPED_TRACE(mode);
+        earlier_set_write(out);
+        ASSERT_EQ(chmod(out.c_str(), mode), 0);
+        const auto before = folder_state(out);
+        std::string err;
+        {
+            permissions_enforced checks;
+            EXPECT_FALSE(unpack(zip_build({}, 0), &err));
+        }
+        EXPECT_EQ(folder_state(out), before);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        {
+            permissions_enforced checks;
+            EXPECT_TRUE(unpack(zip, &err)) << err;
+        }
+        new_set_expect(mode);
+        temp_dir_remove(out);
+
+        // Killed after the exchange: out/ the new set, open to its owner, with the note.
+        earlier_set_write(beside);
+        ASSERT_EQ(chmod(beside.c_str(), mode), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(out));
+        for (const zip_member& x : m) ASSERT_TRUE(file_write(out + "/" + x.name, x.data));
+        ASSERT_TRUE(file_write(out + "/." + name, {}));
+        {
+            permissions_enforced checks;
+            EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(out.c_str()); }), "");
+        }
+        new_set_expect(mode);
+
+        // Killed with a fresh folder that took the mode.
+        ASSERT_TRUE(std::filesystem::create_directory(beside));
+        ASSERT_TRUE(file_write(beside + "/kv1data.8k", m[25].data));
+        ASSERT_TRUE(file_write(beside + "/." + name, {}));
+        ASSERT_EQ(chmod(beside.c_str(), mode), 0);
+        {
+            permissions_enforced checks;
+            EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(out.c_str()); }), "");
+        }
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
         temp_dir_remove(out);
     }
 }
@@ -1343,6 +1578,29 @@ TEST_F(RomSetRun, AKillOrAQuitAtAnyMomentLeavesOneWholeSet) {
         EXPECT_EQ(program_run(dir, "SKYVOLTA_TEST_QUIT='ROM set'", "--screenshot", &out), 1) << out;
         expect_new_set({"extracted", "run.log", "skyvolta.zip"});
     }
+}
+
+// Another program holding the lock of the folder that holds extracted/ for good (whoever may
+// read the folder can): a start waits for its turn once, for the 10 s it is bounded by, says
+// so once, and goes on without the new set, extracted/ as it was and nothing beside it.
+TEST_F(RomSetRun, AStartWaitsTenSecondsOnceForATurnHeldForGood) {
+    const int held = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const double start = monotonic_seconds();
+    std::string out;
+    EXPECT_EQ(program_run(dir, "SKYVOLTA_TEST_QUIT='ROM set'", "--screenshot", &out), 1) << out;
+    const double waited = monotonic_seconds() - start;
+    close(held);
+    const std::string waiting = "ROM setup: waiting for another program to finish with extracted\n";
+    const std::string gave_up = "ROM setup: gave up waiting for extracted after 10 s\n";
+    EXPECT_EQ(count_of(out, waiting), 1) << out;
+    EXPECT_EQ(count_of(out, "gave up"), 1) << out;
+    expect_lines_in_order(out, {waiting, gave_up, "ROM setup: unpacking skyvolta.zip stopped\n",
+                                "[RUN] stopped during start-up (ROM set)\n"});
+    EXPECT_GE(waited, 10);
+    EXPECT_LT(waited, 20);
+    EXPECT_EQ(folder_state(extracted), earlier);
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>({"extracted", "skyvolta.zip"}));
 }
 
 // Two copies started at once take turns: the second waits, saying so, while the first fills
