@@ -240,8 +240,9 @@ bool fresh_folder_make(user_folder_swap* s) {
         snprintf(s->fresh, sizeof s->fresh, "%s%s%016x", s->target, FRESH_MARK, 0);
         user_file_random_tail(s->fresh);
         if (mkdir(s->fresh, FRESH_MODE) == 0) {
+            // Where no folder was there, the new one keeps the mode it was made with.
             struct stat st;
-            if (!s->existed && stat(s->fresh, &st) == 0) s->mode = st.st_mode & 07777;
+            if (!s->existed) s->mode = stat(s->fresh, &st) == 0 ? st.st_mode & 07777 : FRESH_MODE;
             char note[2 * sizeof s->fresh + 2];
             snprintf(note, sizeof note, "%s/.%s", s->fresh, last_name(s->fresh));
             if (chmod(s->fresh, s->mode | S_IRWXU) == 0 &&
@@ -328,7 +329,6 @@ bool user_folder_fresh_make(user_folder_swap* s, const char* path, user_folder_o
     s->path = path;
     s->tag = tag;
     s->own = own;
-    s->mode = FRESH_MODE;
     int error = target_resolve(path, s->target, sizeof s->target, &s->existed, &s->mode);
     s->lock = error ? -1 : turn_take(s->target, path, tag);
     if (s->lock == TURN_QUIT) {

@@ -17,6 +17,8 @@
 #include <functional>
 #include <regex>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -578,7 +580,9 @@ TEST_F(RomSetTest, QuitFlagStopsTheUnpack) {
 // good; an empty folder that was there stays.
 TEST_F(RomSetTest, WrongArchiveLeavesNoNewFolder) {
     std::string err;
+    const int files_before = open_file_count();
     EXPECT_FALSE(unpack(zip_build({}, 0), &err));
+    EXPECT_EQ(open_file_count(), files_before);
     EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
 
     EXPECT_FALSE(unpack(zip_build({{"kv1data.8k", synth_rom_file(synth_rom_shared(), 25), 8}}, 0), &err));
@@ -674,7 +678,9 @@ TEST_F(RomSetTest, AFolderThatCannotBeExchangedStaysAsItWas) {
     const std::vector<uint8_t> zip = zip_build(small_members(0x10), 0);
     ASSERT_TRUE(file_write(dir + "/skyvolta.zip", zip));
     std::string err, said;
+    const int files_before = open_file_count();
     EXPECT_FALSE(find_into_out(&err, &said));
+    EXPECT_EQ(open_file_count(), files_before);
     const std::string why = std::string("cannot replace out: ") + strerror(EINVAL);
     EXPECT_EQ(said, "ROM setup: " + why + "\n");
     EXPECT_EQ(err, why);
@@ -722,6 +728,41 @@ TEST_F(RomSetTest, ANameThatCouldNotMoveIsMovedAtTheNextStart) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(folder_names(out), names);
     EXPECT_EQ(file_read(out + "/notes.txt"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// Sets or clears a file's immutable flag, which no one may remove it past; false where the
+// file system keeps no such flag or the process may not set it.
+bool immutable_set(const std::string& path, bool on) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0) close(fd);
+    return done;
+}
+
+// A ROM file of the earlier folder that cannot be removed (here an immutable one) is said in
+// a line and kept there, with the folder and the new folder's note, the user's file moved
+// across all the same; the next start, the file free again, clears both.
+TEST_F(RomSetTest, AFileThatCouldNotBeRemovedIsRemovedAtTheNextStart) {
+    const std::string out = dir + "/out", earlier = dir + "/out.new.0123456789abcdef";
+    const std::string stuck = earlier + "/kv1data.8k";
+    earlier_set_write(earlier);
+    ASSERT_TRUE(std::filesystem::create_directory(out));
+    ASSERT_TRUE(file_write(out + "/.out.new.0123456789abcdef", {}));
+    if (!immutable_set(stuck, true)) GTEST_SKIP() << "no immutable files here (root on a file system that keeps them)";
+    const std::string said = stderr_of([&] { rom_install_leftovers_clear(out.c_str()); });
+    const std::vector<std::string> stayed = folder_names(earlier);
+    EXPECT_TRUE(immutable_set(stuck, false));
+    EXPECT_EQ(said, "ROM setup: cannot remove " + std::string(std::filesystem::canonical(dir)) +
+                        "/out.new.0123456789abcdef/kv1data.8k: " + strerror(EPERM) + "\n");
+    EXPECT_EQ(stayed, std::vector<std::string>{"kv1data.8k"});
+    EXPECT_EQ(folder_names(out), std::vector<std::string>({".out.new.0123456789abcdef", "notes.txt"}));
+
+    EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(out.c_str()); }), "");
+    EXPECT_EQ(folder_names(out), std::vector<std::string>{"notes.txt"});
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
@@ -808,6 +849,20 @@ TEST_F(RomSetTest, AQuitOrTheBoundEndsTheWaitWhileAnotherProgramHasItsTurn) {
         user_folder_turn_waited = 0;
         EXPECT_EQ(said_waiting_for_the_turn(dir, [&] { rom_install_leftovers_clear(out.c_str()); }, on_wait),
                   waiting + out + "\n" + gave_up(out));
+
+        // The folders' door tells the two ends of the wait apart by errno.
+        user_folder_turn_waited = 0;
+        int error = 0;
+        const std::string door_said = said_waiting_for_the_turn(
+            dir,
+            [&] {
+                user_folder_swap swap;
+                EXPECT_FALSE(user_folder_fresh_make(&swap, out.c_str(), [](const char*) { return false; }, "[T]"));
+                error = errno;
+            },
+            on_wait);
+        EXPECT_EQ(door_said.rfind("[T] waiting for another program to finish with ", 0), 0u) << door_said;
+        EXPECT_EQ(error, quit ? EINTR : EAGAIN);
         EXPECT_EQ(open_file_count(), files_before);
         EXPECT_EQ(folder_state(out), before);
         EXPECT_EQ(leftovers(), std::vector<std::string>{"out.new.0123456789abcdef"});
@@ -1151,8 +1206,10 @@ TEST_F(RomSetTest, AnotherUsersLeftoverIsLeftAlone) {
         earlier_set_write(out);
         r.prepare();
         const auto before = folder_state(dir);
+        const int files_before = open_file_count();
         EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(out.c_str()); }),
                   "ROM setup: left " + real + "/" + r.left + " alone: " + r.why + "\n");
+        EXPECT_EQ(open_file_count(), files_before);
         EXPECT_EQ(folder_state(dir), before);
         for (const std::string& n : folder_names(dir)) temp_dir_remove(dir + "/" + n);
     }
@@ -1165,8 +1222,20 @@ TEST_F(RomSetTest, AnotherUsersLeftoverIsLeftAlone) {
 // killed install left in such a folder is cleared at the next start: an earlier folder
 // that kept the mode (its note in the new folder) has its names moved across, the new
 // folder then taking its mode, and a fresh folder that took the mode (as an earlier version
-// gave it at once) goes.
+// gave it at once) goes. Where no folder was there, the new one is 0755 less the umask, with
+// the set-group-ID bit a folder made there takes from the folder holding it.
+std::string fill_scratch;
+mode_t fill_mode;  // the fresh folder's while it was filled
+
 TEST_F(RomSetTest, AFolderItsOwnerCannotWriteTakesTheNewSetWithEveryModeBit) {
+    fill_scratch = dir;
+    rom_unpack_chunk_done = [](int) {
+        for (const std::string& name : folder_names(fill_scratch)) {
+            struct stat st;
+            if (name.rfind("out.new.", 0) == 0 && lstat((fill_scratch + "/" + name).c_str(), &st) == 0)
+                fill_mode = st.st_mode & 07777;
+        }
+    };
     const std::string out = dir + "/out", name = "out.new.0123456789abcdef", beside = dir + "/" + name;
     const std::vector<zip_member> m = small_members(0x10);
     const std::vector<uint8_t> zip = zip_build(m, 0);
@@ -1193,10 +1262,12 @@ TEST_F(RomSetTest, AFolderItsOwnerCannotWriteTakesTheNewSetWithEveryModeBit) {
         }
         EXPECT_EQ(folder_state(out), before);
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        fill_mode = 0;
         {
             permissions_enforced checks;
             EXPECT_TRUE(unpack(zip, &err)) << err;
         }
+        EXPECT_EQ(fill_mode, mode | S_IRWXU);
         new_set_expect(mode);
         temp_dir_remove(out);
 
@@ -1224,6 +1295,16 @@ TEST_F(RomSetTest, AFolderItsOwnerCannotWriteTakesTheNewSetWithEveryModeBit) {
         EXPECT_EQ(leftovers(), std::vector<std::string>{});
         temp_dir_remove(out);
     }
+
+    // In a folder whose set-group-ID bit new folders take, with a umask of 027.
+    ASSERT_EQ(chmod(dir.c_str(), 02700), 0);
+    const mode_t umask_kept = umask(027);
+    std::string err;
+    fill_mode = 0;
+    EXPECT_TRUE(unpack(zip, &err)) << err;
+    umask(umask_kept);
+    EXPECT_EQ(fill_mode, 02750u);
+    EXPECT_EQ(mode_of(out), 02750u);
 }
 
 // The folder the program runs in, or one holding it, is never put aside for a new set: the
@@ -1310,10 +1391,15 @@ TEST_F(RomSetTest, AnArchiveThatIsNotAFileIsNamedAndPassedOver) {
     std::filesystem::current_path(old);
 }
 
-// With standard input closed the archive's descriptor is 0, a descriptor like any other.
+// With standard input closed the archive's descriptor is 0, a descriptor like any other; so
+// is the folder's whose lock a start takes to clear what a killed install left.
 TEST_F(RomSetTest, AnArchiveOpensWithStandardInputClosed) {
     std::string zip = dir + "/skyvolta.zip";
     ASSERT_TRUE(zip_write(zip.c_str(), members(), 0));
+    const std::string fresh = dir + "/a.new.0123456789abcdef";
+    ASSERT_TRUE(std::filesystem::create_directory(fresh));
+    ASSERT_TRUE(file_write(fresh + "/.a.new.0123456789abcdef", {}));
+    ASSERT_TRUE(file_write(fresh + "/kv1data.8k", {1}));
     std::string old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     char unpack_err[256] = "", find_err[256] = "";
@@ -1324,6 +1410,7 @@ TEST_F(RomSetTest, AnArchiveOpensWithStandardInputClosed) {
     close(0);
     bool unpacked = unpack_rom_zip(zip.c_str(), (dir + "/a").c_str(), unpack_err, sizeof unpack_err);
     bool found = find_rom_zip((dir + "/b").c_str(), nullptr, find_err, sizeof find_err);
+    rom_install_leftovers_clear((dir + "/a").c_str());
     dup2(saved, 0);
     close(saved);
     std::string said = testing::internal::GetCapturedStderr();
@@ -1332,6 +1419,7 @@ TEST_F(RomSetTest, AnArchiveOpensWithStandardInputClosed) {
     EXPECT_TRUE(unpacked) << unpack_err << " " << said;
     EXPECT_TRUE(found) << find_err << " " << said;
     EXPECT_TRUE(rom_set_complete((dir + "/b").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
 // Beside the program means in its folder or in its roms folder; an empty skyvolta.zip
