@@ -3,6 +3,7 @@
 #include "host/files/rom_set.h"
 #include "base/user_files.h"
 #include "base/user_folders.h"
+#include "tests/support/permissions_enforced.h"
 #include "tests/support/program_run.h"
 #include "tests/support/synth_rom.h"
 #include "tests/support/test_files.h"
@@ -16,6 +17,8 @@
 #include <functional>
 #include <regex>
 #include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -40,7 +43,7 @@ std::string path_pattern(const std::string& path) {
 }
 
 // The folders' renames as the program has them, put back after each case.
-int (*const folder_rename_kept)(const char*, const char*, unsigned) = user_folder_rename;
+int (*const folder_rename_kept)(int, const char*, int, const char*, unsigned) = user_folder_rename;
 const double turn_wait_kept = user_folder_turn_wait;
 
 class RomSetTest : public testing::Test {
@@ -50,12 +53,14 @@ protected:
         chunks_made = 0;
         stop_entry = -1;
         rom_unpack_chunk_done = chunk_count;
+        user_folder_turn_waited = 0;  // each case a start of its own
     }
     void TearDown() override {
         rom_unpack_chunk_done = nullptr;
         rom_test_sizes = nullptr;
         user_folder_rename = folder_rename_kept;
         user_folder_turn_wait = turn_wait_kept;
+        user_folder_turn_waited = 0;
         user_file_sync = fsync;
         rom_archive_pread = pread;
         run_flag = 1;
@@ -575,7 +580,9 @@ TEST_F(RomSetTest, QuitFlagStopsTheUnpack) {
 // good; an empty folder that was there stays.
 TEST_F(RomSetTest, WrongArchiveLeavesNoNewFolder) {
     std::string err;
+    const int files_before = open_file_count();
     EXPECT_FALSE(unpack(zip_build({}, 0), &err));
+    EXPECT_EQ(open_file_count(), files_before);
     EXPECT_FALSE(std::filesystem::exists(dir + "/out"));
 
     EXPECT_FALSE(unpack(zip_build({{"kv1data.8k", synth_rom_file(synth_rom_shared(), 25), 8}}, 0), &err));
@@ -661,17 +668,19 @@ TEST_F(RomSetTest, AFolderThatCannotBeExchangedStaysAsItWas) {
     const std::string out = dir + "/out";
     earlier_set_write(out);
     const auto before = folder_state(out);
-    user_folder_rename = [](const char* from, const char* to, unsigned flags) {
+    user_folder_rename = [](int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
         if (flags != 0) {
             errno = EINVAL;
             return -1;
         }
-        return folder_rename_kept(from, to, flags);
+        return folder_rename_kept(from_folder, from, to_folder, to, flags);
     };
     const std::vector<uint8_t> zip = zip_build(small_members(0x10), 0);
     ASSERT_TRUE(file_write(dir + "/skyvolta.zip", zip));
     std::string err, said;
+    const int files_before = open_file_count();
     EXPECT_FALSE(find_into_out(&err, &said));
+    EXPECT_EQ(open_file_count(), files_before);
     const std::string why = std::string("cannot replace out: ") + strerror(EINVAL);
     EXPECT_EQ(said, "ROM setup: " + why + "\n");
     EXPECT_EQ(err, why);
@@ -690,12 +699,12 @@ TEST_F(RomSetTest, AFolderThatCannotBeExchangedStaysAsItWas) {
 TEST_F(RomSetTest, ANameThatCouldNotMoveIsMovedAtTheNextStart) {
     const std::string out = dir + "/out";
     earlier_set_write(out);
-    user_folder_rename = [](const char* from, const char* to, unsigned flags) {
-        if (std::string(from).find("/notes.txt") != std::string::npos) {
+    user_folder_rename = [](int from_folder, const char* from, int to_folder, const char* to, unsigned flags) {
+        if (std::string(from) == "notes.txt") {
             errno = EACCES;
             return -1;
         }
-        return folder_rename_kept(from, to, flags);
+        return folder_rename_kept(from_folder, from, to_folder, to, flags);
     };
     const std::vector<uint8_t> zip = zip_build(small_members(0x10), 0);
     std::string err;
@@ -719,6 +728,41 @@ TEST_F(RomSetTest, ANameThatCouldNotMoveIsMovedAtTheNextStart) {
     std::sort(names.begin(), names.end());
     EXPECT_EQ(folder_names(out), names);
     EXPECT_EQ(file_read(out + "/notes.txt"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+}
+
+// Sets or clears a file's immutable flag, which no one may remove it past; false where the
+// file system keeps no such flag or the process may not set it.
+bool immutable_set(const std::string& path, bool on) {
+    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = on ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0) close(fd);
+    return done;
+}
+
+// A ROM file of the earlier folder that cannot be removed (here an immutable one) is said in
+// a line and kept there, with the folder and the new folder's note, the user's file moved
+// across all the same; the next start, the file free again, clears both.
+TEST_F(RomSetTest, AFileThatCouldNotBeRemovedIsRemovedAtTheNextStart) {
+    const std::string out = dir + "/out", earlier = dir + "/out.new.0123456789abcdef";
+    const std::string stuck = earlier + "/kv1data.8k";
+    earlier_set_write(earlier);
+    ASSERT_TRUE(std::filesystem::create_directory(out));
+    ASSERT_TRUE(file_write(out + "/.out.new.0123456789abcdef", {}));
+    if (!immutable_set(stuck, true)) GTEST_SKIP() << "no immutable files here (root on a file system that keeps them)";
+    const std::string said = stderr_of([&] { rom_install_leftovers_clear(out.c_str()); });
+    const std::vector<std::string> stayed = folder_names(earlier);
+    EXPECT_TRUE(immutable_set(stuck, false));
+    EXPECT_EQ(said, "ROM setup: cannot remove " + std::string(std::filesystem::canonical(dir)) +
+                        "/out.new.0123456789abcdef/kv1data.8k: " + strerror(EPERM) + "\n");
+    EXPECT_EQ(stayed, std::vector<std::string>{"kv1data.8k"});
+    EXPECT_EQ(folder_names(out), std::vector<std::string>({".out.new.0123456789abcdef", "notes.txt"}));
+
+    EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(out.c_str()); }), "");
+    EXPECT_EQ(folder_names(out), std::vector<std::string>{"notes.txt"});
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
 }
 
@@ -785,6 +829,7 @@ TEST_F(RomSetTest, AQuitOrTheBoundEndsTheWaitWhileAnotherProgramHasItsTurn) {
             return quit ? std::string() : "ROM setup: gave up waiting for " + path + " after 0.2 s\n";
         };
         std::string err;
+        user_folder_turn_waited = 0;  // a start afresh
         EXPECT_EQ(said_waiting_for_the_turn(
                       dir,
                       [&] {
@@ -801,12 +846,64 @@ TEST_F(RomSetTest, AQuitOrTheBoundEndsTheWaitWhileAnotherProgramHasItsTurn) {
                   waiting + "out\n" + gave_up("out") + "ROM setup: unpacking skyvolta.zip stopped\n");
         EXPECT_EQ(err, "unpacking skyvolta.zip stopped");
 
+        user_folder_turn_waited = 0;
         EXPECT_EQ(said_waiting_for_the_turn(dir, [&] { rom_install_leftovers_clear(out.c_str()); }, on_wait),
                   waiting + out + "\n" + gave_up(out));
+
+        // The folders' door tells the two ends of the wait apart by errno.
+        user_folder_turn_waited = 0;
+        int error = 0;
+        const std::string door_said = said_waiting_for_the_turn(
+            dir,
+            [&] {
+                user_folder_swap swap;
+                EXPECT_FALSE(user_folder_fresh_make(&swap, out.c_str(), [](const char*) { return false; }, "[T]"));
+                error = errno;
+            },
+            on_wait);
+        EXPECT_EQ(door_said.rfind("[T] waiting for another program to finish with ", 0), 0u) << door_said;
+        EXPECT_EQ(error, quit ? EINTR : EAGAIN);
         EXPECT_EQ(open_file_count(), files_before);
         EXPECT_EQ(folder_state(out), before);
         EXPECT_EQ(leftovers(), std::vector<std::string>{"out.new.0123456789abcdef"});
     }
+}
+
+// A start waits for its turns once: where another program holds the turn for good, the
+// clearing of leftovers waits to the bound and says so, and the install that follows in the
+// same start gives up at once, unsaid but for its own line, touching nothing. A wait that
+// ends in the turn counts towards the start's bound too.
+TEST_F(RomSetTest, AStartWaitsForItsTurnsOnceInAll) {
+    const std::string out = dir + "/out";
+    earlier_set_write(out);
+    ASSERT_TRUE(file_write(dir + "/skyvolta.zip", zip_build(small_members(0x10), 0)));
+    const auto before = folder_state(out);
+    user_folder_turn_wait = 0.3;
+    char err[512] = "";
+    const std::string said = said_waiting_for_the_turn(
+        dir,
+        [&] {
+            const std::string old = std::filesystem::current_path();
+            std::filesystem::current_path(dir);
+            rom_install_leftovers_clear("out");
+            testing::internal::CaptureStdout();
+            EXPECT_FALSE(find_rom_zip("out", nullptr, err, sizeof err));
+            testing::internal::GetCapturedStdout();
+            std::filesystem::current_path(old);
+        },
+        [] { return false; });
+    EXPECT_EQ(said, "ROM setup: waiting for another program to finish with out\n"
+                    "ROM setup: gave up waiting for out after 0.3 s\n"
+                    "ROM setup: unpacking skyvolta.zip stopped\n");
+    EXPECT_STREQ(err, "unpacking skyvolta.zip stopped");
+    EXPECT_EQ(folder_state(out), before);
+    EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    user_folder_turn_waited = 0;  // the next start, whose turn comes
+    user_folder_turn_wait = turn_wait_kept;
+    EXPECT_EQ(said_waiting_for_the_turn(dir, [&] { rom_install_leftovers_clear(out.c_str()); }, [] { return true; }),
+              "ROM setup: waiting for another program to finish with " + out + "\n");
+    EXPECT_GT(user_folder_turn_waited, 0);
 }
 
 // A copy that waited for its turn judges out/ as it finds it then: another copy that made
@@ -891,7 +988,8 @@ TEST_F(RomSetTest, AGoodInstallReplacesTheWholeSetAndKeepsTheUsersFiles) {
 // own note and nothing else but ROM files and a member's temporary goes; an earlier folder
 // whose note the new set's folder holds has its user's names moved across and goes, with
 // the note; a note whose folder is gone goes. A folder the program cannot prove its own (no
-// note of its own, a file of the user's or a folder in it, another name) stays as it was.
+// note of its own, a file of the user's or a folder in it) stays as it was, and the start
+// says so in a line; a name that is not a leftover's (another name) stays unsaid.
 TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
     const std::string out = dir + "/out", fresh = dir + "/out.new.0123456789abcdef";
     const std::string note = out + "/.out.new.0123456789abcdef";
@@ -906,11 +1004,15 @@ TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
         ASSERT_TRUE(file_write(dir + "/" + name + "/." + name, {}));
     };
     const std::vector<std::string> out_alone = {"kv1data.8k", "notes.txt"};
+    const std::string real_fresh = std::string(std::filesystem::canonical(dir)) + "/out.new.0123456789abcdef";
+    const char* const no_note = "it holds no note of this program's";
+    const char* const not_roms = "it holds files that are not ROM files";
     const struct {
         const char* what;
         std::function<void()> prepare;
         bool fresh_stays;                     // the folder beside out/ stays as it was
         std::vector<std::string> out_names;   // out/ afterwards, sorted
+        const char* left = nullptr;           // why the folder was left alone, said in a line
     } rows[] = {
         {"a fresh folder of ROM files, a temporary and its note",
          [&] {
@@ -921,24 +1023,25 @@ TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
          false, out_alone},
         {"a fresh folder of nothing but its note", [&] { marked_write("out.new.0123456789abcdef", {}); }, false,
          out_alone},
-        {"a fresh folder of ROM files without its note", [&] { roms_write(fresh, {0, 1, 2}); }, true, out_alone},
-        {"an empty fresh folder", [&] { roms_write(fresh, {}); }, true, out_alone},
+        {"a fresh folder of ROM files without its note", [&] { roms_write(fresh, {0, 1, 2}); }, true, out_alone,
+         no_note},
+        {"an empty fresh folder", [&] { roms_write(fresh, {}); }, true, out_alone, no_note},
         {"a fresh folder whose note is a folder", [&] {
              roms_write(fresh, {0});
              ASSERT_TRUE(std::filesystem::create_directory(fresh + "/.out.new.0123456789abcdef"));
-         }, true, out_alone},
+         }, true, out_alone, no_note},
         {"a fresh folder with a file of the user's", [&] {
              marked_write("out.new.0123456789abcdef", {0});
              ASSERT_TRUE(file_write(fresh + "/mine.txt", {1}));
-         }, true, out_alone},
+         }, true, out_alone, not_roms},
         {"a fresh folder with a folder under a ROM name", [&] {
              marked_write("out.new.0123456789abcdef", {0});
              ASSERT_TRUE(std::filesystem::create_directory(fresh + "/kv2ver-a.2"));
-         }, true, out_alone},
+         }, true, out_alone, not_roms},
         {"another folder's note beside its own", [&] {
              marked_write("out.new.0123456789abcdef", {0});
              ASSERT_TRUE(file_write(fresh + "/.out.new.00000000000000ff", {}));
-         }, true, out_alone},
+         }, true, out_alone, not_roms},
         {"upper-case digits", [&] { marked_write("out.new.0123456789ABCDEF", {0}); }, true, out_alone},
         {"fifteen digits", [&] { marked_write("out.new.0123456789abcde", {0}); }, true, out_alone},
         {"another folder's leftover", [&] { marked_write("other.new.0123456789abcdef", {0}); }, true, out_alone},
@@ -976,7 +1079,8 @@ TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
         const int files_before = open_file_count();
         testing::internal::CaptureStderr();
         rom_install_leftovers_clear(out.c_str());
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  r.left ? "ROM setup: left " + real_fresh + " alone: " + r.left + "\n" : std::string());
         EXPECT_EQ(open_file_count(), files_before);
         EXPECT_EQ(folder_names(out), r.out_names);
         EXPECT_EQ(file_read(out + "/kv1data.8k"), out_kv1data);
@@ -989,6 +1093,218 @@ TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
         }
         temp_dir_remove(out);
     }
+}
+
+// Nothing a killed install left is reached through a link, nor cleared where it is not
+// surely the program's: a link named like the install's fresh folder, leading to a folder of
+// the user's (ROM files, the user's notes.txt), stays with what it leads to, whether out/
+// holds a note of its name or the folder it leads to does; so do a note in out/ that is a
+// link and a file at a fresh folder's name. The start says in one line what it left alone.
+TEST_F(RomSetTest, NothingAKilledInstallLeftIsReachedThroughALink) {
+    const std::string out = dir + "/out", name = "out.new.0123456789abcdef", mine = dir + "/mine";
+    const std::string real = std::filesystem::canonical(dir);
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::string left;  // what was left alone, in the scratch folder
+        const char* why;
+    } rows[] = {
+        {"a link to the user's folder, its note in out/",
+         [&] {
+             ASSERT_EQ(symlink(mine.c_str(), (dir + "/" + name).c_str()), 0);
+             ASSERT_TRUE(file_write(out + "/." + name, {}));
+         },
+         name, "it is a link"},
+        {"a link to the user's folder holding the note",
+         [&] {
+             ASSERT_EQ(symlink("mine", (dir + "/" + name).c_str()), 0);
+             ASSERT_TRUE(file_write(mine + "/." + name, {}));
+         },
+         name, "it is a link"},
+        {"a note in out/ that is a link, the folder it names the user's",
+         [&] {
+             ASSERT_EQ(rename(mine.c_str(), (dir + "/" + name).c_str()), 0);
+             ASSERT_TRUE(file_write(dir + "/note", {}));
+             ASSERT_EQ(symlink("../note", (out + "/." + name).c_str()), 0);
+         },
+         "out/." + name, "it is a link"},
+        {"a file at the fresh folder's name, its note in out/",
+         [&] {
+             ASSERT_TRUE(file_write(dir + "/" + name, {1}));
+             ASSERT_TRUE(file_write(out + "/." + name, {}));
+         },
+         name, "it is not a folder"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        earlier_set_write(out);
+        earlier_set_write(mine);
+        r.prepare();
+        const auto before = folder_state(dir);
+        const int files_before = open_file_count();
+        EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(out.c_str()); }),
+                  "ROM setup: left " + real + "/" + r.left + " alone: " + r.why + "\n");
+        EXPECT_EQ(open_file_count(), files_before);
+        EXPECT_EQ(folder_state(dir), before);
+        for (const std::string& n : folder_names(dir)) temp_dir_remove(dir + "/" + n);
+    }
+}
+
+// A folder beside out/ that is another user's is not the program's to clear, however it
+// looks: a fresh folder with its note and ROM files, an earlier folder whose note out/
+// holds; nor is a fresh folder whose note is another user's, nor the folder a note in out/
+// names when the note is another user's. Each stays, said in a line.
+TEST_F(RomSetTest, AnotherUsersLeftoverIsLeftAlone) {
+    if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
+    constexpr uid_t OTHER = 65534;
+    const std::string out = dir + "/out", name = "out.new.0123456789abcdef", fresh = dir + "/" + name;
+    const std::string real = std::filesystem::canonical(dir);
+    auto fresh_write = [&](bool noted) {
+        small_members(0);
+        ASSERT_TRUE(std::filesystem::create_directory(fresh));
+        ASSERT_TRUE(file_write(fresh + "/kv1data.8k", std::vector<uint8_t>(16 + 25, 9)));
+        if (noted) {
+            ASSERT_TRUE(file_write(fresh + "/." + name, {}));
+        }
+    };
+    const struct {
+        const char* what;
+        std::function<void()> prepare;
+        std::string left;
+        const char* why;
+    } rows[] = {
+        {"a fresh folder of another user's",
+         [&] {
+             fresh_write(true);
+             ASSERT_EQ(chown(fresh.c_str(), OTHER, OTHER), 0);
+         },
+         name, "it belongs to another user"},
+        {"an earlier folder of another user's, its note in out/",
+         [&] {
+             fresh_write(false);
+             ASSERT_TRUE(file_write(fresh + "/diary.txt", {1}));
+             ASSERT_EQ(chown(fresh.c_str(), OTHER, OTHER), 0);
+             ASSERT_TRUE(file_write(out + "/." + name, {}));
+         },
+         name, "it belongs to another user"},
+        {"a fresh folder whose note is another user's",
+         [&] {
+             fresh_write(true);
+             ASSERT_EQ(chown((fresh + "/." + name).c_str(), OTHER, OTHER), 0);
+         },
+         name, "it holds no note of this program's"},
+        {"a note in out/ of another user's",
+         [&] {
+             fresh_write(false);
+             ASSERT_TRUE(file_write(out + "/." + name, {}));
+             ASSERT_EQ(chown((out + "/." + name).c_str(), OTHER, OTHER), 0);
+         },
+         "out/." + name, "it belongs to another user"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.what);
+        earlier_set_write(out);
+        r.prepare();
+        const auto before = folder_state(dir);
+        const int files_before = open_file_count();
+        EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(out.c_str()); }),
+                  "ROM setup: left " + real + "/" + r.left + " alone: " + r.why + "\n");
+        EXPECT_EQ(open_file_count(), files_before);
+        EXPECT_EQ(folder_state(dir), before);
+        for (const std::string& n : folder_names(dir)) temp_dir_remove(dir + "/" + n);
+    }
+}
+
+// Where out/ bars its owner from writing (mode 555, as for a user who is not root), the new
+// set goes in all the same: the fresh folder stays open to its owner while it is filled,
+// and takes out/'s mode, every bit of it (set-group-ID, sticky), once whole, the user's
+// file moved in. A refused install leaves out/ as it was and nothing beside it. What a
+// killed install left in such a folder is cleared at the next start: an earlier folder
+// that kept the mode (its note in the new folder) has its names moved across, the new
+// folder then taking its mode, and a fresh folder that took the mode (as an earlier version
+// gave it at once) goes. Where no folder was there, the new one is 0755 less the umask, with
+// the set-group-ID bit a folder made there takes from the folder holding it.
+std::string fill_scratch;
+mode_t fill_mode;  // the fresh folder's while it was filled
+
+TEST_F(RomSetTest, AFolderItsOwnerCannotWriteTakesTheNewSetWithEveryModeBit) {
+    fill_scratch = dir;
+    rom_unpack_chunk_done = [](int) {
+        for (const std::string& name : folder_names(fill_scratch)) {
+            struct stat st;
+            if (name.rfind("out.new.", 0) == 0 && lstat((fill_scratch + "/" + name).c_str(), &st) == 0)
+                fill_mode = st.st_mode & 07777;
+        }
+    };
+    const std::string out = dir + "/out", name = "out.new.0123456789abcdef", beside = dir + "/" + name;
+    const std::vector<zip_member> m = small_members(0x10);
+    const std::vector<uint8_t> zip = zip_build(m, 0);
+    auto mode_of = [](const std::string& path) {
+        struct stat st;
+        return lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 0u;
+    };
+    auto new_set_expect = [&](mode_t mode) {
+        for (const zip_member& x : m) EXPECT_EQ(file_read(out + "/" + x.name), x.data) << x.name;
+        EXPECT_EQ(file_read(out + "/notes.txt"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+        EXPECT_EQ(folder_names(out).size(), size_t(ROM_COUNT) + 1);
+        EXPECT_EQ(mode_of(out), mode);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+    };
+    for (const mode_t mode : {0555u, 02555u, 01755u, 03750u}) {
+        SCOPED_TRACE(mode);
+        earlier_set_write(out);
+        ASSERT_EQ(chmod(out.c_str(), mode), 0);
+        const auto before = folder_state(out);
+        std::string err;
+        {
+            permissions_enforced checks;
+            EXPECT_FALSE(unpack(zip_build({}, 0), &err));
+        }
+        EXPECT_EQ(folder_state(out), before);
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        fill_mode = 0;
+        {
+            permissions_enforced checks;
+            EXPECT_TRUE(unpack(zip, &err)) << err;
+        }
+        EXPECT_EQ(fill_mode, mode | S_IRWXU);
+        new_set_expect(mode);
+        temp_dir_remove(out);
+
+        // Killed after the exchange: out/ the new set, open to its owner, with the note.
+        earlier_set_write(beside);
+        ASSERT_EQ(chmod(beside.c_str(), mode), 0);
+        ASSERT_TRUE(std::filesystem::create_directory(out));
+        for (const zip_member& x : m) ASSERT_TRUE(file_write(out + "/" + x.name, x.data));
+        ASSERT_TRUE(file_write(out + "/." + name, {}));
+        {
+            permissions_enforced checks;
+            EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(out.c_str()); }), "");
+        }
+        new_set_expect(mode);
+
+        // Killed with a fresh folder that took the mode.
+        ASSERT_TRUE(std::filesystem::create_directory(beside));
+        ASSERT_TRUE(file_write(beside + "/kv1data.8k", m[25].data));
+        ASSERT_TRUE(file_write(beside + "/." + name, {}));
+        ASSERT_EQ(chmod(beside.c_str(), mode), 0);
+        {
+            permissions_enforced checks;
+            EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(out.c_str()); }), "");
+        }
+        EXPECT_EQ(leftovers(), std::vector<std::string>{});
+        temp_dir_remove(out);
+    }
+
+    // In a folder whose set-group-ID bit new folders take, with a umask of 027.
+    ASSERT_EQ(chmod(dir.c_str(), 02700), 0);
+    const mode_t umask_kept = umask(027);
+    std::string err;
+    fill_mode = 0;
+    EXPECT_TRUE(unpack(zip, &err)) << err;
+    umask(umask_kept);
+    EXPECT_EQ(fill_mode, 02750u);
+    EXPECT_EQ(mode_of(out), 02750u);
 }
 
 // The folder the program runs in, or one holding it, is never put aside for a new set: the
@@ -1075,10 +1391,15 @@ TEST_F(RomSetTest, AnArchiveThatIsNotAFileIsNamedAndPassedOver) {
     std::filesystem::current_path(old);
 }
 
-// With standard input closed the archive's descriptor is 0, a descriptor like any other.
+// With standard input closed the archive's descriptor is 0, a descriptor like any other; so
+// is the folder's whose lock a start takes to clear what a killed install left.
 TEST_F(RomSetTest, AnArchiveOpensWithStandardInputClosed) {
     std::string zip = dir + "/skyvolta.zip";
     ASSERT_TRUE(zip_write(zip.c_str(), members(), 0));
+    const std::string fresh = dir + "/a.new.0123456789abcdef";
+    ASSERT_TRUE(std::filesystem::create_directory(fresh));
+    ASSERT_TRUE(file_write(fresh + "/.a.new.0123456789abcdef", {}));
+    ASSERT_TRUE(file_write(fresh + "/kv1data.8k", {1}));
     std::string old = std::filesystem::current_path();
     std::filesystem::current_path(dir);
     char unpack_err[256] = "", find_err[256] = "";
@@ -1089,6 +1410,7 @@ TEST_F(RomSetTest, AnArchiveOpensWithStandardInputClosed) {
     close(0);
     bool unpacked = unpack_rom_zip(zip.c_str(), (dir + "/a").c_str(), unpack_err, sizeof unpack_err);
     bool found = find_rom_zip((dir + "/b").c_str(), nullptr, find_err, sizeof find_err);
+    rom_install_leftovers_clear((dir + "/a").c_str());
     dup2(saved, 0);
     close(saved);
     std::string said = testing::internal::GetCapturedStderr();
@@ -1097,6 +1419,7 @@ TEST_F(RomSetTest, AnArchiveOpensWithStandardInputClosed) {
     EXPECT_TRUE(unpacked) << unpack_err << " " << said;
     EXPECT_TRUE(found) << find_err << " " << said;
     EXPECT_TRUE(rom_set_complete((dir + "/b").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(fresh));
 }
 
 // Beside the program means in its folder or in its roms folder; an empty skyvolta.zip
@@ -1343,6 +1666,29 @@ TEST_F(RomSetRun, AKillOrAQuitAtAnyMomentLeavesOneWholeSet) {
         EXPECT_EQ(program_run(dir, "SKYVOLTA_TEST_QUIT='ROM set'", "--screenshot", &out), 1) << out;
         expect_new_set({"extracted", "run.log", "skyvolta.zip"});
     }
+}
+
+// Another program holding the lock of the folder that holds extracted/ for good (whoever may
+// read the folder can): a start waits for its turn once, for the 10 s it is bounded by, says
+// so once, and goes on without the new set, extracted/ as it was and nothing beside it.
+TEST_F(RomSetRun, AStartWaitsTenSecondsOnceForATurnHeldForGood) {
+    const int held = open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(flock(held, LOCK_EX), 0);
+    const double start = monotonic_seconds();
+    std::string out;
+    EXPECT_EQ(program_run(dir, "SKYVOLTA_TEST_QUIT='ROM set'", "--screenshot", &out), 1) << out;
+    const double waited = monotonic_seconds() - start;
+    close(held);
+    const std::string waiting = "ROM setup: waiting for another program to finish with extracted\n";
+    const std::string gave_up = "ROM setup: gave up waiting for extracted after 10 s\n";
+    EXPECT_EQ(count_of(out, waiting), 1) << out;
+    EXPECT_EQ(count_of(out, "gave up"), 1) << out;
+    expect_lines_in_order(out, {waiting, gave_up, "ROM setup: unpacking skyvolta.zip stopped\n",
+                                "[RUN] stopped during start-up (ROM set)\n"});
+    EXPECT_GE(waited, 10);
+    EXPECT_LT(waited, 20);
+    EXPECT_EQ(folder_state(extracted), earlier);
+    EXPECT_EQ(folder_names(dir), std::vector<std::string>({"extracted", "skyvolta.zip"}));
 }
 
 // Two copies started at once take turns: the second waits, saying so, while the first fills
