@@ -388,6 +388,9 @@ TEST(TestSources, TheSkipScanKnowsASkip) {
 
 constexpr allowed_calls ALLOWED_SKIPS[] = {
     {"tests/tools/child_limits_test.cpp", 2, "the child case that skips on purpose, and its own guard"},
+    {"tests/host/files/rom_set_test.cpp", 2,
+     "a folder of another user's, which only root can make, and an immutable file, which only root on a file system "
+     "that keeps the flag can make: what each case needs is absent elsewhere"},
 };
 
 // A case skips only where it checks directly that what it needs is absent (the program of

@@ -1095,6 +1095,20 @@ TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
     }
 }
 
+// A start's clearing of out/'s leftovers leaves everything in `dir` as it was, no file
+// open, and says in one line that it left `left` (a name in dir) alone and why; then dir is
+// emptied for the next row.
+void expect_left_alone(const std::string& dir, const std::string& out, const std::string& left, const char* why) {
+    const std::string real = std::filesystem::canonical(dir);
+    const auto before = folder_state(dir);
+    const int files_before = open_file_count();
+    EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(out.c_str()); }),
+              "ROM setup: left " + real + "/" + left + " alone: " + why + "\n");
+    EXPECT_EQ(open_file_count(), files_before);
+    EXPECT_EQ(folder_state(dir), before);
+    for (const std::string& n : folder_names(dir)) temp_dir_remove(dir + "/" + n);
+}
+
 // Nothing a killed install left is reached through a link, nor cleared where it is not
 // surely the program's: a link named like the install's fresh folder, leading to a folder of
 // the user's (ROM files, the user's notes.txt), stays with what it leads to, whether out/
@@ -1102,7 +1116,6 @@ TEST_F(RomSetTest, WhatAKilledInstallLeftIsClearedAtTheNextStart) {
 // link and a file at a fresh folder's name. The start says in one line what it left alone.
 TEST_F(RomSetTest, NothingAKilledInstallLeftIsReachedThroughALink) {
     const std::string out = dir + "/out", name = "out.new.0123456789abcdef", mine = dir + "/mine";
-    const std::string real = std::filesystem::canonical(dir);
     const struct {
         const char* what;
         std::function<void()> prepare;
@@ -1140,13 +1153,7 @@ TEST_F(RomSetTest, NothingAKilledInstallLeftIsReachedThroughALink) {
         earlier_set_write(out);
         earlier_set_write(mine);
         r.prepare();
-        const auto before = folder_state(dir);
-        const int files_before = open_file_count();
-        EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(out.c_str()); }),
-                  "ROM setup: left " + real + "/" + r.left + " alone: " + r.why + "\n");
-        EXPECT_EQ(open_file_count(), files_before);
-        EXPECT_EQ(folder_state(dir), before);
-        for (const std::string& n : folder_names(dir)) temp_dir_remove(dir + "/" + n);
+        expect_left_alone(dir, out, r.left, r.why);
     }
 }
 
@@ -1158,7 +1165,6 @@ TEST_F(RomSetTest, AnotherUsersLeftoverIsLeftAlone) {
     if (geteuid() != 0) GTEST_SKIP() << "giving a folder to another user needs root";
     constexpr uid_t OTHER = 65534;
     const std::string out = dir + "/out", name = "out.new.0123456789abcdef", fresh = dir + "/" + name;
-    const std::string real = std::filesystem::canonical(dir);
     auto fresh_write = [&](bool noted) {
         small_members(0);
         ASSERT_TRUE(std::filesystem::create_directory(fresh));
@@ -1205,13 +1211,7 @@ TEST_F(RomSetTest, AnotherUsersLeftoverIsLeftAlone) {
         SCOPED_TRACE(r.what);
         earlier_set_write(out);
         r.prepare();
-        const auto before = folder_state(dir);
-        const int files_before = open_file_count();
-        EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(out.c_str()); }),
-                  "ROM setup: left " + real + "/" + r.left + " alone: " + r.why + "\n");
-        EXPECT_EQ(open_file_count(), files_before);
-        EXPECT_EQ(folder_state(dir), before);
-        for (const std::string& n : folder_names(dir)) temp_dir_remove(dir + "/" + n);
+        expect_left_alone(dir, out, r.left, r.why);
     }
 }
 
