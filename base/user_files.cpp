@@ -48,6 +48,18 @@ int (*user_file_renameat2)(int from_folder, const char* from, int to_folder, con
 int (*user_file_lock)(int fd, int command, struct flock* lock) = lock_fcntl;
 long (*user_file_name_max)(const char* folder) = name_max;
 
+void user_path_folder(const char* path, char* folder, size_t size) {
+    const char* slash = strrchr(path, '/');
+    size_t n = slash ? size_t(slash - path) : 0;
+    if (n == 0) snprintf(folder, size, "%s", slash ? "/" : ".");
+    else snprintf(folder, size, "%.*s", int(n), path);
+}
+
+const char* user_path_name(const char* path) {
+    const char* slash = strrchr(path, '/');
+    return slash ? slash + 1 : path;
+}
+
 void user_file_random_tail(char* name) {
     uint64_t r = 0;
     if (user_file_random(&r, sizeof r, GRND_NONBLOCK) != ssize_t(sizeof r)) {
@@ -179,29 +191,15 @@ bool permissions_for(const char* target, unsigned mode, mode_t* permissions) {
     return kept;
 }
 
-// The folder a file lies in: "." for a bare name.
-void folder_of(const char* file, char* folder, size_t size) {
-    const char* slash = strrchr(file, '/');
-    size_t n = slash ? size_t(slash - file) : 0;
-    if (n == 0) snprintf(folder, size, "%s", slash ? "/" : ".");
-    else snprintf(folder, size, "%.*s", int(n), file);
-}
-
-// The file's own name: what follows the last '/' of its path.
-const char* last_name(const char* file) {
-    const char* slash = strrchr(file, '/');
-    return slash ? slash + 1 : file;
-}
-
 // Whether a name `extra` characters longer than the file's own is one its folder may hold
 // (the file system's bound, NAME_MAX where it tells none); false for a path longer than
 // the door holds.
 bool longer_name_fits(const char* file, size_t extra) {
     char folder[USER_PATH_MAX];
     if (strlen(file) >= sizeof folder) return false;
-    folder_of(file, folder, sizeof folder);
+    user_path_folder(file, folder, sizeof folder);
     long most = user_file_name_max(folder);
-    return strlen(last_name(file)) + extra <= (most > 0 ? size_t(most) : size_t(NAME_MAX));
+    return strlen(user_path_name(file)) + extra <= (most > 0 ? size_t(most) : size_t(NAME_MAX));
 }
 
 // The name snprintf made in `name` (`n` characters, or fewer than 0 for its failure) with
@@ -220,7 +218,7 @@ constexpr int DIGITS = int(USER_FILE_RANDOM_DIGITS);
 // A name of the door's own beside `file`, in its folder, short whatever the file's own
 // name: "<folder>/skyvolta<ending>.<16 random hex digits>".
 bool own_name(const char* file, const char* ending, char* name, size_t size) {
-    int folder = int(last_name(file) - file);
+    int folder = int(user_path_name(file) - file);
     return random_name(name, size, snprintf(name, size, "%.*s%s%s.%0*d", folder, file, OWN_STEM, ending, DIGITS, 0));
 }
 
@@ -245,7 +243,7 @@ void own_name_remove(const char* name, int fd) {
 // random name (never one that was there). Its name, when it has one, in out->temporary.
 int temporary_create(user_file_out* out, const char* suffix, mode_t permissions) {
     char folder[USER_PATH_MAX];
-    folder_of(out->target, folder, sizeof folder);
+    user_path_folder(out->target, folder, sizeof folder);
     if (!temporary_name(out->target, suffix, out->temporary, sizeof out->temporary)) return -1;
     int fd = user_file_unnamed_open(folder, permissions);
     if (fd >= 0) return fd;
@@ -286,7 +284,7 @@ int unnamed_name(user_file_out* out) {
 // caller could act on.
 void folder_sync(const char* file) {
     char folder[USER_PATH_MAX];
-    folder_of(file, folder, sizeof folder);
+    user_path_folder(file, folder, sizeof folder);
     int fd = open(folder, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
     user_file_sync(fd);

@@ -128,6 +128,11 @@ extern int (*user_file_renameat2)(int from_folder, const char* from, int to_fold
 extern int (*user_file_lock)(int fd, int command, struct flock* lock);
 extern long (*user_file_name_max)(const char* folder);
 
+// The folder a path lies in ("." for a bare name, "/" for a name in the root), cut to
+// `size` (a caller's buffer holds any path the door takes), and the path's last name.
+void user_path_folder(const char* path, char* folder, size_t size);
+const char* user_path_name(const char* path);
+
 // The whole of a file in one write; false as user_file_out_commit.
 bool user_file_write(const char* path, const void* bytes, size_t size, const char* tag,
                      unsigned mode = USER_FILE_KEEP_LINK);

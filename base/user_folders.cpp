@@ -48,21 +48,10 @@ void say(const char* tag, const char* format, ...) {
     fprintf(stderr, "%s %s\n", tag, text);
 }
 
-// The folder a path lies in ("." for a bare name) and the path's last name.
-void folder_of(const char* path, char* folder, size_t size) {
-    const char* slash = strrchr(path, '/');
-    if (!slash) snprintf(folder, size, ".");
-    else snprintf(folder, size, "%.*s", slash == path ? 1 : int(slash - path), path);
-}
-const char* last_name(const char* path) {
-    const char* slash = strrchr(path, '/');
-    return slash ? slash + 1 : path;
-}
-
 // The path of `name` in the folder the target lies in, for the messages: the target's path
 // with its last name replaced.
 void beside(const char* target, const char* name, char* shown, size_t size) {
-    snprintf(shown, size, "%.*s%s", int(last_name(target) - target), target, name);
+    snprintf(shown, size, "%.*s%s", int(user_path_name(target) - target), target, name);
 }
 
 double seconds_since(const timespec& start) {
@@ -87,7 +76,7 @@ int folder_open(const char* path) {
 // be had (the work then goes on without a turn; a folder that cannot be read has none).
 int turn_take(const char* target, const char* path, const char* tag) {
     char parent[USER_PATH_MAX];
-    folder_of(target, parent, sizeof parent);
+    user_path_folder(target, parent, sizeof parent);
     int fd = folder_open(parent);
     if (fd < 0) return -1;
     timespec start;
@@ -240,15 +229,20 @@ bool fresh_folder_make(user_folder_swap* s) {
         snprintf(s->fresh, sizeof s->fresh, "%s%s%016x", s->target, FRESH_MARK, 0);
         user_file_random_tail(s->fresh);
         if (mkdir(s->fresh, FRESH_MODE) == 0) {
-            // Where no folder was there, the new one keeps the mode it was made with.
+            // The folder just made, never a link put at its name since: its mode is set
+            // through it. Where no folder was there, the new one keeps the mode it was made
+            // with.
+            const int fd = open(s->fresh, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
             struct stat st;
-            if (!s->existed) s->mode = stat(s->fresh, &st) == 0 ? st.st_mode & 07777 : FRESH_MODE;
+            bool made = fd >= 0 && fstat(fd, &st) == 0;
+            if (made && !s->existed) s->mode = st.st_mode & 07777;
             char note[2 * sizeof s->fresh + 2];
-            snprintf(note, sizeof note, "%s/.%s", s->fresh, last_name(s->fresh));
-            if (chmod(s->fresh, s->mode | S_IRWXU) == 0 &&
-                user_file_write(note, "", 0, nullptr, USER_FILE_REPLACE_LINK | USER_FILE_NO_CLOBBER))
-                return true;
+            snprintf(note, sizeof note, "%s/.%s", s->fresh, user_path_name(s->fresh));
+            made = made && fchmod(fd, s->mode | S_IRWXU) == 0 &&
+                   user_file_write(note, "", 0, nullptr, USER_FILE_REPLACE_LINK | USER_FILE_NO_CLOBBER);
             int error = errno;
+            if (fd >= 0) close(fd);
+            if (made) return true;
             rmdir(s->fresh);
             errno = error;
             return false;
@@ -351,10 +345,10 @@ bool user_folder_fresh_make(user_folder_swap* s, const char* path, user_folder_o
 
 bool user_folder_swap_commit(user_folder_swap* s) {
     char parent[USER_PATH_MAX];
-    folder_of(s->target, parent, sizeof parent);
+    user_path_folder(s->target, parent, sizeof parent);
     const int folder = folder_open(parent);
-    const char* fresh = last_name(s->fresh);
-    const char* name = last_name(s->target);
+    const char* fresh = user_path_name(s->fresh);
+    const char* name = user_path_name(s->target);
     int moved = -1;
     if (folder >= 0) {
         folder_sync(folder, fresh);
@@ -388,10 +382,10 @@ bool user_folder_swap_commit(user_folder_swap* s) {
 
 void user_folder_swap_abandon(user_folder_swap* s) {
     char parent[USER_PATH_MAX];
-    folder_of(s->target, parent, sizeof parent);
+    user_path_folder(s->target, parent, sizeof parent);
     const int folder = folder_open(parent);
     if (folder >= 0) {
-        own_folder_remove(folder, s->target, last_name(s->fresh), s->own, s->tag);
+        own_folder_remove(folder, s->target, user_path_name(s->fresh), s->own, s->tag);
         close(folder);
     }
     turn_end(s->lock);
@@ -406,7 +400,7 @@ void user_folder_leftovers_clear(const char* path, user_folder_own own, const ch
     // The lock is taken on the folder the target lies in: the folder to act in.
     const int folder = turn_take(target, path, tag);
     if (folder < 0) return;
-    const char* name = last_name(target);
+    const char* name = user_path_name(target);
     // The target itself is followed: a link there is the user's way to keep the set elsewhere.
     const int inside = existed ? folder_open(target) : -1;
     // A note in the target: the earlier folder it names has names still to move across.

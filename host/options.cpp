@@ -132,6 +132,13 @@ __attribute__((format(printf, 3, 4))) bool option_refused(const char* option, co
     return false;
 }
 
+// Whether the word after an option is a value of it rather than the next option: a word
+// that does not begin with '-', or a negative number ("-1", "-0"), which is no option but
+// a value the option refuses.
+bool value_word(const char* word) {
+    return word[0] != '-' || isdigit(static_cast<unsigned char>(word[1]));
+}
+
 // The options that must have values after them, how many and what they are.
 struct option_values {
     const char* option;
@@ -176,17 +183,14 @@ bool options_parse(int argc, char** argv, command_line* cl) {
             if (!left) return true;
             if (argv[i + 1][0] == '-') continue;
             cl->screenshot_path = argv[++i];
-            // After the path, a word is the frame count unless it is an option; a negative
-            // count is no option but a count refused.
-            if (i + 1 < argc && (argv[i + 1][0] != '-' || isdigit(static_cast<unsigned char>(argv[i + 1][1])))) {
+            // After the path, a word is the frame count unless it is an option.
+            if (i + 1 < argc && value_word(argv[i + 1])) {
                 if (!screenshot_frames_read(argv[++i], cl)) return false;
             }
         } else if (strcmp(a, "--autostart") == 0) {
             cl->autostart_course = 0;
             if (!left) return true;
-            // A word after it is the course unless it is an option; a negative course
-            // ("-1", "-0") is no option but a course refused, as a negative count is.
-            if (argv[i + 1][0] == '-' && !isdigit(static_cast<unsigned char>(argv[i + 1][1]))) continue;
+            if (!value_word(argv[i + 1])) continue;
             if (!number_whole(argv[++i], 0, 3, &cl->autostart_course))
                 return option_refused(a, argv[i], "course from 0 to 3");
         } else if (strcmp(a, "--model") == 0) {

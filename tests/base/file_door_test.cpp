@@ -15,7 +15,7 @@ namespace {
 
 constexpr allowed_calls ALLOWED_FILE_CALLS[] = {
     {"base/user_files.cpp", 16, "the door itself"},
-    {"base/user_folders.cpp", 15, "the door for folders replaced whole (the ROM set), beside the door for files"},
+    {"base/user_folders.cpp", 16, "the door for folders replaced whole (the ROM set), beside the door for files"},
     {"host/input/serial_port.cpp", 1, "the pedal encoder's serial port: a device, opened read and write on purpose"},
     {"host/diagnostics/framedump.cpp", 1, "lists the names in a frame-dump folder; each file in it is read through the door"},
 };

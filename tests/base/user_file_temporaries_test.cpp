@@ -344,7 +344,6 @@ TEST_F(UserFileTemporaries, WritersAtOnceEachHaveATemporaryOfTheirOwn) {
     }
 }
 
-
 // A name a temporary would take that another file holds already (another writer's, or a
 // stranger's planted there) is passed over for another random name, by either kind of
 // temporary, and the file there stays as it was. Only where every name tried (16 of them)

@@ -47,10 +47,10 @@ constexpr wram_size_exception WRAM_SIZE_EXCEPTIONS[] = {
                                      "the signed word that is its upper half, 0 while the counter runs"},
     {"W_IDLE_FLAG W_RACE_END_STEP", "the course sounds keep the idle flag in the long and the race's end step in "
                                     "its upper word"},
-    {"W_OBJECT_TURN_LIMIT W_OBJECT_CAMERA_HEADING", "the fly-in's and the ending's scenes keep their heading "
-                                                    "in the long, whose low half their object lists turn within; "
-                                                    "the world's objects keep the camera heading in its upper word "
-                                                    "and the rotation packet's flag in the lower"},
+    {"W_OBJECT_TURN_LIMIT W_OBJECT_CAMERA_HEADING", "the ending's scenes keep their heading in the long, whose "
+                                                    "low half their object lists turn within; the world's objects "
+                                                    "and the fly-in keep the camera heading in its upper word and "
+                                                    "the rotation packet's flag in the lower"},
     {"W_BAND_HEIGHT W_CAPTION_COLUMN", "the rig and the ending read the long; the fly-in's caption takes its "
                                        "column from the long's upper word"},
     {"W_COURSE8_BANK W_CAPTION_ROW", "the scenery reads the long; the fly-in's caption takes its row from the high "
