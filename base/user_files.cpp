@@ -60,6 +60,14 @@ const char* user_path_name(const char* path) {
     return slash ? slash + 1 : path;
 }
 
+bool user_path_name_fits(const char* path, size_t extra) {
+    char folder[USER_PATH_MAX];
+    if (strlen(path) >= sizeof folder) return false;
+    user_path_folder(path, folder, sizeof folder);
+    long most = user_file_name_max(folder);
+    return strlen(user_path_name(path)) + extra <= (most > 0 ? size_t(most) : size_t(NAME_MAX));
+}
+
 void user_file_random_tail(char* name) {
     uint64_t r = 0;
     if (user_file_random(&r, sizeof r, GRND_NONBLOCK) != ssize_t(sizeof r)) {
@@ -82,9 +90,7 @@ constexpr int TEMPORARY_TRIES = 16;    // random names tried before a clash is t
 constexpr mode_t FRESH = 0666;         // a new file's permissions, less the umask
 constexpr mode_t KEPT_BITS = 0666;     // what a replaced file of the user's lends its successor
 constexpr mode_t FOLDER = 0755;        // a new folder's permissions, less the umask
-// The stem of the names of the door's own beside a file whose name is too long to take an
-// ending ("<stem><ending>.<16 hex digits>"), and the ending of a backup at such a name.
-constexpr const char* OWN_STEM = "skyvolta";
+// The ending of a backup at a name of the door's own.
 constexpr const char* OWN_BACKUP = ".bak";
 // Beside user_file_mode's bits, the door's own: the target is a random name of the door's
 // own, which gives way to another where a file holds it at the commit (USER_FILE_NO_CLOBBER).
@@ -191,17 +197,6 @@ bool permissions_for(const char* target, unsigned mode, mode_t* permissions) {
     return kept;
 }
 
-// Whether a name `extra` characters longer than the file's own is one its folder may hold
-// (the file system's bound, NAME_MAX where it tells none); false for a path longer than
-// the door holds.
-bool longer_name_fits(const char* file, size_t extra) {
-    char folder[USER_PATH_MAX];
-    if (strlen(file) >= sizeof folder) return false;
-    user_path_folder(file, folder, sizeof folder);
-    long most = user_file_name_max(folder);
-    return strlen(user_path_name(file)) + extra <= (most > 0 ? size_t(most) : size_t(NAME_MAX));
-}
-
 // The name snprintf made in `name` (`n` characters, or fewer than 0 for its failure) with
 // its last 16 digits made random; false (ENAMETOOLONG) when it did not fit.
 bool random_name(char* name, size_t size, int n) {
@@ -219,13 +214,14 @@ constexpr int DIGITS = int(USER_FILE_RANDOM_DIGITS);
 // name: "<folder>/skyvolta<ending>.<16 random hex digits>".
 bool own_name(const char* file, const char* ending, char* name, size_t size) {
     int folder = int(user_path_name(file) - file);
-    return random_name(name, size, snprintf(name, size, "%.*s%s%s.%0*d", folder, file, OWN_STEM, ending, DIGITS, 0));
+    return random_name(name, size,
+                       snprintf(name, size, "%.*s%s%s.%0*d", folder, file, USER_OWN_STEM, ending, DIGITS, 0));
 }
 
 // A temporary name beside the target that no user's file has: "<target><suffix>.<16 random
 // hex digits>", or where that name would be too long, a name of the door's own.
 bool temporary_name(const char* target, const char* suffix, char* name, size_t size) {
-    if (longer_name_fits(target, strlen(suffix) + 1 + USER_FILE_RANDOM_DIGITS) &&
+    if (user_path_name_fits(target, strlen(suffix) + 1 + USER_FILE_RANDOM_DIGITS) &&
         random_name(name, size, snprintf(name, size, "%s%s.%0*d", target, suffix, DIGITS, 0)))
         return true;
     return own_name(target, suffix, name, size);
@@ -642,7 +638,7 @@ turn_taken turn_take(const char* path, const char* target, const char* tag, doub
 // The name it took in `kept_as`; false with one line.
 bool backup_make(const turn& t, const char* path, const char* backup, const char* tag, char* kept_as, size_t size) {
     unsigned mode = USER_FILE_REPLACE_LINK;
-    if (!longer_name_fits(backup, 0)) {
+    if (!user_path_name_fits(backup, 0)) {
         if (!own_name(backup, OWN_BACKUP, kept_as, size)) return write_said(tag, backup, errno);
         backup = kept_as;
         mode |= USER_FILE_NO_CLOBBER | OWN_NAME;

@@ -132,6 +132,13 @@ extern long (*user_file_name_max)(const char* folder);
 // `size` (a caller's buffer holds any path the door takes), and the path's last name.
 void user_path_folder(const char* path, char* folder, size_t size);
 const char* user_path_name(const char* path);
+// Whether a name `extra` characters longer than the path's last name is one its folder may
+// hold (user_file_name_max's bound); false for a path longer than the door holds.
+bool user_path_name_fits(const char* path, size_t extra);
+// The stem of the names of the program's own that the doors give what they make beside a
+// file or folder whose name is too long to take their ending ("skyvolta.tmp.<16 hex
+// digits>" for "<name>.tmp.<16 hex digits>").
+constexpr const char* USER_OWN_STEM = "skyvolta";
 
 // The whole of a file in one write; false as user_file_out_commit.
 bool user_file_write(const char* path, const void* bytes, size_t size, const char* tag,

@@ -130,10 +130,17 @@ void names_walk(int folder, Visit visit) {
     closedir(d);
 }
 
-// "<target name>.new.<16 hex digits>": a fresh folder's name beside the target.
-bool fresh_name(const char* name, const char* target_name) {
-    size_t n = strlen(target_name), mark = strlen(FRESH_MARK);
-    if (strncmp(name, target_name, n) != 0 || strncmp(name + n, FRESH_MARK, mark) != 0) return false;
+// The stem of the target's fresh folders: its own name, or where that name is too long to
+// take ".new.<16 hex digits>" and, for the note, a dot, the program's own stem.
+const char* fresh_stem(const char* target) {
+    const size_t longer = strlen(FRESH_MARK) + USER_FILE_RANDOM_DIGITS + 1;
+    return user_path_name_fits(target, longer) ? user_path_name(target) : USER_OWN_STEM;
+}
+
+// "<stem>.new.<16 hex digits>": the name of a fresh folder of the target's stem.
+bool fresh_name(const char* name, const char* stem) {
+    size_t n = strlen(stem), mark = strlen(FRESH_MARK);
+    if (strncmp(name, stem, n) != 0 || strncmp(name + n, FRESH_MARK, mark) != 0) return false;
     const char* digits = name + n + mark;
     return strlen(digits) == USER_FILE_RANDOM_DIGITS && strspn(digits, "0123456789abcdef") == USER_FILE_RANDOM_DIGITS;
 }
@@ -225,8 +232,10 @@ mode_t owner_open(int fd) {
 // its note in it at once: the mark by which a later start knows a killed run's folder for
 // the program's own. It keeps its owner's bits while it is filled.
 bool fresh_folder_make(user_folder_swap* s) {
+    const int folder = int(user_path_name(s->target) - s->target);
+    const char* stem = fresh_stem(s->target);
     for (int tries = 0; tries < FRESH_TRIES; tries++) {
-        snprintf(s->fresh, sizeof s->fresh, "%s%s%016x", s->target, FRESH_MARK, 0);
+        snprintf(s->fresh, sizeof s->fresh, "%.*s%s%s%016x", folder, s->target, stem, FRESH_MARK, 0);
         user_file_random_tail(s->fresh);
         if (mkdir(s->fresh, FRESH_MODE) == 0) {
             // The folder just made, never a link put at its name since: its mode is set
@@ -400,12 +409,12 @@ void user_folder_leftovers_clear(const char* path, user_folder_own own, const ch
     // The lock is taken on the folder the target lies in: the folder to act in.
     const int folder = turn_take(target, path, tag);
     if (folder < 0) return;
-    const char* name = user_path_name(target);
+    const char* stem = fresh_stem(target);
     // The target itself is followed: a link there is the user's way to keep the set elsewhere.
     const int inside = existed ? folder_open(target) : -1;
     // A note in the target: the earlier folder it names has names still to move across.
     if (inside >= 0) names_walk(inside, [&](const char* note) {
-        if (note[0] != '.' || !fresh_name(note + 1, name)) return;
+        if (note[0] != '.' || !fresh_name(note + 1, stem)) return;
         if (const char* why = note_why_not(inside, note)) {
             say(tag, "left %s/%s alone: %s", target, note, why);
             return;
@@ -415,7 +424,7 @@ void user_folder_leftovers_clear(const char* path, user_folder_own own, const ch
     // A fresh folder a killed run left; an earlier folder, named by a note in the target,
     // was judged above.
     names_walk(folder, [&](const char* fresh) {
-        if (!fresh_name(fresh, name)) return;
+        if (!fresh_name(fresh, stem)) return;
         char note[NAME_MAX + 2];
         note_name(fresh, note, sizeof note);
         struct stat st;

@@ -1,9 +1,11 @@
 // A folder of files that belong together (the ROM set) replaced whole, beside the door for
 // single files (base/user_files.h):
 //  - The new files are written into a folder of their own made beside the folder they
-//    replace (the target), "<target>.new.<16 random hex digits>", made afresh (never one
-//    that was there), and checked there by the caller. It holds from its making a note, the
-//    empty file ".<target>.new.<digits>" named after itself: the mark of the program's own.
+//    replace (the target), "<target>.new.<16 random hex digits>" ("skyvolta.new.<16 random
+//    hex digits>" beside a target whose name is too long to take that ending and, for the
+//    note, a dot), made afresh (never one that was there), and checked there by the caller.
+//    It holds from its making a note, the empty file "." and its own name: the mark of the
+//    program's own.
 //    While it is filled it keeps its owner's read, write and search bits; the earlier
 //    folder's mode, every bit of it, it takes once it is whole (below).
 //  - That folder is then put in the target's place in one step: renamed to its name where
@@ -48,7 +50,7 @@ struct user_folder_swap {
     bool existed;    // a folder was at the target: the new one is exchanged with it
     mode_t mode;     // the mode the new folder takes once whole
     char target[USER_PATH_MAX];      // the folder replaced: the path, or where its links lead
-    char fresh[USER_PATH_MAX + 24];  // "<target>.new.<16 hex digits>"
+    char fresh[USER_PATH_MAX + 24];  // "<target>.new.<16 hex digits>", or its short form
 };
 
 // Makes the fresh folder beside the target; the mode it takes once whole is the earlier

@@ -1157,6 +1157,65 @@ TEST_F(RomSetTest, NothingAKilledInstallLeftIsReachedThroughALink) {
     }
 }
 
+// The names in the scratch folder while a chunk of the set is written: the fresh folder's.
+std::string named_scratch;
+std::vector<std::string> names_while_filled;
+
+// A ROM folder of any legal name takes the new set: where its name is too long to take a
+// fresh folder's ending (".new." and 16 digits) with the note's dot (from 234 characters
+// on), the fresh folder has a short name of the program's own, "skyvolta.new.<16 hex
+// digits>", which the install clears as it clears the long one. A start clears a killed
+// install's fresh folder of the folder's own form only: one of the other form, which no
+// install of that folder makes, stays, unsaid.
+TEST_F(RomSetTest, AFolderOfAnyLegalNameTakesTheNewSet) {
+    named_scratch = dir;
+    rom_unpack_chunk_done = [](int) {
+        for (const std::string& name : folder_names(named_scratch))
+            if (name.find(".new.") != std::string::npos) names_while_filled.push_back(name);
+    };
+    const std::vector<zip_member> m = small_members(0x10);
+    const std::vector<uint8_t> zip = zip_build(m, 0);
+    const std::string digits = "0123456789abcdef";
+    const struct {
+        size_t length;
+        bool own;  // the fresh folder's name the program's own
+    } rows[] = {{233, false}, {234, true}, {255, true}};
+    for (const auto& r : rows) {
+        const std::string name(r.length, 'o'), target = dir + "/" + name;
+        SCOPED_TRACE(r.length);
+        earlier_set_write(target);
+        names_while_filled.clear();
+        char err[512] = "";
+        ASSERT_TRUE(file_write(dir + "/skyvolta.zip", zip));
+        ASSERT_TRUE(unpack_rom_zip((dir + "/skyvolta.zip").c_str(), target.c_str(), err, sizeof err)) << err;
+        ASSERT_FALSE(names_while_filled.empty());
+        const std::regex fresh((r.own ? std::string("skyvolta") : name) + R"(\.new\.[0-9a-f]{16})");
+        for (const std::string& n : names_while_filled) EXPECT_TRUE(std::regex_match(n, fresh)) << n;
+        for (const zip_member& x : m) EXPECT_EQ(file_read(target + "/" + x.name), x.data) << x.name;
+        EXPECT_EQ(file_read(target + "/notes.txt"), std::vector<uint8_t>({'m', 'i', 'n', 'e'}));
+        EXPECT_EQ(folder_names(target).size(), size_t(ROM_COUNT) + 1);
+        EXPECT_EQ(folder_names(dir), std::vector<std::string>({name, "skyvolta.zip"}));
+
+        // A killed install's fresh folders of both forms, where the name is a legal one.
+        const std::string own = "skyvolta.new." + digits, long_form = name + ".new." + digits;
+        const std::string cleared = r.own ? own : long_form, other = r.own ? long_form : own;
+        for (const std::string& f : {cleared, other}) {
+            if (f.size() > 255) continue;
+            ASSERT_TRUE(std::filesystem::create_directory(dir + "/" + f));
+            ASSERT_TRUE(file_write(dir + "/" + f + "/kv1data.8k", m[25].data));
+            if (f.size() < 255) {
+                ASSERT_TRUE(file_write(dir + "/" + f + "/." + f, {}));
+            }
+        }
+        EXPECT_EQ(stderr_of([&] { rom_install_leftovers_clear(target.c_str()); }), "");
+        std::vector<std::string> left = {name, "skyvolta.zip"};
+        if (other.size() <= 255) left.push_back(other);
+        std::sort(left.begin(), left.end());
+        EXPECT_EQ(folder_names(dir), left);
+        for (const std::string& n : folder_names(dir)) temp_dir_remove(dir + "/" + n);
+    }
+}
+
 // A folder beside out/ that is another user's is not the program's to clear, however it
 // looks: a fresh folder with its note and ROM files, an earlier folder whose note out/
 // holds; nor is a fresh folder whose note is another user's, nor the folder a note in out/
