@@ -19,6 +19,11 @@
 #include <cstring>
 #include <type_traits>
 
+// The text past the blanks (isspace's) that strtoll and strtod skip before a number.
+inline const char* number_text_start(const char* text) {
+    return text + strspn(text, " \t\n\v\f\r");
+}
+
 // The integer at text as strtoll reads it (leading blanks and a sign allowed; base 10,
 // or base 0 for C's 0x1F and 017 too, which only a word value takes: a count, a frame,
 // a size or a code is decimal, "010" ten), clamped to lo..hi. False, with *out untouched,
@@ -37,8 +42,7 @@ inline bool number_text_read(const char* text, long long lo, long long hi, long 
     errno = error;
     if (stop == text) return false;
     if (end) *end = stop;
-    // The sign after the blanks strtoll skips (isspace's).
-    const bool minus = text[strspn(text, " \t\n\v\f\r")] == '-';
+    const bool minus = *number_text_start(text) == '-';
     if (outside) *outside = overflow || n < lo || n > hi || (minus && lo >= 0);
     *out = n < lo ? lo : n > hi ? hi : n;
     return true;
@@ -103,7 +107,7 @@ inline bool real_whole(const char* text, double lo, double hi, double* out) {
     const char* end = nullptr;
     bool outside = false;
     if (!real_read(text, lo, hi, &x, &end, &outside) || outside || !number_text_done(end)) return false;
-    const char* digits = text + strspn(text, " \t\n\v\f\r");
+    const char* digits = number_text_start(text);
     digits += *digits == '+' || *digits == '-';
     if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) return false;
     *out = x;

@@ -54,6 +54,11 @@ void beside(const char* target, const char* name, char* shown, size_t size) {
     snprintf(shown, size, "%.*s%s", int(user_path_name(target) - target), target, name);
 }
 
+// The line that names what a start left alone (a path beside the target, or in it), and why.
+void left_alone_say(const char* tag, const char* shown, const char* why) {
+    say(tag, "left %s alone: %s", shown, why);
+}
+
 double seconds_since(const timespec& start) {
     timespec now;
     clock_gettime(CLOCK_MONOTONIC, &now);
@@ -288,7 +293,7 @@ void own_folder_remove(int folder, const char* target, const char* name, user_fo
     if (!why) return;
     char shown[SHOWN_MAX];
     beside(target, name, shown, sizeof shown);
-    say(tag, "left %s alone: %s", shown, why);
+    left_alone_say(tag, shown, why);
 }
 
 // The earlier folder `name` in the open folder beside the target after an exchange, its
@@ -416,7 +421,9 @@ void user_folder_leftovers_clear(const char* path, user_folder_own own, const ch
     if (inside >= 0) names_walk(inside, [&](const char* note) {
         if (note[0] != '.' || !fresh_name(note + 1, stem)) return;
         if (const char* why = note_why_not(inside, note)) {
-            say(tag, "left %s/%s alone: %s", target, note, why);
+            char shown[SHOWN_MAX];
+            snprintf(shown, sizeof shown, "%s/%s", target, note);
+            left_alone_say(tag, shown, why);
             return;
         }
         earlier_clear(folder, inside, target, note + 1, note, path, own, tag, -1);

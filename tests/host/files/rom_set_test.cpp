@@ -871,8 +871,9 @@ TEST_F(RomSetTest, AQuitOrTheBoundEndsTheWaitWhileAnotherProgramHasItsTurn) {
 
 // A start waits for its turns once: where another program holds the turn for good, the
 // clearing of leftovers waits to the bound and says so, and the install that follows in the
-// same start gives up at once, unsaid but for its own line, touching nothing. A wait that
-// ends in the turn counts towards the start's bound too.
+// same start gives up at once, unsaid but for its own line, touching nothing, as does a
+// start that has waited exactly its bound. A wait that ends in the turn counts towards the
+// start's bound too.
 TEST_F(RomSetTest, AStartWaitsForItsTurnsOnceInAll) {
     const std::string out = dir + "/out";
     earlier_set_write(out);
@@ -898,6 +899,12 @@ TEST_F(RomSetTest, AStartWaitsForItsTurnsOnceInAll) {
     EXPECT_STREQ(err, "unpacking skyvolta.zip stopped");
     EXPECT_EQ(folder_state(out), before);
     EXPECT_EQ(leftovers(), std::vector<std::string>{});
+
+    // A start that has waited its bound to the last, exactly, has no wait left to say.
+    user_folder_turn_waited = user_folder_turn_wait;
+    EXPECT_EQ(said_waiting_for_the_turn(dir, [&] { rom_install_leftovers_clear(out.c_str()); }, [] { return false; }),
+              "");
+    EXPECT_EQ(folder_state(out), before);
 
     user_folder_turn_waited = 0;  // the next start, whose turn comes
     user_folder_turn_wait = turn_wait_kept;
