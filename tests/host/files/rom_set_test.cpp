@@ -42,6 +42,9 @@ std::string path_pattern(const std::string& path) {
     return std::regex_replace(path, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
 }
 
+// The case's folder, for the hooks that cannot capture it.
+std::string hook_dir;
+
 // The folders' renames as the program has them, put back after each case.
 int (*const folder_rename_kept)(int, const char*, int, const char*, unsigned) = user_folder_rename;
 const double turn_wait_kept = user_folder_turn_wait;
@@ -50,6 +53,7 @@ class RomSetTest : public testing::Test {
 protected:
     void SetUp() override {
         dir = temp_dir_make("romset");
+        hook_dir = dir;
         chunks_made = 0;
         stop_entry = -1;
         rom_unpack_chunk_done = chunk_count;
@@ -278,13 +282,11 @@ TEST_F(RomSetTest, AnArchiveGivenInShortReadsIsReadWhole) {
 // with one line: a read that finds the file's end is a failed read, not one to repeat.
 // So does one whose errno still says an earlier call was interrupted (only a read that
 // failed with EINTR is tried again), and one cut inside a deflated member.
-std::string archive_to_cut;
 bool cut_leaves_eintr;
 
 TEST_F(RomSetTest, AnArchiveCutShortWhileReadSaysSo) {
-    archive_to_cut = dir + "/skyvolta.zip";
     rom_unpack_chunk_done = [](int) {
-        ASSERT_EQ(truncate(archive_to_cut.c_str(), 100), 0);
+        ASSERT_EQ(truncate((hook_dir + "/skyvolta.zip").c_str(), 100), 0);
         if (cut_leaves_eintr) errno = EINTR;
     };
     const zip_member wave{"kv1wavea.2l", zeros_then_noise(rom_table[26].size), 8};
@@ -1164,8 +1166,7 @@ TEST_F(RomSetTest, NothingAKilledInstallLeftIsReachedThroughALink) {
     }
 }
 
-// The names in the scratch folder while a chunk of the set is written: the fresh folder's.
-std::string named_scratch;
+// The names in the case's folder while a chunk of the set is written: the fresh folder's.
 std::vector<std::string> names_while_filled;
 
 // A ROM folder of any legal name takes the new set: where its name is too long to take a
@@ -1175,9 +1176,8 @@ std::vector<std::string> names_while_filled;
 // install's fresh folder of the folder's own form only: one of the other form, which no
 // install of that folder makes, stays, unsaid.
 TEST_F(RomSetTest, AFolderOfAnyLegalNameTakesTheNewSet) {
-    named_scratch = dir;
     rom_unpack_chunk_done = [](int) {
-        for (const std::string& name : folder_names(named_scratch))
+        for (const std::string& name : folder_names(hook_dir))
             if (name.find(".new.") != std::string::npos) names_while_filled.push_back(name);
     };
     const std::vector<zip_member> m = small_members(0x10);
@@ -1290,15 +1290,13 @@ TEST_F(RomSetTest, AnotherUsersLeftoverIsLeftAlone) {
 // folder then taking its mode, and a fresh folder that took the mode (as an earlier version
 // gave it at once) goes. Where no folder was there, the new one is 0755 less the umask, with
 // the set-group-ID bit a folder made there takes from the folder holding it.
-std::string fill_scratch;
 mode_t fill_mode;  // the fresh folder's while it was filled
 
 TEST_F(RomSetTest, AFolderItsOwnerCannotWriteTakesTheNewSetWithEveryModeBit) {
-    fill_scratch = dir;
     rom_unpack_chunk_done = [](int) {
-        for (const std::string& name : folder_names(fill_scratch)) {
+        for (const std::string& name : folder_names(hook_dir)) {
             struct stat st;
-            if (name.rfind("out.new.", 0) == 0 && lstat((fill_scratch + "/" + name).c_str(), &st) == 0)
+            if (name.rfind("out.new.", 0) == 0 && lstat((hook_dir + "/" + name).c_str(), &st) == 0)
                 fill_mode = st.st_mode & 07777;
         }
     };
