@@ -179,7 +179,8 @@ TEST(NumberWhole, OneNumberInItsRangeAndNothingElse) {
     EXPECT_FALSE(number_whole("-1", 0u, UINT32_MAX, &u));
     EXPECT_EQ(u, UINT32_MAX);
     // A minus sign on 0 is below a range from 0 as "-1" is: a count written "-0" is none.
-    for (const char* below : {"-0", " -0", "-00", "\t-0 "}) {
+    // Every blank strtoll skips before the sign (isspace's) counts, not only a space or tab.
+    for (const char* below : {"-0", " -0", "-00", "\t-0 ", "\n-0", "\v-0", "\f-0", "\r-0"}) {
         EXPECT_FALSE(number_whole(below, 0u, UINT32_MAX, &u)) << below;
         EXPECT_FALSE(number_whole(below, 0, 9, &big)) << below;
     }
@@ -206,6 +207,7 @@ TEST(RealWhole, OneFiniteNumberInItsRangeAndNothingElse) {
         {"1,5", false, 0},
         {"-0", false, 0},      {"-0.0", false, 0},   {"-1e-999", false, 0},  // a minus: below 0
         {"0x10", false, 0},    {"0X1p3", false, 0},  {" +0x1.8p1", false, 0},  // C's hex forms
+        {"\n0x10", false, 0}, {"\v0x10", false, 0}, {"\f0x10", false, 0}, {"\r0x10", false, 0},  // after any blank
         {"00.5", true, 0.5},  // a 0 that leads no hex form
     };
     for (const auto& c : cases) {
